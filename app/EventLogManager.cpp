@@ -1,0 +1,119 @@
+#include "app/EventLogManager.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "base/Buffer.h"
+#include "base/Globals.h"
+
+CEventLogManager& CEventLogManager::mfn_x_GetInstance() {
+    static CEventLogManager s_Instance;
+    return s_Instance;
+}
+
+CEventLogManager::CEventLogManager() { m_File.mfn_v_EnableLogErr(false); }
+
+CEventLogManager::~CEventLogManager() { mfn_v_CloseLogFile(); }
+
+bool CEventLogManager::mfn_b_OpenLogFile() {
+    m_File.mfn_v_Close();
+    m_File.mfn_b_Open(m_sPath, m_eAddMode == emLAMAppend ? "at+" : "wt");
+    return m_File.mfn_b_IsValid();
+}
+
+bool CEventLogManager::mfn_b_LogMsg(const char* pcszText) {
+    if (!m_File.mfn_b_IsValid()) return false;
+    if (pcszText && *pcszText) fputs(pcszText, m_File);
+    mfn_v_ReSizeLogFile();
+    return true;
+}
+
+bool CEventLogManager::mfn_b_LogLineMsg(const char* pcszText) {
+    bool ok = true;
+    if (!m_sLinePrev.empty()) ok = mfn_b_LogMsg(m_sLinePrev.c_str()) && ok;
+    ok = mfn_b_LogMsg(pcszText) && ok;
+    ok = mfn_b_LogMsg("\n") && ok;
+    return ok;
+}
+
+void CEventLogManager::mfn_v_CloseLogFile() {
+    if (m_File.mfn_b_IsValid() && g_bDebugMode) mfn_b_LogLineMsg("End Logging - Debug Mode");
+    m_File.mfn_v_Close();
+}
+
+void CEventLogManager::mfn_v_ReSizeLogFile() {
+    FILE* f = m_File;
+    if (!f) return;
+    long pos = ftell(f);
+    if (pos <= kMaxBytes) return;
+    m_File.mfn_v_Close();
+    CKFile in;
+    in.mfn_v_EnableLogErr(false);
+    if (in.mfn_b_Open(m_sPath, "rb")) {
+        CBuffer buf;
+        buf.mfn_v_SetBufferSize(static_cast<int>(kKeepBytes));
+        unsigned int got = 0;
+        if (fseek(in, -kKeepBytes, SEEK_END) == 0) got = in.Read(buf.pch(), static_cast<unsigned int>(kKeepBytes));
+        in.mfn_v_Close();
+        CKFile out;
+        out.mfn_v_EnableLogErr(false);
+        if (out.mfn_b_Open(m_sPath, "wb")) {
+            out.Write(buf.pch(), got);
+            out.mfn_v_Close();
+        }
+    }
+    m_File.mfn_b_Open(m_sPath, "at+");
+}
+
+namespace {
+
+// Formats into a fixed frame buffer; vsnprintf cuts at the buffer's end.
+void FormatInto(char (&buf)[kMaxLogMsgLen + 1], const char* pcszFormat, va_list ap) {
+    int n = vsnprintf(buf, sizeof(buf), pcszFormat ? pcszFormat : "", ap);
+    if (n < 0) buf[0] = '\0';
+}
+
+void WriteLine(const char* pcszMsg) {
+    try {
+        CEventLogManager::mfn_x_GetInstance().mfn_b_LogLineMsg(pcszMsg);
+        if (!g_bQuiteMode) {
+            fputs(pcszMsg, stdout);
+            fputc('\n', stdout);
+            fflush(stdout);
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+std::string fn_s_Format(const char* pcszFormat, ...) {
+    char buf[kMaxLogMsgLen + 1];
+    va_list ap;
+    va_start(ap, pcszFormat);
+    FormatInto(buf, pcszFormat, ap);
+    va_end(ap);
+    try {
+        return std::string(buf);
+    } catch (...) {
+        return std::string();
+    }
+}
+
+void LOG(const char* pcszFormat, ...) {
+    char buf[kMaxLogMsgLen + 1];
+    va_list ap;
+    va_start(ap, pcszFormat);
+    FormatInto(buf, pcszFormat, ap);
+    va_end(ap);
+    WriteLine(buf);
+}
+
+void LOGDEBUG(const char* pcszFormat, ...) {
+    char buf[kMaxLogMsgLen + 1];
+    va_list ap;
+    va_start(ap, pcszFormat);
+    FormatInto(buf, pcszFormat, ap);
+    va_end(ap);
+    WriteLine(buf);
+}

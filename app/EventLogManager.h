@@ -1,0 +1,78 @@
+// The run log "kvsa.log": one file for all runs, a line prefix for nesting and
+// a size cap. LOG and LOGDEBUG format printf-style (cut at 16383 characters),
+// write prefix + message + line feed to the file and echo the message to
+// standard output unless quiet mode is on. They never throw.
+//
+// This header is the one deliberate up-call of the lower layers: every folder
+// logs through it.
+#pragma once
+
+#include <string>
+
+#include "base/KFile.h"
+
+enum ELogAddMode { emLAMNew = 0, emLAMAppend = 1 };
+
+class CEventLogManager {
+public:
+    // The file is cut to its last kKeepBytes once it passes kMaxBytes.
+    static constexpr long kMaxBytes = 10485760;
+    static constexpr long kKeepBytes = 131072;
+
+    static CEventLogManager& mfn_x_GetInstance();
+
+    virtual ~CEventLogManager();
+
+    void mfn_v_SetLogFilePathName(const std::string& sPath) { m_sPath = sPath; }
+    std::string mfn_s_GetLogFilePathName() const { return m_sPath; }
+    void mfn_v_SetLogAddMode(ELogAddMode e) { m_eAddMode = e; }
+    ELogAddMode mfn_e_GetLogAddMode() const { return m_eAddMode; }
+
+    void mfn_v_SetLinePrev(const std::string& s) { m_sLinePrev = s; }
+    void mfn_v_AppendLinePrev(const std::string& s) { m_sLinePrev += s; }
+    std::string mfn_s_GetLinePrev() const { return m_sLinePrev; }
+
+    // (Re)opens the path for appending (add mode 1) or empty ("wt").
+    bool mfn_b_OpenLogFile();
+    bool mfn_b_IsOpened() const { return m_File.mfn_b_IsValid(); }
+    void mfn_v_Flush() { m_File.mfn_v_Flush(); }
+    // Writes the text as is and applies the size cap; false when not open.
+    bool mfn_b_LogMsg(const char* pcszText);
+    // Prefix (when set), text and a line feed.
+    bool mfn_b_LogLineMsg(const char* pcszText);
+    bool mfn_b_LogLineMsg(const std::string& s) { return mfn_b_LogLineMsg(s.c_str()); }
+    // In debug mode writes the closing line first; then closes the file.
+    void mfn_v_CloseLogFile();
+    void mfn_v_ReSizeLogFile();
+
+private:
+    CEventLogManager();
+    CEventLogManager(const CEventLogManager&) = delete;
+    CEventLogManager& operator=(const CEventLogManager&) = delete;
+
+    CKFile m_File;
+    std::string m_sPath;
+    ELogAddMode m_eAddMode = emLAMAppend;
+    std::string m_sLinePrev;
+};
+
+// Restores the line prefix of its construction when it goes out of scope.
+class CEventLogManagerLinePrevSaver {
+public:
+    CEventLogManagerLinePrevSaver() : m_sLinePrev(CEventLogManager::mfn_x_GetInstance().mfn_s_GetLinePrev()) {}
+    ~CEventLogManagerLinePrevSaver() { CEventLogManager::mfn_x_GetInstance().mfn_v_SetLinePrev(m_sLinePrev); }
+    CEventLogManagerLinePrevSaver(const CEventLogManagerLinePrevSaver&) = delete;
+    CEventLogManagerLinePrevSaver& operator=(const CEventLogManagerLinePrevSaver&) = delete;
+
+private:
+    std::string m_sLinePrev;
+};
+
+// Longest message LOG, LOGDEBUG and fn_s_Format produce; longer output is cut.
+constexpr int kMaxLogMsgLen = 16383;
+
+// printf-style formatting into a string (cut at kMaxLogMsgLen); "" on failure.
+std::string fn_s_Format(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
+void LOG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
+// Exactly as LOG; debug-only lines are the callers' choice (g_bDebugMode).
+void LOGDEBUG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,4 @@
+#include "base/Globals.h"
+
+bool g_bDebugMode = false;
+bool g_bQuiteMode = false;

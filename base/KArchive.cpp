@@ -1,0 +1,83 @@
+#include "base/KArchive.h"
+
+#include <cstring>
+
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
+#include "base/KException.h"
+
+namespace {
+
+[[noreturn]] void ThrowLogged(const char* pcszMsg, int iLine) {
+    if (g_bDebugMode)
+        LOGDEBUG("%s(%d) : ERROR! %s", "KArchive", iLine, pcszMsg);
+    else
+        LOGDEBUG("ERROR! %s", pcszMsg);
+    throw CKException(pcszMsg);
+}
+
+}  // namespace
+
+bool CKArchive::NoFile(int iLine) const {
+    if (m_pFile) return false;
+    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "KArchive", iLine);
+    return true;
+}
+
+void CKArchive::Write(const void* pBuf, unsigned int n) {
+    if (!m_pFile || n == 0) return;
+    if (m_pFile->Write(pBuf, n) != n) m_pFile->mfn_v_ThrowWriteError(__LINE__);
+}
+
+unsigned int CKArchive::Read(void* pBuf, unsigned int n) {
+    if (!m_pFile) return 0;
+    if (n == 0) return 0;
+    if (m_pFile->Read(pBuf, n) != n) ThrowLogged("end of file", __LINE__);
+    return n;
+}
+
+void CKArchive::WriteString(const std::string& s) {
+    int n = s.size() < static_cast<size_t>(kMaxStringWord) ? static_cast<int>(s.size()) + 1 : kMaxStringWord;
+    Write(&n, 4);
+    Write(s.data(), static_cast<unsigned int>(n - 1));
+    const char nul = '\0';
+    Write(&nul, 1);
+}
+
+void CKArchive::WriteString(const char* psz) {
+    if (!psz) {
+        int n = 0;
+        Write(&n, 4);
+        return;
+    }
+    WriteString(std::string(psz));
+}
+
+int CKArchive::ReadStringWord() {
+    int n = 0;
+    Read(&n, 4);
+    if (n < 0 || n > kMaxStringWord) ThrowLogged("invalid string length", __LINE__);
+    return n;
+}
+
+bool CKArchive::ReadString(std::string& s) {
+    if (NoFile(__LINE__)) return false;
+    int n = ReadStringWord();
+    if (n == 0) {
+        s.clear();
+        return true;
+    }
+    char buf[4104];
+    Read(buf, static_cast<unsigned int>(n));
+    s.assign(buf, strnlen(buf, static_cast<size_t>(n)));
+    return true;
+}
+
+char* CKArchive::ReadString(char* pBuf, unsigned int nSize) {
+    if (NoFile(__LINE__)) return nullptr;
+    int n = ReadStringWord();
+    unsigned int take = static_cast<unsigned int>(n) < nSize ? static_cast<unsigned int>(n) : nSize;
+    Read(pBuf, take);
+    pBuf[take] = '\0';
+    return pBuf;
+}

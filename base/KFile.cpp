@@ -1,0 +1,233 @@
+#include "base/KFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
+#include "base/KException.h"
+
+CKFile::~CKFile() { mfn_v_Close(); }
+
+bool CKFile::mfn_b_Open(const std::string& sPath, const std::string& sMode) {
+    mfn_v_Close();
+    FILE* f = fopen(sPath.c_str(), sMode.c_str());
+    if (!f) {
+        if (m_bLogErr && g_bDebugMode) {
+            LOGDEBUG("%s(%d) : ERROR! message: %s", "KFile", __LINE__,
+                     fn_s_Format("failed in open file %s %s", sPath.c_str(), sMode.c_str()).c_str());
+        }
+        return false;
+    }
+    m_pFile = f;
+    m_sName = sPath;
+    return true;
+}
+
+bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath) {
+    mfn_v_Close();
+    std::string tmpl = sPath + ".tmp-XXXXXX";
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) {
+        if (m_bLogErr && g_bDebugMode) {
+            LOGDEBUG("%s(%d) : ERROR! message: %s", "KFile", __LINE__,
+                     fn_s_Format("failed in open file %s %s", sPath.c_str(), "wb").c_str());
+        }
+        return false;
+    }
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        unlink(tmpl.c_str());
+        return false;
+    }
+    m_pFile = f;
+    m_sName = sPath;
+    m_sTmpName = tmpl;
+    return true;
+}
+
+bool CKFile::mfn_b_CommitSafeWrite() {
+    if (!m_pFile || m_sTmpName.empty()) return false;
+    bool ok = fflush(m_pFile) == 0 && !ferror(m_pFile);
+    ok = ok && fsync(fileno(m_pFile)) == 0;
+    ok = (fclose(m_pFile) == 0) && ok;
+    m_pFile = nullptr;
+    m_pCursor = nullptr;
+    m_iCacheCount = 0;
+    std::string tmp;
+    tmp.swap(m_sTmpName);
+    if (ok) ok = rename(tmp.c_str(), m_sName.c_str()) == 0;
+    if (!ok) {
+        unlink(tmp.c_str());
+        if (m_bLogErr) {
+            std::string msg = fn_s_Format("failed in writing %s", m_sName.c_str());
+            if (g_bDebugMode)
+                LOGDEBUG("%s(%d) : ERROR! %s", "KFile", __LINE__, msg.c_str());
+            else
+                LOGDEBUG("ERROR! %s", msg.c_str());
+        }
+    }
+    return ok;
+}
+
+void CKFile::AbandonSafeWrite() {
+    if (m_sTmpName.empty()) return;
+    unlink(m_sTmpName.c_str());
+    m_sTmpName.clear();
+}
+
+void CKFile::mfn_v_Close() {
+    if (m_pFile) {
+        fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+    AbandonSafeWrite();
+    m_pCursor = nullptr;
+    m_iCacheCount = 0;
+}
+
+void CKFile::mfn_v_Flush() {
+    if (m_pFile) fflush(m_pFile);
+}
+
+unsigned int CKFile::Read(void* pBuf, unsigned int n) {
+    if (!m_pFile || n == 0) return 0;
+    return static_cast<unsigned int>(fread(pBuf, 1, n, m_pFile));
+}
+
+unsigned int CKFile::Write(const void* pBuf, unsigned int n) {
+    if (!m_pFile || n == 0) return 0;
+    return static_cast<unsigned int>(fwrite(pBuf, 1, n, m_pFile));
+}
+
+void CKFile::mfn_v_ThrowWriteError(int iLine) const {
+    std::string msg = fn_s_Format("failed in writing %s", m_sName.c_str());
+    if (g_bDebugMode)
+        LOGDEBUG("%s(%d) : ERROR! %s", "KFile", iLine, msg.c_str());
+    else
+        LOGDEBUG("ERROR! %s", msg.c_str());
+    throw CKException(msg);
+}
+
+int CKFile::WriteRaw(const void* p, unsigned int n, int iWidth) {
+    if (Write(p, n) != n && m_bLogErr) mfn_v_ThrowWriteError(__LINE__);
+    return iWidth;
+}
+
+template <typename T>
+static int ReadValue(CKFile& f, T& v) {
+    return f.Read(&v, sizeof(T)) == sizeof(T) ? 1 : 0;
+}
+
+int CKFile::mfn_i_Read(long& v) { return ReadValue(*this, v); }
+int CKFile::mfn_i_Read(bool& v) {
+    unsigned char c = 0;
+    if (Read(&c, 1) != 1) return 0;
+    v = c != 0;
+    return 1;
+}
+int CKFile::mfn_i_Read(unsigned int& v) { return ReadValue(*this, v); }
+int CKFile::mfn_i_Read(int& v) { return ReadValue(*this, v); }
+int CKFile::mfn_i_Read(CKTimeSpan& v) {
+    long l = 0;
+    if (!ReadValue(*this, l)) return 0;
+    v = CKTimeSpan(l);
+    return 1;
+}
+int CKFile::mfn_i_Read(CKTime& v) {
+    long l = 0;
+    if (!ReadValue(*this, l)) return 0;
+    v = CKTime(l);
+    return 1;
+}
+
+int CKFile::mfn_i_Read(std::string& s) {
+    unsigned int n = 0;
+    if (Read(&n, 4) != 4) {
+        if (m_bLogErr && g_bDebugMode) {
+            LOGDEBUG("%s(%d) : ERROR! message: %s", "KFile", __LINE__,
+                     fn_s_Format("failed in reading string length data from %s", m_sName.c_str()).c_str());
+        }
+        return -1;
+    }
+    if (m_ReadCache.mfn_i_GetBufferSize() == 0) mfn_v_PrepareReadCacheBuf();
+    // The text plus its NUL must fit the cache; a larger length is damage.
+    if (n >= static_cast<unsigned int>(m_ReadCache.mfn_i_GetBufferSize())) {
+        throw CKException(fn_s_Format("invalid string length %u in %s", n, m_sName.c_str()));
+    }
+    char* p = m_ReadCache;
+    if (Read(p, n) != n) {
+        if (m_bLogErr && g_bDebugMode) {
+            LOGDEBUG("%s(%d) : ERROR! message: %s", "KFile", __LINE__,
+                     fn_s_Format("failed in reading string data from %s", m_sName.c_str()).c_str());
+        }
+        return -1;
+    }
+    p[n] = '\0';
+    s.assign(p);
+    return static_cast<int>(n);
+}
+
+int CKFile::mfn_i_Write(long v) { return WriteRaw(&v, 8, 8); }
+int CKFile::mfn_i_Write(bool v) {
+    unsigned char c = v ? 1 : 0;
+    return WriteRaw(&c, 1, 1);
+}
+int CKFile::mfn_i_Write(unsigned int v) { return WriteRaw(&v, 4, 4); }
+int CKFile::mfn_i_Write(int v) {
+    unsigned int u = static_cast<unsigned int>(v);
+    return WriteRaw(&u, 4, 4);
+}
+int CKFile::mfn_i_Write(const CKTimeSpan& v) {
+    long l = v.GetTimeSpan();
+    return WriteRaw(&l, 8, 8);
+}
+int CKFile::mfn_i_Write(const CKTime& v) {
+    long l = v.GetTime();
+    return WriteRaw(&l, 8, 8);
+}
+int CKFile::mfn_i_Write(const std::string& s) {
+    unsigned int n = static_cast<unsigned int>(s.size());
+    WriteRaw(&n, 4, 4);
+    WriteRaw(s.data(), n, 0);
+    return static_cast<int>(n);
+}
+int CKFile::mfn_i_Write(const char* psz) { return mfn_i_Write(std::string(psz ? psz : "")); }
+
+void CKFile::mfn_v_PrepareReadCacheBuf() { m_ReadCache.mfn_v_SetBufferSize(kReadCacheSize); }
+
+int CKFile::mfn_i_GetLine(char* pBuf, int iSize) {
+    if (!pBuf || iSize <= 0) return 0;
+    if (m_ReadCache.mfn_i_GetBufferSize() == 0) mfn_v_PrepareReadCacheBuf();
+    char* cache = m_ReadCache;
+    const int cap = m_ReadCache.mfn_i_GetBufferSize() - 1;
+    if (!m_pCursor) {
+        m_iCacheCount = static_cast<int>(Read(cache, static_cast<unsigned int>(cap)));
+        cache[m_iCacheCount] = '\0';
+        m_pCursor = cache;
+    } else if (m_pCursor - cache > 1024 * 1024) {
+        int consumed = static_cast<int>(m_pCursor - cache);
+        int rest = m_iCacheCount - consumed;
+        memmove(cache, m_pCursor, static_cast<size_t>(rest));
+        rest += static_cast<int>(Read(cache + rest, static_cast<unsigned int>(cap - rest)));
+        m_iCacheCount = rest;
+        cache[m_iCacheCount] = '\0';
+        m_pCursor = cache;
+    }
+    char* end = m_pCursor;
+    char* limit = cache + m_iCacheCount;
+    while (end < limit && *end != '\0' && *end != '\n' && *end != '\r') ++end;
+    int len = static_cast<int>(end - m_pCursor);
+    int copied = len < iSize ? len : iSize - 1;
+    memcpy(pBuf, m_pCursor, static_cast<size_t>(copied));
+    pBuf[copied] = '\0';
+    m_pCursor += copied;
+    while (m_pCursor < limit && (*m_pCursor == '\n' || *m_pCursor == '\r')) ++m_pCursor;
+    return copied;
+}
+
+const char* fn_s_GetLastErrorText(char* /*pBuf*/, int /*iSize*/) { return ""; }

@@ -1,0 +1,99 @@
+// CKFile: one stdio stream with the name it was opened under, a read cache and
+// an error-reporting switch. Typed binary reads and writes are raw
+// little-endian (the form of the IP-location database); text files are
+// written through the FILE* it hands out.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "base/Buffer.h"
+#include "base/KTime.h"
+
+class CKFile {
+public:
+    // Size of the read cache used by the string read and the line reader.
+    static constexpr int kReadCacheSize = 1024 * 1024 + 16 * 1024 + 1;
+
+    CKFile() = default;
+    // Closes the stream; an unfinished safe write is abandoned (the temporary
+    // file is removed, the target keeps its old contents).
+    virtual ~CKFile();
+    CKFile(const CKFile&) = delete;
+    CKFile& operator=(const CKFile&) = delete;
+
+    // Closes an open stream, then opens sPath with a stdio mode ("rb", "wb",
+    // "rt", "wt", "at+", "r", "w"). On failure returns false, logs in debug
+    // mode, and keeps the previous name.
+    bool mfn_b_Open(const std::string& sPath, const std::string& sMode);
+
+    // Safe replacement of a data file: the stream writes to a temporary file
+    // beside sPath. mfn_b_CommitSafeWrite flushes, fsyncs and closes it and
+    // only then renames it over sPath; any failure (or closing/destroying
+    // without commit) removes the temporary file and leaves sPath as it was.
+    // The name reported by mfn_s_GetFileName is sPath.
+    bool mfn_b_OpenSafeWrite(const std::string& sPath);
+    // Returns false (after logging) when any step failed; sPath is untouched then.
+    bool mfn_b_CommitSafeWrite();
+
+    // Closes the stream; an uncommitted safe write is abandoned.
+    void mfn_v_Close();
+    void mfn_v_Flush();
+    bool mfn_b_IsValid() const { return m_pFile != nullptr; }
+    operator FILE*() const { return m_pFile; }
+    std::string mfn_s_GetFileName() const { return m_sName; }
+    void mfn_v_EnableLogErr(bool bEnable) { m_bLogErr = bEnable; }
+    bool mfn_b_IsLogErrEnabled() const { return m_bLogErr; }
+
+    // Raw transfers: the number of bytes moved; never log or throw.
+    unsigned int Read(void* pBuf, unsigned int n);
+    unsigned int Write(const void* pBuf, unsigned int n);
+
+    // Typed reads: 1 when the value was read, 0 otherwise.
+    int mfn_i_Read(long& v);
+    int mfn_i_Read(bool& v);
+    int mfn_i_Read(unsigned int& v);
+    int mfn_i_Read(int& v);
+    int mfn_i_Read(CKTimeSpan& v);
+    int mfn_i_Read(CKTime& v);
+    // A 32-bit length and that many bytes; returns the length, or -1 when the
+    // length or the bytes could not be read. Throws CKException when the
+    // length does not fit the read cache (sized here on first use).
+    int mfn_i_Read(std::string& s);
+
+    // Typed writes: the width written (8, 1, 4, 4, 8, 8). A short write throws
+    // CKException "failed in writing <name>" unless error logging is off, in
+    // which case the full width is returned as if it had succeeded.
+    int mfn_i_Write(long v);
+    int mfn_i_Write(bool v);
+    int mfn_i_Write(unsigned int v);
+    int mfn_i_Write(int v);
+    int mfn_i_Write(const CKTimeSpan& v);
+    int mfn_i_Write(const CKTime& v);
+    // Length (unsigned 32-bit) then the bytes, no NUL; returns the length.
+    int mfn_i_Write(const std::string& s);
+    int mfn_i_Write(const char* psz);
+
+    void mfn_v_PrepareReadCacheBuf();
+    // Copies the next non-empty line (without CR/LF) into pBuf, at most
+    // iSize - 1 characters plus a NUL; 0 at the end of the data.
+    int mfn_i_GetLine(char* pBuf, int iSize);
+
+    // Logs (per the error switch) and throws "failed in writing <name>".
+    [[noreturn]] void mfn_v_ThrowWriteError(int iLine) const;
+
+private:
+    int WriteRaw(const void* p, unsigned int n, int iWidth);
+    void AbandonSafeWrite();
+
+    FILE* m_pFile = nullptr;
+    std::string m_sName;
+    CBuffer m_ReadCache;
+    char* m_pCursor = nullptr;
+    int m_iCacheCount = 0;
+    bool m_bLogErr = true;
+    std::string m_sTmpName;  // non-empty while a safe write is open
+};
+
+// Returns an empty text; kept for callers of the platform error text.
+const char* fn_s_GetLastErrorText(char* pBuf, int iSize);

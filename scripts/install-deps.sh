@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs the Debian packages kvsa needs to build, test and run.
+# Idempotent: when every package is already installed it returns at once
+# without touching the package index.
+set -eu
+
+PACKAGES="
+build-essential cmake ninja-build pkg-config python3
+clang libclang-rt-14-dev
+libgtest-dev libgmock-dev libbenchmark-dev
+zlib1g-dev libbz2-dev libmd-dev libminizip-dev libftp-dev libcurl4-openssl-dev
+geoip-database libgeoip-dev python3-pyftpdlib
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+
+echo "installing:$missing"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
