@@ -1,0 +1,169 @@
+#include "app/AnyOption.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return std::string();
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+AnyOption::Slot* AnyOption::Register(const char* pcszName, char cLetter, bool bFlag) {
+    Slot* p = nullptr;
+    if (pcszName && *pcszName) p = FindByName(pcszName);
+    if (!p && cLetter) p = FindByLetter(cLetter);
+    if (!p) {
+        m_Slots.emplace_back();
+        p = &m_Slots.back();
+    }
+    if (pcszName && *pcszName) p->sName = pcszName;
+    if (cLetter) p->cLetter = cLetter;
+    p->bFlag = bFlag;
+    return p;
+}
+
+void AnyOption::addUsage(const char* pcszLine) { m_Usage.emplace_back(pcszLine ? pcszLine : ""); }
+void AnyOption::setOption(const char* pcszName) { Register(pcszName, 0, false); }
+void AnyOption::setOption(const char* pcszName, char cLetter) { Register(pcszName, cLetter, false); }
+void AnyOption::setOption(char cLetter) { Register(nullptr, cLetter, false); }
+void AnyOption::setFlag(const char* pcszName) { Register(pcszName, 0, true); }
+void AnyOption::setFlag(const char* pcszName, char cLetter) { Register(pcszName, cLetter, true); }
+void AnyOption::setFlag(char cLetter) { Register(nullptr, cLetter, true); }
+
+AnyOption::Slot* AnyOption::FindByName(const std::string& sName) {
+    for (auto& s : m_Slots)
+        if (!s.sName.empty() && s.sName == sName) return &s;
+    return nullptr;
+}
+AnyOption::Slot* AnyOption::FindByLetter(char cLetter) {
+    for (auto& s : m_Slots)
+        if (s.cLetter == cLetter) return &s;
+    return nullptr;
+}
+const AnyOption::Slot* AnyOption::FindByName(const std::string& sName) const {
+    return const_cast<AnyOption*>(this)->FindByName(sName);
+}
+const AnyOption::Slot* AnyOption::FindByLetter(char cLetter) const {
+    return const_cast<AnyOption*>(this)->FindByLetter(cLetter);
+}
+
+void AnyOption::processCommandArgs(int argc, char** argv) {
+    if (argc > 1) m_bHasArgs = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!arg || arg[0] != '-' || arg[1] == '\0') continue;
+        if (arg[1] == '-') {
+            // Long name: "--name=value", "--name value" or "--flag".
+            const char* body = arg + 2;
+            const char* eq = strchr(body, '=');
+            std::string name = eq ? std::string(body, eq) : std::string(body);
+            Slot* s = FindByName(name);
+            if (!s) continue;
+            if (s->bFlag) {
+                s->bSet = true;
+                s->sValue = "true";
+            } else if (eq) {
+                s->bSet = true;
+                s->sValue = eq + 1;
+            } else if (i + 1 < argc) {
+                s->bSet = true;
+                s->sValue = argv[++i];
+            }
+            continue;
+        }
+        // Letters: flags may be grouped; a value letter takes the rest.
+        for (const char* p = arg + 1; *p; ++p) {
+            Slot* s = FindByLetter(*p);
+            if (!s) continue;
+            if (s->bFlag) {
+                s->bSet = true;
+                s->sValue = "true";
+                continue;
+            }
+            const char* v = p + 1;
+            while (*v == ' ' || *v == '=') ++v;
+            if (*v) {
+                s->bSet = true;
+                s->sValue = v;
+            } else if (i + 1 < argc) {
+                s->bSet = true;
+                s->sValue = argv[++i];
+            }
+            break;
+        }
+    }
+}
+
+void AnyOption::ApplyPair(const std::string& sName, const std::string& sValue) {
+    Slot* s = sName.size() == 1 ? FindByLetter(sName[0]) : FindByName(sName);
+    if (!s || s->bFlag) return;
+    s->bSet = true;
+    s->sValue = sValue;
+}
+
+void AnyOption::ApplyFlag(const std::string& sName) {
+    Slot* s = sName.size() == 1 ? FindByLetter(sName[0]) : FindByName(sName);
+    if (!s || !s->bFlag) return;
+    s->bSet = true;
+    s->sValue = "true";
+}
+
+void AnyOption::processFileText(const std::string& sText) {
+    size_t pos = 0;
+    while (pos < sText.size()) {
+        size_t nl = sText.find('\n', pos);
+        std::string line = sText.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? sText.size() : nl + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && line.front() != ':' && line.back() != ':') {
+            ApplyPair(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+        } else {
+            ApplyFlag(Trim(line));
+        }
+    }
+}
+
+bool AnyOption::processFile(const char* pcszPath) {
+    if (!pcszPath) return false;
+    std::ifstream in(pcszPath, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return false;
+    processFileText(ss.str());
+    return true;
+}
+
+const char* AnyOption::getValue(const char* pcszName) const {
+    const Slot* s = pcszName ? FindByName(pcszName) : nullptr;
+    return s && s->bSet ? s->sValue.c_str() : nullptr;
+}
+
+const char* AnyOption::getValue(char cLetter) const {
+    const Slot* s = FindByLetter(cLetter);
+    return s && s->bSet ? s->sValue.c_str() : nullptr;
+}
+
+bool AnyOption::getFlag(const char* pcszName) const {
+    const Slot* s = pcszName ? FindByName(pcszName) : nullptr;
+    return s && s->bFlag && s->bSet;
+}
+
+bool AnyOption::getFlag(char cLetter) const {
+    const Slot* s = FindByLetter(cLetter);
+    return s && s->bFlag && s->bSet;
+}
+
+void AnyOption::printUsage(FILE* pOut) const {
+    for (const auto& line : m_Usage) fprintf(pOut, "%s\n", line.c_str());
+    fflush(pOut);
+}

@@ -1,0 +1,68 @@
+// AnyOption: the program's own command-line and command-file parser.
+//
+// Options are registered by long name and/or one letter; a long name and its
+// letter share one value slot, and the later occurrence wins. Syntax accepted
+// on the command line:
+//   --name=value   --name value   --flag   --flag=ignored
+//   -xvalue   -x value   -x=value   -gq (grouped flags)   -gqfvalue
+// A single dash never introduces a long name; unknown names and arguments
+// without a dash are ignored. Command files hold one option per line as
+// "name:value" or a flag name alone, "#" starting a comment line.
+//
+// Names are copied: the parser does not keep the caller's pointers.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class AnyOption {
+public:
+    AnyOption() = default;
+
+    void addUsage(const char* pcszLine);
+    void setOption(const char* pcszName);
+    void setOption(const char* pcszName, char cLetter);
+    void setOption(char cLetter);
+    void setFlag(const char* pcszName);
+    void setFlag(const char* pcszName, char cLetter);
+    void setFlag(char cLetter);
+
+    void processCommandArgs(int argc, char** argv);
+    // Reads a command file; false when it cannot be read. A carriage return
+    // before a line feed is dropped and a last line without a line feed counts.
+    bool processFile(const char* pcszPath);
+    // Parses the text of a command file (as processFile does after reading it).
+    void processFileText(const std::string& sText);
+
+    // True when the command line had at least one argument.
+    bool hasOptions() const { return m_bHasArgs; }
+    // The value of an option, "true" for a flag that was given, null when unset.
+    const char* getValue(const char* pcszName) const;
+    const char* getValue(char cLetter) const;
+    bool getFlag(const char* pcszName) const;
+    bool getFlag(char cLetter) const;
+    // Writes the usage lines to the stream (standard output by default).
+    void printUsage(FILE* pOut = stdout) const;
+
+private:
+    struct Slot {
+        std::string sName;   // long name, may be empty
+        char cLetter = 0;    // letter, 0 when none
+        bool bFlag = false;  // a flag takes no value
+        bool bSet = false;
+        std::string sValue;
+    };
+
+    Slot* Register(const char* pcszName, char cLetter, bool bFlag);
+    Slot* FindByName(const std::string& sName);
+    Slot* FindByLetter(char cLetter);
+    const Slot* FindByName(const std::string& sName) const;
+    const Slot* FindByLetter(char cLetter) const;
+    void ApplyPair(const std::string& sName, const std::string& sValue);
+    void ApplyFlag(const std::string& sName);
+
+    std::vector<Slot> m_Slots;
+    std::vector<std::string> m_Usage;
+    bool m_bHasArgs = false;
+};

@@ -1,0 +1,54 @@
+// The option table of kvsa, its usage text, the names of the time-range
+// modes and the small parser of batch parameters.
+#pragma once
+
+#include <string>
+
+#include "app/AnyOption.h"
+
+// The process-wide option parser, filled by fn_b_InitAnyOption.
+extern AnyOption g_AnyOption;
+
+// Usage text shown by --help.
+extern const char* const g_pcszHelpInfo;
+
+// Registers the whole option table (and the usage text) into the parser.
+// Always true.
+bool fn_b_InitAnyOption(AnyOption& opt);
+
+// Numbered option names (logfile%d, f%d, logcache%d, c%d, server%d,
+// trackfile%d) go from 1 to this number.
+constexpr int kMaxNumberedOption = 99;
+
+struct sTimeRangeCmdOpt {
+    const char* pcszName;
+    int iMode;
+};
+// The 18 time-range mode names accepted by --timerange.
+extern const sTimeRangeCmdOpt g_aTimeRangeCmdOpts[18];
+// Finds a mode by name without regard to case; false when the name is unknown.
+bool fn_b_GetTimeRangeModeByName(const std::string& sName, int& iMode);
+
+// Parser of a batch parameter text ("/project:", "/profile:", "/output:",
+// "/logfile:", "/scheduleid:"). Nothing in a run feeds it, so a run is never
+// in batch mode.
+class CVSACommandLineParameter {
+public:
+    bool mfn_b_ParseCommandLine(const std::string& sText);
+    // The value after sKey: up to the next blank, or up to the next double
+    // quote when it starts with one. False when the key does not occur.
+    static bool mfn_b_GetParamValue(const std::string& sText, const char* pcszKey, std::string& sValue);
+    bool mfn_b_IsRunInBatchProcessMode() const {
+        return !m_sProject.empty() || !m_sLogFile.empty() || !m_sScheduleID.empty();
+    }
+    void mfn_v_Reset();
+
+    std::string m_sProject;
+    std::string m_sProfile;
+    std::string m_sOutput;
+    std::string m_sLogFile;
+    std::string m_sScheduleID;
+    bool m_bHelp = false;
+};
+
+extern CVSACommandLineParameter g_VSACommandLineParameter;
