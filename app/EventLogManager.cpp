@@ -6,6 +6,14 @@
 #include "base/Buffer.h"
 #include "base/Globals.h"
 
+namespace {
+
+// Set when the log object has been destroyed at process exit: lines that
+// later static destructors write reach only the console.
+bool gs_bLogDestroyed = false;
+
+}  // namespace
+
 CEventLogManager& CEventLogManager::mfn_x_GetInstance() {
     static CEventLogManager s_Instance;
     return s_Instance;
@@ -13,7 +21,10 @@ CEventLogManager& CEventLogManager::mfn_x_GetInstance() {
 
 CEventLogManager::CEventLogManager() { m_File.mfn_v_EnableLogErr(false); }
 
-CEventLogManager::~CEventLogManager() { mfn_v_CloseLogFile(); }
+CEventLogManager::~CEventLogManager() {
+    mfn_v_CloseLogFile();
+    gs_bLogDestroyed = true;
+}
 
 bool CEventLogManager::mfn_b_OpenLogFile() {
     m_File.mfn_v_Close();
@@ -21,18 +32,25 @@ bool CEventLogManager::mfn_b_OpenLogFile() {
     return m_File.mfn_b_IsValid();
 }
 
-bool CEventLogManager::mfn_b_LogMsg(const char* pcszText) {
+bool CEventLogManager::WriteText(const char* pcszText) {
     if (!m_File.mfn_b_IsValid()) return false;
     if (pcszText && *pcszText) fputs(pcszText, m_File);
+    return true;
+}
+
+bool CEventLogManager::mfn_b_LogMsg(const char* pcszText) {
+    if (!WriteText(pcszText)) return false;
     mfn_v_ReSizeLogFile();
     return true;
 }
 
 bool CEventLogManager::mfn_b_LogLineMsg(const char* pcszText) {
     bool ok = true;
-    if (!m_sLinePrev.empty()) ok = mfn_b_LogMsg(m_sLinePrev.c_str()) && ok;
-    ok = mfn_b_LogMsg(pcszText) && ok;
-    ok = mfn_b_LogMsg("\n") && ok;
+    if (!m_sLinePrev.empty()) ok = WriteText(m_sLinePrev.c_str()) && ok;
+    ok = WriteText(pcszText) && ok;
+    ok = WriteText("\n") && ok;
+    // Once per line, so that a cut never separates a line from its end.
+    mfn_v_ReSizeLogFile();
     return ok;
 }
 
@@ -47,20 +65,25 @@ void CEventLogManager::mfn_v_ReSizeLogFile() {
     long pos = ftell(f);
     if (pos <= kMaxBytes) return;
     m_File.mfn_v_Close();
-    CKFile in;
-    in.mfn_v_EnableLogErr(false);
-    if (in.mfn_b_Open(m_sPath, "rb")) {
-        CBuffer buf;
-        buf.mfn_v_SetBufferSize(static_cast<int>(kKeepBytes));
-        unsigned int got = 0;
-        if (fseek(in, -kKeepBytes, SEEK_END) == 0) got = in.Read(buf.pch(), static_cast<unsigned int>(kKeepBytes));
-        in.mfn_v_Close();
-        CKFile out;
-        out.mfn_v_EnableLogErr(false);
-        if (out.mfn_b_Open(m_sPath, "wb")) {
-            out.Write(buf.pch(), got);
-            out.mfn_v_Close();
+    try {
+        CKFile in;
+        in.mfn_v_EnableLogErr(false);
+        if (in.mfn_b_Open(m_sPath, "rb")) {
+            CBuffer buf;
+            buf.mfn_v_SetBufferSize(static_cast<int>(kKeepBytes));
+            // A file cut short by someone else meanwhile is kept whole.
+            if (fseek(in, -kKeepBytes, SEEK_END) != 0) rewind(in);
+            unsigned int got = in.Read(buf.pch(), static_cast<unsigned int>(kKeepBytes));
+            in.mfn_v_Close();
+            CKFile out;
+            out.mfn_v_EnableLogErr(false);
+            if (out.mfn_b_Open(m_sPath, "wb")) {
+                out.Write(buf.pch(), got);
+                out.mfn_v_Close();
+            }
         }
+    } catch (...) {
+        // Out of memory for the copy: the file keeps its size.
     }
     m_File.mfn_b_Open(m_sPath, "at+");
 }
@@ -75,7 +98,7 @@ void FormatInto(char (&buf)[kMaxLogMsgLen + 1], const char* pcszFormat, va_list 
 
 void WriteLine(const char* pcszMsg) {
     try {
-        CEventLogManager::mfn_x_GetInstance().mfn_b_LogLineMsg(pcszMsg);
+        if (!gs_bLogDestroyed) CEventLogManager::mfn_x_GetInstance().mfn_b_LogLineMsg(pcszMsg);
         if (!g_bQuiteMode) {
             fputs(pcszMsg, stdout);
             fputc('\n', stdout);

@@ -1,7 +1,9 @@
 // The run log "kvsa.log": one file for all runs, a line prefix for nesting and
 // a size cap. LOG and LOGDEBUG format printf-style (cut at 16383 characters),
 // write prefix + message + line feed to the file and echo the message to
-// standard output unless quiet mode is on. They never throw.
+// standard output unless quiet mode is on. They never throw. Before the file
+// is open, when it cannot be opened, and after the log object was destroyed
+// at process exit, lines reach only the console.
 //
 // This header is the one deliberate up-call of the lower layers: every folder
 // logs through it.
@@ -38,14 +40,20 @@ public:
     void mfn_v_Flush() { m_File.mfn_v_Flush(); }
     // Writes the text as is and applies the size cap; false when not open.
     bool mfn_b_LogMsg(const char* pcszText);
-    // Prefix (when set), text and a line feed.
+    // Prefix (when set), text and a line feed; the size cap is applied once,
+    // after the line feed, so a cut file always ends with a whole line.
     bool mfn_b_LogLineMsg(const char* pcszText);
     bool mfn_b_LogLineMsg(const std::string& s) { return mfn_b_LogLineMsg(s.c_str()); }
     // In debug mode writes the closing line first; then closes the file.
     void mfn_v_CloseLogFile();
+    // Past kMaxBytes keeps only the last kKeepBytes (the cut usually falls
+    // inside a line) and reopens the file for appending; a file that cannot
+    // be read back keeps its size.
     void mfn_v_ReSizeLogFile();
 
 private:
+    bool WriteText(const char* pcszText);
+
     CEventLogManager();
     CEventLogManager(const CEventLogManager&) = delete;
     CEventLogManager& operator=(const CEventLogManager&) = delete;

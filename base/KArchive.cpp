@@ -1,10 +1,18 @@
 #include "base/KArchive.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 #include "base/KException.h"
+
+// The byte layout of every data file rests on these widths and on the
+// little-endian order of the x86-64 target.
+static_assert(sizeof(short) == 2 && sizeof(int) == 4 && sizeof(long) == 8, "archive scalar widths");
+static_assert(sizeof(float) == 4 && sizeof(double) == 8, "archive float widths");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "archive byte order");
 
 namespace {
 
@@ -26,7 +34,7 @@ bool CKArchive::NoFile(int iLine) const {
 
 void CKArchive::Write(const void* pBuf, unsigned int n) {
     if (!m_pFile || n == 0) return;
-    if (m_pFile->Write(pBuf, n) != n) m_pFile->mfn_v_ThrowWriteError(__LINE__);
+    if (m_pFile->Write(pBuf, n) != n) m_pFile->mfn_v_ThrowWriteError("KArchive", __LINE__);
 }
 
 unsigned int CKArchive::Read(void* pBuf, unsigned int n) {
@@ -56,7 +64,30 @@ void CKArchive::WriteString(const char* psz) {
 int CKArchive::ReadStringWord() {
     int n = 0;
     Read(&n, 4);
-    if (n < 0 || n > kMaxStringWord) ThrowLogged("invalid string length", __LINE__);
+    if (n < 0 || n > kMaxStringWord) {
+        ThrowLogged(fn_s_Format("invalid string length %d in %s", n, m_pFile->mfn_s_GetFileName().c_str()).c_str(),
+                    __LINE__);
+    }
+    return n;
+}
+
+int CKArchive::mfn_i_ReadCount(unsigned int nMinBytes) {
+    if (!m_pFile) return 0;
+    int n = 0;
+    Read(&n, 4);
+    bool bad = n < 0;
+    if (!bad && n > kCheckedCount) {
+        FILE* f = *m_pFile;
+        struct stat st;
+        long pos = ftell(f);
+        if (pos >= 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+            long left = static_cast<long>(st.st_size) - pos;
+            bad = static_cast<long>(n) * static_cast<long>(nMinBytes) > left;
+        }
+    }
+    if (bad) {
+        ThrowLogged(fn_s_Format("invalid count %d in %s", n, m_pFile->mfn_s_GetFileName().c_str()).c_str(), __LINE__);
+    }
     return n;
 }
 

@@ -4,10 +4,15 @@
 // n = length + 1, the text and a NUL, cut to 4095 characters; the word 0 alone
 // is a null text or an empty map key.
 //
-// Failures: a short read throws CKException("end of file"); a short or failed
-// write throws CKException("failed in writing <file>"); a length word outside
-// 0..4096 throws CKException("invalid string length"). The archive does not own
-// its file.
+// Failures (each logged "ERROR! %s", with unit and line in debug mode, then
+// thrown as CKException, whatever the file's error switch): a short read
+// throws "end of file"; a short write throws "failed in writing <file>"
+// (stdio buffers writes, so a full disk may show only when the file is
+// flushed: write data files through CKFile::mfn_b_OpenSafeWrite and
+// mfn_b_CommitSafeWrite, which check that too); a string length word outside 0..4096 throws
+// "invalid string length <n> in <file>" and a damaged element count (see
+// mfn_i_ReadCount) "invalid count <n> in <file>", both before anything is
+// read into a buffer. The archive does not own its file.
 #pragma once
 
 #include <string>
@@ -44,8 +49,15 @@ public:
     // text are read, the rest stays in the stream. Null without a file.
     char* ReadString(char* pBuf, unsigned int nSize);
 
-    // Reads a length word and checks it lies in 0..kMaxStringWord.
+    // Reads a string length word and checks it lies in 0..kMaxStringWord.
     int ReadStringWord();
+    // Reads a signed 32-bit element count of a container form and checks it
+    // before the caller allocates from it: a negative count throws, and so
+    // does a count above kCheckedCount whose elements (at least nMinBytes
+    // each) could not fit in the rest of a regular file. Small counts cost no
+    // system call. 0 without a file.
+    static constexpr int kCheckedCount = 65536;
+    int mfn_i_ReadCount(unsigned int nMinBytes = 1);
 
     CKArchive& operator<<(char v) { return Put(v); }
     CKArchive& operator<<(unsigned char v) { return Put(v); }

@@ -1,6 +1,7 @@
 #include "base/KFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,21 +28,38 @@ bool CKFile::mfn_b_Open(const std::string& sPath, const std::string& sMode) {
     return true;
 }
 
+namespace {
+
+// Permissions a plain fopen(path, "wb") would leave: those of the file being
+// replaced, else 0666 less the umask.
+mode_t SafeWriteMode(const std::string& sPath) {
+    struct stat st;
+    if (stat(sPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
 bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath) {
     mfn_v_Close();
     std::string tmpl = sPath + ".tmp-XXXXXX";
     int fd = mkstemp(tmpl.data());
-    if (fd < 0) {
+    FILE* f = nullptr;
+    if (fd >= 0) {
+        fchmod(fd, SafeWriteMode(sPath));
+        f = fdopen(fd, "wb");
+        if (!f) {
+            close(fd);
+            unlink(tmpl.c_str());
+        }
+    }
+    if (!f) {
         if (m_bLogErr && g_bDebugMode) {
             LOGDEBUG("%s(%d) : ERROR! message: %s", "KFile", __LINE__,
                      fn_s_Format("failed in open file %s %s", sPath.c_str(), "wb").c_str());
         }
-        return false;
-    }
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        unlink(tmpl.c_str());
         return false;
     }
     m_pFile = f;
@@ -52,6 +70,8 @@ bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath) {
 
 bool CKFile::mfn_b_CommitSafeWrite() {
     if (!m_pFile || m_sTmpName.empty()) return false;
+    // A stdio write error may show only here: buffered bytes reach the disk
+    // at the flush, and some file systems report at close.
     bool ok = fflush(m_pFile) == 0 && !ferror(m_pFile);
     ok = ok && fsync(fileno(m_pFile)) == 0;
     ok = (fclose(m_pFile) == 0) && ok;
@@ -61,17 +81,10 @@ bool CKFile::mfn_b_CommitSafeWrite() {
     std::string tmp;
     tmp.swap(m_sTmpName);
     if (ok) ok = rename(tmp.c_str(), m_sName.c_str()) == 0;
-    if (!ok) {
-        unlink(tmp.c_str());
-        if (m_bLogErr) {
-            std::string msg = fn_s_Format("failed in writing %s", m_sName.c_str());
-            if (g_bDebugMode)
-                LOGDEBUG("%s(%d) : ERROR! %s", "KFile", __LINE__, msg.c_str());
-            else
-                LOGDEBUG("ERROR! %s", msg.c_str());
-        }
-    }
-    return ok;
+    if (ok) return true;
+    unlink(tmp.c_str());
+    if (m_bLogErr) mfn_v_ThrowWriteError(__LINE__);
+    return false;
 }
 
 void CKFile::AbandonSafeWrite() {
@@ -104,10 +117,10 @@ unsigned int CKFile::Write(const void* pBuf, unsigned int n) {
     return static_cast<unsigned int>(fwrite(pBuf, 1, n, m_pFile));
 }
 
-void CKFile::mfn_v_ThrowWriteError(int iLine) const {
+void CKFile::mfn_v_ThrowWriteError(const char* pcszUnit, int iLine) const {
     std::string msg = fn_s_Format("failed in writing %s", m_sName.c_str());
     if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", "KFile", iLine, msg.c_str());
+        LOGDEBUG("%s(%d) : ERROR! %s", pcszUnit, iLine, msg.c_str());
     else
         LOGDEBUG("ERROR! %s", msg.c_str());
     throw CKException(msg);
@@ -157,7 +170,14 @@ int CKFile::mfn_i_Read(std::string& s) {
     if (m_ReadCache.mfn_i_GetBufferSize() == 0) mfn_v_PrepareReadCacheBuf();
     // The text plus its NUL must fit the cache; a larger length is damage.
     if (n >= static_cast<unsigned int>(m_ReadCache.mfn_i_GetBufferSize())) {
-        throw CKException(fn_s_Format("invalid string length %u in %s", n, m_sName.c_str()));
+        std::string msg = fn_s_Format("invalid string length %u in %s", n, m_sName.c_str());
+        if (m_bLogErr) {
+            if (g_bDebugMode)
+                LOGDEBUG("%s(%d) : ERROR! %s", "KFile", __LINE__, msg.c_str());
+            else
+                LOGDEBUG("ERROR! %s", msg.c_str());
+        }
+        throw CKException(msg);
     }
     char* p = m_ReadCache;
     if (Read(p, n) != n) {

@@ -27,13 +27,21 @@ public:
     // mode, and keeps the previous name.
     bool mfn_b_Open(const std::string& sPath, const std::string& sMode);
 
-    // Safe replacement of a data file: the stream writes to a temporary file
-    // beside sPath. mfn_b_CommitSafeWrite flushes, fsyncs and closes it and
-    // only then renames it over sPath; any failure (or closing/destroying
-    // without commit) removes the temporary file and leaves sPath as it was.
-    // The name reported by mfn_s_GetFileName is sPath.
+    // Safe replacement of a data file: the stream ("wb") writes to a new
+    // temporary file beside sPath (same folder, so the rename stays on one
+    // file system), created with the permissions of the file it replaces, or
+    // 0666 less the umask. mfn_b_CommitSafeWrite flushes, fsyncs and closes
+    // it and only then renames it over sPath. Closing, reopening or
+    // destroying without a commit abandons the write: the temporary file is
+    // removed and sPath keeps its old contents. mfn_s_GetFileName is sPath.
+    // Returns false (logged in debug mode) when the temporary file cannot be
+    // created.
     bool mfn_b_OpenSafeWrite(const std::string& sPath);
-    // Returns false (after logging) when any step failed; sPath is untouched then.
+    // True when sPath now holds the written data. When a step fails (flush,
+    // fsync, close, rename) the temporary file is removed, sPath is left as
+    // it was and, with error logging on, "failed in writing <sPath>" is
+    // logged and thrown as CKException; with logging off the result is false.
+    // False without an open safe write. The file is closed afterwards.
     bool mfn_b_CommitSafeWrite();
 
     // Closes the stream; an uncommitted safe write is abandoned.
@@ -57,8 +65,10 @@ public:
     int mfn_i_Read(CKTimeSpan& v);
     int mfn_i_Read(CKTime& v);
     // A 32-bit length and that many bytes; returns the length, or -1 when the
-    // length or the bytes could not be read. Throws CKException when the
-    // length does not fit the read cache (sized here on first use).
+    // length or the bytes could not be read (logged in debug mode). The read
+    // cache is sized here on first use. A length that is not below the cache
+    // size is damage: nothing is read and CKException
+    // "invalid string length <n> in <name>" is thrown.
     int mfn_i_Read(std::string& s);
 
     // Typed writes: the width written (8, 1, 4, 4, 8, 8). A short write throws
@@ -79,8 +89,11 @@ public:
     // iSize - 1 characters plus a NUL; 0 at the end of the data.
     int mfn_i_GetLine(char* pBuf, int iSize);
 
-    // Logs (per the error switch) and throws "failed in writing <name>".
-    [[noreturn]] void mfn_v_ThrowWriteError(int iLine) const;
+    // Logs ("<unit>(<line>) : ERROR! %s" in debug mode, else "ERROR! %s") and
+    // throws CKException "failed in writing <name>". Ignores the error switch:
+    // callers test it when it applies.
+    [[noreturn]] void mfn_v_ThrowWriteError(const char* pcszUnit, int iLine) const;
+    [[noreturn]] void mfn_v_ThrowWriteError(int iLine) const { mfn_v_ThrowWriteError("KFile", iLine); }
 
 private:
     int WriteRaw(const void* p, unsigned int n, int iWidth);

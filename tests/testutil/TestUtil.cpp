@@ -1,5 +1,7 @@
 #include "tests/testutil/TestUtil.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +62,19 @@ std::string SharedTestDataDir() {
     std::string dir = std::string(KVSA_SHARED_TESTDATA_DIR) + "/real";
     std::error_code ec;
     return std::filesystem::is_directory(dir, ec) ? dir : std::string();
+}
+
+std::string CaptureStdout(const std::function<void()>& fn) {
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    try {
+        fn();
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
 }
 
 }  // namespace kvsatest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,23 @@ std::string DataPath(const std::string& name);
 // Folder of the shared real logs, or "" when it is not present (a user's
 // clone); tests over the whole sets skip then.
 std::string SharedTestDataDir();
+
+// What fn writes to standard output (the console echo of the run log).
+std::string CaptureStdout(const std::function<void()>& fn);
+
+// Sets a process-wide variable (g_bDebugMode, g_bQuiteMode, ...) for one
+// scope and puts the old value back at its end, also when a test fails.
+template <typename T>
+class ScopedValue {
+public:
+    ScopedValue(T& ref, T value) : m_ref(ref), m_old(ref) { m_ref = value; }
+    ~ScopedValue() { m_ref = m_old; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& m_ref;
+    T m_old;
+};
 
 }  // namespace kvsatest
