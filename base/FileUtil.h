@@ -1,0 +1,70 @@
+// Files and folders: tests, creation, listing, copying and removal of the
+// store's folders. No function throws; failures give false, -1, 0 or an
+// empty list and, in debug mode, one run-log line.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/KTime.h"
+
+// True when stat succeeds (symbolic links are followed).
+bool fn_b_IsFileExist(const char* pcszPath);
+// Size in bytes; -1 on failure.
+int64_t fn_i64_GetFileSize(const char* pcszPath);
+// Modification time (file-system seconds since 1970, unconverted); 0 on failure.
+CKTime fn_x_GetFileTime(const char* pcszPath);
+// Length of the stream, found by seeking to its end (it stays positioned
+// there); -1 when the stream cannot be measured.
+int64_t fn_i64_GetFileLength(FILE* pFile);
+// True when the path (less one trailing '/') is a folder. "" gives false.
+bool fn_b_IsDir(const std::string& sPath);
+bool fn_b_IsValidDir(const std::string& sPath);
+
+// Makes sure a folder exists, creating missing levels (mode 0777, less the
+// umask). True only when the path is a folder afterwards; an empty path
+// counts as existing. Paths longer than 8191 characters are refused.
+bool fn_b_CheckDirectory(const char* pcszPath);
+// The same, appending every folder it creates to vecCreated; 0 on success,
+// -1 on failure.
+int CheckDirectory(const char* pcszPath, std::vector<std::string>& vecCreated);
+
+// Empties out, then appends folder + name for every entry of the pattern's
+// folder whose name matches one of the patterns of its last component
+// (case-sensitive, whole name). A relative or empty folder is taken under
+// g_sAppDir. Names beginning with '.' are never listed; sub-folders are
+// listed like files; nothing is recursed into; folder order, no sorting.
+// False when the folder cannot be opened.
+bool fn_b_FindFiles(const std::string& sPattern, std::vector<std::string>& out);
+
+// Copies source to destination, creating the destination's folder first.
+// With bFailIfExists an existing destination is refused. Every read, write
+// and the close are checked; on any failure after the destination was
+// opened, the partial copy is removed (when it is a plain file). Copying a
+// file onto itself is refused.
+bool fn_b_CopyFile(const std::string& sSrc, const std::string& sDst, bool bFailIfExists);
+
+// Removes a profile's store folder: deletes only the plain files the store
+// writes ("main.dat", "live.dat", "tmp.dat", "ip.dat" and the day files
+// "YYYYMMDD.dat"), then removes the folder, which stays when anything else
+// is left in it. Never follows a symbolic link (a linked folder is refused,
+// linked entries stay) and never recurses. False for an empty path or a
+// folder that cannot be opened.
+bool fn_b_RemoveDir(const std::string& sFolder);
+
+// Creates a new sub-folder of parent (created too when missing) named after
+// name through fn_s_TranslateStrToFileName, with "1", "2", ... appended
+// while that name is taken, and returns its path (parent + '/' + name).
+std::string fn_s_NewSubDirName(const std::string& sParent, const std::string& sName);
+
+// Opens a file for "rb", "wb" (created mode 0600 or truncated) or "ab"
+// without following a symbolic link at its last component; null on failure
+// (any other mode included). For files in the temporary and download folder.
+FILE* fn_p_OpenFileNoFollow(const std::string& sPath, const char* pcszMode);
+
+// True, no action.
+bool fn_b_MakeFileWriteable(const std::string& sPath);
+// True, no action.
+bool fn_b_OpenURL(const std::string& sURL);
