@@ -4,6 +4,7 @@
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
+#include "base/kstring.h"
 
 const char gs_acSeperator[3] = {' ', ',', ';'};
 
@@ -100,12 +101,7 @@ bool fn_b_MatchFileNamePattern(const char* pPattern, size_t nPatternLen, const c
 }
 
 void fn_v_NormalizeFileNameSearchText(std::string& sText) {
-    const size_t b = sText.find_first_not_of(' ');
-    if (b == std::string::npos) {
-        sText.clear();
-        return;
-    }
-    sText = sText.substr(b, sText.find_last_not_of(' ') - b + 1);
+    sText = trim(sText);
     for (char& c : sText)
         if (c == '/') c = '\\';
 }

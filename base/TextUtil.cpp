@@ -3,16 +3,11 @@
 #include "app/EventLogManager.h"
 #include "base/FileNamePattern.h"
 #include "base/Globals.h"
+#include "base/kstring.h"
 
 namespace {
 
 bool IsSeparator(char c) { return c == gs_acSeperator[0] || c == gs_acSeperator[1] || c == gs_acSeperator[2]; }
-
-std::string TrimBlanks(const std::string& s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return std::string();
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 }  // namespace
 
@@ -38,14 +33,14 @@ std::string fn_s_TranslateStrToFileName(const std::string& sText, const std::str
 
 bool fn_b_ParseMultiStr(const std::string& sText, std::vector<std::string>& out) {
     out.clear();
-    const std::string s = TrimBlanks(sText);
+    const std::string s = trim(sText);
     if (s.empty()) {
         if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "Util", __LINE__);
         return false;
     }
     std::string word;
     auto flush = [&]() {
-        std::string w = TrimBlanks(word);
+        std::string w = trim(word);
         if (!w.empty()) out.push_back(w);
         word.clear();
     };
