@@ -1,6 +1,8 @@
 #include "tests/testutil/TestUtil.h"
 
 #include <gtest/gtest.h>
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,35 @@ std::string CaptureStdout(const std::function<void()>& fn) {
     }
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
+}
+
+CapturedRunLog::CapturedRunLog() {
+    CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
+    m_prevPath = log.mfn_s_GetLogFilePathName();
+    m_prevOpened = log.mfn_b_IsOpened();
+    m_prevDebug = g_bDebugMode;
+    m_prevQuiet = g_bQuiteMode;
+    g_bDebugMode = false;
+    log.mfn_v_CloseLogFile();
+    log.mfn_v_SetLogFilePathName(m_dir.file("kvsa.log"));
+    if (!log.mfn_b_OpenLogFile()) throw std::runtime_error("cannot open the run log");
+    g_bDebugMode = true;
+    g_bQuiteMode = true;
+}
+
+CapturedRunLog::~CapturedRunLog() {
+    CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
+    g_bDebugMode = false;  // no closing debug line in the captured file
+    log.mfn_v_CloseLogFile();
+    log.mfn_v_SetLogFilePathName(m_prevPath);
+    if (m_prevOpened) log.mfn_b_OpenLogFile();
+    g_bDebugMode = m_prevDebug;
+    g_bQuiteMode = m_prevQuiet;
+}
+
+std::string CapturedRunLog::Text() const {
+    CEventLogManager::mfn_x_GetInstance().mfn_v_Flush();
+    return ReadFile(m_dir.file("kvsa.log"));
 }
 
 }  // namespace kvsatest

@@ -57,4 +57,25 @@ private:
     T m_old;
 };
 
+// For its lifetime the run log goes to a fresh temporary file, with debug
+// mode on and the console echo off, so a test can check the lines a failing
+// step writes. The previous log path and switches come back afterwards.
+class CapturedRunLog {
+public:
+    CapturedRunLog();
+    ~CapturedRunLog();
+    CapturedRunLog(const CapturedRunLog&) = delete;
+    CapturedRunLog& operator=(const CapturedRunLog&) = delete;
+
+    // Everything logged since construction.
+    std::string Text() const;
+
+private:
+    TempDir m_dir;
+    std::string m_prevPath;
+    bool m_prevOpened;
+    bool m_prevDebug;
+    bool m_prevQuiet;
+};
+
 }  // namespace kvsatest
