@@ -5,6 +5,8 @@
 
 #include <string>
 
+class CConfigNode;
+
 class CFileNameSearchString {
 public:
     CFileNameSearchString() = default;
@@ -25,6 +27,12 @@ public:
     // ASCII letters without regard to case; contains lets the pattern match
     // anywhere inside the name. Allocates nothing.
     bool mfn_b_IsSimilarFileName(const char* pcszName, bool bCaseSensitive, bool bContains) const;
+
+    // Stored as one key, "searchtext"; the wildcard flag is not stored, so a
+    // loaded pattern needs mfn_v_AnalyseString before matching. A missing key
+    // fails the load and leaves the pattern as it was.
+    bool mfn_b_Load(CConfigNode* pNode);
+    bool mfn_b_Save(CConfigNode* pNode) const;
 
     // Equal when the pattern texts are equal; the wildcard flag is not compared.
     bool operator==(const CFileNameSearchString& o) const { return m_strSearchString == o.m_strSearchString; }
