@@ -1,0 +1,29 @@
+#include "classify/AdvertisingDefinition.h"
+
+#include "classify/ClassifyDebug.h"
+
+namespace {
+
+void SplitAtQuery(const std::string& s, std::string& strPath, std::string& strQuery) {
+    size_t p = s.find('?');
+    if (p == std::string::npos) {
+        strPath = s;
+        strQuery.clear();
+    } else {
+        strPath = s.substr(0, p);
+        strQuery = s.substr(p + 1);
+    }
+}
+
+}  // namespace
+
+void CAdvertisingDefinition::mfn_v_Parse() {
+    SplitAtQuery(m_strFileName, m_strFilePath, m_strFileQuery);
+    SplitAtQuery(m_strClickString, m_strClickPath, m_strClickQuery);
+}
+
+bool fn_i_CompareAdSortItem(const CAdSortItem& a, const CAdSortItem& b) {
+    int c = a.m_strPath.compare(b.m_strPath);
+    if (c != 0) return c < 0;
+    return a.m_strQuery.compare(b.m_strQuery) < 0;
+}

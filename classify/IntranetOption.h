@@ -1,0 +1,51 @@
+// Intranet address ranges: CIPRecord names the department, domain, provider
+// and location of one range; CIntranetOption is the list of them kept in the
+// program-wide options under the section "intranet".
+#pragma once
+
+#include <string>
+
+#include "classify/IPAddr.h"
+#include "classify/KavroCountry.h"
+#include "classify/PendingBase.h"
+
+class CConfigNode;
+
+class CIPRecord {
+public:
+    CIPRecord() = default;
+
+    // Child node "iprange", then "deptname", "domain", "isp" (read only from
+    // data of version 0x1000A on), "country", "state", "city". Stops at the
+    // first missing key with false; fields read before keep their values.
+    bool mfn_b_Load(CConfigNode* pNode);
+    bool mfn_b_Save(CConfigNode* pNode) const;
+
+    CIPRange m_IPRange;
+    std::string m_strDeptName;
+    std::string m_strDomain;
+    std::string m_strISP;
+    int32_t m_eCountry = emCIDUnitedStates;
+    std::string m_strState;
+    std::string m_strCity;
+};
+
+class CIntranetOption {
+public:
+    void mfn_v_Reset() { m_vecRecord.clear(); }
+
+    // Empties the list, then appends one record per child "iprecord" in file
+    // order; a failing record ends the load with false, the records before it
+    // stay.
+    bool mfn_b_Load(CConfigNode* pNode);
+    // An explanatory comment, then one child "iprecord" per record.
+    bool mfn_b_Save(CConfigNode* pNode) const;
+
+    // Binary search over the records in stored order (expected ascending and
+    // not overlapping; nothing checks it): the record whose range holds the
+    // address, both ends included, or null. The record's family decides how
+    // the addresses compare.
+    const CIPRecord* mfn_p_GetIPRecordDataByIP(const CIPAddr& addr) const;
+
+    kvector<CIPRecord> m_vecRecord;
+};
