@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/IDObj.h"
 #include "classify/PendingBase.h"
 
 class CConfigNode;

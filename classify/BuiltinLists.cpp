@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/kstring.h"
+
 namespace {
 
 unsigned int gs_dwNextID = 0;
@@ -404,14 +406,6 @@ const SEngineRow gs_aEngineRows[] = {
     {"Zhongsou.com", "zhongsou", "w=", "gb2312", ""},
 };
 
-std::string TrimBlanks(const char* pcsz) {
-    std::string s = pcsz ? pcsz : "";
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 template <size_t N>
 void BuildAgentList(kvector<CAgentSpecialData>& vec, const SAgentRow (&aRows)[N]) {
     vec.clear();
@@ -432,7 +426,7 @@ unsigned int fn_id_NewObjectID() { return gs_pfnNewID(); }
 
 void fn_v_AddAgentData(kvector<CAgentSpecialData>& vec, const char* pcszName, const char* pcszPattern,
                        const char* pcszLink) {
-    std::string strPattern = TrimBlanks(pcszPattern);
+    std::string strPattern = trim(pcszPattern ? pcszPattern : "");
     std::string strName = pcszName ? pcszName : "";
     for (CAgentSpecialData& d : vec) {
         if (d.m_strName != strName) continue;
@@ -462,7 +456,7 @@ void fn_v_AddSearchEngine(kvector<CSearchEngineData>& vec, const char* pcszName,
     if (!pEngine) {
         CSearchEngineData e;
         e.m_strName = strName;
-        e.m_dwID = dwID ? dwID : fn_id_NewObjectID();
+        e.mfn_v_SetID(dwID ? dwID : fn_id_NewObjectID());
         vec.push_back(e);
         pEngine = &vec.back();
     }
@@ -519,5 +513,5 @@ void fn_v_InitServerAttackData(kvector<CAgentSpecialData>& vec) {
 }
 
 void fn_v_NumberServerAttacks(kvector<CAgentSpecialData>& vec) {
-    for (size_t i = 0; i < vec.size(); ++i) vec[i].m_dwID = static_cast<unsigned int>(i + 1);
+    for (size_t i = 0; i < vec.size(); ++i) vec[i].mfn_v_SetID(static_cast<uint32_t>(i + 1));
 }

@@ -1,6 +1,5 @@
-// Temporary stand-ins for base-library pieces this folder needs before they
-// exist in base/: the system vector and the object-id base. Removed once the
-// real headers are in.
+// Temporary stand-in for the system vector until it exists in base/.
+// Removed once the real header is in.
 #pragma once
 
 #include <vector>
@@ -9,14 +8,4 @@ template <typename T>
 class kvector : public std::vector<T> {
 public:
     using std::vector<T>::vector;
-};
-
-class CIDObj {
-public:
-    CIDObj() = default;
-    virtual ~CIDObj() = default;
-    CIDObj(const CIDObj&) = default;
-    CIDObj& operator=(const CIDObj&) = default;
-
-    unsigned int m_dwID = 0;
 };

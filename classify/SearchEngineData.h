@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/IDObj.h"
 #include "classify/PendingBase.h"
 #include "classify/SearchEngineSpecialData.h"
 

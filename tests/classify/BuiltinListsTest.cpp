@@ -119,7 +119,7 @@ TEST(BuiltinLists, SearchEnginesOrderAndHostEntries) {
         EXPECT_EQ(v[i].m_strName, expected[i].name) << i;
         EXPECT_EQ(v[i].m_vecSpecial.size(), expected[i].hosts) << v[i].m_strName;
         hosts += v[i].m_vecSpecial.size();
-        ids.insert(v[i].m_dwID);
+        ids.insert(v[i].mfn_id_GetID());
         for (const auto& s : v[i].m_vecSpecial) {
             EXPECT_FALSE(s.m_strURLID.empty()) << v[i].m_strName;
             EXPECT_FALSE(s.m_vecPhraseHeader.empty()) << v[i].m_strName;
@@ -153,7 +153,7 @@ TEST(BuiltinLists, AddSearchEngineMergesRows) {
     fn_v_AddSearchEngine(v, "E", "e", "q=", "gb2312", "", 0);
     fn_v_AddSearchEngine(v, "E", "f", "x=", "utf8", "", 0);
     ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0].m_dwID, 7u);
+    EXPECT_EQ(v[0].mfn_id_GetID(), 7u);
     ASSERT_EQ(v[0].m_vecSpecial.size(), 2u);
     const auto& e = v[0].m_vecSpecial[0];
     EXPECT_EQ(e.m_vecPhraseHeader, (kvector<std::string>{"q=", "p="}));
@@ -165,7 +165,7 @@ TEST(BuiltinLists, ServerAttacksHaveDistinctIds) {
     kvector<CAgentSpecialData> v;
     fn_v_InitServerAttackData(v);
     ASSERT_EQ(v.size(), 3u);
-    for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i].m_dwID, i + 1) << v[i].m_strName;
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i].mfn_id_GetID(), i + 1) << v[i].m_strName;
     kvector<CAgentSpecialData> copy = v;  // copies of the option lists keep them
-    for (size_t i = 0; i < copy.size(); ++i) EXPECT_EQ(copy[i].m_dwID, i + 1);
+    for (size_t i = 0; i < copy.size(); ++i) EXPECT_EQ(copy[i].mfn_id_GetID(), i + 1);
 }

@@ -14,9 +14,9 @@ TEST(Records, Defaults) {
     CAgentSpecialData a;
     CSearchEngineData e;
     CFileType f;
-    EXPECT_EQ(a.m_dwID, 0u);
-    EXPECT_EQ(e.m_dwID, 0u);
-    EXPECT_EQ(f.m_dwID, 0u);
+    EXPECT_EQ(a.mfn_id_GetID(), 0u);
+    EXPECT_EQ(e.mfn_id_GetID(), 0u);
+    EXPECT_EQ(f.mfn_id_GetID(), 0u);
     CAdvertisingDefinition d;
     EXPECT_EQ(d, CAdvertisingDefinition());
     EXPECT_TRUE(d.m_strName.empty() && d.m_strClickQuery.empty());
