@@ -2,3 +2,4 @@
 
 bool g_bDebugMode = false;
 bool g_bQuiteMode = false;
+unsigned int g_dwReadDatFileVer = 0;

@@ -1,6 +1,7 @@
 #include "classify/AdvertisingDefinition.h"
 
 #include "classify/ClassifyDebug.h"
+#include "config/ConfigFileManager.h"
 
 namespace {
 
@@ -26,4 +27,22 @@ bool fn_i_CompareAdSortItem(const CAdSortItem& a, const CAdSortItem& b) {
     int c = a.m_strPath.compare(b.m_strPath);
     if (c != 0) return c < 0;
     return a.m_strQuery.compare(b.m_strQuery) < 0;
+}
+
+bool CAdvertisingDefinition::mfn_b_Load(CConfigNode* pNode) {
+    if (!pNode->mfn_b_GetValue("name", m_strName) || !pNode->mfn_b_GetValue("filename", m_strFileName) ||
+        !pNode->mfn_b_GetValue("clickstring", m_strClickString)) {
+        KVSA_CLASSIFY_DEBUG_ERR("AdvertisingDefinition");
+        return false;
+    }
+    return true;
+}
+
+bool CAdvertisingDefinition::mfn_b_Save(CConfigNode* pNode) const {
+    if (!pNode->mfn_b_AddValue("name", m_strName) || !pNode->mfn_b_AddValue("filename", m_strFileName) ||
+        !pNode->mfn_b_AddValue("clickstring", m_strClickString)) {
+        KVSA_CLASSIFY_DEBUG_ERR("AdvertisingDefinition");
+        return false;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "classify/ClassifyDebug.h"
+#include "config/ConfigFileManager.h"
 
 CAgentSpecialData::CAgentSpecialData(const CAgentSpecialData& o)
     : CIDObj(o), m_strName(o.m_strName), m_strLinkText(o.m_strLinkText), m_vecIncStr(o.m_vecIncStr) {}
@@ -35,4 +36,24 @@ int fn_i_CompareNoCase(const std::string& a, const std::string& b) {
 
 bool fn_i_CompareAgentSpecialData(const CAgentSpecialData& a, const CAgentSpecialData& b) {
     return fn_i_CompareNoCase(a.m_strName, b.m_strName) < 0;
+}
+
+bool CAgentSpecialData::mfn_b_Load(CConfigNode* pNode) {
+    if (!pNode->mfn_b_GetValue("name", m_strName)) {
+        KVSA_CLASSIFY_DEBUG_ERR("AgentSpecialData");
+        return false;
+    }
+    if (!pNode->mfn_b_GetArray("idstring", m_vecIncStr)) {
+        KVSA_CLASSIFY_DEBUG_ERR("AgentSpecialData");
+        return false;
+    }
+    return true;
+}
+
+bool CAgentSpecialData::mfn_b_Save(CConfigNode* pNode) const {
+    if (!pNode->mfn_b_AddValue("name", m_strName) || !pNode->mfn_b_AddArray("idstring", m_vecIncStr)) {
+        KVSA_CLASSIFY_DEBUG_ERR("AgentSpecialData");
+        return false;
+    }
+    return true;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/IDObj.h"
-#include "classify/PendingBase.h"
+#include "base/kvector.h"
 
 class CConfigNode;
 

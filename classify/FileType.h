@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/IDObj.h"
-#include "classify/PendingBase.h"
+#include "base/kvector.h"
 
 class CConfigNode;
 

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/KException.h"
 #include "classify/ClassifyDebug.h"
+#include "config/ConfigFileManager.h"
 
 void CIPAddr::mfn_v_Reset() {
     m_iFamily = emFamilyNone;
@@ -219,6 +221,79 @@ bool fn_b_Ascii2IPV6Addr(const char* pcszText, CIPAddr& out) {
     if (bDotted) {
         out.mfn_v_SetGroup(6, static_cast<uint16_t>(dwDotted >> 16));
         out.mfn_v_SetGroup(7, static_cast<uint16_t>(dwDotted & 0xFFFF));
+    }
+    return true;
+}
+
+bool CIPAddr::mfn_b_Load(CConfigNode* pNode) {
+    int iType = 0;
+    if (!pNode->mfn_b_GetValue("type", iType)) iType = emFamilyIPV4;
+    std::string strAddr;
+    if (!pNode->mfn_b_GetValue("addr", strAddr)) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPV6");
+        return false;
+    }
+    m_iFamily = iType;
+    if (iType != emFamilyIPV4 || strAddr.find('.') == std::string::npos) {
+        unsigned int aw[4];
+        if (std::sscanf(strAddr.c_str(), "%x %x %x %x", &aw[0], &aw[1], &aw[2], &aw[3]) < 4) {
+            static const char s_szMsg[] = "failed in reading ip address";
+            if (g_bDebugMode)
+                LOG("%s(%d) : ERROR! %s", "IPV6", __LINE__, s_szMsg);
+            else
+                LOG("ERROR! %s", s_szMsg);
+            throw CKException(s_szMsg);
+        }
+        for (int k = 0; k < 4; ++k) mfn_v_SetWord(k, aw[k]);
+    } else {
+        std::memset(m_abyAddr, 0, sizeof(m_abyAddr));
+        mfn_v_SetIPV4(_addr_to_num(strAddr.c_str()));
+    }
+    return true;
+}
+
+bool CIPAddr::mfn_b_Save(CConfigNode* pNode) const {
+    if (m_iFamily == emFamilyIPV4) {
+        if (!pNode->mfn_b_AddValue("addr", fn_s_FormatIPAddress(mfn_dw_GetIPV4()))) {
+            KVSA_CLASSIFY_DEBUG_ERR("IPV6");
+            return false;
+        }
+        return true;
+    }
+    char sz[48];
+    std::snprintf(sz, sizeof(sz), "%x %x %x %x", mfn_dw_GetWord(0), mfn_dw_GetWord(1), mfn_dw_GetWord(2),
+                  mfn_dw_GetWord(3));
+    if (!pNode->mfn_b_AddValue("type", static_cast<int>(m_iFamily)) || !pNode->mfn_b_AddValue("addr", sz)) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPV6");
+        return false;
+    }
+    return true;
+}
+
+bool CIPRange::mfn_b_Load(CConfigNode* pNode) {
+    CConfigNode* pStart = pNode->mfn_p_GetChildNode("startip");
+    if (!pStart || !m_Start.mfn_b_Load(pStart)) {
+        KVSA_CLASSIFY_DEBUG_ERR("FilterData");
+        return false;
+    }
+    CConfigNode* pEnd = pNode->mfn_p_GetChildNode("endip");
+    if (!pEnd || !m_End.mfn_b_Load(pEnd)) {
+        KVSA_CLASSIFY_DEBUG_ERR("FilterData");
+        return false;
+    }
+    return true;
+}
+
+bool CIPRange::mfn_b_Save(CConfigNode* pNode) const {
+    CConfigNode* pStart = pNode->mfn_p_AddChildNode("startip");
+    if (!pStart || !m_Start.mfn_b_Save(pStart) || !pStart->mfn_b_EndSaveChildNode()) {
+        KVSA_CLASSIFY_DEBUG_ERR("FilterData");
+        return false;
+    }
+    CConfigNode* pEnd = pNode->mfn_p_AddChildNode("endip");
+    if (!pEnd || !m_End.mfn_b_Save(pEnd) || !pEnd->mfn_b_EndSaveChildNode()) {
+        KVSA_CLASSIFY_DEBUG_ERR("FilterData");
+        return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "classify/IntranetOption.h"
 
 #include "classify/ClassifyDebug.h"
+#include "config/ConfigFileManager.h"
 
 const CIPRecord* CIntranetOption::mfn_p_GetIPRecordDataByIP(const CIPAddr& addr) const {
     if (m_vecRecord.empty()) return nullptr;
@@ -26,4 +27,111 @@ const CIPRecord* CIntranetOption::mfn_p_GetIPRecordDataByIP(const CIPAddr& addr)
     const CIPRange& n = m_vecRecord[i].m_IPRange;
     if (n.m_Start <= addr && n.m_End >= addr) return &m_vecRecord[i];
     return nullptr;
+}
+
+namespace {
+
+const char gs_szIntranetComment[] =
+    "Intranet configuration\n"
+    "Examples:\n"
+    "<iprecord>\n"
+    "\t<iprange>\n"
+    "\t\t<startip>\n"
+    "\t\t\taddr=\"192.168.1.0\"\n"
+    "\t\t</startip>\n"
+    "\t\t<endip>\n"
+    "\t\t\taddr=\"192.168.1.255\"\n"
+    "\t\t</endip>\n"
+    "\t</iprange>\n"
+    "\tdeptname=\"Sales\" #Dept. Name\n"
+    "\tdomain=\"sales.example.com\"\n"
+    "\tisp=\"Example Networks\"\n"
+    "\tcountry=225 #United States (the country ids are listed in the country id file)\n"
+    "\tstate=\"California\"\n"
+    "\tcity=\"San Jose\"\n"
+    "</iprecord>\n"
+    "<iprecord>\n"
+    "\t<iprange>\n"
+    "\t\t<startip>\n"
+    "\t\t\taddr=\"192.168.2.0\"\n"
+    "\t\t</startip>\n"
+    "\t\t<endip>\n"
+    "\t\t\taddr=\"192.168.2.127\"\n"
+    "\t\t</endip>\n"
+    "\t</iprange>\n"
+    "\tdeptname=\"Research\" #Dept. Name\n"
+    "\tdomain=\"lab.example.com\"\n"
+    "\tisp=\"Example Networks\"\n"
+    "\tcountry=81 #Germany\n"
+    "\tstate=\"Bavaria\"\n"
+    "\tcity=\"Munich\"\n"
+    "</iprecord>";
+
+}  // namespace
+
+bool CIPRecord::mfn_b_Load(CConfigNode* pNode) {
+    CConfigNode* pRange = pNode->mfn_p_GetChildNode("iprange");
+    if (!pRange || !m_IPRange.mfn_b_Load(pRange)) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        return false;
+    }
+    if (!pNode->mfn_b_GetValue("deptname", m_strDeptName) || !pNode->mfn_b_GetValue("domain", m_strDomain)) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        return false;
+    }
+    if (g_dwReadDatFileVer >= 0x1000A && !pNode->mfn_b_GetValue("isp", m_strISP)) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        return false;
+    }
+    int iCountry = 0;
+    if (!pNode->mfn_b_GetValue("country", iCountry)) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        return false;
+    }
+    m_eCountry = iCountry;
+    if (!pNode->mfn_b_GetValue("state", m_strState) || !pNode->mfn_b_GetValue("city", m_strCity)) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        return false;
+    }
+    return true;
+}
+
+bool CIPRecord::mfn_b_Save(CConfigNode* pNode) const {
+    CConfigNode* pRange = pNode->mfn_p_AddChildNode("iprange");
+    if (!pRange || !m_IPRange.mfn_b_Save(pRange) || !pRange->mfn_b_EndSaveChildNode()) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        return false;
+    }
+    if (!pNode->mfn_b_AddValue("deptname", m_strDeptName) || !pNode->mfn_b_AddValue("domain", m_strDomain) ||
+        !pNode->mfn_b_AddValue("isp", m_strISP) || !pNode->mfn_b_AddValue("country", static_cast<int>(m_eCountry)) ||
+        !pNode->mfn_b_AddValue("state", m_strState) || !pNode->mfn_b_AddValue("city", m_strCity)) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        return false;
+    }
+    return true;
+}
+
+bool CIntranetOption::mfn_b_Load(CConfigNode* pNode) {
+    m_vecRecord.clear();
+    for (CConfigNode* p = pNode->mfn_p_GetChildNode("iprecord"); p; p = pNode->mfn_p_GetChildNode("iprecord", p)) {
+        CIPRecord r;
+        if (!r.mfn_b_Load(p)) {
+            KVSA_CLASSIFY_DEBUG_ERR("IntranetOption");
+            return false;
+        }
+        m_vecRecord.push_back(r);
+    }
+    return true;
+}
+
+bool CIntranetOption::mfn_b_Save(CConfigNode* pNode) const {
+    pNode->mfn_b_AddComment(gs_szIntranetComment);
+    for (const CIPRecord& r : m_vecRecord) {
+        CConfigNode* pChild = pNode->mfn_p_AddChildNode("iprecord");
+        if (!pChild || !r.mfn_b_Save(pChild) || !pChild->mfn_b_EndSaveChildNode()) {
+            KVSA_CLASSIFY_DEBUG_ERR("IntranetOption");
+            return false;
+        }
+    }
+    return true;
 }

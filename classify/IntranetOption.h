@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "base/kvector.h"
 #include "classify/IPAddr.h"
 #include "classify/KavroCountry.h"
-#include "classify/PendingBase.h"
 
 class CConfigNode;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/IDObj.h"
-#include "classify/PendingBase.h"
+#include "base/kvector.h"
 #include "classify/SearchEngineSpecialData.h"
 
 class CConfigNode;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "classify/PendingBase.h"
+#include "base/kvector.h"
 
 class CConfigNode;
 
