@@ -349,7 +349,11 @@ bool CZFile::mfn_b_Read(int hFile, void* pBuf, int iSize, int& iRead) {
         uInt uOutBefore = z.avail_out;
         uInt uInBefore = z.avail_in;
         int rc = inflate(&z, Z_SYNC_FLUSH);
-        if (rc == Z_STREAM_END) break;
+        if (rc == Z_STREAM_END) {
+            // The data ends before the size the headers give: bad, not an end.
+            if (z.avail_out == uWant) return mfn_b_Fail(emZFEBadZipFile, __LINE__);
+            break;
+        }
         if (rc == Z_NEED_DICT || (rc != Z_OK && rc != Z_BUF_ERROR)) return mfn_b_Fail(emZFEBadZipFile, __LINE__);
         if (z.avail_out == uOutBefore && z.avail_in == uInBefore) {
             // No input left and no progress: the compressed data is cut short.
