@@ -11,6 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
+
 namespace kvsatest {
 
 TempDir::TempDir() {
@@ -31,6 +34,29 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::file(const std::string& name) const { return m_path + "/" + name; }
+
+RunLogCapture::RunLogCapture() : m_bOldQuiet(g_bQuiteMode) {
+    CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
+    m_sOldPath = log.mfn_s_GetLogFilePathName();
+    log.mfn_v_CloseLogFile();
+    log.mfn_v_SetLogFilePathName(m_dir.file("run.log"));
+    log.mfn_v_SetLogAddMode(emLAMNew);
+    if (!log.mfn_b_OpenLogFile()) throw std::runtime_error("cannot open the run log");
+    g_bQuiteMode = true;
+}
+
+RunLogCapture::~RunLogCapture() {
+    CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
+    log.mfn_v_CloseLogFile();
+    log.mfn_v_SetLogFilePathName(m_sOldPath);
+    log.mfn_v_SetLogAddMode(emLAMAppend);
+    g_bQuiteMode = m_bOldQuiet;
+}
+
+std::string RunLogCapture::text() const {
+    CEventLogManager::mfn_x_GetInstance().mfn_v_Flush();
+    return ReadFile(m_dir.file("run.log"));
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -59,6 +85,22 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::string DataPath(const std::string& name) { return std::string(KVSA_TEST_DATA_DIR) + "/" + name; }
+
+std::string ArchiveFixture(const std::string& name) {
+    static TempDir dir;
+    static const bool made = [] {
+        std::string cmd = "python3 '" + DataPath("archives/make_archives.py") + "' '" + dir.path() + "'";
+        if (std::system(cmd.c_str()) != 0) throw std::runtime_error("fixture script failed: " + cmd);
+        return true;
+    }();
+    (void)made;
+    return dir.file(name);
+}
+
+std::string Patched(std::string bytes, size_t pos, const std::string& with) {
+    bytes.replace(pos, with.size(), with);
+    return bytes;
+}
 
 std::string SharedTestDataDir() {
     std::string dir = std::string(KVSA_SHARED_TESTDATA_DIR) + "/real";

@@ -26,6 +26,25 @@ private:
     std::string m_path;
 };
 
+// Sends the run log to a fresh file for the object's lifetime, with the
+// console echo off, so a test can look at the lines a failure wrote. The
+// previous log path and quiet switch come back at destruction.
+class RunLogCapture {
+public:
+    RunLogCapture();
+    ~RunLogCapture();
+    RunLogCapture(const RunLogCapture&) = delete;
+    RunLogCapture& operator=(const RunLogCapture&) = delete;
+
+    // Everything logged since construction.
+    std::string text() const;
+
+private:
+    TempDir m_dir;
+    std::string m_sOldPath;
+    bool m_bOldQuiet;
+};
+
 // Whole contents of a file; throws std::runtime_error when it cannot be read.
 std::string ReadFile(const std::string& path);
 // Writes (replaces) a file; throws std::runtime_error on failure.
@@ -35,6 +54,13 @@ void WriteFile(const std::string& path, const std::string& data);
 std::string Hex(const std::string& bytes);
 // Path of a file under tests/data.
 std::string DataPath(const std::string& name);
+// Path of a generated archive fixture ("logs.tar.gz", "access.log", ...):
+// tests/data/archives/make_archives.py writes the same log as tar, tar.gz,
+// tar.bz2, gz and zip (deflate, bzip2, stored) and a few special archives
+// into a temporary folder, once per test process.
+std::string ArchiveFixture(const std::string& name);
+// The bytes with those at pos replaced by with (damaging valid data).
+std::string Patched(std::string bytes, size_t pos, const std::string& with);
 // Folder of the shared real logs, or "" when it is not present (a user's
 // clone); tests over the whole sets skip then.
 std::string SharedTestDataDir();

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "base/Globals.h"
+#include "loginput/KZip64File.h"
+#include "tests/loginput/ArchiveFixtures.h"
+
+using kvsatest::Fixture;
+using kvsatest::FixtureLog;
+using kvsatest::ReadFile;
+using kvsatest::ReadMember;
+using kvsatest::WriteFile;
+
+namespace {
+
+// Positions of every occurrence of a signature.
+std::vector<size_t> Find(const std::string& bytes, const std::string& sig) {
+    std::vector<size_t> at;
+    for (size_t p = bytes.find(sig); p != std::string::npos; p = bytes.find(sig, p + 1)) at.push_back(p);
+    return at;
+}
+
+// Sets a 16-bit field in every local header (at lo) and central header (at co).
+std::string PatchHeaders(std::string bytes, size_t lo, size_t co, uint16_t value) {
+    std::string v{static_cast<char>(value & 0xff), static_cast<char>(value >> 8)};
+    for (size_t p : Find(bytes, "PK\x03\x04")) bytes.replace(p + lo, 2, v);
+    for (size_t p : Find(bytes, "PK\x01\x02")) bytes.replace(p + co, 2, v);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(ZipFile, EntriesByHandle) {
+    CKZip64File zip;
+    zip.mfn_b_Init();
+    ASSERT_TRUE(zip.mfn_b_OpenCompressedFile(Fixture("logs_bz.zip")));
+    EXPECT_EQ(zip.mfn_i64_GetUnCompressedLength(0), 0);  // nothing open
+    int hLog = zip.mfn_h_GetFirstFileHandle();
+    EXPECT_EQ(hLog, 1);  // entry 0 is the folder
+    sCompressedFileInfo info;
+    ASSERT_TRUE(zip.mfn_b_GetFileInfo(hLog, info));
+    EXPECT_EQ(info.m_sFileName, "logs/access.log");
+    EXPECT_EQ(info.m_i64UnCompressedSize, static_cast<int64_t>(FixtureLog().size()));
+    EXPECT_EQ(info.m_tmLastModified.GetTime(), 1255180536);  // 2009-10-10 13:15:36, no zone
+
+    ASSERT_EQ(zip.mfn_h_Open("LOGS/Access.LOG"), hLog);
+    char buf[10];
+    EXPECT_EQ(zip.mfn_i_Read(hLog + 1, buf, 10), 0);  // not the open member
+    EXPECT_EQ(zip.mfn_i_Read(hLog, buf, 10), 10);
+    EXPECT_EQ(zip.mfn_i64_Tell(hLog), 10);
+
+    kvsatest::RunLogCapture log;
+    g_bDebugMode = true;
+    int hM = zip.mfn_h_Open("m513.log");  // switches members
+    g_bDebugMode = false;
+    EXPECT_NE(log.text().find("zip file has not been closed"), std::string::npos);
+    EXPECT_TRUE(zip.mfn_b_IsOpened(hM));
+    EXPECT_FALSE(zip.mfn_b_IsOpened(hLog));
+    EXPECT_EQ(ReadMember(zip, hM, 100).size(), 513u);
+    EXPECT_TRUE(zip.mfn_b_Close(hM));
+
+    CKZip64File dirs;
+    dirs.mfn_b_Init();
+    ASSERT_TRUE(dirs.mfn_b_OpenCompressedFile(Fixture("dirs.zip")));
+    EXPECT_EQ(dirs.mfn_h_GetFirstFileHandle(), -1);
+}
+
+TEST(ZipFile, DamagedOrUnsupportedEntries) {
+    const std::string good = ReadFile(Fixture("logs.zip"));
+    const std::string stored = ReadFile(Fixture("logs_stored.zip"));
+    const size_t central = Find(good, "PK\x01\x02").at(1);
+    const size_t logData = Find(good, "PK\x03\x04").at(1) + 30 + 15;  // "logs/access.log"
+    kvsatest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens;      // the archive opens
+        bool memberOpens;
+        const char* error;
+    } cases[] = {
+        {"brokendir.zip", kvsatest::Patched(good, central, "XX"), false, false, "Failed in openning zip file"},
+        {"notzip.zip", FixtureLog(), false, false, "Failed in openning zip file"},
+        {"cut.zip", good.substr(0, good.size() / 2), false, false, "Failed in openning zip file"},
+        {"encrypted.zip", PatchHeaders(good, 6, 8, 1), true, false, "encrypted entries are not supported"},
+        {"lzma.zip", PatchHeaders(good, 8, 10, 14), true, false, "compression method 14"},
+        {"corrupt.zip", kvsatest::Patched(good, logData + 2000, std::string(64, '\x55')), true, true, "ERROR! zip exception"},
+        {"badcrc.zip", kvsatest::Patched(stored, Find(stored, "PK\x03\x04").at(1) + 30 + 15 + 100, "#"), true, true,
+         "CRC-32 mismatch"},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.file(c.name);
+        WriteFile(path, c.bytes);
+        kvsatest::RunLogCapture log;
+        CKZip64File zip;
+        zip.mfn_b_Init();
+        EXPECT_EQ(zip.mfn_b_OpenCompressedFile(path), c.opens) << c.name;
+        EXPECT_EQ(zip.mfn_b_IsValid(), c.opens) << c.name;
+        if (c.opens) {
+            int h = zip.mfn_h_Open("logs/access.log");
+            EXPECT_EQ(h != -1, c.memberOpens) << c.name;
+            if (h != -1) {
+                bool error = false;
+                std::string got = ReadMember(zip, h, 65536, &error);
+                EXPECT_TRUE(error) << c.name;
+                EXPECT_LT(got.size(), FixtureLog().size() + 1) << c.name;
+            }
+        }
+        EXPECT_NE(log.text().find(c.error), std::string::npos) << c.name << ": " << log.text();
+        zip.mfn_v_CloseCompressedFile();
+    }
+}
