@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include "base/kvector.h"
 
 enum EReportID : int32_t {
     emRIDNone = -1,
@@ -357,7 +357,7 @@ enum ERptSortType : int32_t {
 };
 
 // The accepted sort fields of a node, in display order.
-using CRptSortFieldArray = std::vector<ERptSortFieldType>;
+using CRptSortFieldArray = kvector<ERptSortFieldType>;
 
 // The English names of the identifiers that have one, in identifier order
 // (274 pairs). CReportOption keeps them in its lookup map.

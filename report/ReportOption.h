@@ -21,6 +21,9 @@ class CConfigNode;
 // Largest item count a node keeps when its tree is loaded: the same bound the
 // command line puts on table rows. Larger stored counts are cut to it.
 constexpr int kMaxReportItemCount = 10000;
+// Deepest report tree a load accepts (the built-in trees have depth 4); a
+// deeper stored tree fails to load instead of exhausting the stack.
+constexpr int kMaxReportTreeDepth = 64;
 
 // Display texts of the reports. The program installs the language manager's
 // query (section, English text -> current language's text); until then, and
@@ -145,6 +148,7 @@ public:
     // first failing write; load resets the node, fails on a missing key or a
     // failing child, upgrades trees of older data and keeps item counts in
     // 1..kMaxReportItemCount (a count below 1 takes the identifier's defaults).
+    // A node that an upgrade adds is never added twice.
     bool mfn_b_Save(CConfigNode* pNode) const;
     bool mfn_b_Load(CConfigNode* pNode);
 
@@ -160,6 +164,10 @@ public:
 
 private:
     static void mfn_v_EnsureEngNameMap();
+    bool mfn_b_LoadAt(CConfigNode* pNode, int iDepth);
+    // Adds the reports and groups that releases after the data's version
+    // brought into the built-in tree, each only when it is missing.
+    void mfn_v_UpgradeLoadedChildren();
 
     std::string m_sName;
     std::string m_sEngName;
