@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Buffer.h"
+#include "base/ExTimeFormat.h"
 #include "base/Globals.h"
 
 namespace {
@@ -54,8 +55,20 @@ bool CEventLogManager::mfn_b_LogLineMsg(const char* pcszText) {
     return ok;
 }
 
+bool CEventLogManager::mfn_b_LogMsgWithTime(const char* pcszText) {
+    if (!m_File.mfn_b_IsValid()) return false;
+    bool ok = true;
+    if (!m_sLinePrev.empty()) ok = WriteText(m_sLinePrev.c_str()) && ok;
+    ok = WriteText(fn_s_FormatTimeEx(CKTime::GetCurTime()).c_str()) && ok;
+    ok = WriteText(" ") && ok;
+    ok = WriteText(pcszText) && ok;
+    ok = WriteText("\n") && ok;
+    mfn_v_ReSizeLogFile();
+    return ok;
+}
+
 void CEventLogManager::mfn_v_CloseLogFile() {
-    if (m_File.mfn_b_IsValid() && g_bDebugMode) mfn_b_LogLineMsg("End Logging - Debug Mode");
+    if (m_File.mfn_b_IsValid() && g_bDebugMode) mfn_b_LogMsgWithTime("End Logging - Debug Mode");
     m_File.mfn_v_Close();
 }
 
@@ -96,9 +109,15 @@ void FormatInto(char (&buf)[kMaxLogMsgLen + 1], const char* pcszFormat, va_list 
     if (n < 0) buf[0] = '\0';
 }
 
-void WriteLine(const char* pcszMsg) {
+void WriteLine(const char* pcszMsg, bool bWithTime = false) {
     try {
-        if (!gs_bLogDestroyed) CEventLogManager::mfn_x_GetInstance().mfn_b_LogLineMsg(pcszMsg);
+        if (!gs_bLogDestroyed) {
+            CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
+            if (bWithTime)
+                log.mfn_b_LogMsgWithTime(pcszMsg);
+            else
+                log.mfn_b_LogLineMsg(pcszMsg);
+        }
         if (!g_bQuiteMode) {
             fputs(pcszMsg, stdout);
             fputc('\n', stdout);
@@ -139,4 +158,14 @@ void LOGDEBUG(const char* pcszFormat, ...) {
     FormatInto(buf, pcszFormat, ap);
     va_end(ap);
     WriteLine(buf);
+}
+
+void LOGTIME(const char* pcszFormat, ...) {
+    char buf[kMaxLogTimeMsgLen + 1];
+    va_list ap;
+    va_start(ap, pcszFormat);
+    int n = vsnprintf(buf, sizeof(buf), pcszFormat ? pcszFormat : "", ap);
+    va_end(ap);
+    if (n < 0) buf[0] = '\0';
+    WriteLine(buf, true);
 }

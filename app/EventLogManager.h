@@ -1,5 +1,5 @@
 // The run log "kvsa.log": one file for all runs, a line prefix for nesting and
-// a size cap. LOG and LOGDEBUG format printf-style (cut at 16383 characters),
+// a size cap. LOGTIME lines carry the current time after the prefix. LOG and LOGDEBUG format printf-style (cut at 16383 characters),
 // write prefix + message + line feed to the file and echo the message to
 // standard output unless quiet mode is on. They never throw. Before the file
 // is open, when it cannot be opened, and after the log object was destroyed
@@ -44,7 +44,12 @@ public:
     // after the line feed, so a cut file always ends with a whole line.
     bool mfn_b_LogLineMsg(const char* pcszText);
     bool mfn_b_LogLineMsg(const std::string& s) { return mfn_b_LogLineMsg(s.c_str()); }
-    // In debug mode writes the closing line first; then closes the file.
+    // Prefix (when set), the current time (fn_s_FormatTimeEx), one blank, the
+    // text and a line feed; false when the file is not open.
+    bool mfn_b_LogMsgWithTime(const char* pcszText);
+    bool mfn_b_LogMsgWithTime(const std::string& s) { return mfn_b_LogMsgWithTime(s.c_str()); }
+    // In debug mode writes the time-stamped closing line "End Logging - Debug
+    // Mode" first; then closes the file.
     void mfn_v_CloseLogFile();
     // Past kMaxBytes keeps only the last kKeepBytes (the cut usually falls
     // inside a line) and reopens the file for appending; a file that cannot
@@ -84,3 +89,9 @@ std::string fn_s_Format(const char* pcszFormat, ...) __attribute__((format(print
 void LOG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
 // Exactly as LOG; debug-only lines are the callers' choice (g_bDebugMode).
 void LOGDEBUG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// Longest message LOGTIME produces; longer output is cut.
+constexpr int kMaxLogTimeMsgLen = 4095;
+// As LOG, with the current time before the message in the file (not on the
+// console).
+void LOGTIME(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));

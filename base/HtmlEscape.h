@@ -1,0 +1,34 @@
+// Escaping of untrusted text (anything that comes from a log line: URLs,
+// referrers, page titles, agents, search phrases, user names) for the place
+// it goes in a report page, a script or a chart file. Every report writer
+// calls these instead of pasting such text in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// & < > " ' as entities (&amp; &lt; &gt; &quot; &#39;): safe in element text
+// and in quoted attribute values.
+std::string fn_s_HtmlEscape(std::string_view s);
+void fn_v_AppendHtmlEscaped(std::string& out, std::string_view s);
+// The HTML escape of one character (a single byte: itself when harmless).
+void fn_v_AppendHtmlEscapedChar(std::string& out, char c);
+
+// As fn_s_HtmlEscape, and control bytes that XML 1.0 does not allow (below
+// 0x20 except tab, LF and CR) dropped.
+std::string fn_s_XmlEscape(std::string_view s);
+
+// Contents of a JavaScript string literal (either quote): backslash, quotes,
+// '<', '>', '&', control bytes and the line separators U+2028 and U+2029 as
+// escapes, so the text can neither end the literal nor the <script> element.
+std::string fn_s_JsStringEscape(std::string_view s);
+
+// True for a link target that cannot run script: an http://, https:// or
+// ftp:// address (scheme in any case) or a site-relative path ("/x", not
+// "//host"), with no control byte anywhere.
+bool fn_b_IsSafeLinkTarget(std::string_view sTarget);
+
+// <a href="target"{extra}>visible</a> when the target is safe, else the
+// visible part alone. sVisibleHtml must already be escaped; sExtraAttrs is
+// the program's own markup (" target=\"_blank\""), never log text.
+std::string fn_s_HtmlLink(std::string_view sTarget, std::string_view sVisibleHtml, std::string_view sExtraAttrs = {});
