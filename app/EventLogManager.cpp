@@ -6,6 +6,7 @@
 #include "base/Buffer.h"
 #include "base/ExTimeFormat.h"
 #include "base/Globals.h"
+#include "base/PathUtil.h"
 
 namespace {
 
@@ -20,7 +21,11 @@ CEventLogManager& CEventLogManager::mfn_x_GetInstance() {
     return s_Instance;
 }
 
-CEventLogManager::CEventLogManager() { m_File.mfn_v_EnableLogErr(false); }
+std::string CEventLogManager::mfn_s_GetSysLogFilePathName() { return fn_s_GetAppDir() + "kvsa.log"; }
+
+// fn_s_GetAppDir writes no run-log line, so taking the default path here
+// cannot reenter the log object while it is being built.
+CEventLogManager::CEventLogManager() : m_sPath(mfn_s_GetSysLogFilePathName()) { m_File.mfn_v_EnableLogErr(false); }
 
 CEventLogManager::~CEventLogManager() {
     mfn_v_CloseLogFile();

@@ -22,6 +22,9 @@ public:
     static constexpr long kKeepBytes = 131072;
 
     static CEventLogManager& mfn_x_GetInstance();
+    // The default path: the program folder (fn_s_GetAppDir) + "kvsa.log";
+    // the log object starts with it.
+    static std::string mfn_s_GetSysLogFilePathName();
 
     virtual ~CEventLogManager();
 

@@ -1,13 +1,11 @@
 #include "report/LanguageManager.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
 #include "app/EventLogManager.h"
+#include "base/FileUtil.h"
 #include "base/FormatSettings.h"
 #include "base/Globals.h"
 #include "base/kstring.h"
@@ -301,17 +299,11 @@ bool CLanguageManager::mfn_b_LoadLangInfo(const char* pcszDir, const char* pcszP
     std::string sDir = pcszDir;
     std::string sPattern = pcszPattern ? pcszPattern : "*";
     if (sDir.back() != '/') sDir += '/';
-    DIR* d = opendir(sDir.c_str());
-    if (!d) {
+    std::vector<std::string> aPaths;
+    if (!fn_b_FindFiles(sDir + sPattern, aPaths)) {
         LogError(__LINE__);
         return false;
     }
-    std::vector<std::string> aPaths;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        if (fnmatch(sPattern.c_str(), e->d_name, 0) == 0) aPaths.push_back(sDir + e->d_name);
-    }
-    closedir(d);
     m_aLangInfo.clear();
     for (const std::string& sPath : aPaths) {
         CLangItemInfo info;

@@ -6,6 +6,7 @@
 #include "app/EventLogManager.h"
 #include "base/FormatSettings.h"
 #include "base/Globals.h"
+#include "base/PathUtil.h"
 #include "tests/testutil/TestUtil.h"
 
 namespace {
@@ -77,4 +78,10 @@ TEST_F(LogTime, OutsideDebugModeTheLogEndsWithTheLastLine) {
     LOG("last line");
     log.mfn_v_CloseLogFile();
     EXPECT_EQ(kvsatest::ReadFile(path), "last line\n");
+}
+
+TEST(LogPath, DefaultIsBesideTheProgram) {
+    std::string sDir = fn_s_GetAppDir();
+    ASSERT_FALSE(sDir.empty());
+    EXPECT_EQ(CEventLogManager::mfn_s_GetSysLogFilePathName(), sDir + "kvsa.log");
 }
