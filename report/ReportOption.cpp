@@ -4,15 +4,19 @@
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
+#include "report/LanguageManager.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace {
 
-std::string fn_s_EnglishAsIs(const char*, const std::string& sEnglish) { return sEnglish; }
+// Display names come from the current language, falling back to English.
+std::string fn_s_QueryLanguage(const char* pcszSection, const std::string& sEnglish) {
+    return CLanguageManager::mfn_x_GetInstance().mfn_s_Query(pcszSection, sEnglish.c_str());
+}
 
-PFN_QueryReportText gs_pfnQueryReportText = &fn_s_EnglishAsIs;
+PFN_QueryReportText gs_pfnQueryReportText = &fn_s_QueryLanguage;
 
 void fn_v_LogIndexError(int iLine) {
     if (g_bDebugMode) LOG("%s(%d) : ERROR! ", "ReportOption", iLine);
@@ -51,7 +55,7 @@ uint64_t fn_i64_Fnv1a(const std::string& s) {
 
 }  // namespace
 
-void fn_v_SetReportTextQuery(PFN_QueryReportText pfn) { gs_pfnQueryReportText = pfn ? pfn : &fn_s_EnglishAsIs; }
+void fn_v_SetReportTextQuery(PFN_QueryReportText pfn) { gs_pfnQueryReportText = pfn ? pfn : &fn_s_QueryLanguage; }
 
 std::string fn_s_QueryReportText(const std::string& sEnglish) { return gs_pfnQueryReportText("Report", sEnglish); }
 
