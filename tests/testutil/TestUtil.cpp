@@ -7,6 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/KArchive.h"
+#include "base/KFile.h"
+
 namespace kvsatest {
 
 TempDir::TempDir() {
@@ -60,6 +63,26 @@ std::string SharedTestDataDir() {
     std::string dir = std::string(KVSA_SHARED_TESTDATA_DIR) + "/real";
     std::error_code ec;
     return std::filesystem::is_directory(dir, ec) ? dir : std::string();
+}
+
+std::string ArchiveBytes(const std::function<void(CKArchive&)>& write) {
+    TempDir dir;
+    {
+        CKFile f;
+        if (!f.mfn_b_Open(dir.file("a.dat"), "wb")) throw std::runtime_error("cannot create archive file");
+        CKArchive ar(&f, CKArchive::store);
+        write(ar);
+    }
+    return ReadFile(dir.file("a.dat"));
+}
+
+void LoadArchiveBytes(const std::string& bytes, const std::function<void(CKArchive&)>& read) {
+    TempDir dir;
+    WriteFile(dir.file("a.dat"), bytes);
+    CKFile f;
+    if (!f.mfn_b_Open(dir.file("a.dat"), "rb")) throw std::runtime_error("cannot open archive file");
+    CKArchive ar(&f, CKArchive::load);
+    read(ar);
 }
 
 }  // namespace kvsatest

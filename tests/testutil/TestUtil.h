@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class CKArchive;
 
 namespace kvsatest {
 
@@ -37,5 +40,11 @@ std::string DataPath(const std::string& name);
 // Folder of the shared real logs, or "" when it is not present (a user's
 // clone); tests over the whole sets skip then.
 std::string SharedTestDataDir();
+
+// The bytes that `write` stores through a CKArchive (via a temporary file).
+std::string ArchiveBytes(const std::function<void(CKArchive&)>& write);
+// Runs `read` on a loading CKArchive over a temporary file holding `bytes`.
+// Exceptions of `read` pass through.
+void LoadArchiveBytes(const std::string& bytes, const std::function<void(CKArchive&)>& read);
 
 }  // namespace kvsatest
