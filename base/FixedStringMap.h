@@ -43,12 +43,20 @@ struct KArchiveMinBytes<CKInt> {
     static constexpr unsigned int value = 4;
 };
 
-// Hash of a key for the arena string maps; nLen receives the key's length.
+// Hash of a key for the arena string maps: h = h * 33 + (signed char)byte
+// over the key (unsigned 32-bit); nLen receives the key's length. Four bytes
+// are folded per step (h * 33^4 + b0 * 33^3 + b1 * 33^2 + b2 * 33 + b3), which
+// gives the same value with a shorter dependency chain.
 inline unsigned int fn_dw_HashFixedStrMapKey(const char* pcszKey, size_t& nLen) {
+    nLen = std::strlen(pcszKey);
+    const auto* p = reinterpret_cast<const signed char*>(pcszKey);
+    const auto* pEnd = p + nLen;
     unsigned int h = 0;
-    const char* p = pcszKey;
-    for (; *p; ++p) h = h * 33 + static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(*p)));
-    nLen = static_cast<size_t>(p - pcszKey);
+    for (; pEnd - p >= 4; p += 4) {
+        h = h * 1185921u + static_cast<unsigned int>(p[0]) * 35937u + static_cast<unsigned int>(p[1]) * 1089u +
+            static_cast<unsigned int>(p[2]) * 33u + static_cast<unsigned int>(p[3]);
+    }
+    for (; p < pEnd; ++p) h = h * 33u + static_cast<unsigned int>(*p);
     return h;
 }
 

@@ -164,7 +164,7 @@ TEST(MapArchiveErrors, BadInputThrows) {
     } cases[] = {
         {"khash_map huge count", huge, [](CKArchive& ar) { khash_map<int, CTestStat> m; ar >> m; }},
         {"khash_map negative count", negative, [](CKArchive& ar) { khash_map<int, CTestStat> m; ar >> m; }},
-        {"khash_map count over bytes left", Le32(2) + Le32(1) + Record(1) + Le32(2),
+        {"khash_map truncated", Le32(2) + Le32(1) + Record(1) + Le32(2),
          [](CKArchive& ar) { khash_map<int, CTestStat> m; ar >> m; }},
         {"kstringhash_map huge count", huge, [](CKArchive& ar) { kstringhash_map<int> m; ar >> m; }},
         {"kstringhash_map long key", Le32(1) + Le32(5000) + std::string(5004, 'x'),
