@@ -10,7 +10,7 @@
 
 #include "classify/AgentSpecialData.h"
 #include "classify/FileType.h"
-#include "base/kvector.h"
+#include "base/KVector.h"
 #include "classify/SearchEngineData.h"
 
 // Source of new object ids for search engines added with id 0. The default

@@ -4,7 +4,7 @@
 // record's keys. The option set and the projects store their lists this way.
 #pragma once
 
-#include "base/kvector.h"
+#include "base/KVector.h"
 #include "classify/AgentSpecialData.h"
 #include "classify/BuiltinLists.h"
 #include "config/ConfigFileManager.h"

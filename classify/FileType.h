@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/IDObj.h"
-#include "base/kvector.h"
+#include "base/KVector.h"
 
 class CConfigNode;
 

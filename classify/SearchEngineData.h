@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/IDObj.h"
-#include "base/kvector.h"
+#include "base/KVector.h"
 #include "classify/SearchEngineSpecialData.h"
 
 class CConfigNode;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/kvector.h"
+#include "base/KVector.h"
 
 class CConfigNode;
 

@@ -23,7 +23,7 @@
 #include "base/Buffer.h"
 #include "base/KFile.h"
 #include "base/KTime.h"
-#include "base/kvector.h"
+#include "base/KVector.h"
 
 class CConfigFileManager;
 

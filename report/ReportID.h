@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <string>
-#include "base/kvector.h"
+#include "base/KVector.h"
 
 enum EReportID : int32_t {
     emRIDNone = -1,

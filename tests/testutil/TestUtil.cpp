@@ -1,8 +1,6 @@
 #include "tests/testutil/TestUtil.h"
 
 #include <gtest/gtest.h>
-#include "app/EventLogManager.h"
-#include "base/Globals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,8 @@
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
+#include "base/KArchive.h"
+#include "base/KFile.h"
 
 namespace kvsatest {
 
@@ -148,6 +148,26 @@ CapturedRunLog::~CapturedRunLog() {
 std::string CapturedRunLog::Text() const {
     CEventLogManager::mfn_x_GetInstance().mfn_v_Flush();
     return ReadFile(m_dir.file("kvsa.log"));
+}
+
+std::string ArchiveBytes(const std::function<void(CKArchive&)>& write) {
+    TempDir dir;
+    {
+        CKFile f;
+        if (!f.mfn_b_Open(dir.file("a.dat"), "wb")) throw std::runtime_error("cannot create archive file");
+        CKArchive ar(&f, CKArchive::store);
+        write(ar);
+    }
+    return ReadFile(dir.file("a.dat"));
+}
+
+void LoadArchiveBytes(const std::string& bytes, const std::function<void(CKArchive&)>& read) {
+    TempDir dir;
+    WriteFile(dir.file("a.dat"), bytes);
+    CKFile f;
+    if (!f.mfn_b_Open(dir.file("a.dat"), "rb")) throw std::runtime_error("cannot open archive file");
+    CKArchive ar(&f, CKArchive::load);
+    read(ar);
 }
 
 }  // namespace kvsatest

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class CKArchive;
+
 namespace kvsatest {
 
 // A fresh, empty folder under the system temporary folder; removed with its
@@ -103,5 +105,10 @@ private:
     bool m_prevDebug;
     bool m_prevQuiet;
 };
+// The bytes that `write` stores through a CKArchive (via a temporary file).
+std::string ArchiveBytes(const std::function<void(CKArchive&)>& write);
+// Runs `read` on a loading CKArchive over a temporary file holding `bytes`.
+// Exceptions of `read` pass through.
+void LoadArchiveBytes(const std::string& bytes, const std::function<void(CKArchive&)>& read);
 
 }  // namespace kvsatest

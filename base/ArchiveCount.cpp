@@ -1,0 +1,39 @@
+#include "base/ArchiveCount.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
+#include "base/KException.h"
+
+int64_t fn_i64_GetArchiveBytesLeft(CKArchive& ar) {
+    CKFile* pFile = ar.GetFile();
+    FILE* f = pFile ? static_cast<FILE*>(*pFile) : nullptr;
+    if (!f) return -1;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    long pos = ftell(f);
+    if (pos < 0) return -1;
+    return st.st_size > pos ? static_cast<int64_t>(st.st_size - pos) : 0;
+}
+
+int fn_i_ReadArchiveCount(CKArchive& ar, unsigned int nMinElementBytes) {
+    int n = 0;
+    ar >> n;
+    if (n == 0) return 0;
+    bool bBad = n < 0;
+    if (!bBad) {
+        int64_t nLeft = fn_i64_GetArchiveBytesLeft(ar);
+        if (nLeft >= 0 && static_cast<int64_t>(n) * (nMinElementBytes ? nMinElementBytes : 1) > nLeft) bBad = true;
+    }
+    if (bBad) {
+        if (g_bDebugMode)
+            LOGDEBUG("%s(%d) : ERROR! %s", "KArchive", __LINE__, "invalid item count");
+        else
+            LOGDEBUG("ERROR! %s", "invalid item count");
+        throw CKException("invalid item count");
+    }
+    return n;
+}

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/FixedStringMap.h"
+
+namespace {
+
+using IntMap = kfixed_stringmap<int, int&>;
+
+std::vector<std::string> Keys(const IntMap& m) {
+    std::vector<std::string> out;
+    for (const auto& a : m) out.push_back(a.key.c_str());
+    return out;
+}
+
+void InsertNumbered(IntMap& m, int n, const char* pcszPrefix = "key") {
+    for (int i = 0; i < n; ++i) m[(pcszPrefix + std::to_string(i)).c_str()] = i;
+}
+
+unsigned int Bucket(const char* k, unsigned int nSize) {
+    size_t n = 0;
+    return fn_dw_HashFixedStrMapKey(k, n) % nSize;
+}
+
+}  // namespace
+
+TEST(StringMapHash, Values) {
+    struct Case {
+        const char* key;
+        unsigned int hash;
+    } cases[] = {
+        {"", 0}, {"a", 97}, {"b", 98}, {"ab", 3299}, {"\xE9", 4294967273u},
+    };
+    for (const auto& c : cases) {
+        size_t n = 0;
+        EXPECT_EQ(fn_dw_HashFixedStrMapKey(c.key, n), c.hash) << c.key;
+        EXPECT_EQ(n, strlen(c.key));
+    }
+    EXPECT_EQ(Bucket("ab", 17), 1u);
+}
+
+TEST(StringMapSizing, Ladder) {
+    struct Case {
+        unsigned int from, to;
+    } cases[] = {
+        {17, 163}, {37, 163}, {38, 683}, {163, 683}, {683, 3001}, {3001, 12007},
+        {12007, 48017}, {48017, 90523}, {90522, 90523}, {90523, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fn_dw_NextMapHashSize(c.from), c.to) << c.from;
+    struct Block {
+        unsigned int count, nodes;
+    } blocks[] = {{0, 16}, {31, 16}, {32, 32}, {95, 32}, {96, 96}, {287, 96}, {288, 288}, {863, 288}, {864, 864}};
+    for (const auto& b : blocks) EXPECT_EQ(fn_dw_MapBlockSize(b.count), b.nodes) << b.count;
+}
+
+TEST(StringMap, FirstInsertTakesTableBlockAndKey) {
+    ASSERT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), 0u);
+    {
+        IntMap m;
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), 0u);
+        m["a"] = 1;
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), 17 * 8 + (16 * sizeof(IntMap::CAssoc) + 8) + 2);
+        // A miss allocates nothing and inserts nothing.
+        EXPECT_EQ(m.mfn_p_Lookup("zz"), nullptr);
+        EXPECT_EQ(m.GetCount(), 1u);
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 3u);
+        // A null key is the empty key.
+        m[nullptr] = 5;
+        EXPECT_EQ(m[""], 5);
+    }
+    EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
+}
+
+TEST(StringMap, GrowsAtNineteenthKeyAndStopsAt90523) {
+    IntMap m;
+    InsertNumbered(m, 18);
+    EXPECT_EQ(m.GetHashTableSize(), 17u);
+    m["key18"] = 18;
+    EXPECT_EQ(m.GetHashTableSize(), 163u);
+    InsertNumbered(m, 164);
+    EXPECT_EQ(m.GetHashTableSize(), 163u);
+    m["key164"] = 164;
+    EXPECT_EQ(m.GetHashTableSize(), 683u);
+
+    IntMap big;
+    InsertNumbered(big, 100000);
+    EXPECT_EQ(big.GetHashTableSize(), 90523u);
+    EXPECT_EQ(big.GetCount(), 100000u);
+    for (int i = 0; i < 100000; i += 997) {
+        auto* p = big.mfn_p_Lookup(("key" + std::to_string(i)).c_str());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->value, i);
+    }
+    // Every node sits in the bucket of its hash; iteration visits each once.
+    unsigned int n = 0, nPrevBucket = 0;
+    for (const auto& a : big) {
+        unsigned int b = a.nHashValue % big.GetHashTableSize();
+        EXPECT_GE(b, nPrevBucket);
+        nPrevBucket = b;
+        ++n;
+    }
+    EXPECT_EQ(n, 100000u);
+}
+
+TEST(StringMap, IterationRunsInBucketOrder) {
+    IntMap m;
+    m["b"] = 1;   // bucket 13
+    m["a"] = 2;   // bucket 12
+    m["ab"] = 3;  // bucket 1
+    EXPECT_EQ(Keys(m), (std::vector<std::string>{"ab", "a", "b"}));
+}
+
+TEST(StringMap, LookupMovesFoundNodeToChainFront) {
+    // Three keys of one bucket, inserted first to last: the chain is
+    // last-inserted first.
+    std::vector<std::string> same;
+    const unsigned int b = Bucket("k0", 17);
+    for (int i = 0; same.size() < 3; ++i) {
+        std::string k = "k" + std::to_string(i);
+        if (Bucket(k.c_str(), 17) == b) same.push_back(k);
+    }
+    IntMap m;
+    for (const auto& k : same) m[k.c_str()] = 1;
+    EXPECT_EQ(Keys(m), (std::vector<std::string>{same[2], same[1], same[0]}));
+    ASSERT_NE(m.mfn_p_Lookup(same[0].c_str()), nullptr);
+    EXPECT_EQ(Keys(m), (std::vector<std::string>{same[0], same[2], same[1]}));
+    m[same[1].c_str()] += 1;
+    EXPECT_EQ(Keys(m), (std::vector<std::string>{same[1], same[0], same[2]}));
+}
+
+TEST(StringMap, NodesStayPutAcrossGrowth) {
+    IntMap m;
+    IntMap::CAssoc* p = m.GetAssoc("anchor");
+    p->value = 42;
+    InsertNumbered(m, 5000);
+    EXPECT_EQ(m.GetHashTableSize(), 12007u);
+    EXPECT_EQ(m.mfn_p_Lookup("anchor"), p);
+    EXPECT_EQ(p->value, 42);
+}
+
+TEST(StringMap, RemoveAllKeepsGrownBucketCount) {
+    {
+        IntMap m;
+        InsertNumbered(m, 200);
+        ASSERT_EQ(m.GetHashTableSize(), 683u);
+        m.RemoveAll();
+        EXPECT_EQ(m.GetCount(), 0u);
+        EXPECT_EQ(m.mfn_p_GetFirstAssoc(), nullptr);
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
+        m["x"] = 1;
+        EXPECT_EQ(m.GetHashTableSize(), 683u);
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), 683 * 8 + (16 * sizeof(IntMap::CAssoc) + 8) + 2);
+    }
+    EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
+}
+
+TEST(StringMap, AssignmentTakesSourceBucketCount) {
+    struct Case {
+        int nSource, nTarget;
+        unsigned int nSize;
+    } cases[] = {{700, 0, 3001}, {700, 200, 3001}, {3, 5000, 17}, {0, 200, 17}};
+    for (const auto& c : cases) {
+        IntMap src, dst;
+        InsertNumbered(src, c.nSource);
+        InsertNumbered(dst, c.nTarget, "old");
+        dst = src;
+        EXPECT_EQ(dst.GetHashTableSize(), c.nSize) << c.nSource;
+        EXPECT_EQ(dst.GetCount(), src.GetCount());
+        EXPECT_EQ(Keys(dst).size(), static_cast<size_t>(c.nSource));
+        if (c.nSource) {
+            EXPECT_EQ(dst["key2"], 2);
+        }
+        // A copy inserts in the source's order, so each chain comes out reversed.
+        IntMap copy(src);
+        auto a = Keys(copy), b = Keys(src);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b);
+    }
+}
+
+TEST(StringMap, NestedMapsReturnEverythingToTheArena) {
+    {
+        kfixed_stringmap<IntMap, IntMap&> outer;
+        for (int i = 0; i < 50; ++i) InsertNumbered(outer[("o" + std::to_string(i)).c_str()], 40);
+        kfixed_stringmap<IntMap, IntMap&> copy(outer);
+        EXPECT_EQ(copy["o7"]["key39"], 39);
+    }
+    EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
+    EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetBlockCount(), 0u);
+}
+
+TEST(MapKeyString, CopyAndAssignStorageRules) {
+    {
+        CFixedStrMapKeyString none;
+        CFixedStrMapKeyString c1(none);
+        EXPECT_EQ(c1.mfn_pcsz_GetText(), nullptr);
+
+        CFixedStrMapKeyString emptyWithStorage;
+        emptyWithStorage.mfn_v_InitFrom("", 0);
+        CFixedStrMapKeyString c2(emptyWithStorage);
+        ASSERT_NE(c2.mfn_pcsz_GetText(), nullptr);
+        EXPECT_STREQ(c2.c_str(), "");
+
+        CFixedStrMapKeyString longKey, shortKey;
+        longKey.mfn_v_InitFrom("abcdef", 6);
+        shortKey.mfn_v_InitFrom("xy", 2);
+        const char* pOld = longKey.mfn_pcsz_GetText();
+        longKey = shortKey;  // fits: storage reused
+        EXPECT_EQ(longKey.mfn_pcsz_GetText(), pOld);
+        EXPECT_STREQ(longKey.c_str(), "xy");
+        EXPECT_EQ(longKey.mfn_n_GetLength(), 2u);
+        CFixedStrMapKeyString grow;
+        grow.mfn_v_InitFrom("q", 1);
+        grow = CFixedStrMapKeyString(longKey);
+        EXPECT_STREQ(grow.c_str(), "xy");
+        longKey = none;  // empties
+        EXPECT_EQ(longKey.mfn_pcsz_GetText(), nullptr);
+        EXPECT_EQ(longKey.mfn_n_GetLength(), 0u);
+    }
+    EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
+}
