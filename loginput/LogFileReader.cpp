@@ -9,6 +9,7 @@
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 #include "base/KException.h"
+#include "base/PathUtil.h"
 
 const CKTime g_LeastTime(820454400L);  // 1996-01-01 00:00:00
 const CKTime g_MostTime(4102444800L);  // 2100-01-01 00:00:00
@@ -55,10 +56,7 @@ bool CLogFileReader::mfn_b_Init(const sLogFormatSettings& rCfg, const std::vecto
 }
 
 void CLogFileReader::mfn_v_SortFileNames() {
-    for (CLogFileItem& item : m_aFileList) {
-        size_t i = item.m_sPath.rfind('/');
-        item.m_sBaseName = i == std::string::npos ? item.m_sPath : item.m_sPath.substr(i + 1);
-    }
+    for (CLogFileItem& item : m_aFileList) item.m_sBaseName = fn_cp_cfPathFindFileName(item.m_sPath.c_str());
     std::sort(m_aFileList.begin(), m_aFileList.end(), fn_i_CompareLogFileItem);
 }
 

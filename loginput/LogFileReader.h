@@ -17,6 +17,7 @@
 
 #include "base/Buffer.h"
 #include "base/KTime.h"
+#include "base/kvector.h"
 #include "loginput/LogField.h"
 #include "loginput/LogFileItem.h"
 #include "loginput/LogFormatDetector.h"
@@ -80,7 +81,7 @@ public:
     const CLogFieldLayout& mfn_x_GetLayout() const { return m_aLayout; }
     // The file list; call mfn_v_RefreshCurFileData first for the current
     // item's position.
-    const std::vector<CLogFileItem>& mfn_x_GetFileList() const { return m_aFileList; }
+    const kvector<CLogFileItem>& mfn_x_GetFileList() const { return m_aFileList; }
     // Stores the position of the line handed out next in the current item.
     void mfn_v_RefreshCurFileData();
     int mfn_i_GetCurFileIndex() const { return m_iCurFile; }
@@ -138,7 +139,7 @@ protected:
     ELogDateFormat m_eDateFormat = emLDFUnknown;
     int m_iStatus = emRSNotStarted;
     sLogFormatSettings m_Cfg;
-    std::vector<CLogFileItem> m_aFileList;
+    kvector<CLogFileItem> m_aFileList;
     int m_iCurFile = -1;
 
     CBuffer m_Buffer;

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/kvector.h"
+
 #include "loginput/LogField.h"
 
 // The field type of each column of a line; -1 marks a column that is skipped.
-using CLogFieldLayout = std::vector<ELogFileFieldType>;
+using CLogFieldLayout = kvector<ELogFileFieldType>;
 
 // Moves p to the first LF within the next n bytes, then past the run of LF and
 // CR bytes there, staying inside the n bytes. False (p unchanged) when n <= 0

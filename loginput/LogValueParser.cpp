@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/KTime.h"
+
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
@@ -135,18 +137,12 @@ inline bool FastTime(const char* p, int64_t& rSeconds) {
 
 }  // namespace
 
-int64_t fn_i64_CivilToSeconds(int64_t iYear, int iMonth, int64_t iDay, int64_t iHour, int64_t iMinute,
-                              int64_t iSecond) {
-    // Days from 1970-01-01 of the proleptic Gregorian calendar, counted from
-    // March so that the leap day ends the year.
-    int64_t y = iYear - (iMonth <= 2 ? 1 : 0);
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t mp = (iMonth + 9) % 12;
-    int64_t doy = (153 * mp + 2) / 5 + iDay - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    int64_t days = era * 146097 + doe - 719468;
-    return ((days * 24 + iHour) * 60 + iMinute) * 60 + iSecond;
+int64_t fn_i64_CivilToSeconds(int iYear, int iMonth, int iDay, int64_t iSecondOfDay) {
+    tm t{};
+    t.tm_year = iYear - 1900;
+    t.tm_mon = iMonth - 1;
+    t.tm_mday = iDay;
+    return static_cast<int64_t>(mkgmtime(&t)) + iSecondOfDay;
 }
 
 int64_t fn_i64_ParseInteger(const char* p) {
@@ -189,11 +185,12 @@ int64_t fn_i64_ParseDate(const char* p, ELogDateFormat eOrder) {
         d.month = Digits2(p + 5);
         d.day = Digits2(p + 8);
         if (!IsValidMonthDay(d)) return 0;
-        return fn_i64_CivilToSeconds(d.year, static_cast<int>(d.month), d.day, 0, 0, 0);
+        return fn_i64_CivilToSeconds(static_cast<int>(d.year), static_cast<int>(d.month), static_cast<int>(d.day), 0);
     }
     SDate d = ReadDate(p, eOrder);
-    if (!IsValidMonthDay(d)) return 0;
-    return fn_i64_CivilToSeconds(d.year, static_cast<int>(d.month), d.day, 0, 0, 0);
+    // Years beyond four digits would wrap in the calendar conversion.
+    if (!IsValidMonthDay(d) || d.year > 9999) return 0;
+    return fn_i64_CivilToSeconds(static_cast<int>(d.year), static_cast<int>(d.month), static_cast<int>(d.day), 0);
 }
 
 int64_t fn_i64_ParseCLFTime(const char* p, ELogDateFormat eOrder) {
@@ -209,7 +206,7 @@ int64_t fn_i64_ParseCLFTime(const char* p, ELogDateFormat eOrder) {
             d.month = iMonth;
             d.year = Digits2(p + 7) * 100 + Digits2(p + 9);
             if (!IsValidMonthDay(d) || d.year > 2099) return 0;
-            return fn_i64_CivilToSeconds(d.year, iMonth, d.day, 0, 0, s);
+            return fn_i64_CivilToSeconds(static_cast<int>(d.year), iMonth, static_cast<int>(d.day), s);
         }
     }
     SDate d = ReadDate(p, eOrder);
@@ -217,7 +214,7 @@ int64_t fn_i64_ParseCLFTime(const char* p, ELogDateFormat eOrder) {
     SkipOne(p);
     int64_t s = 0;
     if (!ReadTime(p, s)) return 0;
-    return fn_i64_CivilToSeconds(d.year, static_cast<int>(d.month), d.day, 0, 0, s);
+    return fn_i64_CivilToSeconds(static_cast<int>(d.year), static_cast<int>(d.month), static_cast<int>(d.day), s);
 }
 
 void fn_v_ParseRequestLine(char* p, CKField& rField) {

@@ -19,7 +19,7 @@ int64_t fn_i64_ParseTimeOfDay(const char* pcsz);
 
 // A date in the given order ("2009-03-15" with order 1, "15/Mar/2009" with 3,
 // "03/15/09" with 4 or -1) to the seconds of its 00:00:00; 0 when the month is
-// outside 1 to 12 or the day outside 1 to 31. Two-digit years: 0-70 are
+// outside 1 to 12, the day outside 1 to 31 or the year above 9999. Two-digit years: 0-70 are
 // 2000-2070, 71-99 are 1971-1999.
 int64_t fn_i64_ParseDate(const char* pcsz, ELogDateFormat eOrder);
 
@@ -29,10 +29,9 @@ int64_t fn_i64_ParseDate(const char* pcsz, ELogDateFormat eOrder);
 // minute and second <= 60.
 int64_t fn_i64_ParseCLFTime(const char* pcsz, ELogDateFormat eOrder);
 
-// Seconds of a calendar date and time on the naive (zone-less) calendar.
-// Day and time parts outside their ranges carry linearly.
-int64_t fn_i64_CivilToSeconds(int64_t iYear, int iMonth, int64_t iDay, int64_t iHour, int64_t iMinute,
-                              int64_t iSecond);
+// Seconds of a date (month 1-12, day 1-31, year at most 9999) on the naive
+// calendar, plus a number of seconds into that day.
+int64_t fn_i64_CivilToSeconds(int iYear, int iMonth, int iDay, int64_t iSecondOfDay);
 
 // Cuts a request line "GET /a/b.html?x=1 HTTP/1.1" in place (zero bytes over
 // the separators) into Method, FileName, QueryString and RequestProtocol. The

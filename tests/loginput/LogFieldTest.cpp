@@ -76,6 +76,7 @@ TEST(LogField, TimesAndDatesByOrder) {
         {"15/03/71", 1, emLDFDMY, 37843200},                          // 1971-03-15
         {"2009-13-01", 1, emLDFYMD, 0},
         {"2009-03", 1, emLDFYMD, 0},
+        {"67536/03/15", 1, emLDFYMD, 0},                              // would wrap in 16 bits
         {"12:34:56", 2, emLDFUnknown, 45296},
         {"7:55:20", 2, emLDFUnknown, 28520},
         {"24:00:00", 2, emLDFUnknown, 86400},
