@@ -1,6 +1,7 @@
 #include "loginput/LogFormatDetector.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
@@ -13,12 +14,28 @@ void DebugError(int iLine) {
     if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "HTTPLogFileReader", iLine);
 }
 
+inline char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // The first min(n, 4096) bytes at p, lower-cased (ASCII only).
 std::string LowerHead(const char* p, int n) {
     std::string s(p, static_cast<size_t>(n < kHeadBytes ? n : kHeadBytes));
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : s) c = ToLower(c);
     return s;
+}
+
+// The first place in [p, pEnd) that reads as the lower-case pcszWhat in any
+// case (ASCII), or null. The first character of pcszWhat is matched exactly,
+// so it must not be a letter.
+const char* FindNoCase(const char* p, const char* pEnd, const char* pcszWhat) {
+    size_t nWhat = std::strlen(pcszWhat);
+    for (; static_cast<size_t>(pEnd - p) >= nWhat; ++p) {
+        p = static_cast<const char*>(std::memchr(p, pcszWhat[0], static_cast<size_t>(pEnd - p) - nWhat + 1));
+        if (!p) return nullptr;
+        size_t i = 1;
+        while (i < nWhat && ToLower(p[i]) == pcszWhat[i]) ++i;
+        if (i == nWhat) return p;
+    }
+    return nullptr;
 }
 
 // Skips the first line and then every line beginning with "#"; false when a
@@ -51,7 +68,7 @@ void GetHostAfterBytesLayout(CLogFieldLayout& rLayout) {
 }
 
 struct SW3CName {
-    const char* pcszName;
+    std::string_view sName;
     ELogFileFieldType eType;
 };
 
@@ -196,7 +213,7 @@ bool fn_b_CheckLogFileFormat(const char* p, int n, ELogFileFormat& eFormat) {
 
 ELogFileFieldType fn_e_GetW3CFieldType(const std::string& sName) {
     for (const SW3CName& r : kW3CNames)
-        if (sName == r.pcszName) return r.eType;
+        if (sName == r.sName) return r.eType;
     return emLFFTUnknown;
 }
 
@@ -206,25 +223,30 @@ bool fn_b_BuildFieldArrayFromIISLogFile(const char* p, int n, CLogFieldLayout& r
         DebugError(__LINE__);
         return false;
     }
-    std::string sHead = LowerHead(p, n);
-    size_t i = sHead.find("#fields:");
-    if (i == std::string::npos) {
+    // Runs at every "#Fields:" line of a file, so the head is searched and
+    // its names lower-cased in place of a lower-cased copy.
+    const char* pEnd = p + (n < kHeadBytes ? n : kHeadBytes);
+    const char* q = FindNoCase(p, pEnd, "#fields:");
+    if (!q) {
         fn_v_GetCommaLayout(rLayout);
         return true;
     }
-    i += 8;
-    while (i < sHead.size() && sHead[i] == ' ') ++i;
-    if (i >= sHead.size() || sHead[i] == '\r' || sHead[i] == '\n') {
+    q += 8;
+    while (q < pEnd && *q == ' ') ++q;
+    if (q >= pEnd || *q == '\r' || *q == '\n') {
         DebugError(__LINE__);
         return false;
     }
-    while (i < sHead.size() && sHead[i] != '\r' && sHead[i] != '\n') {
-        size_t j = i;
-        while (j < sHead.size() && sHead[j] != ' ' && sHead[j] != '\r' && sHead[j] != '\n') ++j;
-        if (j >= sHead.size()) break;  // cut by the end of the copy: dropped
-        rLayout.push_back(fn_e_GetW3CFieldType(sHead.substr(i, j - i)));
-        i = j;
-        while (i < sHead.size() && sHead[i] == ' ') ++i;
+    std::string sName;
+    while (q < pEnd && *q != '\r' && *q != '\n') {
+        const char* r = q;
+        while (r < pEnd && *r != ' ' && *r != '\r' && *r != '\n') ++r;
+        if (r >= pEnd) break;  // cut by the end of the head: dropped
+        sName.assign(q, r);
+        for (char& c : sName) c = ToLower(c);
+        rLayout.push_back(fn_e_GetW3CFieldType(sName));
+        q = r;
+        while (q < pEnd && *q == ' ') ++q;
     }
     if (rLayout.empty()) {
         DebugError(__LINE__);
