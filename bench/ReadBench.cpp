@@ -1,9 +1,12 @@
-// kvsa-readbench: reads each log file named on the command line through the
-// log file reader with format and date-order detection, and prints per file
+// kvsa-readbench: reads each log file named on the command line (plain, or a
+// tar, gzip or zip archive whose members are read one after the other)
+// through the log file reader with format and date-order detection, and
+// prints per file
 //   <path> format=<n> records=<n> first=<time> last=<time>
 // and at the end
 //   total records=<n> seconds=<s> records_per_s=<n> MB_per_s=<n>
-// Times are the records' wall-clock times; MB are 10^6 bytes of file size.
+// Times are the records' wall-clock times; MB are 10^6 bytes of file size
+// (of the archive, for an archive).
 #include <sys/stat.h>
 
 #include <chrono>

@@ -8,8 +8,10 @@
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
+#include "base/FileUtil.h"
 #include "base/KException.h"
 #include "base/PathUtil.h"
+#include "loginput/CompressedFile.h"
 
 const CKTime g_LeastTime(820454400L);  // 1996-01-01 00:00:00
 const CKTime g_MostTime(4102444800L);  // 2100-01-01 00:00:00
@@ -36,8 +38,7 @@ bool CLogFileReader::mfn_b_Init(const sLogFormatSettings& rCfg, const std::vecto
     m_aFileList.clear();
     m_aFileList.reserve(asPaths.size());
     for (const std::string& sPath : asPaths) {
-        struct stat st;
-        if (sPath.empty() || ::stat(sPath.c_str(), &st) != 0) {
+        if (!mfn_b_AddLogFile(sPath)) {
             std::string sMsg = fn_s_Format("failed in loading %s", sPath.c_str());
             if (g_bDebugMode)
                 LOGDEBUG("%s(%d) : ERROR! %s", "LogFileReader", __LINE__, sMsg.c_str());
@@ -45,13 +46,37 @@ bool CLogFileReader::mfn_b_Init(const sLogFormatSettings& rCfg, const std::vecto
                 LOGDEBUG("ERROR! %s", sMsg.c_str());
             throw CKException(sMsg);
         }
-        CLogFileItem item;
-        item.m_sPath = sPath;
-        item.m_i64Size = static_cast<int64_t>(st.st_size);
-        item.m_ModTime = CKTime(static_cast<long>(st.st_mtime));
-        m_aFileList.push_back(std::move(item));
     }
     mfn_v_SortFileNames();
+    return true;
+}
+
+bool CLogFileReader::mfn_b_AddLogFile(const std::string& sPath) {
+    if (sPath.empty()) {
+        DebugMessage("log file name is empty");
+        return false;
+    }
+    if (CCompressedFile* pHandler = m_ArchiveManager.mfn_p_GetCompressedFile(sPath)) {
+        for (int h = pHandler->mfn_h_GetFirstFileHandle(); h != -1; h = pHandler->mfn_h_GetNextFile(h)) {
+            sCompressedFileInfo info;
+            if (!pHandler->mfn_b_GetFileInfo(h, info)) continue;
+            CLogFileItem item;
+            item.m_sPath = sPath;
+            item.m_sMember = info.m_sFileName;
+            item.m_i64Size = info.m_i64UnCompressedSize;
+            item.m_ModTime = info.m_tmLastModified;
+            m_aFileList.push_back(std::move(item));
+        }
+        pHandler->mfn_v_CloseCompressedFile();
+        return true;
+    }
+    struct stat st;
+    if (::stat(sPath.c_str(), &st) != 0) return false;
+    CLogFileItem item;
+    item.m_sPath = sPath;
+    item.m_i64Size = static_cast<int64_t>(st.st_size);
+    item.m_ModTime = CKTime(static_cast<long>(st.st_mtime));
+    m_aFileList.push_back(std::move(item));
     return true;
 }
 
@@ -92,6 +117,7 @@ void CLogFileReader::mfn_v_ForgetFile() {
 
 void CLogFileReader::mfn_v_ResetPointer() {
     mfn_v_ForgetFile();
+    m_ArchiveManager.mfn_v_CloseCompressFilesIO();
     m_iStatus = emRSNotStarted;
     m_iCurFile = -1;
 }
@@ -195,11 +221,12 @@ bool CLogFileReader::mfn_b_OpenFile(int i) {
         return false;
     }
     if (!pItem->m_sMember.empty()) {
-        // Archive members are opened through the archive handlers.
-        if (g_bDebugMode) LOGDEBUG("failed in opening %s -> %s", pItem->m_sPath.c_str(), pItem->m_sMember.c_str());
-        return false;
-    }
-    if (!m_File.mfn_b_Open(pItem->m_sPath)) {
+        if (!m_ArchiveManager.mfn_b_OpenCFFile(m_File, pItem->m_sPath.c_str(), pItem->m_sMember)) {
+            if (g_bDebugMode)
+                LOGDEBUG("failed in opening %s -> %s", pItem->m_sPath.c_str(), pItem->m_sMember.c_str());
+            return false;
+        }
+    } else if (!m_File.mfn_b_Open(pItem->m_sPath)) {
         if (g_bDebugMode) LOGDEBUG("failed in opening %s", pItem->m_sPath.c_str());
         return false;
     }
@@ -243,6 +270,7 @@ bool CLogFileReader::mfn_b_OpenNextFile() {
     for (int i = m_iCurFile + 1; i < n; ++i)
         if (mfn_b_OpenFile(i)) return true;
     mfn_v_ForgetFile();
+    m_ArchiveManager.mfn_v_CloseCompressFilesIO();
     m_iCurFile = n;  // past the last file: nothing more to read
     return false;
 }
@@ -295,8 +323,7 @@ int64_t CLogFileReader::mfn_i64_GetTotalLength() {
     for (CLogFileItem& item : m_aFileList) {
         if (item.m_i64Size < 0) {
             // A member of unknown size: estimated from its archive's size.
-            struct stat st;
-            int64_t iArchive = ::stat(item.m_sPath.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+            int64_t iArchive = fn_i64_GetFileSize(item.m_sPath.c_str());
             item.m_i64Size = iArchive > 0 ? 40 * iArchive : 0;
         }
         iTotal += item.m_i64Size;

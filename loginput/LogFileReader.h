@@ -7,6 +7,9 @@
 // in place in the buffer: the record's texts point into it and stay valid
 // until the next read, mfn_v_ResetPointer, mfn_b_Close or destruction.
 //
+// Files are read through CCFFile: plain files directly, archive members
+// through the handler the archive manager picks by extension.
+//
 // The subclass CHTTPLogFileReader supplies format detection, the layouts and
 // comment skipping. Not single-thread safe in any sense beyond one owner.
 #pragma once
@@ -18,11 +21,12 @@
 #include "base/Buffer.h"
 #include "base/KTime.h"
 #include "base/kvector.h"
+#include "loginput/CFFile.h"
+#include "loginput/CompressedFileManager.h"
 #include "loginput/LogField.h"
 #include "loginput/LogFileItem.h"
 #include "loginput/LogFormatDetector.h"
 #include "loginput/LogLineSplitter.h"
-#include "loginput/LogPlainFile.h"
 
 // The format settings of a log source (what the project's log-format
 // settings hold): configured format (ELogFileFormat, 0 detect per file),
@@ -34,9 +38,6 @@ struct sLogFormatSettings {
     std::string m_sCustomFormat;
     CKTimeSpan m_TimeOffset;
 };
-
-// The byte stream files are read through.
-using CLogReaderFile = CLogPlainFile;
 
 // Records are kept when their time lies strictly between these two:
 // 1996-01-01 00:00:00 and 2100-01-01 00:00:00.
@@ -56,9 +57,10 @@ public:
     CLogFileReader(const CLogFileReader&) = delete;
     CLogFileReader& operator=(const CLogFileReader&) = delete;
 
-    // Copies the settings and lists the given plain files (sorted by base
-    // name). A path that cannot be listed writes "failed in loading %s" and
-    // throws CKException with that message.
+    // Copies the settings and lists the given files: a tar, gzip or zip
+    // archive gives one entry per member, any other path one entry; the list
+    // is sorted by base name. A path that cannot be listed writes "failed in
+    // loading %s" and throws CKException with that message.
     bool mfn_b_Init(const sLogFormatSettings& rCfg, const std::vector<std::string>& asPaths);
 
     // The next line inside the time window in rRecord; false when no file
@@ -129,8 +131,11 @@ protected:
 
     // Sets the splitting rules for the active format.
     void mfn_v_InitFormatChar();
-    // The current pointer and the buffer state forgotten, the file closed.
+    // The current pointer and the buffer state forgotten, the file (or
+    // member) closed; archives stay open for their next member.
     void mfn_v_ForgetFile();
+    // Appends the entries of one path; false when it cannot be listed.
+    bool mfn_b_AddLogFile(const std::string& sPath);
     void mfn_v_UpdateCurItemPosition(const char* p);
     CLogFileItem* mfn_p_CurItem();
 
@@ -148,7 +153,8 @@ protected:
     int m_iValidLen = 0;
     int64_t m_i64BufStart = 0;
 
-    CLogReaderFile m_File;
+    CCompressedFileManager m_ArchiveManager;  // handlers of archive members
+    CCFFile m_File;                           // the open file or member
     CLogFieldLayout m_aLayout;
     ESplitFamily m_eFamily = emSFComma;
 };

@@ -228,6 +228,25 @@ TEST(LogReader, RealLogSets) {
     EXPECT_EQ(honey.mStatus, want);
 }
 
+TEST(LogReader, ArchiveMembersAreReadThroughTheirHandlers) {
+    // Every archive holds the same 3000-line log as "logs/access.log" (or as
+    // the single member of the gzip file); the other members are binary,
+    // empty or one word and give no record.
+    for (const char* name : {"logs.tar", "logs.tar.gz", "logs.tar.bz2", "access.log.gz", "logs.zip", "logs_bz.zip"}) {
+        CHTTPLogFileReader reader;
+        reader.mfn_b_Init(sLogFormatSettings(), {kvsatest::ArchiveFixture(name)});
+        int64_t n = 0, tFirst = 0, tLast = 0;
+        while (reader.mfn_b_ReadNormalizedRecord()) {
+            int64_t t = reader.mfn_x_GetRecord().mfn_i64_GetValue(emLFFTCLFTime);
+            if (n++ == 0) tFirst = t;
+            tLast = t;
+        }
+        EXPECT_EQ(n, 3000) << name;
+        EXPECT_EQ(tFirst, 1255179600) << name;  // 2009-10-10 13:00:00
+        EXPECT_EQ(tLast, 1255179600 + 49 * 60 + 59) << name;
+    }
+}
+
 TEST(LogReader, UnlistablePathThrows) {
     CHTTPLogFileReader reader;
     EXPECT_THROW(reader.mfn_b_Init(sLogFormatSettings(), {"/nonexistent/kvsa/x.log"}), CKException);
