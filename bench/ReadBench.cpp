@@ -1,0 +1,74 @@
+// kvsa-readbench: reads each log file named on the command line (plain, or a
+// tar, gzip or zip archive whose members are read one after the other)
+// through the log file reader with format and date-order detection, and
+// prints per file
+//   <path> format=<n> records=<n> first=<time> last=<time>
+// and at the end
+//   total records=<n> seconds=<s> records_per_s=<n> MB_per_s=<n>
+// Times are the records' wall-clock times; MB are 10^6 bytes of file size
+// (of the archive, for an archive).
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "loginput/HTTPLogFileReader.h"
+
+namespace {
+
+std::string FormatTime(int64_t t) {
+    if (t == 0) return "-";
+    time_t tt = static_cast<time_t>(t);
+    struct tm tmValue;
+    if (!gmtime_r(&tt, &tmValue)) return "-";
+    char sz[32];
+    std::strftime(sz, sizeof(sz), "%Y-%m-%d %H:%M:%S", &tmValue);
+    return sz;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kvsa-readbench <log file>...\n");
+        return 2;
+    }
+    int64_t nTotal = 0;
+    int64_t nBytes = 0;
+    auto tStart = std::chrono::steady_clock::now();
+    for (int i = 1; i < argc; ++i) {
+        std::string sPath = argv[i];
+        struct stat st;
+        if (::stat(sPath.c_str(), &st) == 0) nBytes += static_cast<int64_t>(st.st_size);
+        CHTTPLogFileReader reader;
+        int64_t nRecords = 0, tFirst = 0, tLast = 0;
+        int iFormat = -1;
+        try {
+            reader.mfn_b_Init(sLogFormatSettings(), {sPath});
+            while (reader.mfn_b_ReadNormalizedRecord()) {
+                int64_t t = reader.mfn_x_GetRecord().mfn_i64_GetValue(emLFFTCLFTime);
+                if (nRecords == 0) {
+                    tFirst = t;
+                    iFormat = reader.mfn_e_GetFormat();
+                }
+                tLast = t;
+                ++nRecords;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", sPath.c_str(), e.what());
+        }
+        nTotal += nRecords;
+        std::printf("%s format=%d records=%lld first=%s last=%s\n", sPath.c_str(), iFormat,
+                    static_cast<long long>(nRecords), FormatTime(tFirst).c_str(), FormatTime(tLast).c_str());
+    }
+    double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    double dRate = dSeconds > 0 ? static_cast<double>(nTotal) / dSeconds : 0;
+    double dMB = dSeconds > 0 ? static_cast<double>(nBytes) / 1e6 / dSeconds : 0;
+    std::printf("total records=%lld seconds=%.3f records_per_s=%.0f MB_per_s=%.1f\n", static_cast<long long>(nTotal),
+                dSeconds, dRate, dMB);
+    return 0;
+}

@@ -1,0 +1,55 @@
+// Format detection, layouts, date-order detection and in-place line splitting
+// over arbitrary file heads: each input is split under every format, the way
+// the log file reader splits its buffer (data followed by an LF and a NUL).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "loginput/LogFormatDetector.h"
+#include "loginput/LogLineSplitter.h"
+#include "loginput/LogValueParser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1 << 20)) return 0;
+    const char* pData = reinterpret_cast<const char*>(data);
+    int n = static_cast<int>(size);
+
+    ELogFileFormat eDetected = emLFFUnknown;
+    fn_b_CheckLogFileFormat(pData, n, eDetected);
+    std::vector<std::string> aTokens;
+    fn_b_ParseOneLine(pData, aTokens, n);
+    for (const std::string& t : aTokens) {
+        ELogDateFormat e = emLDFUnknown;
+        fn_b_CheckLogFileDateFormatFromDateStr(t.c_str(), e);
+    }
+    // The first line also serves as a custom format string.
+    const char* pNl = static_cast<const char*>(std::memchr(pData, '\n', size));
+    std::string sCustom(pData, pNl ? static_cast<size_t>(pNl - pData) : size);
+
+    for (int f = emLFFApache; f <= emLFFCustom; ++f) {
+        ELogFileFormat eFormat = static_cast<ELogFileFormat>(f);
+        CLogFieldLayout layout;
+        if (!fn_b_BuildFieldArray(eFormat, pData, n, sCustom, layout)) continue;
+        ELogDateFormat eOrder = emLDFUnknown;
+        if (!fn_b_CheckLogFileDateFormat(pData, n, layout, eOrder)) eOrder = emLDFMDY;
+
+        std::vector<char> buf(pData, pData + size);
+        buf.push_back('\n');
+        buf.push_back('\0');
+        char* p = buf.data();
+        char* pDataEnd = buf.data() + size;
+        while (p < pDataEnd) {
+            char* pLineEnd = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(pDataEnd - p) + 1));
+            CKField rec;
+            fn_v_ResetValue(&rec);
+            p = fn_pch_SplitLogLine(p, pLineEnd, fn_e_GetSplitFamily(eFormat), layout.data(), layout.size(), eOrder,
+                                    rec);
+            fn_v_CombineValue(&rec);
+            if (p > pLineEnd + 1) __builtin_trap();
+            while (p < pDataEnd && (*p == '\n' || *p == '\r' || *p == 0)) ++p;
+        }
+    }
+    return 0;
+}

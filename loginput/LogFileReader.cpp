@@ -1,0 +1,354 @@
+#include "loginput/LogFileReader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
+#include "base/FileUtil.h"
+#include "base/KException.h"
+#include "base/PathUtil.h"
+#include "loginput/CompressedFile.h"
+
+const CKTime g_LeastTime(820454400L);  // 1996-01-01 00:00:00
+const CKTime g_MostTime(4102444800L);  // 2100-01-01 00:00:00
+
+namespace {
+
+constexpr int kMinBufLen = 2 * CLogFileReader::kCarryOver;
+
+void DebugMessage(const char* pcszMsg) {
+    if (g_bDebugMode) LOGDEBUG("%s", pcszMsg);
+}
+
+}  // namespace
+
+CLogFileReader::CLogFileReader() { fn_v_ResetValue(&m_Record); }
+
+CLogFileReader::~CLogFileReader() = default;
+
+bool CLogFileReader::mfn_b_Init(const sLogFormatSettings& rCfg, const std::vector<std::string>& asPaths) {
+    mfn_v_ResetPointer();
+    m_Cfg = rCfg;
+    mfn_v_InitFormatChar();
+    fn_v_ResetValue(&m_Record);
+    m_aFileList.clear();
+    m_aFileList.reserve(asPaths.size());
+    for (const std::string& sPath : asPaths) {
+        if (!mfn_b_AddLogFile(sPath)) {
+            std::string sMsg = fn_s_Format("failed in loading %s", sPath.c_str());
+            if (g_bDebugMode)
+                LOGDEBUG("%s(%d) : ERROR! %s", "LogFileReader", __LINE__, sMsg.c_str());
+            else
+                LOGDEBUG("ERROR! %s", sMsg.c_str());
+            throw CKException(sMsg);
+        }
+    }
+    mfn_v_SortFileNames();
+    return true;
+}
+
+bool CLogFileReader::mfn_b_AddLogFile(const std::string& sPath) {
+    if (sPath.empty()) {
+        DebugMessage("log file name is empty");
+        return false;
+    }
+    if (CCompressedFile* pHandler = m_ArchiveManager.mfn_p_GetCompressedFile(sPath)) {
+        for (int h = pHandler->mfn_h_GetFirstFileHandle(); h != -1; h = pHandler->mfn_h_GetNextFile(h)) {
+            sCompressedFileInfo info;
+            if (!pHandler->mfn_b_GetFileInfo(h, info)) continue;
+            CLogFileItem item;
+            item.m_sPath = sPath;
+            item.m_sMember = info.m_sFileName;
+            item.m_i64Size = info.m_i64UnCompressedSize;
+            item.m_ModTime = info.m_tmLastModified;
+            m_aFileList.push_back(std::move(item));
+        }
+        pHandler->mfn_v_CloseCompressedFile();
+        return true;
+    }
+    struct stat st;
+    if (::stat(sPath.c_str(), &st) != 0) return false;
+    CLogFileItem item;
+    item.m_sPath = sPath;
+    item.m_i64Size = static_cast<int64_t>(st.st_size);
+    item.m_ModTime = CKTime(static_cast<long>(st.st_mtime));
+    m_aFileList.push_back(std::move(item));
+    return true;
+}
+
+void CLogFileReader::mfn_v_SortFileNames() {
+    for (CLogFileItem& item : m_aFileList) item.m_sBaseName = fn_cp_cfPathFindFileName(item.m_sPath.c_str());
+    std::sort(m_aFileList.begin(), m_aFileList.end(), fn_i_CompareLogFileItem);
+}
+
+void CLogFileReader::mfn_v_SetBufLen(int iLen) {
+    if (iLen <= 0) iLen = kDefaultBufLen;
+    m_iBufLen = std::max(iLen, kMinBufLen);
+}
+
+void CLogFileReader::mfn_v_InitFormatChar() { m_eFamily = fn_e_GetSplitFamily(m_eFormat); }
+
+CLogFileItem* CLogFileReader::mfn_p_CurItem() {
+    if (m_iCurFile < 0 || m_iCurFile >= static_cast<int>(m_aFileList.size())) return nullptr;
+    return &m_aFileList[static_cast<size_t>(m_iCurFile)];
+}
+
+void CLogFileReader::mfn_v_UpdateCurItemPosition(const char* p) {
+    CLogFileItem* pItem = mfn_p_CurItem();
+    if (!pItem || !m_Buffer.pch()) return;
+    int64_t iDist = p ? p - static_cast<char*>(m_Buffer) : 0;
+    iDist = std::clamp<int64_t>(iDist, 0, std::max(m_iValidLen, 0));
+    pItem->m_i64Position = m_i64BufStart + iDist;
+}
+
+void CLogFileReader::mfn_v_ForgetFile() {
+    m_i64BufStart = 0;
+    m_pCur = nullptr;
+    m_iValidLen = 0;
+    m_File.mfn_v_Close();
+    m_Buffer.mfn_v_ReleaseBuffer();
+    m_eFormat = emLFFUnknown;
+    m_eDateFormat = emLDFUnknown;
+}
+
+void CLogFileReader::mfn_v_ResetPointer() {
+    mfn_v_ForgetFile();
+    m_ArchiveManager.mfn_v_CloseCompressFilesIO();
+    m_iStatus = emRSNotStarted;
+    m_iCurFile = -1;
+}
+
+bool CLogFileReader::mfn_b_Close() {
+    mfn_v_ForgetFile();
+    return true;
+}
+
+char* CLogFileReader::mfn_pch_GetCurDataPointer() {
+    if (!m_Buffer.pch()) {
+        if (m_iBufLen <= 0) m_iBufLen = kDefaultBufLen;
+        m_iBufLen = std::max(m_iBufLen, kMinBufLen);
+        m_Buffer.mfn_v_SetBufferSize(m_iBufLen + kCarryOver);
+    }
+    char* pBuf = m_Buffer;
+    if (!m_pCur) {
+        m_i64BufStart = m_File.mfn_i64_GetPosition();
+        if (CLogFileItem* pItem = mfn_p_CurItem()) pItem->m_i64Position = m_i64BufStart;
+        uint32_t n = m_File.mfn_n_Read(pBuf, static_cast<uint32_t>(m_iBufLen));
+        if (n == 0xFFFFFFFFu) {
+            m_iValidLen = -1;
+            DebugMessage("Buffer length is invalid");
+            return nullptr;
+        }
+        m_iValidLen = static_cast<int>(n);
+        pBuf[m_iValidLen] = '\n';
+        pBuf[m_iValidLen + 1] = 0;
+        m_pCur = pBuf;
+        return m_pCur;
+    }
+    if (m_iValidLen == m_iBufLen && m_pCur >= pBuf + m_iValidLen - kCarryOver) {
+        std::memmove(pBuf, pBuf + m_iValidLen - kCarryOver, kCarryOver);
+        m_i64BufStart = m_File.mfn_i64_GetPosition() - kCarryOver;
+        m_pCur -= m_iBufLen - kCarryOver;
+        mfn_v_UpdateCurItemPosition(m_pCur);
+        uint32_t n = m_File.mfn_n_Read(pBuf + kCarryOver, static_cast<uint32_t>(m_iBufLen - kCarryOver));
+        if (n == 0xFFFFFFFFu) {
+            m_iValidLen = kCarryOver;
+            pBuf[m_iValidLen] = '\n';
+            pBuf[m_iValidLen + 1] = 0;
+            m_pCur = nullptr;
+            DebugMessage("Failed in reading files");
+            return nullptr;
+        }
+        m_iValidLen = kCarryOver + static_cast<int>(n);
+        pBuf[m_iValidLen] = '\n';
+        pBuf[m_iValidLen + 1] = 0;
+    }
+    return m_pCur;
+}
+
+char* CLogFileReader::mfn_pch_RefreshCurDataPointer(char* p, bool bRefill) {
+    char* pBuf = m_Buffer;
+    if (!p || !pBuf || m_iValidLen <= 0 || p < pBuf || p >= pBuf + m_iValidLen) {
+        mfn_v_UpdateCurItemPosition(p ? p : m_pCur);
+        m_pCur = nullptr;
+        return nullptr;
+    }
+    m_pCur = p;
+    if (bRefill && !mfn_pch_GetCurDataPointer()) return nullptr;
+    pBuf = m_Buffer;
+    char* pEnd = pBuf + m_iValidLen;
+    while (m_pCur < pEnd && (*m_pCur == '\n' || *m_pCur == '\r' || *m_pCur == 0)) ++m_pCur;
+    if (m_pCur >= pEnd) {
+        mfn_v_UpdateCurItemPosition(m_pCur);
+        m_pCur = nullptr;
+        return nullptr;
+    }
+    // The current item's position follows from the current pointer; it is
+    // stored by mfn_v_RefreshCurFileData when it is asked for, not per line.
+    return m_pCur;
+}
+
+void CLogFileReader::mfn_v_RefreshCurFileData() {
+    if (m_pCur) mfn_v_UpdateCurItemPosition(m_pCur);
+    mfn_v_OnRefreshCurFileData();
+}
+
+int CLogFileReader::mfn_i_GetValidDataLenFromCurPointer() const {
+    if (!m_pCur || !m_Buffer.pch()) return 0;
+    return m_iValidLen - static_cast<int>(m_pCur - static_cast<char*>(m_Buffer));
+}
+
+bool CLogFileReader::mfn_b_CheckLogFileDateFormat(ELogDateFormat& eOrder) {
+    char* p = mfn_pch_GetCurDataPointer();
+    return fn_b_CheckLogFileDateFormat(p, mfn_i_GetValidDataLenFromCurPointer(), m_aLayout, eOrder);
+}
+
+bool CLogFileReader::mfn_b_OpenFile(int i) {
+    mfn_v_ForgetFile();
+    m_iCurFile = i;
+    CLogFileItem* pItem = mfn_p_CurItem();
+    if (!pItem) {
+        DebugMessage("File index is out of range");
+        return false;
+    }
+    if (pItem->m_bFinished && pItem->m_ModTime.GetTime() == pItem->m_LastModTime.GetTime()) {
+        if (g_bDebugMode)
+            LOGDEBUG("%s %s is not modified from last analyzing ", pItem->m_sPath.c_str(), pItem->m_sMember.c_str());
+        return false;
+    }
+    if (!pItem->m_sMember.empty()) {
+        if (!m_ArchiveManager.mfn_b_OpenCFFile(m_File, pItem->m_sPath.c_str(), pItem->m_sMember)) {
+            if (g_bDebugMode)
+                LOGDEBUG("failed in opening %s -> %s", pItem->m_sPath.c_str(), pItem->m_sMember.c_str());
+            return false;
+        }
+    } else if (!m_File.mfn_b_Open(pItem->m_sPath)) {
+        if (g_bDebugMode) LOGDEBUG("failed in opening %s", pItem->m_sPath.c_str());
+        return false;
+    }
+    pItem->m_bFinished = false;
+
+    ELogFileFormat eFormat = static_cast<ELogFileFormat>(m_Cfg.m_iFileFormat);
+    if (eFormat == emLFFAutoDetect && !mfn_b_CheckLogFileFormat(eFormat)) {
+        DebugMessage("Failed in checking file format");
+        mfn_v_ForgetFile();
+        return false;
+    }
+    m_eFormat = eFormat;
+    mfn_v_InitFormatChar();
+    if (!mfn_b_BuildFieldArray()) {
+        DebugMessage("Failed in building field array");
+        mfn_v_ForgetFile();
+        return false;
+    }
+    if (!mfn_pch_GetCurDataPointer()) {
+        mfn_v_ForgetFile();
+        return false;
+    }
+    ELogDateFormat eOrder = static_cast<ELogDateFormat>(m_Cfg.m_iDateFormat);
+    if (eOrder == emLDFAutoDetect && !mfn_b_CheckLogFileDateFormat(eOrder)) {
+        DebugMessage("Failed in checking date format");
+        mfn_v_ForgetFile();
+        return false;
+    }
+    m_eDateFormat = eOrder;
+    if (!mfn_b_OnOpen()) {
+        mfn_v_ForgetFile();
+        return false;
+    }
+    mfn_v_UpdateCurItemPosition(m_pCur);
+    return true;
+}
+
+bool CLogFileReader::mfn_b_OpenNextFile() {
+    if (CLogFileItem* pItem = mfn_p_CurItem()) pItem->m_bFinished = true;
+    int n = static_cast<int>(m_aFileList.size());
+    for (int i = m_iCurFile + 1; i < n; ++i)
+        if (mfn_b_OpenFile(i)) return true;
+    mfn_v_ForgetFile();
+    m_ArchiveManager.mfn_v_CloseCompressFilesIO();
+    m_iCurFile = n;  // past the last file: nothing more to read
+    return false;
+}
+
+bool CLogFileReader::mfn_b_ReadRecord() {
+    m_iStatus = emRSReading;
+    fn_v_ResetValue(&m_Record);
+    try {
+        if (!m_File.mfn_b_IsValid()) {
+            // Only a reading that has not started yet opens from the first
+            // file; one that went past the last file stays there.
+            if (m_iCurFile >= 0 || !mfn_b_OpenNextFile()) {
+                DebugMessage("failed in open next file");
+                return false;
+            }
+        }
+        char* p = mfn_pch_RefreshCurDataPointer(mfn_pch_GetCurDataPointer(), true);
+        if (!mfn_b_SkipComments(p)) return false;
+        // The buffer's data is always followed by an LF, so the line has one.
+        char* pDataEnd = static_cast<char*>(m_Buffer) + m_iValidLen;
+        char* pLineEnd = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(pDataEnd - p) + 1));
+        char* pNext = fn_pch_SplitLogLine(p, pLineEnd, m_eFamily, m_aLayout.data(), m_aLayout.size(), m_eDateFormat,
+                                          m_Record);
+        while (*pNext == '\r' || *pNext == '\n') ++pNext;
+        mfn_pch_RefreshCurDataPointer(pNext, false);
+        fn_v_CombineValue(&m_Record);
+        int64_t& t = m_Record.m_aValue[emLFFTCLFTime].m_i64;
+        // An unreadable time stays 0 so that the window drops it.
+        if (t != 0) t += m_Cfg.m_TimeOffset.GetTimeSpan();
+    } catch (const std::exception& e) {
+        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", "LogFileReader", __LINE__, e.what());
+        return false;
+    }
+    m_iStatus = emRSRecordReady;
+    return true;
+}
+
+bool CLogFileReader::mfn_b_ReadNormalizedRecord() {
+    const int64_t iLeast = g_LeastTime.GetTime();
+    const int64_t iMost = g_MostTime.GetTime();
+    while (mfn_b_ReadRecord()) {
+        int64_t t = m_Record.m_aValue[emLFFTCLFTime].m_i64;
+        if (t > iLeast && t < iMost) return true;
+    }
+    return false;
+}
+
+int64_t CLogFileReader::mfn_i64_GetTotalLength() {
+    int64_t iTotal = 0;
+    for (CLogFileItem& item : m_aFileList) {
+        if (item.m_i64Size < 0) {
+            // A member of unknown size: estimated from its archive's size.
+            int64_t iArchive = fn_i64_GetFileSize(item.m_sPath.c_str());
+            item.m_i64Size = iArchive > 0 ? 40 * iArchive : 0;
+        }
+        iTotal += item.m_i64Size;
+    }
+    return iTotal;
+}
+
+int64_t CLogFileReader::mfn_i64_ReadPos() {
+    if (m_iCurFile < 0 || m_aFileList.empty()) return 0;
+    int64_t iPos = 0;
+    int n = std::min(m_iCurFile, static_cast<int>(m_aFileList.size()));
+    for (int i = 0; i < n; ++i) iPos += std::max<int64_t>(m_aFileList[static_cast<size_t>(i)].m_i64Size, 0);
+    if (m_File.mfn_b_IsValid()) iPos += m_File.mfn_i64_GetPosition();
+    return iPos;
+}
+
+int64_t CLogFileReader::mfn_i64_AnalyzePos() {
+    if (m_iCurFile < 0 || m_aFileList.empty()) return 0;
+    int64_t iPos = 0;
+    int n = std::min(m_iCurFile, static_cast<int>(m_aFileList.size()));
+    for (int i = 0; i < n; ++i) iPos += std::max<int64_t>(m_aFileList[static_cast<size_t>(i)].m_i64Size, 0);
+    if (m_iCurFile >= static_cast<int>(m_aFileList.size())) return iPos;
+    if (m_pCur && m_Buffer.pch())
+        iPos += m_i64BufStart + (m_pCur - static_cast<char*>(m_Buffer));
+    else if (m_File.mfn_b_IsValid())
+        iPos += m_File.mfn_i64_GetPosition();
+    return iPos;
+}

@@ -1,0 +1,160 @@
+// CLogFileReader: reads the log files of one log source, one line at a time,
+// into its CKField record.
+//
+// The reader owns the file list, the open file, one line buffer (1 MiB plus a
+// 16 KiB carry-over, with an LF and a zero byte always behind the data), the
+// layout of the file being read and the settings it was given. Lines are split
+// in place in the buffer: the record's texts point into it and stay valid
+// until the next read, mfn_v_ResetPointer, mfn_b_Close or destruction.
+//
+// Files are read through CCFFile: plain files directly, archive members
+// through the handler the archive manager picks by extension.
+//
+// The subclass CHTTPLogFileReader supplies format detection, the layouts and
+// comment skipping. Not single-thread safe in any sense beyond one owner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Buffer.h"
+#include "base/KTime.h"
+#include "base/KVector.h"
+#include "loginput/CFFile.h"
+#include "loginput/CompressedFileManager.h"
+#include "loginput/LogField.h"
+#include "loginput/LogFileItem.h"
+#include "loginput/LogFormatDetector.h"
+#include "loginput/LogLineSplitter.h"
+
+// The format settings of a log source (what the project's log-format
+// settings hold): configured format (ELogFileFormat, 0 detect per file),
+// configured date order (ELogDateFormat, 0 detect per file), the custom
+// format string used with format 6, and the offset added to every record time.
+struct sLogFormatSettings {
+    int m_iFileFormat = emLFFAutoDetect;
+    int m_iDateFormat = emLDFAutoDetect;
+    std::string m_sCustomFormat;
+    CKTimeSpan m_TimeOffset;
+};
+
+// Records are kept when their time lies strictly between these two:
+// 1996-01-01 00:00:00 and 2100-01-01 00:00:00.
+extern const CKTime g_LeastTime;
+extern const CKTime g_MostTime;
+
+class CLogFileReader {
+public:
+    static constexpr int kDefaultBufLen = 1048576;
+    static constexpr int kCarryOver = 16384;
+
+    // Read status.
+    enum { emRSNotStarted = 0, emRSRecordReady = 1, emRSReading = 2 };
+
+    CLogFileReader();
+    virtual ~CLogFileReader();
+    CLogFileReader(const CLogFileReader&) = delete;
+    CLogFileReader& operator=(const CLogFileReader&) = delete;
+
+    // Copies the settings and lists the given files: a tar, gzip or zip
+    // archive gives one entry per member, any other path one entry; the list
+    // is sorted by base name. A path that cannot be listed writes "failed in
+    // loading %s" and throws CKException with that message.
+    bool mfn_b_Init(const sLogFormatSettings& rCfg, const std::vector<std::string>& asPaths);
+
+    // The next line inside the time window in rRecord; false when no file
+    // has any more.
+    bool mfn_b_ReadNormalizedRecord();
+    // The next line, whatever its time; false when no file has any more.
+    bool mfn_b_ReadRecord();
+
+    // Closes the file and forgets the buffer and the detected values; the
+    // next read starts again with the first file.
+    void mfn_v_ResetPointer();
+    // As mfn_v_ResetPointer, keeping status and file index.
+    bool mfn_b_Close();
+
+    const CKField& mfn_x_GetRecord() const { return m_Record; }
+    CKField& mfn_x_GetRecord() { return m_Record; }
+    int mfn_i_GetStatus() const { return m_iStatus; }
+    ELogFileFormat mfn_e_GetFormat() const { return m_eFormat; }
+    ELogDateFormat mfn_e_GetDateFormat() const { return m_eDateFormat; }
+    const CLogFieldLayout& mfn_x_GetLayout() const { return m_aLayout; }
+    // The file list; call mfn_v_RefreshCurFileData first for the current
+    // item's position.
+    const kvector<CLogFileItem>& mfn_x_GetFileList() const { return m_aFileList; }
+    // Stores the position of the line handed out next in the current item.
+    void mfn_v_RefreshCurFileData();
+    int mfn_i_GetCurFileIndex() const { return m_iCurFile; }
+
+    // Progress: the sum of the list's sizes; bytes of the files before the
+    // current one plus the current file's read position (ReadPos) or the
+    // position of the line handed out next (AnalyzePos).
+    int64_t mfn_i64_GetTotalLength();
+    int64_t mfn_i64_ReadPos();
+    int64_t mfn_i64_AnalyzePos();
+
+    // Buffer length of later buffers (values below 32 KiB are raised to it,
+    // 0 or less means 1 MiB).
+    void mfn_v_SetBufLen(int iLen);
+    // Sets the base names and sorts the list.
+    void mfn_v_SortFileNames();
+
+    // Opens file i of the list: detection, layout, first buffer, date order.
+    // False (after a debug line) when it cannot be read; the file is closed then.
+    bool mfn_b_OpenFile(int i);
+    // Marks the current file finished and opens the next one that opens.
+    bool mfn_b_OpenNextFile();
+
+    // Buffer primitives. The current data pointer reads the first buffer when
+    // there is none, and refills when it lies in the last 16 KiB of a full
+    // buffer; null on a read error.
+    char* mfn_pch_GetCurDataPointer();
+    // Makes p the current pointer (refilled when bRefill), moved past CR, LF
+    // and zero bytes; null when no data is left in the buffer.
+    char* mfn_pch_RefreshCurDataPointer(char* p, bool bRefill);
+    int mfn_i_GetValidDataLenFromCurPointer() const;
+    static bool mfn_b_NextLine(const char*& p, int n) { return fn_b_NextLine(p, n); }
+
+    // Date order of the open file from its sample line.
+    bool mfn_b_CheckLogFileDateFormat(ELogDateFormat& eOrder);
+
+protected:
+    virtual bool mfn_b_OnOpen() { return true; }
+    virtual void mfn_v_OnRefreshCurFileData() {}
+    virtual bool mfn_b_BuildFieldArray() = 0;
+    virtual bool mfn_b_CheckLogFileFormat(ELogFileFormat& eFormat) = 0;
+    // Moves p over comment lines (and across file ends) to the next data
+    // line; false when no data line is left in any file.
+    virtual bool mfn_b_SkipComments(char*& p) = 0;
+
+    // Sets the splitting rules for the active format.
+    void mfn_v_InitFormatChar();
+    // The current pointer and the buffer state forgotten, the file (or
+    // member) closed; archives stay open for their next member.
+    void mfn_v_ForgetFile();
+    // Appends the entries of one path; false when it cannot be listed.
+    bool mfn_b_AddLogFile(const std::string& sPath);
+    void mfn_v_UpdateCurItemPosition(const char* p);
+    CLogFileItem* mfn_p_CurItem();
+
+    CKField m_Record;
+    ELogFileFormat m_eFormat = emLFFUnknown;
+    ELogDateFormat m_eDateFormat = emLDFUnknown;
+    int m_iStatus = emRSNotStarted;
+    sLogFormatSettings m_Cfg;
+    kvector<CLogFileItem> m_aFileList;
+    int m_iCurFile = -1;
+
+    CBuffer m_Buffer;
+    int m_iBufLen = kDefaultBufLen;
+    char* m_pCur = nullptr;
+    int m_iValidLen = 0;
+    int64_t m_i64BufStart = 0;
+
+    CCompressedFileManager m_ArchiveManager;  // handlers of archive members
+    CCFFile m_File;                           // the open file or member
+    CLogFieldLayout m_aLayout;
+    ESplitFamily m_eFamily = emSFComma;
+};
