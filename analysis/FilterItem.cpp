@@ -61,9 +61,13 @@ bool IsPatternKind(int t) {
 // Kinds that compare by strarray.
 bool IsStrArrayKind(int t) { return IsPatternKind(t) || t == 9 || t == 14 || t == 15 || t == 16; }
 
-const sFilterAgentDef* FindDef(const kvector<sFilterAgentDef>& defs, const std::string& sName) {
-    for (const sFilterAgentDef& d : defs) {
-        if (d.sName == sName) return &d;
+// First identifier of a region id (ERegionID = 1000 + region index).
+constexpr uint32_t kRegionIDBase = emRIDUnknown;
+
+const CAgentSpecialData* FindDef(const kvector<CAgentSpecialData>* pDefs, const std::string& sName) {
+    if (!pDefs) return nullptr;
+    for (const CAgentSpecialData& d : *pDefs) {
+        if (d.m_strName == sName) return &d;
     }
     return nullptr;
 }
@@ -127,8 +131,8 @@ CFilterItem& CFilterItem::operator=(const CFilterItem& o) {
 
 void CFilterItem::ResetRangeToZero() {
     m_IPRange.mfn_v_Reset();
-    m_IPRange.m_Start.mfn_v_SetFamily(filteraddr::CIPAddr::emFamilyIPV4);
-    m_IPRange.m_End.mfn_v_SetFamily(filteraddr::CIPAddr::emFamilyIPV4);
+    m_IPRange.m_Start.mfn_v_SetFamily(CIPAddr::emFamilyIPV4);
+    m_IPRange.m_End.mfn_v_SetFamily(CIPAddr::emFamilyIPV4);
 }
 
 void CFilterItem::ClearMatchData() {
@@ -230,9 +234,10 @@ void CFilterItem::mfn_v_InitTmpData(const sFilterContext& ctx) {
     switch (t) {
         case emFTAdvertising:
             m_aIdx.clear();
+            if (!ctx.pAdverts) break;
             for (const std::string& s : m_aStrArray) {
-                for (size_t i = 0; i < ctx.aAdvertNames.size(); ++i) {
-                    if (ctx.aAdvertNames[i] == s) {
+                for (size_t i = 0; i < ctx.pAdverts->size(); ++i) {
+                    if ((*ctx.pAdverts)[i].m_strName == s) {
                         m_aIdx.push_back(static_cast<uint32_t>(i));
                         break;
                     }
@@ -240,30 +245,30 @@ void CFilterItem::mfn_v_InitTmpData(const sFilterContext& ctx) {
             }
             break;
         case emFTClientCountry:
-            m_aIdx.assign(kFilterCountryCount, 0);
+            m_aIdx.assign(kCountryCount, 0);
             for (uint32_t v : m_aDwArray) {
-                if (v < kFilterRegionIDBase) {
-                    if (v < static_cast<uint32_t>(kFilterCountryCount)) m_aIdx[v] = 1;
+                if (v < kRegionIDBase) {
+                    if (v < static_cast<uint32_t>(kCountryCount)) m_aIdx[v] = 1;
                     continue;
                 }
-                const uint32_t uRegion = v - kFilterRegionIDBase;
-                if (uRegion >= static_cast<uint32_t>(kFilterRegionCount) || !ctx.apRegionCountryData) continue;
+                const uint32_t uRegion = v - kRegionIDBase;
+                if (uRegion >= static_cast<uint32_t>(kRegionCount) || !ctx.apRegionCountryData) continue;
                 const int32_t* pMembers = ctx.apRegionCountryData[uRegion];
                 if (!pMembers) continue;
                 // A member list ends at 0; no list can hold more entries than
                 // there are countries.
-                for (int i = 0; i < kFilterCountryCount && pMembers[i] != 0; ++i) {
-                    if (pMembers[i] > 0 && pMembers[i] < kFilterCountryCount) m_aIdx[pMembers[i]] = 1;
+                for (int i = 0; i < kCountryCount && pMembers[i] != 0; ++i) {
+                    if (pMembers[i] > 0 && pMembers[i] < kCountryCount) m_aIdx[pMembers[i]] = 1;
                 }
             }
             break;
         case emFTOS:
         case emFTSpider: {
             m_aSearchStrings.clear();
-            const kvector<sFilterAgentDef>& defs = t == emFTOS ? ctx.aOSDefs : ctx.aSpiderDefs;
+            const kvector<CAgentSpecialData>* pDefs = t == emFTOS ? ctx.pOSDefs : ctx.pSpiderDefs;
             for (const std::string& s : m_aStrArray) {
-                if (const sFilterAgentDef* pDef = FindDef(defs, s)) {
-                    for (const std::string& id : pDef->aIdStrings) AddPattern(m_aSearchStrings, id);
+                if (const CAgentSpecialData* pDef = FindDef(pDefs, s)) {
+                    for (const std::string& id : pDef->m_vecIncStr) AddPattern(m_aSearchStrings, id);
                 }
             }
             break;
@@ -272,8 +277,8 @@ void CFilterItem::mfn_v_InitTmpData(const sFilterContext& ctx) {
             m_NameSet.clear();
             m_aSearchStrings.clear();
             for (const std::string& s : m_aStrArray) {
-                if (const sFilterAgentDef* pDef = FindDef(ctx.aBrowserDefs, s)) {
-                    for (const std::string& id : pDef->aIdStrings) AddPattern(m_aSearchStrings, id);
+                if (const CAgentSpecialData* pDef = FindDef(ctx.pBrowserDefs, s)) {
+                    for (const std::string& id : pDef->m_vecIncStr) AddPattern(m_aSearchStrings, id);
                 } else {
                     m_NameSet.insert(s);
                 }
@@ -337,11 +342,11 @@ std::string CFilterItem::mfn_s_GetSummaryStr(const sFilterContext& ctx) const {
             s += " = ";
             if (!m_aDwArray.empty()) {
                 const uint32_t v = m_aDwArray[0];
-                if (v < static_cast<uint32_t>(kFilterCountryCount)) {
+                if (v < static_cast<uint32_t>(kCountryCount)) {
                     if (ctx.apcszCountryName && ctx.apcszCountryName[v]) s += ctx.apcszCountryName[v];
-                } else if (v >= kFilterRegionIDBase && v - kFilterRegionIDBase < static_cast<uint32_t>(kFilterRegionCount)) {
-                    if (ctx.apcszRegionName && ctx.apcszRegionName[v - kFilterRegionIDBase])
-                        s += ctx.apcszRegionName[v - kFilterRegionIDBase];
+                } else if (v >= kRegionIDBase && v - kRegionIDBase < static_cast<uint32_t>(kRegionCount)) {
+                    if (ctx.apcszRegionName && ctx.apcszRegionName[v - kRegionIDBase])
+                        s += ctx.apcszRegionName[v - kRegionIDBase];
                 }
                 s += " ...";
             }
@@ -349,7 +354,8 @@ std::string CFilterItem::mfn_s_GetSummaryStr(const sFilterContext& ctx) const {
         case emFTStolenObject:
         case emFTAccessedFileType:
         case emFTFileType: {
-            if (m_aDwArray.size() != ctx.aFileTypeNames.size() + 1) {
+            const size_t nFileTypes = ctx.pFileTypes ? ctx.pFileTypes->size() : 0;
+            if (m_aDwArray.size() != nFileTypes + 1) {
                 LogErrorHere(__LINE__);
                 return "";
             }
@@ -358,7 +364,7 @@ std::string CFilterItem::mfn_s_GetSummaryStr(const sFilterContext& ctx) const {
             kvector<std::string> aNames;
             for (size_t i = 0; i < m_aDwArray.size(); ++i) {
                 if (!m_aDwArray[i]) continue;
-                aNames.push_back(i == 0 ? std::string("Unknown File Type") : ctx.aFileTypeNames[i - 1]);
+                aNames.push_back(i == 0 ? std::string("Unknown File Type") : (*ctx.pFileTypes)[i - 1].m_strName);
             }
             s += Joined(aNames, " or ");
             return s;

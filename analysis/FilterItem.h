@@ -11,8 +11,12 @@
 #include <string>
 #include <unordered_set>
 
-#include "analysis/FilterIPRange.h"
 #include "base/kvector.h"
+#include "classify/AdvertisingDefinition.h"
+#include "classify/AgentSpecialData.h"
+#include "classify/FileType.h"
+#include "classify/IPAddr.h"
+#include "classify/KavroCountry.h"
 #include "loginput/FileNameSearchString.h"
 
 class CConfigNode;
@@ -55,35 +59,23 @@ extern const char* const g_aFilterName[kFilterTypeCount];
 // True for the visit kinds 4, 20, 21, 22, 23, 24 and 26.
 bool fn_b_IsVisitorFilter(EFilterType eType);
 
-// Number of country identifiers (ECountryID 0..242) and of world regions
-// (ERegionID 1000..1008) the country filter knows.
-constexpr int kFilterCountryCount = 243;
-constexpr int kFilterRegionCount = 9;
-constexpr unsigned kFilterRegionIDBase = 1000;
-
-// An operating-system, spider or browser definition as the filters see it:
-// its name and its "idstring" patterns.
-struct sFilterAgentDef {
-    std::string sName;
-    kvector<std::string> aIdStrings;
-};
-
 // What conditions read of the project and of the program-wide lists when
-// they prepare match data and summaries. The analysis run fills one from the
-// analysed project and the program options. The table pointers may be null
-// (then the kinds that need them prepare nothing and name nothing); when set
-// they point at kFilterCountryCount country names, kFilterRegionCount region
-// names and, per region index, a 0-terminated list of member countries (null
-// for a region without members).
+// they prepare match data and summaries; nothing is owned. The analysis run
+// points the lists at the analysed project's advertisement definitions and
+// the program options' operating-system, spider, browser and file-type
+// lists; a null list reads as empty. The country and region tables default
+// to the classification tables (kCountryCount names, kRegionCount names and,
+// per region index, a 0-terminated member list or null); null tables make
+// the kinds that need them prepare nothing and name nothing.
 struct sFilterContext {
-    kvector<std::string> aAdvertNames;  // the project's advertisement definitions, in order
-    kvector<sFilterAgentDef> aOSDefs;
-    kvector<sFilterAgentDef> aSpiderDefs;
-    kvector<sFilterAgentDef> aBrowserDefs;
-    kvector<std::string> aFileTypeNames;  // file-type groups, in list order
-    const char* const* apcszCountryName = nullptr;
-    const char* const* apcszRegionName = nullptr;
-    const int32_t* const* apRegionCountryData = nullptr;
+    const kvector<CAdvertisingDefinition>* pAdverts = nullptr;
+    const kvector<CAgentSpecialData>* pOSDefs = nullptr;
+    const kvector<CAgentSpecialData>* pSpiderDefs = nullptr;
+    const kvector<CAgentSpecialData>* pBrowserDefs = nullptr;
+    const kvector<CFileType>* pFileTypes = nullptr;
+    const char* const* apcszCountryName = g_apcszCountryName;
+    const char* const* apcszRegionName = g_apcszRegionName;
+    const int32_t* const* apRegionCountryData = g_apRegionCountryData;
 };
 
 // Hash of the general-browser name set: h = 4*h + signed byte, made
@@ -130,14 +122,14 @@ public:
     bool m_bNot = false;
     EFilterType m_eType = emFTNone;
     std::string m_strParam;  // free text kept with the condition; never evaluated
-    CFilterIPRange m_IPRange;
+    CIPRange m_IPRange;
     int32_t m_iFlags = 0;
     kvector<std::string> m_aStrArray;
     kvector<uint32_t> m_aDwArray;
 
     // ---- match data (mfn_v_InitTmpData) ----
     kvector<CFileNameSearchString> m_aSearchStrings;  // patterns
-    // Kind 9: advertisement indexes; kind 11: kFilterCountryCount country flags.
+    // Kind 9: advertisement indexes; kind 11: kCountryCount country flags.
     kvector<uint32_t> m_aIdx;
     // Kind 15: general browser names ("Internet Explorer 6.x").
     std::unordered_set<std::string, sFilterNameHash> m_NameSet;

@@ -18,21 +18,31 @@
 
 namespace {
 
+CAgentSpecialData Def(const char* name) {
+    CAgentSpecialData d;
+    d.m_strName = name;
+    d.m_vecIncStr.push_back(name);
+    return d;
+}
+
+// Lookup lists of a few entries; the country and region tables are the
+// classification tables.
 const sFilterContext& Context() {
-    static const char* const countries[kFilterCountryCount] = {"Unknown", "A", "B"};
-    static const char* const regions[kFilterRegionCount] = {"R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8"};
-    static const int32_t members[] = {1, 2, 242, 0};
-    static const int32_t* const regionData[kFilterRegionCount] = {nullptr, members, members};
+    static const kvector<CAgentSpecialData> os{Def("Linux")};
+    static const kvector<CAgentSpecialData> spiders{Def("bot")};
+    static const kvector<CAgentSpecialData> browsers{Def("Firefox")};
+    static kvector<CAdvertisingDefinition> adverts(2);
+    static kvector<CFileType> fileTypes(6);
     static sFilterContext ctx = [] {
+        adverts[0].m_strName = "a";
+        adverts[1].m_strName = "b";
+        fileTypes[0].m_strName = "Page Files";
         sFilterContext c;
-        c.apcszCountryName = countries;
-        c.apcszRegionName = regions;
-        c.apRegionCountryData = regionData;
-        c.aAdvertNames = {"a", "b"};
-        c.aOSDefs = {{"Linux", {"Linux"}}};
-        c.aSpiderDefs = {{"bot", {"bot"}}};
-        c.aBrowserDefs = {{"Firefox", {"Firefox/"}}};
-        c.aFileTypeNames = {"Page Files", "Images", "Video", "Audio", "Flash", "Downloads"};
+        c.pAdverts = &adverts;
+        c.pOSDefs = &os;
+        c.pSpiderDefs = &spiders;
+        c.pBrowserDefs = &browsers;
+        c.pFileTypes = &fileTypes;
         return c;
     }();
     return ctx;

@@ -302,26 +302,46 @@ TEST(FilterItem, CopyKeepsStoredFieldsOnly) {
     EXPECT_TRUE(copy == root);
 }
 
+CAgentSpecialData Def(const char* name, std::vector<std::string> ids) {
+    CAgentSpecialData d;
+    d.m_strName = name;
+    d.m_vecIncStr.assign(ids.begin(), ids.end());
+    return d;
+}
+
 // Small lookup tables standing for the program's lists.
 struct TestContext {
-    const char* countryNames[kFilterCountryCount] = {};
-    const char* regionNames[kFilterRegionCount] = {"Unknown", "North America", "Central America", "South America",
-                                                   "Africa", "Asia", "West Europe", "East Europe", "Oceania"};
+    const char* countryNames[kCountryCount] = {};
+    const char* regionNames[kRegionCount] = {"Unknown", "North America", "Central America", "South America",
+                                             "Africa", "Asia", "West Europe", "East Europe", "Oceania"};
     const int32_t asia[4] = {44, 100, 113, 0};
     const int32_t bogus[3] = {5000, -3, 0};  // members outside the country table are ignored
-    const int32_t* regions[kFilterRegionCount] = {nullptr, nullptr, nullptr, nullptr, nullptr, asia, bogus};
+    const int32_t* regions[kRegionCount] = {nullptr, nullptr, nullptr, nullptr, nullptr, asia, bogus};
+    kvector<CAdvertisingDefinition> adverts;
+    kvector<CAgentSpecialData> os{Def("Linux", {"Linux", "X11"}), Def("Linux", {"never"})};
+    kvector<CAgentSpecialData> spiders{Def("Googlebot", {"Googlebot"})};
+    kvector<CAgentSpecialData> browsers{Def("Firefox", {"Firefox/"})};
+    kvector<CFileType> fileTypes;
     sFilterContext ctx;
     TestContext() {
         countryNames[0] = "Unknown";
         countryNames[44] = "China";
+        for (const char* name : {"banner", "side", "banner"}) {
+            adverts.emplace_back();
+            adverts.back().m_strName = name;
+        }
+        for (const char* name : {"Page Files", "Images", "Video", "Audio", "Flash", "Downloads"}) {
+            fileTypes.emplace_back();
+            fileTypes.back().m_strName = name;
+        }
         ctx.apcszCountryName = countryNames;
         ctx.apcszRegionName = regionNames;
         ctx.apRegionCountryData = regions;
-        ctx.aAdvertNames = {"banner", "side", "banner"};
-        ctx.aOSDefs = {{"Linux", {"Linux", "X11"}}, {"Linux", {"never"}}};
-        ctx.aSpiderDefs = {{"Googlebot", {"Googlebot"}}};
-        ctx.aBrowserDefs = {{"Firefox", {"Firefox/"}}};
-        ctx.aFileTypeNames = {"Page Files", "Images", "Video", "Audio", "Flash", "Downloads"};
+        ctx.pAdverts = &adverts;
+        ctx.pOSDefs = &os;
+        ctx.pSpiderDefs = &spiders;
+        ctx.pBrowserDefs = &browsers;
+        ctx.pFileTypes = &fileTypes;
     }
 };
 
@@ -336,11 +356,20 @@ TEST(FilterItem, MatchDataFromTheLookupTables) {
     TestContext t;
     CFilterItem country = Item(emFTClientCountry, {}, {1005, 225, 243, 999, 1009, 1006, 0xFFFFFFFFu, 1000});
     country.mfn_v_InitTmpData(t.ctx);
-    ASSERT_EQ(country.m_aIdx.size(), static_cast<size_t>(kFilterCountryCount));
+    ASSERT_EQ(country.m_aIdx.size(), static_cast<size_t>(kCountryCount));
     EXPECT_EQ(FlagsSet(country), (std::vector<uint32_t>{44, 100, 113, 225}));
     sFilterContext noTables;
+    noTables.apRegionCountryData = nullptr;
     country.mfn_v_InitTmpData(noTables);
     EXPECT_EQ(FlagsSet(country), (std::vector<uint32_t>{225}));
+    // The classification tables: North America is Canada and the United States.
+    sFilterContext builtin;
+    CFilterItem america = Item(emFTClientCountry, {}, {1001});
+    america.mfn_v_InitTmpData(builtin);
+    EXPECT_EQ(FlagsSet(america), (std::vector<uint32_t>{38, 225}));
+    EXPECT_EQ(america.mfn_s_GetSummaryStr(builtin), "Client Host Country/Region = North America ...");
+    EXPECT_EQ(Item(emFTClientCountry, {}, {225}).mfn_s_GetSummaryStr(builtin),
+              "Client Host Country/Region = United States ...");
 
     CFilterItem ad = Item(emFTAdvertising, {"banner", "missing", "side"});
     ad.mfn_v_InitTmpData(t.ctx);
