@@ -1,0 +1,298 @@
+#include "classify/IPInfo.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "app/ProgressCallbackData.h"
+#include "base/FileUtil.h"
+#include "base/KException.h"
+#include "base/KFile.h"
+#include "classify/ClassifyDebug.h"
+#include "classify/IPAddr.h"
+
+const char* const g_pcszIPInfoFileName = "raruvo.ex";
+
+namespace {
+
+// Ranges are read straight into the table in blocks of this many records.
+constexpr int kRangeBlock = 131072;
+// Cities and strings report progress every this many records.
+constexpr int kReportEvery = 1000;
+
+// What every host gets while no database is loaded: no city, no names.
+const CIPRangeData gs_NoDatabaseRange = {0, 0, CIPInfo::kNoString, CIPInfo::kNoString, CIPInfo::kNoString};
+
+[[noreturn]] void ThrowLoadError(int iLine, const std::string& sMsg) {
+    if (g_bDebugMode)
+        LOG("%s(%d) : ERROR! %s", "IPInfo", iLine, sMsg.c_str());
+    else
+        LOG("ERROR! %s", sMsg.c_str());
+    throw CKException(sMsg);
+}
+
+#define KVSA_IPINFO_BAD_FORMAT() ThrowLoadError(__LINE__, "wrong ipinfo data format")
+
+// Reads from the file and keeps count of the offset and the bytes left, so
+// every count can be checked against what the file can still hold.
+class CLoadReader {
+public:
+    CLoadReader(CKFile& f, const char* pcszPath, int64_t i64Size) : m_File(f), m_pcszPath(pcszPath), m_i64Size(i64Size) {}
+
+    int64_t Offset() const { return m_i64Offset; }
+    int64_t Left() const { return m_i64Size - m_i64Offset; }
+
+    void Bytes(void* p, size_t n, int iLine) {
+        if (n && m_File.Read(p, static_cast<unsigned int>(n)) != n)
+            ThrowLoadError(iLine, fn_s_Format("failed in reading %s", m_pcszPath));
+        m_i64Offset += static_cast<int64_t>(n);
+    }
+    uint32_t U32(int iLine) {
+        uint32_t v = 0;
+        Bytes(&v, sizeof(v), iLine);
+        return v;
+    }
+    // A signed count of records of iRecSize bytes that the rest of the file
+    // must be able to hold.
+    int32_t Count(size_t iRecSize, int iLine) {
+        const int32_t n = static_cast<int32_t>(U32(iLine));
+        if (n < 0 || static_cast<int64_t>(n) * static_cast<int64_t>(iRecSize) > Left()) KVSA_IPINFO_BAD_FORMAT();
+        return n;
+    }
+
+private:
+    CKFile& m_File;
+    const char* m_pcszPath;
+    int64_t m_i64Size;
+    int64_t m_i64Offset = 0;
+};
+
+// Position report and cancel test; true when the load must stop.
+bool Canceled(CProgressCallbackData& progress, const CLoadReader& r) {
+    progress.mfn_v_SetPos(r.Offset());
+    return progress.mfn_b_IsCanceled();
+}
+
+inline bool ValidString(uint32_t dw, size_t nStrings) { return dw == CIPInfo::kNoString || dw < nStrings; }
+
+}  // namespace
+
+void CIPInfo::mfn_v_Reset() {
+    kvector<std::string>().swap(m_vecString);
+    kvector<CIPRangeData>().swap(m_vecRange);
+    kvector<CCityData>().swap(m_vecCity);
+}
+
+bool CIPInfo::mfn_b_Load(const char* pcszPath, CProgressCallbackData& progress) {
+    mfn_v_Reset();
+    if (!pcszPath) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPInfo");
+        return false;
+    }
+    const int64_t i64Size = fn_i64_GetFileSize(pcszPath);
+    CKFile file;
+    if (i64Size < 0 || !file.mfn_b_Open(pcszPath, "rb")) {
+        KVSA_CLASSIFY_DEBUG_ERR("IPInfo");
+        return false;
+    }
+    progress.mfn_v_SetRange64(0, i64Size);
+    CLoadReader r(file, pcszPath, i64Size);
+
+    if (r.U32(__LINE__) != kMagic) KVSA_IPINFO_BAD_FORMAT();
+    if (r.U32(__LINE__) != kVersion && g_bDebugMode)
+        LOG("%s(%d) : message: %s", "IPInfo", __LINE__, "different ipinfo data version");
+
+    // Everything is read into these and moved into the object only when the
+    // whole file has passed, so no failure leaves a partial database.
+    kvector<CIPRangeData> vecRange;
+    kvector<CCityData> vecCity;
+    kvector<std::string> vecString;
+
+    const int32_t n = r.Count(sizeof(CIPRangeData), __LINE__);
+    vecRange.resize(static_cast<size_t>(n) + kCountryCount);
+    for (int32_t i = 0; i < n; i += kRangeBlock) {
+        if (Canceled(progress, r)) return false;
+        const int32_t nBlock = n - i < kRangeBlock ? n - i : kRangeBlock;
+        r.Bytes(&vecRange[static_cast<size_t>(i)], sizeof(CIPRangeData) * static_cast<size_t>(nBlock), __LINE__);
+    }
+    for (int32_t i = 1; i < n; ++i)
+        if (vecRange[static_cast<size_t>(i)].m_dwStart < vecRange[static_cast<size_t>(i) - 1].m_dwStart)
+            KVSA_IPINFO_BAD_FORMAT();
+
+    const int32_t m = r.Count(sizeof(CCityData), __LINE__);
+    vecCity.resize(static_cast<size_t>(m) + kCountryCount);
+    for (int32_t i = 0; i < m; ++i) {
+        if (i % kReportEvery == 0 && Canceled(progress, r)) return false;
+        r.Bytes(&vecCity[static_cast<size_t>(i)], sizeof(CCityData), __LINE__);
+    }
+    for (int c = 0; c < kCountryCount; ++c) {
+        vecRange[static_cast<size_t>(n) + c] = {0, 0, static_cast<uint32_t>(m + c), kNoString, kNoString};
+        vecCity[static_cast<size_t>(m) + c] = {static_cast<uint32_t>(c), kNoString, kNoString};
+    }
+
+    // Each string takes at least its 4-byte length.
+    const int32_t k = r.Count(4, __LINE__);
+    vecString.resize(static_cast<size_t>(k));
+    for (int32_t i = 0; i < k; ++i) {
+        if (i % kReportEvery == 0 && Canceled(progress, r)) return false;
+        const uint32_t len = r.U32(__LINE__);
+        if (len > kMaxStringLen || static_cast<int64_t>(len) > r.Left()) KVSA_IPINFO_BAD_FORMAT();
+        std::string& s = vecString[static_cast<size_t>(i)];
+        s.resize(len);
+        r.Bytes(s.data(), len, __LINE__);
+        s.resize(std::strlen(s.c_str()));
+    }
+    uint32_t dwTrailing = m_dwTrailing;
+    if (r.Left() == 4) dwTrailing = r.U32(__LINE__);
+
+    // The lookups index the tables with these without further checks.
+    const size_t nStrings = vecString.size();
+    for (int32_t i = 0; i < n; ++i) {
+        const CIPRangeData& rd = vecRange[static_cast<size_t>(i)];
+        if (rd.m_dwCity >= static_cast<uint32_t>(m) || !ValidString(rd.m_dwProvider, nStrings) ||
+            !ValidString(rd.m_dwDomain, nStrings))
+            KVSA_IPINFO_BAD_FORMAT();
+    }
+    for (int32_t i = 0; i < m; ++i) {
+        const CCityData& cd = vecCity[static_cast<size_t>(i)];
+        if (cd.m_dwCountry >= static_cast<uint32_t>(kCountryCount) || !ValidString(cd.m_dwState, nStrings) ||
+            !ValidString(cd.m_dwCity, nStrings))
+            KVSA_IPINFO_BAD_FORMAT();
+    }
+
+    file.mfn_v_Close();
+    m_vecRange.swap(vecRange);
+    m_vecCity.swap(vecCity);
+    m_vecString.swap(vecString);
+    m_dwTrailing = dwTrailing;
+    return true;
+}
+
+int CIPInfo::mfn_i_GetIPRangeIndexByIP(uint32_t ip) const {
+    if (m_vecRange.empty()) return -1;
+    int lo = 0, hi = FileRangeCount() - 1, mid = 0;
+    while (lo <= hi) {
+        mid = lo + (hi - lo) / 2;
+        const uint32_t start = m_vecRange[static_cast<size_t>(mid)].m_dwStart;
+        if (ip < start)
+            hi = mid - 1;
+        else if (ip == start)
+            return mid;
+        else
+            lo = mid + 1;
+    }
+    return ip < m_vecRange[static_cast<size_t>(mid)].m_dwStart ? mid - 1 : mid;
+}
+
+const CIPRangeData* CIPInfo::mfn_p_GetUnknownRange() const {
+    if (m_vecRange.empty()) return &gs_NoDatabaseRange;
+    return &m_vecRange[static_cast<size_t>(FileRangeCount())];
+}
+
+const CIPRangeData* CIPInfo::mfn_p_GetIPRangeData(const char* pcszHost) const {
+    const CIPRangeData* pUnknown = mfn_p_GetUnknownRange();
+    if (!pcszHost) return pUnknown;
+
+    CIPAddr addr;
+    if (fn_b_Ascii2Addr(pcszHost, addr)) {
+        uint32_t ip = 0;
+        if (addr.mfn_i_GetFamily() == CIPAddr::emFamilyIPV4)
+            ip = addr.mfn_dw_GetIPV4();
+        else if (!addr.mfn_b_IsIPV6ToIPV4TunnelAddr(ip))
+            return pUnknown;
+        if (ip == 0) {
+            if (g_bDebugMode)
+                LOG("%s(%d) : ERROR! message: %s", "IPInfo", __LINE__,
+                    fn_s_Format("%s invalid client IP!!", pcszHost).c_str());
+            return pUnknown;
+        }
+        const int i = mfn_i_GetIPRangeIndexByIP(ip);
+        if (i < 0 || static_cast<size_t>(i) >= m_vecRange.size()) return pUnknown;
+        const ECountryID c = CountryOfRange(static_cast<size_t>(i));
+        if (c == emCIDEurope || c == emCIDAsiaPacific) return pUnknown;
+        return &m_vecRange[static_cast<size_t>(i)];
+    }
+
+    // A host name: its last label may be a country code ("de", "UK").
+    const char* pDot = std::strrchr(pcszHost, '.');
+    if (!pDot || m_vecRange.empty()) return pUnknown;
+    const std::string_view label(pDot + 1);
+    // The codes are two letters: a longer label is no code, and a short one
+    // stays within the string's in-place buffer (no allocation).
+    if (label.size() > 3) return pUnknown;
+    std::string key(label);
+    for (char& ch : key)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    const auto& map = CCountryMaps::X().m_mapCountryA2ToID;
+    const auto it = map.find(key);
+    if (it == map.end() || it->second < 0 || it->second >= kCountryCount) return pUnknown;
+    return &m_vecRange[static_cast<size_t>(FileRangeCount() + it->second)];
+}
+
+ECountryID CIPInfo::CountryOfRange(size_t i) const { return mfn_e_GetCountryID(&m_vecRange[i]); }
+
+ECountryID CIPInfo::mfn_e_GetCountryID(const CIPRangeData* pRange) const {
+    const CCityData* pCity = mfn_p_GetCityData(pRange);
+    return pCity ? static_cast<ECountryID>(pCity->m_dwCountry) : emCIDUnknown;
+}
+
+ECountryID CIPInfo::mfn_e_GetCountryID(uint32_t ip) const {
+    const int i = mfn_i_GetIPRangeIndexByIP(ip);
+    if (i < 0 || static_cast<size_t>(i) >= m_vecRange.size()) return emCIDUnknown;
+    return CountryOfRange(static_cast<size_t>(i));
+}
+
+int32_t CIPInfo::mfn_e_GetCountryID(uint32_t ip, uint32_t dwMask) const {
+    const int i = mfn_i_GetIPRangeIndexByIP(ip);
+    if (i < 0) return emCIDUnknown;
+    const auto& regions = CCountryMaps::X().m_mapCountry2Region;
+    auto regionOf = [&regions](ECountryID c) -> int32_t {
+        const auto it = regions.find(c);
+        return it == regions.end() ? 0 : it->second;
+    };
+    const uint32_t block = ip & dwMask;
+    const ECountryID country = CountryOfRange(static_cast<size_t>(i));
+    const int32_t region = regionOf(country);
+    size_t j = static_cast<size_t>(i);
+    for (; j < m_vecRange.size(); ++j) {
+        // The range that reaches past the block's end is not compared.
+        if ((m_vecRange[j].m_dwEnd & dwMask) != block) return country;
+        if (CountryOfRange(j) != country) break;
+    }
+    if (j == m_vecRange.size()) return region;
+    for (size_t k = j; k < m_vecRange.size(); ++k) {
+        if ((m_vecRange[k].m_dwEnd & dwMask) != block) return region;
+        if (regionOf(CountryOfRange(k)) != region) return emCIDUnknown;
+    }
+    return region;
+}
+
+const CCityData* CIPInfo::mfn_p_GetCityData(const CIPRangeData* pRange) const {
+    if (!pRange || pRange->m_dwCity >= m_vecCity.size()) return nullptr;
+    return &m_vecCity[pRange->m_dwCity];
+}
+
+const char* CIPInfo::mfn_psz_GetString(uint32_t dwIndex) const {
+    if (dwIndex >= m_vecString.size()) return nullptr;
+    return m_vecString[dwIndex].c_str();
+}
+
+const char* CIPInfo::mfn_psz_GetDomainName(const CIPRangeData* pRange) const {
+    return pRange ? mfn_psz_GetString(pRange->m_dwDomain) : nullptr;
+}
+
+const char* CIPInfo::mfn_psz_GetProviderName(const CIPRangeData* pRange) const {
+    return pRange ? mfn_psz_GetString(pRange->m_dwProvider) : nullptr;
+}
+
+bool fn_b_InitIPInfoData(CIPInfo& info, const std::string& sProgramDir, CProgressCallbackData& progress) {
+    info.mfn_v_Reset();
+    CCountryMaps::X().mfn_v_BuildAll();
+    const std::string sPath = sProgramDir + g_pcszIPInfoFileName;
+    if (!info.mfn_b_Load(sPath.c_str(), progress)) {
+        KVSA_CLASSIFY_DEBUG_ERR("LogDataManager");
+        return false;
+    }
+    return true;
+}
+
+void fn_v_ReleaseIPInfoData(CIPInfo& info) { info.mfn_v_Reset(); }
