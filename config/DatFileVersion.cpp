@@ -1,0 +1,3 @@
+#include "config/DatFileVersion.h"
+
+uint32_t g_dwReadDatFileVer = kdwCurDatFileVer;
