@@ -43,14 +43,45 @@ private:
     std::unique_ptr<CConfigFileManager> m_pMgr;
 };
 
-// Saves obj as section sName and loads the text into out; true when both
-// steps succeed. The file text is left in *pText when given.
+// The text without every section sName (from its start-tag line to its
+// end-tag line, both included).
+inline std::string DropSection(std::string text, const std::string& sName) {
+    for (;;) {
+        size_t pos = text.find("<" + sName + ">");
+        if (pos == std::string::npos) return text;
+        size_t begin = text.rfind('\n', pos);
+        begin = begin == std::string::npos ? 0 : begin + 1;
+        size_t close = text.find("</" + sName + ">", pos);
+        if (close == std::string::npos) return text;
+        size_t end = text.find('\n', close);
+        end = end == std::string::npos ? text.size() : end + 1;
+        text.erase(begin, end - begin);
+    }
+}
+
+// Number of times sNeedle occurs in text.
+inline int CountOf(const std::string& text, const std::string& sNeedle) {
+    int n = 0;
+    for (size_t pos = text.find(sNeedle); pos != std::string::npos; pos = text.find(sNeedle, pos + 1)) ++n;
+    return n;
+}
+
+// Sets g_dwReadDatFileVer for one scope.
+class ScopedDatVer : public ScopedValue<unsigned int> {
+public:
+    explicit ScopedDatVer(unsigned int dwVer) : ScopedValue<unsigned int>(g_dwReadDatFileVer, dwVer) {}
+};
+
+// Saves obj as section sName and loads the text into out as data of the
+// current release; true when both steps succeed. The file text is left in
+// *pText when given.
 template <typename T>
 bool RoundTrip(const T& obj, T& out, const char* pcszName, std::string* pText = nullptr) {
     SectionFile f;
     bool ok = false;
     std::string text = f.Save(pcszName, [&](CConfigNode* p) { return obj.mfn_b_Save(p); }, &ok);
     if (pText) *pText = text;
+    ScopedDatVer ver(kdwCurDatFileVer);
     return ok && out.mfn_b_Load(f.Parse(text, pcszName));
 }
 
@@ -65,10 +96,5 @@ inline std::string DropLine(const std::string& text, const std::string& sKey) {
     return text.substr(0, begin) + text.substr(end);
 }
 
-// Runs the body with g_dwReadDatFileVer set to dwVer.
-class ScopedDatVer : public ScopedValue<uint32_t> {
-public:
-    explicit ScopedDatVer(uint32_t dwVer) : ScopedValue<uint32_t>(g_dwReadDatFileVer, dwVer) {}
-};
 
 }  // namespace kvsatest

@@ -1,3 +1,0 @@
-#include "config/DatFileVersion.h"
-
-uint32_t g_dwReadDatFileVer = kdwCurDatFileVer;
