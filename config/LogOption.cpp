@@ -1,8 +1,8 @@
 #include "config/LogOption.h"
 
 #include <clocale>
-#include <locale>
 
+#include "base/Format.h"
 #include "base/KException.h"
 #include "classify/DefinitionList.h"
 #include "config/ConfigDebug.h"
@@ -22,15 +22,8 @@ std::string CleanLocaleName(const char* pcszName) {
     return s;
 }
 
-// Name of the program's number locale: the C++ global locale, which start-up
-// sets to the number locale.
-std::string NumberLocaleName() {
-    try {
-        return CleanLocaleName(std::locale().name().c_str());
-    } catch (...) {
-        return std::string();
-    }
-}
+// Name of the program's number locale g_loc ("*" for the built-in form).
+std::string NumberLocaleName() { return CleanLocaleName(g_loc.name().c_str()); }
 
 bool SaveSection(CConfigNode* pNode, const char* pcszName, const auto& obj) {
     CConfigNode* pChild = pNode->mfn_p_AddChildNode(pcszName);

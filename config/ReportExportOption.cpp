@@ -1,5 +1,7 @@
 #include "config/ReportExportOption.h"
 
+#include "base/FormatSettings.h"
+
 #include "config/ConfigDebug.h"
 #include "config/ConfigFileManager.h"
 #include "config/DatFileVersion.h"
@@ -13,6 +15,13 @@ constexpr uint32_t kdwVerBeforeFileAsLink = 0x30300;
 const char* const g_pcszDateFormatComment =
     "Date Format :\n0 : Auto detect\n1 : YMD\n2 : YDM\n3 : DMY\n4 : MDY\n";
 
+void CReportExportOption::mfn_v_Reset() {
+    *this = CReportExportOption();
+    mfn_v_ApplyDateFormat();
+}
+
+void CReportExportOption::mfn_v_ApplyDateFormat() const { fn_v_SetDateFormat(m_iDateFormat); }
+
 bool CReportExportOption::mfn_b_Load(CConfigNode* pNode) {
     KVSA_CFG_STEP(pNode, kUnit);
     KVSA_CFG_STEP(pNode->mfn_b_GetValue("3dchart", m_b3DChart), kUnit);
@@ -23,6 +32,7 @@ bool CReportExportOption::mfn_b_Load(CConfigNode* pNode) {
     KVSA_CFG_STEP(pNode->mfn_b_GetValue("itemcountinpiechart", m_iItemCountInPieChart), kUnit);
     if (g_dwReadDatFileVer > kdwVerBeforeFileAsLink)
         KVSA_CFG_STEP(pNode->mfn_b_GetValue("displayfileaslink", m_bDisplayFileAsLink), kUnit);
+    mfn_v_ApplyDateFormat();
     return true;
 }
 

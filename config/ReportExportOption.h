@@ -12,11 +12,16 @@ public:
     CReportExportOption& operator=(const CReportExportOption&) = default;
     virtual ~CReportExportOption() = default;
 
-    void mfn_v_Reset() { *this = CReportExportOption(); }
+    // The defaults; the formatters' date order becomes 0 again.
+    void mfn_v_Reset();
     // The keys in save order (the comment block is skipped as comments);
     // "displayfileaslink" is required only from data above version 0x30300,
-    // older data keeps true. No value is clamped.
+    // older data keeps true. No value is clamped. A full load hands the date
+    // order to the formatters (fn_v_SetDateFormat).
     bool mfn_b_Load(CConfigNode* pNode);
+    // Hands the date order to the date formatters, which read it at every
+    // call; a change of m_iDateFormat in memory needs this call to show.
+    void mfn_v_ApplyDateFormat() const;
     // "3dchart", the date-format comment block, "dateformat",
     // "itemcountintable", "itemcountinlinechart", "itemcountinhorzbarchart",
     // "itemcountinpiechart", "displayfileaslink".

@@ -99,9 +99,9 @@ bool CCommandItem::mfn_b_Save(CConfigNode* pNode) const {
 uint32_t CCommandItem::mfn_dw_Run(bool /*bWait*/) const {
     // Parameters may hold passwords in any form; only the program is logged.
     if (m_strParam.empty())
-        LOG("Running command item = %s", m_strApp.c_str());
+        LOGTIME("Running command item = %s", m_strApp.c_str());
     else
-        LOG("Running command item = %s ( parameters are hidden, for security )", m_strApp.c_str());
+        LOGTIME("Running command item = %s ( parameters are hidden, for security )", m_strApp.c_str());
     return 0;
 }
 

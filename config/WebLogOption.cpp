@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/FormatSettings.h"
 #include "classify/BuiltinLists.h"
 #include "config/CharSetInfo.h"
 #include "config/ConfigDebug.h"
@@ -18,6 +19,13 @@ namespace {
 constexpr const char* kUnit = "WebLogOption";
 // Data of this version or older predates the engine "Bing".
 constexpr uint32_t kdwVerBeforeBing = 0x342FF;
+
+// The set installed by mfn_v_MakeCurrent, or null.
+const CWebLogOption* gs_pCurrent = nullptr;
+
+const char* ResolveWithCurrent(const char* pcszName) {
+    return gs_pCurrent ? gs_pCurrent->mfn_pcsz_GetChartSetNameFromLocalName(pcszName) : nullptr;
+}
 
 unsigned int NewSysID() { return CSysIDGenerator::mfn_id_NewID(); }
 
@@ -35,6 +43,20 @@ std::string LowerAscii(const char* pcsz) {
 }  // namespace
 
 CWebLogOption::CWebLogOption() { mfn_v_Init(); }
+
+CWebLogOption::~CWebLogOption() {
+    if (gs_pCurrent == this) {
+        gs_pCurrent = nullptr;
+        fn_v_SetCharsetNameResolver(nullptr);
+    }
+}
+
+void CWebLogOption::mfn_v_MakeCurrent() const {
+    gs_pCurrent = this;
+    fn_v_SetCharsetNameResolver(&ResolveWithCurrent);
+    fn_v_SetDefaultCharset(m_strDefaultCharSet);
+    m_ReportExportOption.mfn_v_ApplyDateFormat();
+}
 
 void CWebLogOption::mfn_v_Reset() {
     CLogOption::mfn_v_Reset();

@@ -33,7 +33,8 @@ public:
     CWebLogOption();
     CWebLogOption(const CWebLogOption&) = default;
     CWebLogOption& operator=(const CWebLogOption&) = default;
-    ~CWebLogOption() override = default;
+    // Uninstalls the set when it is the current one (mfn_v_MakeCurrent).
+    ~CWebLogOption() override;
 
     // The general part, then "sessionlength", "showseinreferrer",
     // "ignoreinternalreferrer", "cachepagetitle", "cachepagetitledays",
@@ -77,6 +78,14 @@ public:
     // Rebuilds the extension index from the file types; an extension in two
     // groups ends with the later group.
     void mfn_v_BuildFileTypeMap();
+
+    // Makes this set the one the base library's formatters and character-set
+    // conversions consult: its charset and locale tables resolve character-set
+    // names, its default character set and its date order apply. The data
+    // manager calls it for its set after loading or resetting it; the set
+    // must outlive its use (the destructor undoes it). Values changed in
+    // memory later need another call.
+    void mfn_v_MakeCurrent() const;
 
     // File-type group of a requested path's extension: 0 for a null or empty
     // text or one without a "." after its last "/" (ext null); otherwise ext

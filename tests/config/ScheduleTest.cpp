@@ -103,7 +103,7 @@ CScheduleData SampleData() {
     item.mfn_v_SetID(7);
     item.m_strName = "nightly";
     item.m_StartTime = At(2024, 1, 31, 2);
-    item.m_NextRunTime = At(2024, 2, 29, 2);
+    item.m_NextRunTime = At(2040, 2, 29, 2);  // past 2038: times are 64-bit
     item.m_dwSpan = 1;
     item.m_iSpanUnit = emSSUMonth;
     item.m_iPriority = -2;
@@ -145,7 +145,7 @@ TEST(ScheduleData, FileRoundTrip) {
     EXPECT_EQ(item.mfn_id_GetID(), 7u);
     EXPECT_EQ(item.m_strName, "nightly");
     EXPECT_EQ(item.m_StartTime, At(2024, 1, 31, 2));
-    EXPECT_EQ(item.m_NextRunTime, At(2024, 2, 29, 2));
+    EXPECT_EQ(item.m_NextRunTime, At(2040, 2, 29, 2));
     EXPECT_EQ(item.m_iSpanUnit, emSSUMonth);
     EXPECT_EQ(item.m_iPriority, -2);
     EXPECT_EQ(item.m_dwDelayBetweenProfiles, 60u);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/Format.h"
+#include "base/FormatSettings.h"
 #include "base/KException.h"
 #include "config/SysIDGenerator.h"
 #include "config/WebLogOption.h"
@@ -166,6 +168,15 @@ TEST(WebLogOption, EmptyDefaultLocaleTakesTheNumberLocaleName) {
     CWebLogOption loaded;
     ASSERT_TRUE(loaded.mfn_b_Load(f.Parse(text, "option")));
     EXPECT_EQ(loaded.m_strDefLocale, "");  // the number locale is "C"
+    {
+        // The built-in number form has no C library name ("*").
+        std::locale saved = g_loc;
+        fn_b_SetNumberLocale("no_such_locale_XX");
+        CWebLogOption again;
+        ASSERT_TRUE(again.mfn_b_Load(f.Parse(text, "option")));
+        EXPECT_EQ(again.m_strDefLocale, "") << g_loc.name();
+        g_loc = saved;
+    }
 
     opt.m_strDefLocale = "de_DE.utf8";
     ASSERT_TRUE(loaded.mfn_b_Load(f.Parse(SaveOption(f, opt), "option")));
@@ -218,6 +229,29 @@ TEST(WebLogOption, LocaleOfACharacterSetName) {
         else
             EXPECT_EQ(got, nullptr) << c.name;
     }
+}
+
+TEST(WebLogOption, CurrentSetFeedsTheFormattersAndConversions) {
+    SectionFile f;
+    CWebLogOption stored;
+    stored.m_ReportExportOption.m_iDateFormat = 3;
+    stored.m_strDefaultCharSet = "zh_CN.GBK";
+    stored.m_mapCharSet2LocalID["x-custom"] = "ja_JP.eucjp";
+    std::string text = SaveOption(f, stored);
+    {
+        CWebLogOption opt;
+        ScopedDatVer ver(kdwCurDatFileVer);
+        ASSERT_TRUE(opt.mfn_b_Load(f.Parse(text, "option")));
+        EXPECT_EQ(fn_i_GetDateFormat(), 3);  // the load hands the date order on
+        opt.mfn_v_MakeCurrent();
+        EXPECT_STREQ(fn_pcsz_GetCharsetLocaleName("X-Custom"), "ja_JP.eucjp");
+        EXPECT_EQ(fn_s_GetDefaultCharset(), "zh_CN.GBK");
+        opt.mfn_v_Reset();
+        EXPECT_EQ(fn_i_GetDateFormat(), 0);
+    }
+    // Destroyed: the built-in resolver is back.
+    EXPECT_EQ(fn_pcsz_GetCharsetLocaleName("x-custom"), nullptr);
+    fn_v_SetDefaultCharset("English");
 }
 
 TEST(LogOption, AgentIndexByName) {
