@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/KTime.h"
-#include "base/kvector.h"
+#include "base/KVector.h"
 #include "config/ServerLogCfgData.h"
 
 class CConfigNode;

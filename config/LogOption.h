@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "base/kvector.h"
+#include "base/KVector.h"
 #include "classify/AgentSpecialData.h"
 #include "classify/FileType.h"
 #include "classify/IntranetOption.h"

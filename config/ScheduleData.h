@@ -13,7 +13,7 @@
 
 #include "base/IDObj.h"
 #include "base/KTime.h"
-#include "base/kvector.h"
+#include "base/KVector.h"
 
 class CConfigNode;
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "base/kvector.h"
+#include "base/KVector.h"
 
 class CConfigNode;
 

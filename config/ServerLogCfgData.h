@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "base/kvector.h"
+#include "base/KVector.h"
 #include "config/ServerAccountInfo.h"
 
 class CConfigNode;

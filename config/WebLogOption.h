@@ -13,17 +13,18 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/KHashMap.h"
 #include "config/LogOption.h"
 
-// Hash of std::string keys that also finds by string_view, so lookups on the
-// per-record path need no temporary string.
+// Hash of std::string keys that also finds by string_view, so the file-type
+// lookup on the per-record path needs no temporary string.
 struct sStringKeyHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
 };
 
 // Character-set or locale name to locale name.
-using CCharSetMap = std::unordered_map<std::string, std::string, sStringKeyHash, std::equal_to<>>;
+using CCharSetMap = kstringhash_map<std::string>;
 // File extension (without the dot, case counts) to file-type group number.
 using CFileTypeIndex = std::unordered_map<std::string, int, sStringKeyHash, std::equal_to<>>;
 
