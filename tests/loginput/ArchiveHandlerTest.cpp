@@ -72,7 +72,7 @@ TEST(ArchiveHandlerManager, PicksTheHandlerThatOpens) {
     kvsatest::TempDir dir;
     std::string path = dir.file("logs.tar.gz");
     kvsatest::WriteFile(path, kvsatest::ReadFile(Fixture("access.log.gz")));
-    kvsatest::RunLogCapture log;
+    kvsatest::CapturedRunLog log(false);
     CCompressedFile* h = mgr.mfn_p_GetCompressedFile(path);
     ASSERT_NE(dynamic_cast<CGZipFile*>(h), nullptr);
     std::string name;

@@ -74,11 +74,11 @@ TEST(TarFile, MembersReadExactly) {
     ASSERT_NE(hEmpty, -1);
     EXPECT_EQ(tar.mfn_i_Read(hEmpty, a, 3), 0);
 
-    kvsatest::RunLogCapture log;
+    kvsatest::CapturedRunLog log(false);
     g_bDebugMode = true;
     EXPECT_EQ(tar.mfn_h_Open("m513.log"), -1);  // still open
     g_bDebugMode = false;
-    EXPECT_NE(log.text().find("the file already opened"), std::string::npos);
+    EXPECT_NE(log.Text().find("the file already opened"), std::string::npos);
     EXPECT_TRUE(tar.mfn_b_Close(h));
     EXPECT_EQ(tar.mfn_h_Open("m513.log"), h);
     EXPECT_EQ(tar.mfn_h_Open("missing.log"), -1);
@@ -135,12 +135,12 @@ TEST(TarFile, DamagedArchivesReportAndKeepWhatCameBefore) {
     for (const auto& c : cases) {
         std::string path = dir.file(c.name);
         WriteFile(path, c.bytes);
-        kvsatest::RunLogCapture log;
+        kvsatest::CapturedRunLog log(false);
         CTarFile tar;
         tar.mfn_b_Init();
         bool opened = tar.mfn_b_OpenCompressedFile(path);
         EXPECT_EQ(opened, c.members >= 0) << c.name;
-        EXPECT_NE(log.text().find(std::string("ERROR! ") + c.error), std::string::npos) << c.name << log.text();
+        EXPECT_NE(log.Text().find(std::string("ERROR! ") + c.error), std::string::npos) << c.name << log.Text();
         if (!opened) {
             EXPECT_FALSE(tar.mfn_b_IsValid()) << c.name;
             continue;
@@ -189,7 +189,7 @@ TEST(GZipFile, TruncatedOrCorruptStreamFailsAfterItsGoodBytes) {
     };
     for (const auto& c : cases) {
         WriteFile(dir.file(c.name), c.bytes);
-        kvsatest::RunLogCapture log;
+        kvsatest::CapturedRunLog log(false);
         CGZipFile gz;
         gz.mfn_b_Init();
         ASSERT_TRUE(gz.mfn_b_OpenCompressedFile(dir.file(c.name)));
@@ -197,7 +197,7 @@ TEST(GZipFile, TruncatedOrCorruptStreamFailsAfterItsGoodBytes) {
         std::string got = ReadMember(gz, 0, 65536, &error);
         EXPECT_TRUE(error) << c.name;
         EXPECT_EQ(got, FixtureLog().substr(0, got.size())) << c.name;
-        EXPECT_NE(log.text().find("ERROR! "), std::string::npos) << c.name;
+        EXPECT_NE(log.Text().find("ERROR! "), std::string::npos) << c.name;
         EXPECT_TRUE(gz.mfn_b_Close(0));  // a damaged stream can still be read again
         EXPECT_EQ(ReadMember(gz, 0, 65536).substr(0, 100), FixtureLog().substr(0, 100)) << c.name;
     }

@@ -48,11 +48,11 @@ TEST(ZipFile, EntriesByHandle) {
     EXPECT_EQ(zip.mfn_i_Read(hLog, buf, 10), 10);
     EXPECT_EQ(zip.mfn_i64_Tell(hLog), 10);
 
-    kvsatest::RunLogCapture log;
+    kvsatest::CapturedRunLog log(false);
     g_bDebugMode = true;
     int hM = zip.mfn_h_Open("m513.log");  // switches members
     g_bDebugMode = false;
-    EXPECT_NE(log.text().find("zip file has not been closed"), std::string::npos);
+    EXPECT_NE(log.Text().find("zip file has not been closed"), std::string::npos);
     EXPECT_TRUE(zip.mfn_b_IsOpened(hM));
     EXPECT_FALSE(zip.mfn_b_IsOpened(hLog));
     EXPECT_EQ(ReadMember(zip, hM, 100).size(), 513u);
@@ -89,7 +89,7 @@ TEST(ZipFile, DamagedOrUnsupportedEntries) {
     for (const auto& c : cases) {
         std::string path = dir.file(c.name);
         WriteFile(path, c.bytes);
-        kvsatest::RunLogCapture log;
+        kvsatest::CapturedRunLog log(false);
         CKZip64File zip;
         zip.mfn_b_Init();
         EXPECT_EQ(zip.mfn_b_OpenCompressedFile(path), c.opens) << c.name;
@@ -104,7 +104,7 @@ TEST(ZipFile, DamagedOrUnsupportedEntries) {
                 EXPECT_LT(got.size(), FixtureLog().size() + 1) << c.name;
             }
         }
-        EXPECT_NE(log.text().find(c.error), std::string::npos) << c.name << ": " << log.text();
+        EXPECT_NE(log.Text().find(c.error), std::string::npos) << c.name << ": " << log.Text();
         zip.mfn_v_CloseCompressedFile();
     }
 }

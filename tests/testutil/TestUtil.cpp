@@ -35,29 +35,6 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(const std::string& name) const { return m_path + "/" + name; }
 
-RunLogCapture::RunLogCapture() : m_bOldQuiet(g_bQuiteMode) {
-    CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
-    m_sOldPath = log.mfn_s_GetLogFilePathName();
-    log.mfn_v_CloseLogFile();
-    log.mfn_v_SetLogFilePathName(m_dir.file("run.log"));
-    log.mfn_v_SetLogAddMode(emLAMNew);
-    if (!log.mfn_b_OpenLogFile()) throw std::runtime_error("cannot open the run log");
-    g_bQuiteMode = true;
-}
-
-RunLogCapture::~RunLogCapture() {
-    CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
-    log.mfn_v_CloseLogFile();
-    log.mfn_v_SetLogFilePathName(m_sOldPath);
-    log.mfn_v_SetLogAddMode(emLAMAppend);
-    g_bQuiteMode = m_bOldQuiet;
-}
-
-std::string RunLogCapture::text() const {
-    CEventLogManager::mfn_x_GetInstance().mfn_v_Flush();
-    return ReadFile(m_dir.file("run.log"));
-}
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
@@ -121,7 +98,7 @@ std::string CaptureStdout(const std::function<void()>& fn) {
     return testing::internal::GetCapturedStdout();
 }
 
-CapturedRunLog::CapturedRunLog() {
+CapturedRunLog::CapturedRunLog(bool bDebug) {
     CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
     m_prevPath = log.mfn_s_GetLogFilePathName();
     m_prevOpened = log.mfn_b_IsOpened();
@@ -131,7 +108,7 @@ CapturedRunLog::CapturedRunLog() {
     log.mfn_v_CloseLogFile();
     log.mfn_v_SetLogFilePathName(m_dir.file("kvsa.log"));
     if (!log.mfn_b_OpenLogFile()) throw std::runtime_error("cannot open the run log");
-    g_bDebugMode = true;
+    g_bDebugMode = bDebug;
     g_bQuiteMode = true;
 }
 

@@ -28,25 +28,6 @@ private:
     std::string m_path;
 };
 
-// Sends the run log to a fresh file for the object's lifetime, with the
-// console echo off, so a test can look at the lines a failure wrote. The
-// previous log path and quiet switch come back at destruction.
-class RunLogCapture {
-public:
-    RunLogCapture();
-    ~RunLogCapture();
-    RunLogCapture(const RunLogCapture&) = delete;
-    RunLogCapture& operator=(const RunLogCapture&) = delete;
-
-    // Everything logged since construction.
-    std::string text() const;
-
-private:
-    TempDir m_dir;
-    std::string m_sOldPath;
-    bool m_bOldQuiet;
-};
-
 // Whole contents of a file; throws std::runtime_error when it cannot be read.
 std::string ReadFile(const std::string& path);
 // Writes (replaces) a file; throws std::runtime_error on failure.
@@ -85,12 +66,13 @@ private:
     T m_old;
 };
 
-// For its lifetime the run log goes to a fresh temporary file, with debug
-// mode on and the console echo off, so a test can check the lines a failing
-// step writes. The previous log path and switches come back afterwards.
+// For its lifetime the run log goes to a fresh temporary file, with the
+// console echo off and debug mode on (or off with bDebug false), so a test can
+// check the lines a failing step writes. The previous log path and switches
+// come back afterwards.
 class CapturedRunLog {
 public:
-    CapturedRunLog();
+    explicit CapturedRunLog(bool bDebug = true);
     ~CapturedRunLog();
     CapturedRunLog(const CapturedRunLog&) = delete;
     CapturedRunLog& operator=(const CapturedRunLog&) = delete;
