@@ -7,11 +7,10 @@
 #include <exception>
 
 #include "app/EventLogManager.h"
-#include "base/Globals.h"
 #include "base/FileUtil.h"
+#include "base/Globals.h"
 #include "base/KException.h"
 #include "base/PathUtil.h"
-#include "loginput/CompressedFile.h"
 
 const CKTime g_LeastTime(820454400L);  // 1996-01-01 00:00:00
 const CKTime g_MostTime(4102444800L);  // 2100-01-01 00:00:00
@@ -30,11 +29,28 @@ CLogFileReader::CLogFileReader() { fn_v_ResetValue(&m_Record); }
 
 CLogFileReader::~CLogFileReader() = default;
 
+bool CLogFileReader::mfn_b_Init(const sLogFormatSettings& rCfg, const sLogSourceSettings& src,
+                                CProgressCallbackData& progress) {
+    mfn_v_ResetPointer();
+    m_Source = src;
+    m_Cfg = rCfg;
+    mfn_v_InitFormatChar();
+    fn_v_ResetValue(&m_Record);
+    m_aStartFileList.clear();
+    if (fn_i_BuildLogFileList(m_Source, m_ArchiveManager, m_aFileList, progress) != 0) {
+        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "LogFileReader", __LINE__);
+        return false;
+    }
+    m_aStartFileList = m_aFileList;
+    return true;
+}
+
 bool CLogFileReader::mfn_b_Init(const sLogFormatSettings& rCfg, const std::vector<std::string>& asPaths) {
     mfn_v_ResetPointer();
     m_Cfg = rCfg;
     mfn_v_InitFormatChar();
     fn_v_ResetValue(&m_Record);
+    m_aStartFileList.clear();
     m_aFileList.clear();
     m_aFileList.reserve(asPaths.size());
     for (const std::string& sPath : asPaths) {
@@ -48,42 +64,29 @@ bool CLogFileReader::mfn_b_Init(const sLogFormatSettings& rCfg, const std::vecto
         }
     }
     mfn_v_SortFileNames();
+    m_aStartFileList = m_aFileList;
     return true;
 }
 
 bool CLogFileReader::mfn_b_AddLogFile(const std::string& sPath) {
-    if (sPath.empty()) {
-        DebugMessage("log file name is empty");
-        return false;
-    }
-    if (CCompressedFile* pHandler = m_ArchiveManager.mfn_p_GetCompressedFile(sPath)) {
-        for (int h = pHandler->mfn_h_GetFirstFileHandle(); h != -1; h = pHandler->mfn_h_GetNextFile(h)) {
-            sCompressedFileInfo info;
-            if (!pHandler->mfn_b_GetFileInfo(h, info)) continue;
-            CLogFileItem item;
-            item.m_sPath = sPath;
-            item.m_sMember = info.m_sFileName;
-            item.m_i64Size = info.m_i64UnCompressedSize;
-            item.m_ModTime = info.m_tmLastModified;
-            m_aFileList.push_back(std::move(item));
-        }
-        pHandler->mfn_v_CloseCompressedFile();
-        return true;
-    }
-    struct stat st;
-    if (::stat(sPath.c_str(), &st) != 0) return false;
-    CLogFileItem item;
-    item.m_sPath = sPath;
-    item.m_i64Size = static_cast<int64_t>(st.st_size);
-    item.m_ModTime = CKTime(static_cast<long>(st.st_mtime));
-    m_aFileList.push_back(std::move(item));
+    return fn_b_AddLogFile(sPath, m_ArchiveManager, m_aFileList);
+}
+
+bool CLogFileReader::mfn_b_GetLogFileReadState(CLogFileReadState& state) {
+    mfn_v_RefreshCurFileData();
+    state.m_Time = CKTime(0L);
+    state.m_i64Value = 0;
+    state.m_aItems = m_aFileList;
     return true;
 }
 
-void CLogFileReader::mfn_v_SortFileNames() {
-    for (CLogFileItem& item : m_aFileList) item.m_sBaseName = fn_cp_cfPathFindFileName(item.m_sPath.c_str());
-    std::sort(m_aFileList.begin(), m_aFileList.end(), fn_i_CompareLogFileItem);
+bool CLogFileReader::mfn_b_SetLogFileReadState(const CLogFileReadState& state) {
+    fn_v_ApplyLogFileReadState(m_aFileList, state);
+    m_aStartFileList = m_aFileList;
+    return true;
 }
+
+void CLogFileReader::mfn_v_SortFileNames() { fn_v_SortLogFileItems(m_aFileList); }
 
 void CLogFileReader::mfn_v_SetBufLen(int iLen) {
     if (iLen <= 0) iLen = kDefaultBufLen;
@@ -109,7 +112,7 @@ void CLogFileReader::mfn_v_ForgetFile() {
     m_i64BufStart = 0;
     m_pCur = nullptr;
     m_iValidLen = 0;
-    m_File.mfn_v_Close();
+    m_File.mfn_v_Close();  // ends a member; its archive stays open for the next one
     m_Buffer.mfn_v_ReleaseBuffer();
     m_eFormat = emLFFUnknown;
     m_eDateFormat = emLDFUnknown;
@@ -120,6 +123,7 @@ void CLogFileReader::mfn_v_ResetPointer() {
     m_ArchiveManager.mfn_v_CloseCompressFilesIO();
     m_iStatus = emRSNotStarted;
     m_iCurFile = -1;
+    m_aFileList = m_aStartFileList;
 }
 
 bool CLogFileReader::mfn_b_Close() {
@@ -215,21 +219,8 @@ bool CLogFileReader::mfn_b_OpenFile(int i) {
         DebugMessage("File index is out of range");
         return false;
     }
-    if (pItem->m_bFinished && pItem->m_ModTime.GetTime() == pItem->m_LastModTime.GetTime()) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s %s is not modified from last analyzing ", pItem->m_sPath.c_str(), pItem->m_sMember.c_str());
-        return false;
-    }
-    if (!pItem->m_sMember.empty()) {
-        if (!m_ArchiveManager.mfn_b_OpenCFFile(m_File, pItem->m_sPath.c_str(), pItem->m_sMember)) {
-            if (g_bDebugMode)
-                LOGDEBUG("failed in opening %s -> %s", pItem->m_sPath.c_str(), pItem->m_sMember.c_str());
-            return false;
-        }
-    } else if (!m_File.mfn_b_Open(pItem->m_sPath)) {
-        if (g_bDebugMode) LOGDEBUG("failed in opening %s", pItem->m_sPath.c_str());
-        return false;
-    }
+    if (fn_b_IsLogFileItemUnchanged(*pItem)) return false;
+    if (!fn_b_OpenLogFileItem(m_File, m_ArchiveManager, *pItem)) return false;
     pItem->m_bFinished = false;
 
     ELogFileFormat eFormat = static_cast<ELogFileFormat>(m_Cfg.m_iFileFormat);
@@ -259,6 +250,32 @@ bool CLogFileReader::mfn_b_OpenFile(int i) {
     if (!mfn_b_OnOpen()) {
         mfn_v_ForgetFile();
         return false;
+    }
+    if (!mfn_b_ResumeAtOffset(*pItem)) {
+        mfn_v_ForgetFile();
+        return false;
+    }
+    return true;
+}
+
+bool CLogFileReader::mfn_b_ResumeAtOffset(CLogFileItem& item) {
+    // The first buffer holds the file from offset 0.
+    const int64_t iOffset = fn_i64_GetResumeOffset(item, static_cast<char*>(m_Buffer), m_iValidLen);
+    if (iOffset > 0) {
+        if (iOffset < m_i64BufStart + m_iValidLen) {
+            m_pCur = static_cast<char*>(m_Buffer) + (iOffset - m_i64BufStart);
+        } else if (m_File.mfn_b_Seek(iOffset, SEEK_SET)) {
+            m_i64BufStart = iOffset;
+            m_iValidLen = 0;
+            m_pCur = nullptr;  // the next read starts at the offset
+            item.m_i64Position = iOffset;
+            return true;
+        } else {
+            // The data behind the offset cannot be reached: the file is
+            // skipped rather than read again from its start.
+            if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "LogFileReader", __LINE__);
+            return false;
+        }
     }
     mfn_v_UpdateCurItemPosition(m_pCur);
     return true;

@@ -24,9 +24,14 @@
 #include "loginput/CFFile.h"
 #include "loginput/CompressedFileManager.h"
 #include "loginput/LogField.h"
+#include "loginput/LogFileDiscovery.h"
 #include "loginput/LogFileItem.h"
+#include "loginput/LogFileReadState.h"
 #include "loginput/LogFormatDetector.h"
 #include "loginput/LogLineSplitter.h"
+
+class CPerformanceCounter;
+class CProgressCallbackData;
 
 // The format settings of a log source (what the project's log-format
 // settings hold): configured format (ELogFileFormat, 0 detect per file),
@@ -57,11 +62,29 @@ public:
     CLogFileReader(const CLogFileReader&) = delete;
     CLogFileReader& operator=(const CLogFileReader&) = delete;
 
-    // Copies the settings and lists the given files: a tar, gzip or zip
-    // archive gives one entry per member, any other path one entry; the list
-    // is sorted by base name. A path that cannot be listed writes "failed in
-    // loading %s" and throws CKException with that message.
+    // Copies the settings of a log source and builds its file list (see
+    // LogFileDiscovery.h): true when the list was built, false when a remote
+    // source could not be fetched. Listing failures that end the analysis
+    // (a pattern whose folder cannot be read, a path that cannot be added)
+    // throw CKException after their run-log line.
+    virtual bool mfn_b_Init(const sLogFormatSettings& rCfg, const sLogSourceSettings& src,
+                            CProgressCallbackData& progress);
+    // The same over a given list of paths (plain files or archives). A path
+    // that cannot be listed writes "failed in loading %s" and throws
+    // CKException with that message.
     bool mfn_b_Init(const sLogFormatSettings& rCfg, const std::vector<std::string>& asPaths);
+
+    // Read states (LogFileReadState.h). Set: after the list was built, the
+    // stored items matching listed files (by path and member) decide what is
+    // skipped and where reading resumes; the list as it stands then is what
+    // mfn_v_ResetPointer brings back. Get: a copy of the whole list, the
+    // current item's position brought up to date. Both return true.
+    virtual bool mfn_b_GetLogFileReadState(CLogFileReadState& state);
+    virtual bool mfn_b_SetLogFileReadState(const CLogFileReadState& state);
+
+    // Stored only; nothing calls the counter.
+    void mfn_v_SetPerformanceCounter(CPerformanceCounter* p) { m_pPerformanceCounter = p; }
+    const sLogSourceSettings& mfn_x_GetSource() const { return m_Source; }
 
     // The next line inside the time window in rRecord; false when no file
     // has any more.
@@ -70,7 +93,9 @@ public:
     bool mfn_b_ReadRecord();
 
     // Closes the file and forgets the buffer and the detected values; the
-    // next read starts again with the first file.
+    // next read starts again with the first file. The file list comes back
+    // as it was when the read states were handed over (or the list built),
+    // so a second pass reads exactly what the first did.
     void mfn_v_ResetPointer();
     // As mfn_v_ResetPointer, keeping status and file index.
     bool mfn_b_Close();
@@ -131,12 +156,15 @@ protected:
 
     // Sets the splitting rules for the active format.
     void mfn_v_InitFormatChar();
-    // The current pointer and the buffer state forgotten, the file (or
-    // member) closed; archives stay open for their next member.
+    // The current pointer and the buffer state forgotten, the file closed.
     void mfn_v_ForgetFile();
     // Appends the entries of one path; false when it cannot be listed.
     bool mfn_b_AddLogFile(const std::string& sPath);
     void mfn_v_UpdateCurItemPosition(const char* p);
+    // Applies the resume decision to a file just opened: moves the current
+    // pointer to the resume offset inside the first buffer, or seeks there.
+    // False when the offset cannot be reached.
+    bool mfn_b_ResumeAtOffset(CLogFileItem& item);
     CLogFileItem* mfn_p_CurItem();
 
     CKField m_Record;
@@ -155,6 +183,11 @@ protected:
 
     CCompressedFileManager m_ArchiveManager;  // handlers of archive members
     CCFFile m_File;                           // the open file or member
+    sLogSourceSettings m_Source;
+    // The list right after the read states were handed over; the rewind
+    // restores it.
+    kvector<CLogFileItem> m_aStartFileList;
+    CPerformanceCounter* m_pPerformanceCounter = nullptr;
     CLogFieldLayout m_aLayout;
     ESplitFamily m_eFamily = emSFComma;
 };

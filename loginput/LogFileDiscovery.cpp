@@ -1,0 +1,145 @@
+#include "loginput/LogFileDiscovery.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/EventLogManager.h"
+#include "app/ProgressCallbackData.h"
+#include "base/FileUtil.h"
+#include "base/Globals.h"
+#include "base/KException.h"
+#include "base/MD5Util.h"
+#include "base/PathUtil.h"
+#include "loginput/CFFile.h"
+#include "loginput/CompressedFile.h"
+#include "loginput/CompressedFileManager.h"
+#include "loginput/LogFileReadState.h"
+
+namespace {
+
+constexpr const char* kUnit = "LogFileReader";
+
+PFN_LogFileDownload gs_pfnFTPDownload = nullptr;
+PFN_LogFileDownload gs_pfnHTTPDownload = nullptr;
+
+void DebugMessage(const std::string& sMsg) {
+    if (g_bDebugMode) LOGDEBUG("%s", sMsg.c_str());
+}
+
+// A listing failure ends the whole analysis: the line is written in every
+// mode, then the exception carries the same text.
+[[noreturn]] void FailListing(int iLine, const std::string& sMsg) {
+    if (g_bDebugMode)
+        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
+    else
+        LOGDEBUG("ERROR! %s", sMsg.c_str());
+    throw CKException(sMsg);
+}
+
+}  // namespace
+
+void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn) {
+    if (iType == emLSTFTP) gs_pfnFTPDownload = pfn;
+    if (iType == emLSTHTTP) gs_pfnHTTPDownload = pfn;
+}
+
+bool fn_b_CollectLogFilePaths(const sLogSourceSettings& src, kvector<std::string>& out,
+                              CProgressCallbackData& progress) {
+    out.clear();
+    switch (src.m_iType) {
+        case emLSTLocal: {
+            std::vector<std::string> asFound;
+            for (const std::string& sPattern : src.m_vecFiles) {
+                if (!fn_b_FindFiles(sPattern, asFound))
+                    FailListing(__LINE__, fn_s_Format("failed in opening file %s", sPattern.c_str()));
+                out.insert(out.begin(), asFound.begin(), asFound.end());
+            }
+            return true;
+        }
+        case emLSTFTP:
+        case emLSTHTTP: {
+            PFN_LogFileDownload pfn = src.m_iType == emLSTFTP ? gs_pfnFTPDownload : gs_pfnHTTPDownload;
+            const int r = pfn ? pfn(src, out, progress) : -1;
+            if (r != 0) {
+                if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+                return false;
+            }
+            return true;
+        }
+        default:
+            return true;  // ODBC and unknown kinds list no files
+    }
+}
+
+bool fn_b_AddLogFile(const std::string& sGiven, CCompressedFileManager& archives, kvector<CLogFileItem>& aItems) {
+    if (sGiven.empty()) {
+        DebugMessage("log file name is empty");
+        return false;
+    }
+    const std::string sPath = sGiven[0] == '/' ? sGiven : g_sAppDir + sGiven;
+    if (CCompressedFile* pArchive = archives.mfn_p_GetCompressedFile(sPath)) {
+        for (int h = pArchive->mfn_h_GetFirstFileHandle(); h != -1; h = pArchive->mfn_h_GetNextFile(h)) {
+            sCompressedFileInfo info;
+            if (!pArchive->mfn_b_GetFileInfo(h, info)) continue;
+            CLogFileItem item;
+            item.m_sPath = sPath;
+            item.m_sMember = info.m_sFileName;
+            item.m_i64Size = info.m_i64UnCompressedSize;
+            item.m_ModTime = info.m_tmLastModified;
+            aItems.push_back(std::move(item));
+        }
+        pArchive->mfn_v_CloseCompressedFile();
+        return true;
+    }
+    struct stat st;
+    if (::stat(sPath.c_str(), &st) != 0) return false;
+    CLogFileItem item;
+    item.m_sPath = sPath;
+    item.m_i64Size = static_cast<int64_t>(st.st_size);
+    item.m_ModTime = CKTime(static_cast<long>(st.st_mtime));
+    aItems.push_back(std::move(item));
+    return true;
+}
+
+int fn_i_BuildLogFileList(const sLogSourceSettings& src, CCompressedFileManager& archives,
+                          kvector<CLogFileItem>& aItems, CProgressCallbackData& progress) {
+    aItems.clear();
+    kvector<std::string> asPaths;
+    if (!fn_b_CollectLogFilePaths(src, asPaths, progress)) {
+        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+        return -1;
+    }
+    aItems.reserve(asPaths.size() * 100);
+    for (const std::string& sPath : asPaths)
+        if (!fn_b_AddLogFile(sPath, archives, aItems))
+            FailListing(__LINE__, fn_s_Format("failed in loading %s", sPath.c_str()));
+    fn_v_SortLogFileItems(aItems);
+    return 0;
+}
+
+bool fn_b_OpenLogFileItem(CCFFile& file, CCompressedFileManager& archives, const CLogFileItem& item) {
+    if (!item.m_sMember.empty()) {
+        if (archives.mfn_b_OpenCFFile(file, item.m_sPath.c_str(), item.m_sMember)) return true;
+        if (g_bDebugMode) LOGDEBUG("failed in opening %s -> %s", item.m_sPath.c_str(), item.m_sMember.c_str());
+        return false;
+    }
+    if (file.mfn_b_Open(item.m_sPath)) return true;
+    if (g_bDebugMode) LOGDEBUG("failed in opening %s", item.m_sPath.c_str());
+    return false;
+}
+
+std::string fn_s_MD5HeadOfLogFile(CCompressedFileManager& archives, const CLogFileItem& item) {
+    CCFFile file;
+    if (!fn_b_OpenLogFileItem(file, archives, item)) return "";
+    char buf[kLogFileHeadDigestBytes];
+    int iLen = 0;
+    while (iLen < kLogFileHeadDigestBytes) {
+        const unsigned int n = file.mfn_n_Read(buf + iLen, static_cast<unsigned int>(kLogFileHeadDigestBytes - iLen));
+        if (n == 0 || n == static_cast<unsigned int>(-1)) break;
+        iLen += static_cast<int>(n);
+    }
+    file.mfn_v_Close();
+    return fn_s_MD5Buf(buf, iLen);
+}

@@ -1,0 +1,75 @@
+// Log file discovery: turns the settings of one log source into its file
+// list (local wildcard patterns expanded, remote files fetched into local
+// copies by an installed downloader, every archive member an entry, the list
+// sorted), and opens one list item for reading.
+//
+// Relative paths and patterns resolve against the program folder
+// (g_sAppDir), never the working folder.
+#pragma once
+
+#include <string>
+
+#include "base/KVector.h"
+#include "loginput/LogFileItem.h"
+
+class CCFFile;
+class CCompressedFileManager;
+class CProgressCallbackData;
+
+// Kinds of log source.
+enum ELogSourceType {
+    emLSTLocal = 0,
+    emLSTFTP = 1,
+    emLSTHTTP = 2,
+    emLSTODBC = 3,
+};
+
+// What the log input reads of one log source: its name (stamped into every
+// record of the source), its kind and its file patterns (local paths with
+// "*" and "?"; for remote kinds the paths the downloader fetches).
+struct sLogSourceSettings {
+    std::string m_strName;
+    int m_iType = emLSTLocal;
+    kvector<std::string> m_vecFiles;
+};
+
+// Fetches the files of a remote source into local copies and appends their
+// local paths; 0 on success, anything else is a failure. May throw
+// CKException, which passes to the caller of the discovery unchanged.
+using PFN_LogFileDownload = int (*)(const sLogSourceSettings& src, kvector<std::string>& asLocalPaths,
+                                    CProgressCallbackData& progress);
+
+// Installs the downloader of FTP (type 1) or HTTP (type 2) sources; null
+// removes it. Without one, a source of that kind fails to list its files.
+void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn);
+
+// The local paths of a source, out emptied first. Local patterns are
+// expanded in order, the files of each pattern put in front of those found
+// before; a pattern matching nothing adds nothing. A pattern whose folder
+// cannot be read writes "failed in opening file <pattern>" (also outside
+// debug mode) and throws CKException with that message. Remote kinds go to
+// their downloader (false when it is missing or fails); ODBC lists nothing.
+bool fn_b_CollectLogFilePaths(const sLogSourceSettings& src, kvector<std::string>& out,
+                              CProgressCallbackData& progress);
+
+// Appends the entries of one path: every member of an archive that a handler
+// of the manager opens (path, member name, size and time of the member), or
+// the plain file (size and modification time). A relative path is taken
+// under the program folder. False for an empty path (debug message "log file
+// name is empty") or a plain file that cannot be stat-ed.
+bool fn_b_AddLogFile(const std::string& sPath, CCompressedFileManager& archives, kvector<CLogFileItem>& aItems);
+
+// Builds a source's sorted file list into aItems (emptied first): 0, or -1
+// when the paths cannot be collected. A path that cannot be added writes
+// "failed in loading <path>" (also outside debug mode) and throws
+// CKException with that message; so does a pattern that cannot be expanded.
+int fn_i_BuildLogFileList(const sLogSourceSettings& src, CCompressedFileManager& archives,
+                          kvector<CLogFileItem>& aItems, CProgressCallbackData& progress);
+
+// Opens an item on file: a member through the archive manager, a plain file
+// directly. False after a debug message.
+bool fn_b_OpenLogFileItem(CCFFile& file, CCompressedFileManager& archives, const CLogFileItem& item);
+
+// Hex MD5 of the item's first 4096 bytes (all, when shorter), read on a
+// separate stream; "" when the item cannot be opened.
+std::string fn_s_MD5HeadOfLogFile(CCompressedFileManager& archives, const CLogFileItem& item);

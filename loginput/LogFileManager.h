@@ -1,0 +1,92 @@
+// CLogFileManager: the log input as the analysis engine sees it. Holds one
+// reader per log source (in source order, owned), hands them the stored read
+// states, merges their records into one stream by record time, reports
+// progress and collects the read states again for the store.
+//
+// The merge takes the heads of the readers: the earliest record first, on
+// equal times the source listed first. It does not sort, so the stream is in
+// time order across sources only as far as each source is in itself.
+// Single-threaded.
+#pragma once
+
+#include <cstdint>
+
+#include "base/KVector.h"
+#include "loginput/LogField.h"
+#include "loginput/LogFileDiscovery.h"
+#include "loginput/LogFileReadState.h"
+#include "loginput/LogFileReader.h"
+
+class CProgressCallbackData;
+
+// A sink for reading statistics. Nothing implements or calls it; the manager
+// and the readers only keep the pointer they are given.
+class CPerformanceCounter {
+public:
+    virtual ~CPerformanceCounter() = default;
+    virtual void mfn_v_Start() = 0;
+    virtual void mfn_v_Stop() = 0;
+};
+
+// A project's log settings: the format settings shared by all sources and
+// the sources in order.
+struct sLogSettings {
+    sLogFormatSettings m_LogFormatCfg;
+    kvector<sLogSourceSettings> m_vecServerLogCfg;
+};
+
+class CLogFileManager {
+public:
+    CLogFileManager() = default;
+    // Deletes the readers.
+    virtual ~CLogFileManager();
+    CLogFileManager(const CLogFileManager&) = delete;
+    CLogFileManager& operator=(const CLogFileManager&) = delete;
+
+    // Deletes any readers, copies the settings and builds one reader per
+    // source. False (after a debug line) when a reader cannot be set up;
+    // listing failures that end the analysis pass as CKException.
+    bool mfn_b_Init(const sLogSettings& cfg, CProgressCallbackData& progress);
+    // Hands stored states to the readers: with an ODBC source by position,
+    // otherwise all states merged into one that every reader matches its
+    // own files against. Always true.
+    bool mfn_b_SetLogFileReadState(const kvector<CLogFileReadState>& aStates);
+    // One state per reader, in reader order (a default state for a reader
+    // that was never made). Always true.
+    bool mfn_b_GetLogFileReadState(kvector<CLogFileReadState>& aStates);
+    // Rewinds every reader to before its first file, its list as the read
+    // states left it; the next pass reads what the first one did.
+    void mfn_v_ResetPointer();
+    void mfn_v_SetPerformanceCounter(CPerformanceCounter* p);
+
+    // The next record of the merged stream, its source name in the slot
+    // emLFFTLoadBalanceServerName (a text owned by the manager: do not write
+    // through it); null when every reader is drained. The record stays valid
+    // until the next call, mfn_v_ResetPointer, mfn_b_Init or destruction.
+    CKField* mfn_p_ReadNextRecord();
+
+    // Progress: sums over the readers.
+    int64_t mfn_i64_GetTotalLength();
+    int64_t mfn_i64_AnalyzePos();
+
+    // Deletes every reader and empties the list.
+    void mfn_v_ReleaseLogReader();
+    // The same, with the settings reset.
+    void mfn_v_Release();
+    bool mfn_b_IsHaveODBCReader() const;
+    // Debug line "manager total <n> ".
+    void mfn_v_ExportPerformanceCounter();
+
+    size_t mfn_n_GetReaderCount() const { return m_apReaders.size(); }
+    CLogFileReader* mfn_p_GetReader(size_t i) const { return m_apReaders[i]; }
+
+protected:
+    // Makes the readers of m_LogCfg's sources.
+    virtual bool mfn_b_InitLogReader(CProgressCallbackData& progress) = 0;
+
+    CPerformanceCounter* m_pPerformanceCounter = nullptr;
+    sLogSettings m_LogCfg;
+    kvector<CLogFileReader*> m_apReaders;  // owned; an entry may be null after a failed set-up
+    CLogFileReader* m_pLastReader = nullptr;
+    int64_t m_i64Tally = 0;
+};

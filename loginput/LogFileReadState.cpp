@@ -1,0 +1,111 @@
+#include "loginput/LogFileReadState.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
+#include "base/KArchive.h"
+#include "base/MD5Util.h"
+#include "base/PathUtil.h"
+
+namespace {
+
+// Smallest stored item: four empty strings (4 bytes each), five 8-byte
+// numbers and the flag byte. Bounds counts read from damaged files.
+constexpr unsigned int kMinItemBytes = 4 * 4 + 5 * 8 + 1;
+constexpr unsigned int kMinStateBytes = 8 + 8 + 4;
+
+}  // namespace
+
+CKArchive& operator<<(CKArchive& ar, const CLogFileReadState& state) {
+    ar << state.m_Time << static_cast<long>(state.m_i64Value);
+    ar << static_cast<int>(state.m_aItems.size());
+    for (const CLogFileItem& item : state.m_aItems) ar << item;
+    return ar;
+}
+
+CKArchive& operator>>(CKArchive& ar, CLogFileReadState& state) {
+    long lValue = 0;
+    ar >> state.m_Time >> lValue;
+    state.m_i64Value = lValue;
+    const int n = ar.mfn_i_ReadCount(kMinItemBytes);
+    state.m_aItems.clear();
+    state.m_aItems.resize(static_cast<size_t>(n));
+    for (CLogFileItem& item : state.m_aItems) ar >> item;
+    return ar;
+}
+
+CKArchive& operator<<(CKArchive& ar, const kvector<CLogFileReadState>& aStates) {
+    ar << static_cast<int>(aStates.size());
+    for (const CLogFileReadState& state : aStates) ar << state;
+    return ar;
+}
+
+CKArchive& operator>>(CKArchive& ar, kvector<CLogFileReadState>& aStates) {
+    const int n = ar.mfn_i_ReadCount(kMinStateBytes);
+    aStates.clear();
+    aStates.resize(static_cast<size_t>(n));
+    for (CLogFileReadState& state : aStates) ar >> state;
+    return ar;
+}
+
+void fn_v_CombineLogFileStateArray(const kvector<CLogFileReadState>& aStates, CLogFileReadState& out) {
+    out.m_Time = CKTime(0L);
+    out.m_i64Value = 0;
+    out.m_aItems.clear();
+    size_t nTotal = 0;
+    for (const CLogFileReadState& state : aStates) nTotal += state.m_aItems.size();
+    out.m_aItems.reserve(nTotal);
+    std::unordered_set<std::string> seen;
+    seen.reserve(std::max<size_t>(nTotal, 100));
+    for (const CLogFileReadState& state : aStates)
+        for (const CLogFileItem& item : state.m_aItems)
+            if (seen.insert(fn_s_LogFileItemKey(item)).second) out.m_aItems.push_back(item);
+}
+
+void fn_v_SortLogFileItems(kvector<CLogFileItem>& aItems) {
+    for (CLogFileItem& item : aItems) item.m_sBaseName = fn_cp_cfPathFindFileName(item.m_sPath.c_str());
+    std::sort(aItems.begin(), aItems.end(), fn_i_CompareLogFileItem);
+}
+
+void fn_v_ApplyLogFileReadState(kvector<CLogFileItem>& aItems, const CLogFileReadState& state) {
+    std::unordered_map<std::string, size_t> index;
+    index.reserve(std::max<size_t>(aItems.size(), 100));
+    for (size_t i = 0; i < aItems.size(); ++i) index.emplace(fn_s_LogFileItemKey(aItems[i]), i);
+    for (const CLogFileItem& stored : state.m_aItems) {
+        auto it = index.find(fn_s_LogFileItemKey(stored));
+        if (it == index.end()) continue;
+        CLogFileItem& item = aItems[it->second];
+        item.m_LastModTime = stored.m_ModTime;
+        item.m_sHeadDigest = stored.m_sHeadDigest;
+        item.m_bFinished = stored.m_bFinished;
+        item.m_i64LastSize = stored.m_i64Size;
+        item.m_i64Position = 0;
+        item.m_i64Offset = stored.m_i64Position > 0 ? stored.m_i64Position : stored.m_i64Offset;
+    }
+    fn_v_SortLogFileItems(aItems);
+}
+
+bool fn_b_IsLogFileItemUnchanged(const CLogFileItem& item) {
+    if (!item.m_bFinished || item.m_ModTime.GetTime() != item.m_LastModTime.GetTime()) return false;
+    if (g_bDebugMode)
+        LOGDEBUG("%s %s is not modified from last analyzing ", item.m_sPath.c_str(), item.m_sMember.c_str());
+    return true;
+}
+
+int64_t fn_i64_GetResumeOffset(CLogFileItem& item, const char* pHead, int64_t iValidLen) {
+    const int iHead = static_cast<int>(std::clamp<int64_t>(iValidLen, 0, kLogFileHeadDigestBytes));
+    std::string sNew = fn_s_MD5Buf(pHead, iHead);
+    bool bSameHead = item.m_sHeadDigest == sNew;
+    // A digest made while the file was shorter than 4096 bytes covers only
+    // the bytes it had then: compare the same number of leading bytes, so a
+    // short file that grew is read on rather than counted twice.
+    if (!bSameHead && item.m_i64LastSize >= 0 && item.m_i64LastSize < iHead)
+        bSameHead = item.m_sHeadDigest == fn_s_MD5Buf(pHead, static_cast<int>(item.m_i64LastSize));
+    const int64_t iOffset = item.m_i64Offset;
+    item.m_sHeadDigest = std::move(sNew);
+    if (iOffset > 0 && bSameHead && iOffset <= item.m_i64Size) return iOffset;
+    return 0;
+}
