@@ -130,16 +130,24 @@ bool fn_b_OpenLogFileItem(CCFFile& file, CCompressedFileManager& archives, const
     return false;
 }
 
-std::string fn_s_MD5HeadOfLogFile(CCompressedFileManager& archives, const CLogFileItem& item) {
+bool fn_b_ReadLogFileHead(CCompressedFileManager& archives, const CLogFileItem& item, std::string& sHead) {
+    sHead.clear();
     CCFFile file;
-    if (!fn_b_OpenLogFileItem(file, archives, item)) return "";
-    char buf[kLogFileHeadDigestBytes];
-    int iLen = 0;
-    while (iLen < kLogFileHeadDigestBytes) {
-        const unsigned int n = file.mfn_n_Read(buf + iLen, static_cast<unsigned int>(kLogFileHeadDigestBytes - iLen));
+    if (!fn_b_OpenLogFileItem(file, archives, item)) return false;
+    sHead.resize(kLogFileHeadDigestBytes);
+    size_t nLen = 0;
+    while (nLen < sHead.size()) {
+        const unsigned int n = file.mfn_n_Read(sHead.data() + nLen, static_cast<unsigned int>(sHead.size() - nLen));
         if (n == 0 || n == static_cast<unsigned int>(-1)) break;
-        iLen += static_cast<int>(n);
+        nLen += n;
     }
     file.mfn_v_Close();
-    return fn_s_MD5Buf(buf, iLen);
+    sHead.resize(nLen);
+    return true;
+}
+
+std::string fn_s_MD5HeadOfLogFile(CCompressedFileManager& archives, const CLogFileItem& item) {
+    std::string sHead;
+    if (!fn_b_ReadLogFileHead(archives, item, sHead)) return "";
+    return fn_s_MD5Buf(sHead.data(), static_cast<int>(sHead.size()));
 }

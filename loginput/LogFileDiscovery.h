@@ -70,6 +70,10 @@ int fn_i_BuildLogFileList(const sLogSourceSettings& src, CCompressedFileManager&
 // directly. False after a debug message.
 bool fn_b_OpenLogFileItem(CCFFile& file, CCompressedFileManager& archives, const CLogFileItem& item);
 
+// Up to the item's first 4096 bytes into sHead, read on a separate stream;
+// false when the item cannot be opened.
+bool fn_b_ReadLogFileHead(CCompressedFileManager& archives, const CLogFileItem& item, std::string& sHead);
+
 // Hex MD5 of the item's first 4096 bytes (all, when shorter), read on a
 // separate stream; "" when the item cannot be opened.
 std::string fn_s_MD5HeadOfLogFile(CCompressedFileManager& archives, const CLogFileItem& item);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "app/EventLogManager.h"
+#include "base/FileUtil.h"
 #include "base/Globals.h"
 #include "base/KArchive.h"
 #include "base/MD5Util.h"
@@ -70,21 +72,114 @@ void fn_v_SortLogFileItems(kvector<CLogFileItem>& aItems) {
     std::sort(aItems.begin(), aItems.end(), fn_i_CompareLogFileItem);
 }
 
-void fn_v_ApplyLogFileReadState(kvector<CLogFileItem>& aItems, const CLogFileReadState& state) {
+namespace {
+
+void TakeStoredState(CLogFileItem& item, const CLogFileItem& stored) {
+    item.m_LastModTime = stored.m_ModTime;
+    item.m_sHeadDigest = stored.m_sHeadDigest;
+    item.m_bFinished = stored.m_bFinished;
+    item.m_i64LastSize = stored.m_i64Size;
+    item.m_i64Position = 0;
+    item.m_i64Offset = stored.m_i64Position > 0 ? stored.m_i64Position : stored.m_i64Offset;
+}
+
+// Bytes a stored head digest was made from.
+size_t StoredHeadLength(const CLogFileItem& stored) {
+    if (stored.m_i64Size < 0) return kLogFileHeadDigestBytes;
+    return static_cast<size_t>(std::min<int64_t>(stored.m_i64Size, kLogFileHeadDigestBytes));
+}
+
+bool HeadMatches(const std::string& sHead, const CLogFileItem& stored) {
+    const size_t nLen = StoredHeadLength(stored);
+    return sHead.size() >= nLen && fn_s_MD5Buf(sHead.data(), static_cast<int>(nLen)) == stored.m_sHeadDigest;
+}
+
+// Gives the states of stored files that moved (rotated logs) to the list
+// items that now hold them (see the header). aiStored[i] is the stored item
+// that list item i took by name, or npos.
+void MatchMovedFiles(kvector<CLogFileItem>& aItems, const std::vector<size_t>& aiStored,
+                     const CLogFileReadState& state, const FnReadLogFileHead& readHead) {
+    constexpr size_t npos = static_cast<size_t>(-1);
+    const size_t nStored = state.m_aItems.size();
+    // A stored item is "in place" while the list item of its name holds its file.
+    std::vector<bool> abInPlace(nStored, false);
+    std::vector<size_t> aiSeeking;  // list items that may hold a moved file
+    std::vector<std::string> asHeads;
+    for (size_t i = 0; i < aItems.size(); ++i) {
+        const size_t s = aiStored[i];
+        // Same modification time as stored: the same file (it is skipped or
+        // resumed by the usual rules); nothing is read.
+        if (s != npos && aItems[i].m_ModTime.GetTime() == state.m_aItems[s].m_ModTime.GetTime()) {
+            abInPlace[s] = true;
+            continue;
+        }
+        std::string sHead;
+        if (!readHead(aItems[i], sHead)) {
+            if (s != npos) abInPlace[s] = true;
+            continue;
+        }
+        if (s != npos && HeadMatches(sHead, state.m_aItems[s])) {
+            abInPlace[s] = true;  // grown or touched, not replaced
+            continue;
+        }
+        aiSeeking.push_back(i);
+        asHeads.push_back(std::move(sHead));
+    }
+    if (aiSeeking.empty()) return;
+    // A stored file whose name this list lacks but which still exists belongs
+    // to another source (or pattern): it has not moved.
+    std::vector<bool> abNamed(nStored, false);
+    for (size_t s : aiStored)
+        if (s != npos) abNamed[s] = true;
+    for (size_t s = 0; s < nStored; ++s)
+        if (!abNamed[s] && fn_b_IsFileExist(state.m_aItems[s].m_sPath.c_str())) abInPlace[s] = true;
+
+    // Stored items not in place, by (head length, digest); npos marks a
+    // digest that several of them share.
+    std::unordered_map<size_t, std::unordered_map<std::string, size_t>> byHead;
+    for (size_t s = 0; s < nStored; ++s) {
+        const CLogFileItem& stored = state.m_aItems[s];
+        if (abInPlace[s] || stored.m_sHeadDigest.empty()) continue;
+        auto [it, bNew] = byHead[StoredHeadLength(stored)].emplace(stored.m_sHeadDigest, s);
+        if (!bNew && it->second != s) it->second = npos;
+    }
+    std::vector<bool> abClaimed(nStored, false);
+    for (size_t k = 0; k < aiSeeking.size(); ++k) {
+        const std::string& sHead = asHeads[k];
+        size_t nFound = npos;
+        int nHits = 0;
+        for (const auto& [nLen, digests] : byHead) {
+            if (sHead.size() < nLen) continue;
+            auto it = digests.find(fn_s_MD5Buf(sHead.data(), static_cast<int>(nLen)));
+            if (it == digests.end()) continue;
+            nFound = it->second;
+            ++nHits;
+        }
+        // Only one clear match is taken; otherwise the file is read as the
+        // usual rules say (from its start, its head having changed).
+        if (nHits != 1 || nFound == npos || abClaimed[nFound]) continue;
+        abClaimed[nFound] = true;
+        TakeStoredState(aItems[aiSeeking[k]], state.m_aItems[nFound]);
+    }
+}
+
+}  // namespace
+
+void fn_v_ApplyLogFileReadState(kvector<CLogFileItem>& aItems, const CLogFileReadState& state,
+                                const FnReadLogFileHead& readHead) {
+    constexpr size_t npos = static_cast<size_t>(-1);
     std::unordered_map<std::string, size_t> index;
     index.reserve(std::max<size_t>(aItems.size(), 100));
     for (size_t i = 0; i < aItems.size(); ++i) index.emplace(fn_s_LogFileItemKey(aItems[i]), i);
-    for (const CLogFileItem& stored : state.m_aItems) {
+    std::vector<size_t> aiStored(aItems.size(), npos);
+    for (size_t s = 0; s < state.m_aItems.size(); ++s) {
+        const CLogFileItem& stored = state.m_aItems[s];
         auto it = index.find(fn_s_LogFileItemKey(stored));
         if (it == index.end()) continue;
-        CLogFileItem& item = aItems[it->second];
-        item.m_LastModTime = stored.m_ModTime;
-        item.m_sHeadDigest = stored.m_sHeadDigest;
-        item.m_bFinished = stored.m_bFinished;
-        item.m_i64LastSize = stored.m_i64Size;
-        item.m_i64Position = 0;
-        item.m_i64Offset = stored.m_i64Position > 0 ? stored.m_i64Position : stored.m_i64Offset;
+        TakeStoredState(aItems[it->second], stored);
+        aiStored[it->second] = s;
     }
+    if (readHead && !state.m_aItems.empty()) MatchMovedFiles(aItems, aiStored, state, readHead);
     fn_v_SortLogFileItems(aItems);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/KTime.h"
@@ -42,14 +43,28 @@ void fn_v_CombineLogFileStateArray(const kvector<CLogFileReadState>& aStates, CL
 // sorts the list by fn_i_CompareLogFileItem.
 void fn_v_SortLogFileItems(kvector<CLogFileItem>& aItems);
 
+// Reads up to the first 4096 bytes of an item into the text; false when the
+// item cannot be opened.
+using FnReadLogFileHead = std::function<bool(const CLogFileItem&, std::string&)>;
+
 // Hands a stored state to a freshly built list: every list item that the
 // state names (same path and member) takes the stored modification time as
 // its last modification time, the stored head digest, finished flag and
 // size (as m_i64LastSize), position 0, and as resume offset the stored
-// position when above 0, else the stored offset. Items the state does not
-// name are read from their start; stored items the list lacks are dropped.
-// Sorts the list afterwards.
-void fn_v_ApplyLogFileReadState(kvector<CLogFileItem>& aItems, const CLogFileReadState& state);
+// position when above 0, else the stored offset. Stored items the list
+// lacks are dropped. Sorts the list afterwards.
+//
+// With a head reader, files that moved are followed: a list item that has
+// no stored state by name, or whose head no longer matches the state of its
+// name, takes the state of the one stored file that has its head and whose
+// own name no longer holds it (a stored file this list does not name and
+// that still exists belongs to another source and is left alone). So a rotated set (access.log renamed to
+// access.log.1, a new access.log) keeps every file's state, and no line is
+// read twice. Heads are read only of items without a state by name or with
+// another modification time than stored; a copy of a file that is still in
+// place is read as a file of its own.
+void fn_v_ApplyLogFileReadState(kvector<CLogFileItem>& aItems, const CLogFileReadState& state,
+                                const FnReadLogFileHead& readHead = nullptr);
 
 // True when the item needs no reading: finished last time and its
 // modification time unchanged. Writes the debug line

@@ -81,7 +81,9 @@ bool CLogFileReader::mfn_b_GetLogFileReadState(CLogFileReadState& state) {
 }
 
 bool CLogFileReader::mfn_b_SetLogFileReadState(const CLogFileReadState& state) {
-    fn_v_ApplyLogFileReadState(m_aFileList, state);
+    fn_v_ApplyLogFileReadState(m_aFileList, state, [this](const CLogFileItem& item, std::string& sHead) {
+        return fn_b_ReadLogFileHead(m_Archives, item, sHead);
+    });
     m_aStartFileList = m_aFileList;
     return true;
 }

@@ -97,3 +97,16 @@ with zipfile.ZipFile(os.path.join(out, "longcomment.zip"), "w") as zf:
 # A program stub in front of the archive: offsets are then off by its length.
 stub = b"#!/bin/sh\nexit 0\n" * 8
 open(os.path.join(out, "stub.zip"), "wb").write(stub + open(os.path.join(out, "comment.zip"), "rb").read())
+
+# Three log members out of name order (the file list sorts them A, b, c);
+# each holds two lines of one day: A on the 1st, b on the 2nd, c on the 3rd.
+def day_lines(day, tag):
+    return "".join('10.0.0.%d - - [%02d/Oct/2009:10:00:%02d +0000] "GET /%s%d HTTP/1.1" 200 10 "-" "UA"\n'
+                   % (i, day, i, tag, i) for i in range(2)).encode()
+
+
+open(os.path.join(out, "three.tar.gz"), "wb").write(gzip.compress(tar_bytes(tarfile.GNU_FORMAT, [
+    ("c.log", day_lines(3, "c")),
+    ("A.log", day_lines(1, "A")),
+    ("b.log", day_lines(2, "b")),
+]), mtime=0))
