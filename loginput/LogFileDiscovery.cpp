@@ -41,15 +41,15 @@ void DebugMessage(const std::string& sMsg) {
 }  // namespace
 
 void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn) {
-    if (iType == emLSTFTP) gs_pfnFTPDownload = pfn;
-    if (iType == emLSTHTTP) gs_pfnHTTPDownload = pfn;
+    if (iType == emSLTFTP) gs_pfnFTPDownload = pfn;
+    if (iType == emSLTHTTP) gs_pfnHTTPDownload = pfn;
 }
 
-bool fn_b_CollectLogFilePaths(const sLogSourceSettings& src, kvector<std::string>& out,
+bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>& out,
                               CProgressCallbackData& progress) {
     out.clear();
     switch (src.m_iType) {
-        case emLSTLocal: {
+        case emSLTLocal: {
             std::vector<std::string> asFound;
             for (const std::string& sPattern : src.m_vecFiles) {
                 if (!fn_b_FindFiles(sPattern, asFound))
@@ -58,9 +58,9 @@ bool fn_b_CollectLogFilePaths(const sLogSourceSettings& src, kvector<std::string
             }
             return true;
         }
-        case emLSTFTP:
-        case emLSTHTTP: {
-            PFN_LogFileDownload pfn = src.m_iType == emLSTFTP ? gs_pfnFTPDownload : gs_pfnHTTPDownload;
+        case emSLTFTP:
+        case emSLTHTTP: {
+            PFN_LogFileDownload pfn = src.m_iType == emSLTFTP ? gs_pfnFTPDownload : gs_pfnHTTPDownload;
             const int r = pfn ? pfn(src, out, progress) : -1;
             if (r != 0) {
                 if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
@@ -103,7 +103,7 @@ bool fn_b_AddLogFile(const std::string& sGiven, CCompressedFileManager& archives
     return true;
 }
 
-int fn_i_BuildLogFileList(const sLogSourceSettings& src, CCompressedFileManager& archives,
+int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& archives,
                           kvector<CLogFileItem>& aItems, CProgressCallbackData& progress) {
     aItems.clear();
     kvector<std::string> asPaths;

@@ -3,40 +3,26 @@
 // copies by an installed downloader, every archive member an entry, the list
 // sorted), and opens one list item for reading.
 //
-// Relative paths and patterns resolve against the program folder
-// (g_sAppDir), never the working folder.
+// A source is read as its settings (CServerLogCfgData) say: its kind, and
+// its file patterns (local paths with "*" and "?"; for remote kinds the
+// paths the downloader fetches). Relative paths and patterns resolve against
+// the program folder (g_sAppDir), never the working folder.
 #pragma once
 
 #include <string>
 
 #include "base/KVector.h"
+#include "config/ServerLogCfgData.h"
 #include "loginput/LogFileItem.h"
 
 class CCFFile;
 class CCompressedFileManager;
 class CProgressCallbackData;
 
-// Kinds of log source.
-enum ELogSourceType {
-    emLSTLocal = 0,
-    emLSTFTP = 1,
-    emLSTHTTP = 2,
-    emLSTODBC = 3,
-};
-
-// What the log input reads of one log source: its name (stamped into every
-// record of the source), its kind and its file patterns (local paths with
-// "*" and "?"; for remote kinds the paths the downloader fetches).
-struct sLogSourceSettings {
-    std::string m_strName;
-    int m_iType = emLSTLocal;
-    kvector<std::string> m_vecFiles;
-};
-
 // Fetches the files of a remote source into local copies and appends their
 // local paths; 0 on success, anything else is a failure. May throw
 // CKException, which passes to the caller of the discovery unchanged.
-using PFN_LogFileDownload = int (*)(const sLogSourceSettings& src, kvector<std::string>& asLocalPaths,
+using PFN_LogFileDownload = int (*)(const CServerLogCfgData& src, kvector<std::string>& asLocalPaths,
                                     CProgressCallbackData& progress);
 
 // Installs the downloader of FTP (type 1) or HTTP (type 2) sources; null
@@ -49,7 +35,7 @@ void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn);
 // cannot be read writes "failed in opening file <pattern>" (also outside
 // debug mode) and throws CKException with that message. Remote kinds go to
 // their downloader (false when it is missing or fails); ODBC lists nothing.
-bool fn_b_CollectLogFilePaths(const sLogSourceSettings& src, kvector<std::string>& out,
+bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>& out,
                               CProgressCallbackData& progress);
 
 // Appends the entries of one path: every member of an archive that a handler
@@ -63,7 +49,7 @@ bool fn_b_AddLogFile(const std::string& sPath, CCompressedFileManager& archives,
 // when the paths cannot be collected. A path that cannot be added writes
 // "failed in loading <path>" (also outside debug mode) and throws
 // CKException with that message; so does a pattern that cannot be expanded.
-int fn_i_BuildLogFileList(const sLogSourceSettings& src, CCompressedFileManager& archives,
+int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& archives,
                           kvector<CLogFileItem>& aItems, CProgressCallbackData& progress);
 
 // Opens an item on file: a member through the archive manager, a plain file

@@ -7,9 +7,9 @@
 
 CLogFileManager::~CLogFileManager() { mfn_v_ReleaseLogReader(); }
 
-bool CLogFileManager::mfn_b_Init(const sLogSettings& cfg, CProgressCallbackData& progress) {
+bool CLogFileManager::mfn_b_Init(const CLogFileCfgData& cfg, CProgressCallbackData& progress) {
     mfn_v_ReleaseLogReader();
-    m_LogCfg = sLogSettings();
+    m_LogCfg = CLogFileCfgData();
     m_LogCfg = cfg;
     m_pLastReader = nullptr;
     if (!mfn_b_InitLogReader(progress)) {
@@ -101,12 +101,12 @@ void CLogFileManager::mfn_v_ReleaseLogReader() {
 
 void CLogFileManager::mfn_v_Release() {
     mfn_v_ReleaseLogReader();
-    m_LogCfg = sLogSettings();
+    m_LogCfg = CLogFileCfgData();
 }
 
 bool CLogFileManager::mfn_b_IsHaveODBCReader() const {
-    for (const sLogSourceSettings& src : m_LogCfg.m_vecServerLogCfg)
-        if (src.m_iType == emLSTODBC) return true;
+    for (const CServerLogCfgData& src : m_LogCfg.m_vecServerLogCfg)
+        if (src.m_iType == emSLTODBC) return true;
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "base/KVector.h"
+#include "config/LogFileCfgData.h"
 #include "loginput/LogField.h"
 #include "loginput/LogFileDiscovery.h"
 #include "loginput/LogFileReadState.h"
@@ -28,13 +29,6 @@ public:
     virtual void mfn_v_Stop() = 0;
 };
 
-// A project's log settings: the format settings shared by all sources and
-// the sources in order.
-struct sLogSettings {
-    sLogFormatSettings m_LogFormatCfg;
-    kvector<sLogSourceSettings> m_vecServerLogCfg;
-};
-
 class CLogFileManager {
 public:
     CLogFileManager() = default;
@@ -46,7 +40,7 @@ public:
     // Deletes any readers, copies the settings and builds one reader per
     // source. False (after a debug line) when a reader cannot be set up;
     // listing failures that end the analysis pass as CKException.
-    bool mfn_b_Init(const sLogSettings& cfg, CProgressCallbackData& progress);
+    bool mfn_b_Init(const CLogFileCfgData& cfg, CProgressCallbackData& progress);
     // Hands stored states to the readers: with an ODBC source by position,
     // otherwise all states merged into one that every reader matches its
     // own files against. Always true.
@@ -85,7 +79,7 @@ protected:
     virtual bool mfn_b_InitLogReader(CProgressCallbackData& progress) = 0;
 
     CPerformanceCounter* m_pPerformanceCounter = nullptr;
-    sLogSettings m_LogCfg;
+    CLogFileCfgData m_LogCfg;
     kvector<CLogFileReader*> m_apReaders;  // owned; an entry may be null after a failed set-up
     CLogFileReader* m_pLastReader = nullptr;
     int64_t m_i64Tally = 0;

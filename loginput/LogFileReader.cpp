@@ -1,7 +1,5 @@
 #include "loginput/LogFileReader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -29,11 +27,20 @@ CLogFileReader::CLogFileReader() { fn_v_ResetValue(&m_Record); }
 
 CLogFileReader::~CLogFileReader() = default;
 
-bool CLogFileReader::mfn_b_Init(const sLogFormatSettings& rCfg, const sLogSourceSettings& src,
+sLogFormatSettings fn_x_GetLogFormatSettings(const CLogFormatCfg& cfg) {
+    sLogFormatSettings s;
+    s.m_iFileFormat = cfg.m_iFileFormat;
+    s.m_iDateFormat = cfg.m_iDateFormat;
+    s.m_sCustomFormat = cfg.m_strCustomLogFormat;
+    s.m_TimeOffset = cfg.m_AdjustTimeSpan;
+    return s;
+}
+
+bool CLogFileReader::mfn_b_Init(const CLogFormatCfg& rCfg, const CServerLogCfgData& src,
                                 CProgressCallbackData& progress) {
     mfn_v_ResetPointer();
     m_Source = src;
-    m_Cfg = rCfg;
+    m_Cfg = fn_x_GetLogFormatSettings(rCfg);
     mfn_v_InitFormatChar();
     fn_v_ResetValue(&m_Record);
     m_aStartFileList.clear();
@@ -82,7 +89,7 @@ bool CLogFileReader::mfn_b_GetLogFileReadState(CLogFileReadState& state) {
 
 bool CLogFileReader::mfn_b_SetLogFileReadState(const CLogFileReadState& state) {
     fn_v_ApplyLogFileReadState(m_aFileList, state, [this](const CLogFileItem& item, std::string& sHead) {
-        return fn_b_ReadLogFileHead(m_Archives, item, sHead);
+        return fn_b_ReadLogFileHead(m_ArchiveManager, item, sHead);
     });
     m_aStartFileList = m_aFileList;
     return true;

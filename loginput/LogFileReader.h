@@ -21,6 +21,7 @@
 #include "base/Buffer.h"
 #include "base/KTime.h"
 #include "base/KVector.h"
+#include "config/LogFileCfgData.h"
 #include "loginput/CFFile.h"
 #include "loginput/CompressedFileManager.h"
 #include "loginput/LogField.h"
@@ -43,6 +44,9 @@ struct sLogFormatSettings {
     std::string m_sCustomFormat;
     CKTimeSpan m_TimeOffset;
 };
+
+// The reader's form of a project's format settings.
+sLogFormatSettings fn_x_GetLogFormatSettings(const CLogFormatCfg& cfg);
 
 // Records are kept when their time lies strictly between these two:
 // 1996-01-01 00:00:00 and 2100-01-01 00:00:00.
@@ -67,7 +71,7 @@ public:
     // source could not be fetched. Listing failures that end the analysis
     // (a pattern whose folder cannot be read, a path that cannot be added)
     // throw CKException after their run-log line.
-    virtual bool mfn_b_Init(const sLogFormatSettings& rCfg, const sLogSourceSettings& src,
+    virtual bool mfn_b_Init(const CLogFormatCfg& rCfg, const CServerLogCfgData& src,
                             CProgressCallbackData& progress);
     // The same over a given list of paths (plain files or archives). A path
     // that cannot be listed writes "failed in loading %s" and throws
@@ -84,7 +88,7 @@ public:
 
     // Stored only; nothing calls the counter.
     void mfn_v_SetPerformanceCounter(CPerformanceCounter* p) { m_pPerformanceCounter = p; }
-    const sLogSourceSettings& mfn_x_GetSource() const { return m_Source; }
+    const CServerLogCfgData& mfn_x_GetSource() const { return m_Source; }
 
     // The next line inside the time window in rRecord; false when no file
     // has any more.
@@ -183,7 +187,7 @@ protected:
 
     CCompressedFileManager m_ArchiveManager;  // handlers of archive members
     CCFFile m_File;                           // the open file or member
-    sLogSourceSettings m_Source;
+    CServerLogCfgData m_Source;
     // The list right after the read states were handed over; the rewind
     // restores it.
     kvector<CLogFileItem> m_aStartFileList;

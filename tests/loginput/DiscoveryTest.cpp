@@ -23,7 +23,7 @@ using kvsatest::Tags;
 
 namespace {
 
-kvector<CLogFileItem> List(const sLogSourceSettings& src) {
+kvector<CLogFileItem> List(const CServerLogCfgData& src) {
     CCompressedFileManager archives;
     CUnixProgressCallbackData progress;
     kvector<CLogFileItem> a;
@@ -105,7 +105,7 @@ namespace {
 
 std::string gs_sDownloaded;
 
-int FakeDownload(const sLogSourceSettings& src, kvector<std::string>& out, CProgressCallbackData&) {
+int FakeDownload(const CServerLogCfgData& src, kvector<std::string>& out, CProgressCallbackData&) {
     if (src.m_vecFiles.empty()) return -1;
     out.push_back(gs_sDownloaded);
     return 0;
@@ -117,23 +117,23 @@ TEST(Discovery, RemoteSourcesGoThroughTheInstalledDownloader) {
     kvsatest::TempDir dir;
     gs_sDownloaded = dir.file("copy.log");
     kvsatest::WriteFile(gs_sDownloaded, Line(0, "r0"));
-    sLogSourceSettings remote = Source("ftp", {"/logs/*.log"});
-    remote.m_iType = emLSTFTP;
+    CServerLogCfgData remote = Source("ftp", {"/logs/*.log"});
+    remote.m_iType = emSLTFTP;
     CUnixProgressCallbackData progress;
 
     CHTTPLogFileReader reader;
-    EXPECT_FALSE(reader.mfn_b_Init(sLogFormatSettings(), remote, progress));  // nothing installed
+    EXPECT_FALSE(reader.mfn_b_Init(CLogFormatCfg(), remote, progress));  // nothing installed
 
-    fn_v_SetLogFileDownloader(emLSTFTP, FakeDownload);
-    EXPECT_TRUE(reader.mfn_b_Init(sLogFormatSettings(), remote, progress));
+    fn_v_SetLogFileDownloader(emSLTFTP, FakeDownload);
+    EXPECT_TRUE(reader.mfn_b_Init(CLogFormatCfg(), remote, progress));
     ASSERT_EQ(reader.mfn_x_GetFileList().size(), 1u);
     EXPECT_EQ(reader.mfn_x_GetFileList()[0].m_sPath, gs_sDownloaded);
     remote.m_vecFiles.clear();  // the downloader fails
-    EXPECT_FALSE(reader.mfn_b_Init(sLogFormatSettings(), remote, progress));
-    fn_v_SetLogFileDownloader(emLSTFTP, nullptr);
+    EXPECT_FALSE(reader.mfn_b_Init(CLogFormatCfg(), remote, progress));
+    fn_v_SetLogFileDownloader(emSLTFTP, nullptr);
 
-    sLogSourceSettings odbc = Source("db", {"dsn"});
-    odbc.m_iType = emLSTODBC;
-    EXPECT_TRUE(reader.mfn_b_Init(sLogFormatSettings(), odbc, progress));
+    CServerLogCfgData odbc = Source("db", {"dsn"});
+    odbc.m_iType = emSLTODBC;
+    EXPECT_TRUE(reader.mfn_b_Init(CLogFormatCfg(), odbc, progress));
     EXPECT_TRUE(reader.mfn_x_GetFileList().empty());
 }

@@ -43,7 +43,7 @@ TEST(Merge, RecordsArriveInTimeOrderEqualTimesFromTheFirstSource) {
     };
     for (const Case& c : cases) {
         kvsatest::TempDir dir;
-        std::vector<sLogSourceSettings> aSrc;
+        std::vector<CServerLogCfgData> aSrc;
         for (size_t i = 0; i < c.aSources.size(); ++i) {
             std::string sData;
             for (const SLine& l : c.aSources[i]) sData += Line(l.iSecond, l.tag);
@@ -70,7 +70,7 @@ TEST(Merge, RecordsArriveInTimeOrderEqualTimesFromTheFirstSource) {
 TEST(Merge, NoSourcesGiveNoRecords) {
     CUnixProgressCallbackData progress;
     CHTTPLogFileManager manager;
-    ASSERT_TRUE(manager.mfn_b_Init(sLogSettings(), progress));
+    ASSERT_TRUE(manager.mfn_b_Init(CLogFileCfgData(), progress));
     EXPECT_EQ(manager.mfn_p_ReadNextRecord(), nullptr);
     kvector<CLogFileReadState> aStates(3);
     EXPECT_TRUE(manager.mfn_b_GetLogFileReadState(aStates));

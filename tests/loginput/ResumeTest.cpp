@@ -46,7 +46,7 @@ void Write(const std::string& sPath, const std::string& sData, long lMTime) {
 TEST(Resume, UnchangedFinishedFileIsNotReopened) {
     kvsatest::TempDir dir;
     Write(dir.file("a.log"), Lines("a", 3), 1000);
-    const sLogSettings cfg = Settings({Source("s", {dir.file("*.log")})});
+    const CLogFileCfgData cfg = Settings({Source("s", {dir.file("*.log")})});
     kvector<CLogFileReadState> aStates;
     EXPECT_EQ(Tags(RunOnce(cfg, aStates)), "a0 a1 a2");
 
@@ -74,7 +74,7 @@ TEST(Resume, GrownFileYieldsOnlyAppendedLines) {
         const std::string sPath = dir.file("g.log");
         const std::string sFirst = Lines("g", c.nFirst);
         Write(sPath, sFirst, 1000);
-        const sLogSettings cfg = Settings({Source("s", {sPath})});
+        const CLogFileCfgData cfg = Settings({Source("s", {sPath})});
         kvector<CLogFileReadState> aStates;
         EXPECT_EQ(RunOnce(cfg, aStates).size(), static_cast<size_t>(c.nFirst)) << c.name;
         ASSERT_EQ(aStates.size(), 1u);
@@ -105,7 +105,7 @@ TEST(Resume, ReplacedOrShortenedFileIsReadFromItsStart) {
         kvsatest::TempDir dir;
         const std::string sPath = dir.file("r.log");
         Write(sPath, c.sFirst, 1000);
-        const sLogSettings cfg = Settings({Source("s", {sPath})});
+        const CLogFileCfgData cfg = Settings({Source("s", {sPath})});
         kvector<CLogFileReadState> aStates;
         RunOnce(cfg, aStates);
         Write(sPath, c.sSecond, 2000);
@@ -115,7 +115,7 @@ TEST(Resume, ReplacedOrShortenedFileIsReadFromItsStart) {
 
 TEST(Resume, RotatedSetCountsEveryLineOnce) {
     kvsatest::TempDir dir;
-    const sLogSettings cfg = Settings({Source("s", {dir.file("access.log*")})});
+    const CLogFileCfgData cfg = Settings({Source("s", {dir.file("access.log*")})});
     kvector<CLogFileReadState> aStates;
     Write(dir.file("access.log"), Lines("a", 3), 1000);
     EXPECT_EQ(Tags(RunOnce(cfg, aStates)), "a0 a1 a2");
@@ -144,7 +144,7 @@ TEST(Resume, RewoundPassReadsWhatTheFirstDid) {
     Write(dir.file("g.log"), Lines("g", 3), 1000);
     Write(dir.file("r.log"), Lines("r", 3, 100), 1000);
     Write(dir.file("u.log"), Lines("u", 2, 200), 1000);
-    const sLogSettings cfg = Settings({Source("s", {dir.file("*.log")})});
+    const CLogFileCfgData cfg = Settings({Source("s", {dir.file("*.log")})});
     kvector<CLogFileReadState> aStates;
     RunOnce(cfg, aStates);
     Write(dir.file("g.log"), Lines("g", 5), 2000);        // grown

@@ -7,16 +7,16 @@
 
 namespace kvsatest {
 
-sLogSourceSettings Source(const std::string& sName, const std::vector<std::string>& asPatterns) {
-    sLogSourceSettings src;
+CServerLogCfgData Source(const std::string& sName, const std::vector<std::string>& asPatterns) {
+    CServerLogCfgData src;
     src.m_strName = sName;
-    src.m_iType = emLSTLocal;
+    src.m_iType = emSLTLocal;
     src.m_vecFiles.assign(asPatterns.begin(), asPatterns.end());
     return src;
 }
 
-sLogSettings Settings(const std::vector<sLogSourceSettings>& aSources) {
-    sLogSettings cfg;
+CLogFileCfgData Settings(const std::vector<CServerLogCfgData>& aSources) {
+    CLogFileCfgData cfg;
     cfg.m_vecServerLogCfg.assign(aSources.begin(), aSources.end());
     return cfg;
 }
@@ -47,7 +47,7 @@ std::string Tags(const std::vector<SRecord>& a) {
     return s;
 }
 
-std::vector<SRecord> RunOnce(const sLogSettings& cfg, kvector<CLogFileReadState>& aStates) {
+std::vector<SRecord> RunOnce(const CLogFileCfgData& cfg, kvector<CLogFileReadState>& aStates) {
     CUnixProgressCallbackData progress;
     CHTTPLogFileManager manager;
     EXPECT_TRUE(manager.mfn_b_Init(cfg, progress));

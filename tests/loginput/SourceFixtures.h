@@ -11,8 +11,8 @@
 
 namespace kvsatest {
 
-sLogSourceSettings Source(const std::string& sName, const std::vector<std::string>& asPatterns);
-sLogSettings Settings(const std::vector<sLogSourceSettings>& aSources);
+CServerLogCfgData Source(const std::string& sName, const std::vector<std::string>& asPatterns);
+CLogFileCfgData Settings(const std::vector<CServerLogCfgData>& aSources);
 
 // A combined log line of 2009-10-10 at the given seconds after 10:00:00,
 // with the URL "/<tag>".
@@ -32,6 +32,6 @@ std::string Tags(const std::vector<SRecord>& a);
 
 // One run over a shared state list: a new manager, the stored states handed
 // over, all records read, the states collected back into aStates.
-std::vector<SRecord> RunOnce(const sLogSettings& cfg, kvector<CLogFileReadState>& aStates);
+std::vector<SRecord> RunOnce(const CLogFileCfgData& cfg, kvector<CLogFileReadState>& aStates);
 
 }  // namespace kvsatest
