@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgressCallbackData.h"
+#include "loginput/HTTPLogFileManager.h"
 #include "loginput/HTTPLogFileReader.h"
 
 namespace {
@@ -30,13 +32,50 @@ std::string FormatTime(int64_t t) {
     return sz;
 }
 
+void PrintTotal(int64_t nTotal, int64_t nBytes, std::chrono::steady_clock::time_point tStart) {
+    double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    double dRate = dSeconds > 0 ? static_cast<double>(nTotal) / dSeconds : 0;
+    double dMB = dSeconds > 0 ? static_cast<double>(nBytes) / 1e6 / dSeconds : 0;
+    std::printf("total records=%lld seconds=%.3f records_per_s=%.0f MB_per_s=%.1f\n", static_cast<long long>(nTotal),
+                dSeconds, dRate, dMB);
+}
+
+int Merged(int argc, char** argv) {
+    CLogFileCfgData cfg;
+    cfg.m_vecServerLogCfg.resize(2);
+    int64_t nBytes = 0;
+    for (int i = 0; i < 2; ++i) {
+        cfg.m_vecServerLogCfg[i].m_strName = "s" + std::to_string(i);
+        cfg.m_vecServerLogCfg[i].m_iType = emSLTLocal;
+    }
+    for (int i = 2; i < argc; ++i) {
+        cfg.m_vecServerLogCfg[i % 2].m_vecFiles.push_back(argv[i]);
+        struct stat st;
+        if (::stat(argv[i], &st) == 0) nBytes += static_cast<int64_t>(st.st_size);
+    }
+    auto tStart = std::chrono::steady_clock::now();
+    int64_t nTotal = 0;
+    try {
+        CUnixProgressCallbackData progress;
+        CHTTPLogFileManager manager;
+        if (!manager.mfn_b_Init(cfg, progress)) return 1;
+        while (manager.mfn_p_ReadNextRecord()) ++nTotal;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    PrintTotal(nTotal, nBytes, tStart);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvsa-readbench <log file>...\n");
+        std::fprintf(stderr, "usage: kvsa-readbench [--merge] <log file>...\n");
         return 2;
     }
+    if (std::string(argv[1]) == "--merge") return Merged(argc, argv);
     int64_t nTotal = 0;
     int64_t nBytes = 0;
     auto tStart = std::chrono::steady_clock::now();
@@ -65,10 +104,6 @@ int main(int argc, char** argv) {
         std::printf("%s format=%d records=%lld first=%s last=%s\n", sPath.c_str(), iFormat,
                     static_cast<long long>(nRecords), FormatTime(tFirst).c_str(), FormatTime(tLast).c_str());
     }
-    double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
-    double dRate = dSeconds > 0 ? static_cast<double>(nTotal) / dSeconds : 0;
-    double dMB = dSeconds > 0 ? static_cast<double>(nBytes) / 1e6 / dSeconds : 0;
-    std::printf("total records=%lld seconds=%.3f records_per_s=%.0f MB_per_s=%.1f\n", static_cast<long long>(nTotal),
-                dSeconds, dRate, dMB);
+    PrintTotal(nTotal, nBytes, tStart);
     return 0;
 }
