@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/ProgressCallbackData.h"
-#include "base/Globals.h"
 #include "base/KException.h"
 #include "base/PathUtil.h"
 #include "loginput/CompressedFileManager.h"
@@ -82,8 +81,7 @@ TEST(Discovery, PatternMatchingNothingGivesAnEmptySource) {
 }
 
 TEST(Discovery, UnreadableFolderEndsTheListingWithItsLine) {
-    kvsatest::RunLogCapture log;  // debug mode off: the line is written anyway
-    kvsatest::ScopedValue<bool> debug(g_bDebugMode, false);
+    kvsatest::CapturedRunLog log(false);  // debug mode off: the line is written anyway
     CUnixProgressCallbackData progress;
     CHTTPLogFileManager manager;
     const std::string sPattern = "/nonexistent-kvsa-folder/sub/*.log";
@@ -93,12 +91,12 @@ TEST(Discovery, UnreadableFolderEndsTheListingWithItsLine) {
     } catch (const CKException& e) {
         EXPECT_EQ(std::string(e.what()), "failed in opening file " + sPattern);
     }
-    EXPECT_NE(log.text().find("ERROR! failed in opening file " + sPattern), std::string::npos) << log.text();
+    EXPECT_NE(log.Text().find("ERROR! failed in opening file " + sPattern), std::string::npos) << log.Text();
 
     // A listed path that vanished before it was added.
     CHTTPLogFileReader reader;
     EXPECT_THROW(reader.mfn_b_Init(sLogFormatSettings(), {"/nonexistent-kvsa-folder/a.log"}), CKException);
-    EXPECT_NE(log.text().find("ERROR! failed in loading /nonexistent-kvsa-folder/a.log"), std::string::npos);
+    EXPECT_NE(log.Text().find("ERROR! failed in loading /nonexistent-kvsa-folder/a.log"), std::string::npos);
 }
 
 namespace {
