@@ -13,6 +13,13 @@
 //   32-bit count, then every entry as key and 32-bit value.
 // - Counter form (fn_v_Save/LoadCounterPtrMap, unsigned values): the pairs
 //   key, value whose value is not 0, closed by the pair 0, 0.
+// - Nested form (fn_v_Save/LoadNestedStringMap, maps inside a record): each
+//   written entry as key and record, closed by an empty string-form key and a
+//   default record. The writer takes every entry or only those with the save
+//   bit; it never writes an entry with an empty key and hits <= 0, which would
+//   read back as the end mark and leave the rest of the map to be taken for
+//   the record's next fields. The reader empties the map and stores every
+//   pair until an empty key with hits <= 0.
 // - List form (fn_b_Save/LoadDailyStringMapData, per-key day series): for
 //   each chosen entry the bool true, the key and the series (khash_map form);
 //   closed by false.
@@ -72,6 +79,36 @@ void fn_v_LoadFixedStringMap(CKArchive& ar, kfixed_stringmap<T, ARG>& map) {
         T& rec = map[buf];
         if (map.GetCount() == nBefore) rec = T();  // a repeated key starts afresh
         ar >> rec;
+    }
+}
+
+template <class T, class ARG>
+void fn_v_SaveNestedStringMap(CKArchive& ar, const kfixed_stringmap<T, ARG>& map, bool bFlaggedOnly) {
+    for (auto* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) {
+        if (bFlaggedOnly && (p->value.m_dwFlags & 1u) == 0) continue;
+        if (p->key.mfn_b_IsEmpty() && p->value.m_i64Hits <= 0) continue;
+        WriteString(ar, p->key);
+        ar << p->value;
+    }
+    ar << std::string();
+    ar << T();
+}
+
+template <class T, class ARG>
+void fn_v_LoadNestedStringMap(CKArchive& ar, kfixed_stringmap<T, ARG>& map) {
+    map.RemoveAll();
+    char buf[CKArchive::kMaxStringWord + 8];
+    for (;;) {
+        const int nLen = fn_i_ReadArchiveKey(ar, buf);
+        if (nLen < 0) return;
+        if (nLen == 0) {
+            T rec;
+            ar >> rec;
+            if (rec.m_i64Hits <= 0) return;
+            map[""] = rec;
+            continue;
+        }
+        ar >> map[buf];  // each record's reader starts it afresh
     }
 }
 

@@ -138,6 +138,9 @@ std::string ArchiveBytes(const std::function<void(CKArchive&)>& write) {
     return ReadFile(dir.file("a.dat"));
 }
 
+std::string Le32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string Le64(int64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
+
 void LoadArchiveBytes(const std::string& bytes, const std::function<void(CKArchive&)>& read) {
     TempDir dir;
     WriteFile(dir.file("a.dat"), bytes);

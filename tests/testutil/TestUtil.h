@@ -35,6 +35,9 @@ void WriteFile(const std::string& path, const std::string& data);
 // The bytes of a text as lower-case hex pairs separated by blanks:
 // "abc" -> "61 62 63". Makes byte-layout failures readable.
 std::string Hex(const std::string& bytes);
+// Little-endian bytes of a 32-bit or 64-bit value, as the archives store them.
+std::string Le32(uint32_t v);
+std::string Le64(int64_t v);
 // Path of a file under tests/data.
 std::string DataPath(const std::string& name);
 // Path of a generated archive fixture ("logs.tar.gz", "access.log", ...):

@@ -1,0 +1,43 @@
+#include "stats/BaseStatData.h"
+
+unsigned int g_dwReadProfileDatFileVer = g_dwProfileDatFileVer;
+
+CKArchive& operator<<(CKArchive& ar, const CWebBaseStatData& r) {
+    return ar << r.m_i64Hits << r.m_i64Visits << r.m_i64PageViews << r.m_i64Bandwidth;
+}
+
+CKArchive& operator>>(CKArchive& ar, CWebBaseStatData& r) {
+    ar >> r.m_i64Hits >> r.m_i64Visits >> r.m_i64PageViews >> r.m_i64Bandwidth;
+    r.m_dwFlags = 0;
+    return ar;
+}
+
+CKArchive& operator<<(CKArchive& ar, const CWebBaseStatSumData& r) {
+    return ar << r.m_i64Hits << r.m_i64Visits << r.m_i64PageViews << r.m_i64Bandwidth;
+}
+
+CKArchive& operator>>(CKArchive& ar, CWebBaseStatSumData& r) {
+    return ar >> r.m_i64Hits >> r.m_i64Visits >> r.m_i64PageViews >> r.m_i64Bandwidth;
+}
+
+CReferrerStatSumData& CReferrerStatSumData::operator+=(const CReferrerStatSumData& o) {
+    m_i64Hits += o.m_i64Hits;
+    m_i64Visits += o.m_i64Visits;
+    m_i64PageViews += o.m_i64PageViews;
+    m_i64Bandwidth += o.m_i64Bandwidth;
+    m_i64SinglePageVisits += o.m_i64SinglePageVisits;
+    m_i64MultiPageVisits += o.m_i64MultiPageVisits;
+    m_i64StayLength += o.m_i64StayLength;
+    return *this;
+}
+
+CKArchive& operator<<(CKArchive& ar, const CReferrerStatSumData& r) {
+    return ar << r.m_i64Hits << r.m_i64Visits << r.m_i64PageViews << r.m_i64Bandwidth << r.m_i64SinglePageVisits
+              << r.m_i64MultiPageVisits << r.m_i64StayLength;
+}
+
+CKArchive& operator>>(CKArchive& ar, CReferrerStatSumData& r) {
+    ar >> r.m_i64Hits >> r.m_i64Visits >> r.m_i64PageViews >> r.m_i64Bandwidth;
+    if (g_dwReadProfileDatFileVer > 0x10101) ar >> r.m_i64SinglePageVisits >> r.m_i64MultiPageVisits >> r.m_i64StayLength;
+    return ar;
+}
