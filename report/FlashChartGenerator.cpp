@@ -1,0 +1,286 @@
+#include "report/FlashChartGenerator.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
+#include "base/HtmlEscape.h"
+#include "base/KFile.h"
+#include "base/KSize.h"
+#include "report/ReportFrameWriter.h"
+#include "report/ReportOption.h"
+
+namespace {
+
+constexpr const char* kUnit = "FlashChartGenerator";
+
+void LogErrorHere(int nLine) {
+    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, nLine);
+}
+
+void LogErrorMessage(int nLine, const std::string& sMsg) {
+    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, nLine, sMsg.c_str());
+}
+
+// printf onto the end of out, any length.
+void Appendf(std::string& out, const char* pcszFormat, ...) __attribute__((format(printf, 2, 3)));
+void Appendf(std::string& out, const char* pcszFormat, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, pcszFormat);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = vsnprintf(buf, sizeof buf, pcszFormat, ap);
+    va_end(ap);
+    if (n < 0) {
+        va_end(ap2);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof buf) {
+        out.append(buf, static_cast<size_t>(n));
+    } else {
+        const size_t nOld = out.size();
+        out.resize(nOld + static_cast<size_t>(n) + 1);
+        vsnprintf(out.data() + nOld, static_cast<size_t>(n) + 1, pcszFormat, ap2);
+        out.resize(nOld + static_cast<size_t>(n));
+    }
+    va_end(ap2);
+}
+
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF): anything less would make the chart file unreadable XML.
+bool IsWellFormedUTF8(const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        size_t len;
+        unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        if (p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (size_t k = 2; k < len; ++k) {
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+// A data text as XML character data (also safe inside '...' attributes).
+std::string XmlText(const std::string& s) { return fn_s_XmlEscape(CFlashChartGenerator::mfn_s_ProcesseString(s)); }
+
+void AppendGuide(std::string& out, int nDecimals, const std::string& sFont, const std::string& sUnit, char cAxis,
+                 bool bSpaceBeforeEnd) {
+    Appendf(out,
+            "<chart_guide decimals='%d' radius='8' horizontal='true' text_h_alpha='80' text_v_alpha='80' "
+            "vertical='true' color='FF0000' font='%s' size='%d' bold='false' suffix_%c=' %s' "
+            "background_color='B2FFBC' line_color='FF0000' line_alpha='75' line_thickness='2'%s/>\n",
+            nDecimals, sFont.c_str(), 14, cAxis, sUnit.c_str(), bSpaceBeforeEnd ? " " : "");
+}
+
+}  // namespace
+
+int fn_i_GetLineChartSkip(int nCategories) {
+    if (nCategories <= 5) return 0;
+    if (nCategories <= 9) return 1;
+    int nSkip = 2;
+    for (int nLimit = 40; nSkip < 128 && nCategories >= nLimit; nLimit *= 2) nSkip *= 2;
+    return nSkip;
+}
+
+void CFlashChartGenerator::mfn_v_Reset() {
+    CChartGenerator::mfn_v_Reset();
+    m_bShowLegend = true;
+    m_bShowXName = false;
+    m_nType = emCTPie;
+    m_nXCount = 0;
+    m_sYUnitName.clear();
+    m_sXName.clear();
+    m_sYName.clear();
+    m_sXmlFontName = "Verdana";
+    m_Series.clear();
+    m_aXCoordinateNames.clear();
+    m_eCropMode = emHBCNCMNone;
+}
+
+void CFlashChartGenerator::mfn_v_SetXCount(int nCount) {
+    if (nCount < 0) nCount = 0;
+    m_nXCount = nCount;
+    m_aXCoordinateNames.resize(static_cast<size_t>(nCount));
+}
+
+void CFlashChartGenerator::mfn_v_AddSeries(const std::string& sName) {
+    m_Series.push_back(CFlashChartSeries{sName, {}});
+}
+
+bool CFlashChartGenerator::mfn_b_SetXCoordinateName(int nIndex, const std::string& sName) {
+    if (nIndex < 0 || nIndex >= m_nXCount) return false;
+    m_aXCoordinateNames[static_cast<size_t>(nIndex)] = sName;
+    return true;
+}
+
+bool CFlashChartGenerator::mfn_b_SetSeriesValue(const std::string& sSeries, int nIndex, double dValue) {
+    if (nIndex < 0 || nIndex >= m_nXCount) return false;
+    const int nSeries = mfn_i_GetSeiresIndexByName(sSeries);
+    if (nSeries < 0) return false;
+    std::vector<double>& values = m_Series[static_cast<size_t>(nSeries)].m_Values;
+    if (values.empty()) values.assign(static_cast<size_t>(m_nXCount), 0.0);
+    // The values keep the length of their first setting; a count raised
+    // since then has no place for this index.
+    if (static_cast<size_t>(nIndex) >= values.size()) return false;
+    values[static_cast<size_t>(nIndex)] = dValue;
+    return true;
+}
+
+int CFlashChartGenerator::mfn_i_GetSeiresIndexByName(const std::string& sName) const {
+    for (size_t i = 0; i < m_Series.size(); ++i) {
+        if (m_Series[i].m_sName == sName) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string CFlashChartGenerator::mfn_s_ProcesseString(const std::string& s) {
+    if (IsWellFormedUTF8(s)) return s;
+    std::string out(s);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) >= 128) c = ' ';
+    }
+    return out;
+}
+
+std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
+    const int n = m_nXCount;
+    int nType = m_nType;
+    if (nType < emCTPie || nType > emCTBar) {
+        LogErrorHere(__LINE__);
+        nType = emCTLine;
+    }
+    if (nType == emCTLine && n == 1) nType = emCTColumn;
+
+    const std::string sFont = fn_s_XmlEscape(m_sXmlFontName);
+    const std::string sUnit = XmlText(m_sYUnitName);
+    const char* pcszFont = sFont.c_str();
+    const char* pcszUnit = sUnit.c_str();
+
+    std::string out;
+    out.reserve(2048 + static_cast<size_t>(n) * (40 + 16 * m_Series.size()));
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<chart>\n";
+    Appendf(out, "<axis_value font='%s' size='%d' bold='false'/>\n", pcszFont, 9);
+    out += "<axis_ticks value_ticks='true' />\n";
+    out += "<chart_grid_h alpha='10' thickness='1' type='solid' />\n";
+    out += "<chart_grid_v alpha='10' thickness='1' type='solid' />\n";
+    if (nType == emCTPie || (nType != emCTBar && m_bShowLegend))
+        Appendf(out, "<legend font='%s' size='%d' bold='false' alpha='50'/>\n", pcszFont, 9);
+    else
+        out += "<legend layout='hide'/>\n";
+
+    auto appendDraw = [&] {
+        Appendf(out, "<draw><text font='%s' size='%d' bold='false'>%s</text></draw>\n", pcszFont, 9, pcszUnit);
+    };
+    auto appendCategoryAxis = [&] { Appendf(out, "<axis_category font='%s' size='%d' bold='false' />\n", pcszFont, 9); };
+    switch (nType) {
+        case emCTPie:
+            AppendGuide(out, m_nDecimals, sFont, sUnit, 'h', true);
+            Appendf(out, "<chart_label font='%s' size='%d' bold='false' as_percentage='true' />\n", pcszFont, 11);
+            out += "<chart_type>3d pie</chart_type>\n";
+            appendCategoryAxis();
+            break;
+        case emCTColumn:
+            appendDraw();
+            AppendGuide(out, m_nDecimals, sFont, sUnit, 'h', true);
+            out += "<chart_type>column</chart_type>\n";
+            appendCategoryAxis();
+            break;
+        case emCTBar:
+            appendDraw();
+            AppendGuide(out, m_nDecimals, sFont, sUnit, 'v', true);
+            out += "<chart_type>bar</chart_type>\n";
+            appendCategoryAxis();
+            Appendf(out, "<chart_rect x='200' y='20' width='300' height='%d' />\n", 20 * n + 20);
+            break;
+        default:  // line
+            AppendGuide(out, m_nDecimals, sFont, sUnit, 'h', false);
+            out += "<chart_type>line</chart_type>\n";
+            out += "<chart_pref line_thickness='2' point_shape='none' fill_shape='false' />\n";
+            Appendf(out, "<axis_category font='%s' size='%d' bold='false' skip='%d' />\n", pcszFont, 9,
+                    fn_i_GetLineChartSkip(n));
+            if (n <= 20) {
+                appendDraw();
+            } else {
+                Appendf(out, "<chart_rect y='50' width='%d' height='275' />\n", 500);
+                out += "<draw>\n";
+                out += "<rect layer='background' x='88' y='354' width='504' height='22' fill_alpha='10' "
+                       "line_alpha='40' line_thickness='1' />\n";
+                Appendf(out, "<text font='%s' size='%d' bold='false'>%s</text>\n", pcszFont, 9, pcszUnit);
+                out += "</draw>\n";
+                out += "<scroll x='90' y='355' width='500' height='20' url_button_1_idle='default' "
+                       "url_button_2_idle='default' url_button_1_over='default' url_button_1_press='default' "
+                       "url_button_2_over='default' url_button_2_press='default' url_slider_body='default' "
+                       "url_slider_handle_1='default' url_slider_handle_2='default' slider_handle_length='10' "
+                       "start='10' span='30' drag='true'/>\n";
+            }
+            break;
+    }
+
+    out += "<chart_data>\n<row>\n<null />\n";
+    for (const std::string& sName : m_aXCoordinateNames) out += "<string>" + XmlText(sName) + "</string>\n";
+    out += "</row>\n";
+    for (const CFlashChartSeries& series : m_Series) {
+        out += "<row>\n<string>" + XmlText(series.m_sName) + "</string>\n";
+        for (double d : series.m_Values) Appendf(out, "<number>%f</number>\n", d);
+        out += "</row>\n";
+    }
+    out += "</chart_data>\n</chart>\n";
+    return out;
+}
+
+bool CFlashChartGenerator::mfn_b_GenerateChart(const std::string& sFolder, CKFile& file) {
+    if (!m_pReportOption) {
+        LogErrorHere(__LINE__);
+        return false;
+    }
+    const std::string sPath = sFolder + m_pReportOption->mfn_s_GetReportChartFileName();
+    CKFile chart;
+    if (!chart.mfn_b_Open(sPath, "wb")) {
+        LogErrorMessage(__LINE__, fn_s_Format("failed in saving image file %s", sPath.c_str()));
+        return false;
+    }
+    if (m_pReportGenerator) m_pReportGenerator->mfn_v_AddRptFile(sPath);
+    static const char kBom[] = "\xEF\xBB\xBF";
+    (void)chart.Write(kBom, 3);
+    const std::string sXml = mfn_s_BuildChartXml();
+    (void)chart.Write(sXml.data(), static_cast<unsigned>(sXml.size()));
+    chart.mfn_v_Close();
+
+    int nType = m_nType;
+    if (nType == emCTLine && m_nXCount == 1) nType = emCTColumn;
+    m_pReportOption->mfn_v_SetChartSize(nType == emCTBar ? CKSize(600, 20 * m_nXCount + 80) : CKSize(600, 400));
+
+    if (!m_pReportGenerator) return true;
+    if (!m_pReportGenerator->mfn_b_NewChart(*m_pReportOption, file)) {
+        LogErrorHere(__LINE__);
+        return false;
+    }
+    if (!m_pReportGenerator->mfn_b_EndChart(*m_pReportOption, file)) {
+        LogErrorHere(__LINE__);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "report/FlashChartGenerator.h"
+#include "tests/report/FakeFrameWriter.h"
+#include "tests/testutil/TestUtil.h"
+
+namespace {
+
+const char kHead[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<chart>\n"
+    "<axis_value font='Verdana' size='9' bold='false'/>\n"
+    "<axis_ticks value_ticks='true' />\n"
+    "<chart_grid_h alpha='10' thickness='1' type='solid' />\n"
+    "<chart_grid_v alpha='10' thickness='1' type='solid' />\n";
+const char kLegend[] = "<legend font='Verdana' size='9' bold='false' alpha='50'/>\n";
+const char kNoLegend[] = "<legend layout='hide'/>\n";
+
+std::string Guide(char cAxis, const std::string& sUnit, const char* pcszEnd = " />\n") {
+    return std::string("<chart_guide decimals='0' radius='8' horizontal='true' text_h_alpha='80' text_v_alpha='80' "
+                       "vertical='true' color='FF0000' font='Verdana' size='14' bold='false' suffix_") +
+           cAxis + "=' " + sUnit +
+           "' background_color='B2FFBC' line_color='FF0000' line_alpha='75' line_thickness='2'" + pcszEnd;
+}
+
+std::string Draw(const std::string& sUnit) {
+    return "<draw><text font='Verdana' size='9' bold='false'>" + sUnit + "</text></draw>\n";
+}
+
+const char kCategoryAxis[] = "<axis_category font='Verdana' size='9' bold='false' />\n";
+
+class Chart : public ::testing::Test {
+protected:
+    Chart() : rpt("Top Pages", "Top Pages", static_cast<EReportID>(62), true) {
+        chart.mfn_v_SetReportGenerator(&frame);
+        chart.mfn_v_SetFont("Arial", 10);
+        chart.mfn_v_Reset();
+        chart.mfn_v_SetReportOption(&rpt);
+        chart.mfn_v_SetYUnitName("Hits");
+    }
+
+    // Two categories, one series "Hits" with a value for the first only.
+    void Small(int nType) {
+        chart.mfn_v_SetType(nType);
+        chart.mfn_v_SetXCount(2);
+        EXPECT_TRUE(chart.mfn_b_SetXCoordinateName(0, "a&b"));
+        EXPECT_TRUE(chart.mfn_b_SetXCoordinateName(1, "<script>alert(1)</script>"));
+        chart.mfn_v_AddSeries("Hits");
+        EXPECT_TRUE(chart.mfn_b_SetSeriesValue("Hits", 0, 3));
+    }
+
+    std::string Data() const {
+        return "<chart_data>\n<row>\n<null />\n<string>a&amp;b</string>\n"
+               "<string>&lt;script&gt;alert(1)&lt;/script&gt;</string>\n</row>\n"
+               "<row>\n<string>Hits</string>\n<number>3.000000</number>\n<number>0.000000</number>\n</row>\n"
+               "</chart_data>\n</chart>\n";
+    }
+
+    kvsatest::TempDir dir;
+    CFakeFrameWriter frame;
+    CReportOption rpt;
+    CFlashChartGenerator chart;
+};
+
+}  // namespace
+
+TEST_F(Chart, PieLineAndBarExactXml) {
+    Small(emCTPie);
+    chart.mfn_v_ShowLegend(false);  // a pie keeps its legend
+    EXPECT_EQ(chart.mfn_s_BuildChartXml(),
+              kHead + std::string(kLegend) + Guide('h', "Hits") +
+                  "<chart_label font='Verdana' size='11' bold='false' as_percentage='true' />\n"
+                  "<chart_type>3d pie</chart_type>\n" +
+                  kCategoryAxis + Data());
+
+    chart.mfn_v_SetType(emCTLine);
+    chart.mfn_v_ShowLegend(true);
+    EXPECT_EQ(chart.mfn_s_BuildChartXml(),
+              kHead + std::string(kLegend) + Guide('h', "Hits", "/>\n") +
+                  "<chart_type>line</chart_type>\n"
+                  "<chart_pref line_thickness='2' point_shape='none' fill_shape='false' />\n"
+                  "<axis_category font='Verdana' size='9' bold='false' skip='0' />\n" +
+                  Draw("Hits") + Data());
+
+    chart.mfn_v_SetType(emCTBar);  // a bar chart hides its legend
+    EXPECT_EQ(chart.mfn_s_BuildChartXml(),
+              kHead + std::string(kNoLegend) + Draw("Hits") + Guide('v', "Hits") + "<chart_type>bar</chart_type>\n" +
+                  kCategoryAxis + "<chart_rect x='200' y='20' width='300' height='60' />\n" + Data());
+
+    // One category: a line chart is written as a column chart.
+    chart.mfn_v_SetType(emCTLine);
+    chart.mfn_v_SetXCount(1);
+    const std::string one = chart.mfn_s_BuildChartXml();
+    EXPECT_NE(one.find(Draw("Hits") + Guide('h', "Hits") + "<chart_type>column</chart_type>\n" + kCategoryAxis),
+              std::string::npos)
+        << one;
+    EXPECT_EQ(one.find("skip="), std::string::npos);
+}
+
+TEST_F(Chart, HostileAndMalformedTexts) {
+    chart.mfn_v_SetType(emCTColumn);
+    chart.mfn_v_SetYUnitName("it's <b>");
+    chart.mfn_v_SetXCount(2);
+    chart.mfn_b_SetXCoordinateName(0, "caf\xe9 \"q\"");        // Latin-1, not UTF-8
+    chart.mfn_b_SetXCoordinateName(1, "caf\xc3\xa9\x01\x1f");  // UTF-8 with control bytes
+    chart.mfn_v_AddSeries("s]]></string><x>");
+    const std::string xml = chart.mfn_s_BuildChartXml();
+    EXPECT_NE(xml.find("suffix_h=' it&#39;s &lt;b&gt;'"), std::string::npos);
+    EXPECT_NE(xml.find(">it&#39;s &lt;b&gt;</text>"), std::string::npos);
+    EXPECT_NE(xml.find("<string>caf  &quot;q&quot;</string>\n<string>caf\xc3\xa9</string>\n"), std::string::npos);
+    EXPECT_NE(xml.find("<string>s]]&gt;&lt;/string&gt;&lt;x&gt;</string>\n</row>"), std::string::npos);  // no values
+    // Overlong and surrogate forms are no well-formed UTF-8 either.
+    EXPECT_EQ(CFlashChartGenerator::mfn_s_ProcesseString("\xc0\xbc" "a"), "  a");
+    EXPECT_EQ(CFlashChartGenerator::mfn_s_ProcesseString("\xed\xa0\x80"), "   ");
+}
+
+TEST_F(Chart, ValueRulesAndSkips) {
+    chart.mfn_v_SetXCount(3);
+    chart.mfn_v_AddSeries("A");
+    chart.mfn_v_AddSeries("A");
+    EXPECT_TRUE(chart.mfn_b_SetSeriesValue("A", 2, 1.5));
+    EXPECT_FALSE(chart.mfn_b_SetSeriesValue("A", 3, 1));
+    EXPECT_FALSE(chart.mfn_b_SetSeriesValue("A", -1, 1));
+    EXPECT_FALSE(chart.mfn_b_SetSeriesValue("B", 0, 1));
+    EXPECT_FALSE(chart.mfn_b_SetXCoordinateName(3, "x"));
+    EXPECT_EQ(chart.mfn_i_GetSeiresIndexByName("A"), 0);
+    const std::string xml = chart.mfn_s_BuildChartXml();
+    EXPECT_NE(xml.find("<row>\n<string>A</string>\n<number>0.000000</number>\n<number>0.000000</number>\n"
+                       "<number>1.500000</number>\n</row>\n<row>\n<string>A</string>\n</row>\n"),
+              std::string::npos);
+    chart.mfn_v_Reset();
+    EXPECT_EQ(chart.mfn_s_BuildChartXml().find("<chart_data>\n<row>\n<null />\n</row>\n</chart_data>"),
+              chart.mfn_s_BuildChartXml().find("<chart_data>"));
+
+    const std::pair<int, int> skips[] = {{0, 0},   {5, 0},    {6, 1},    {9, 1},     {10, 2},   {39, 2},
+                                         {40, 4},  {79, 4},   {80, 8},   {160, 16},  {320, 32}, {640, 64},
+                                         {1279, 64}, {1280, 128}, {100000, 128}};
+    for (auto [n, skip] : skips) EXPECT_EQ(fn_i_GetLineChartSkip(n), skip) << n;
+
+    chart.mfn_v_SetType(emCTLine);
+    chart.mfn_v_SetXCount(20);
+    EXPECT_EQ(chart.mfn_s_BuildChartXml().find("<scroll"), std::string::npos);
+    chart.mfn_v_SetXCount(21);
+    const std::string wide = chart.mfn_s_BuildChartXml();
+    EXPECT_NE(wide.find("skip='2' />\n<chart_rect y='50' width='500' height='275' />\n<draw>\n<rect layer='background'"),
+              std::string::npos);
+    EXPECT_NE(wide.find("</draw>\n<scroll x='90' y='355'"), std::string::npos);
+}
+
+TEST_F(Chart, GenerateWritesFileListsItAndEmbedsIt) {
+    Small(emCTBar);
+    for (int i = 2; i < 10; ++i) chart.mfn_v_SetXCount(i + 1);
+    const std::string sFolder = dir.path() + "/";
+    const std::string sPage = dir.file("page.html");
+    {
+        CKFile page;
+        ASSERT_TRUE(page.mfn_b_Open(sPage, "wb"));
+        ASSERT_TRUE(chart.mfn_b_GenerateChart(sFolder, page));
+    }
+    const std::string sChart = sFolder + rpt.mfn_s_GetReportChartFileName();
+    EXPECT_EQ(frame.m_aFiles, (std::vector<std::string>{sChart}));
+    EXPECT_EQ(rpt.mfn_x_GetChartSize(), CKSize(600, 280));  // 10 bars
+    EXPECT_EQ(kvsatest::ReadFile(sPage), "[chart " + rpt.mfn_s_GetReportChartFileName() + " 600x280]\n[/chart]\n");
+    const std::string bytes = kvsatest::ReadFile(sChart);
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF" + chart.mfn_s_BuildChartXml());
+    EXPECT_NE(bytes.find("height='220'"), std::string::npos);
+
+    // The page fragment fails: false, the data file stays listed.
+    frame.m_bChartOk = false;
+    chart.mfn_v_SetType(emCTPie);
+    CKFile page;
+    ASSERT_TRUE(page.mfn_b_Open(sPage, "wb"));
+    EXPECT_FALSE(chart.mfn_b_GenerateChart(sFolder, page));
+    EXPECT_EQ(frame.m_aFiles.size(), 2u);
+    EXPECT_EQ(rpt.mfn_x_GetChartSize(), CKSize(600, 400));
+
+    // The data file cannot be created: nothing listed, size unchanged.
+    rpt.mfn_v_SetChartSize(CKSize(1, 1));
+    EXPECT_FALSE(chart.mfn_b_GenerateChart(dir.file("missing/"), page));
+    EXPECT_EQ(frame.m_aFiles.size(), 2u);
+    EXPECT_EQ(rpt.mfn_x_GetChartSize(), CKSize(1, 1));
+}
