@@ -1,0 +1,228 @@
+// Ranking of a keyed table's records by one report measure, and the marking
+// of the first n of that ranking with the save flag (kStatFlagSave), which the
+// day-file writer needs to store a record.
+//
+// Comparators are empty functors: cmp(a, b) is true when record a ranks
+// before record b. Every one is a strict weak order with no second key, so
+// records with equal measures rank level and end in no particular order.
+// The base functors take CWebBaseStatData pointers (any record converts); the
+// visitor and file functors are templates over the record type and read the
+// visitor fields (m_tmLastAccess, m_i64StayLength, m_bSpider) or the file
+// fields (m_dwEntries, m_dwExits, m_dwBounces, m_i64StayLength,
+// m_i64TimeTaken, m_dwSearched, m_dwFileFlags) by name.
+//
+// The listing templates hold pointers into the map's entries, never copies:
+// they stay valid while the map is not changed, and nothing here inserts or
+// removes entries. A record that ranks level with a default-constructed
+// record of its type (for example hits 0 under the hits ranking) is never
+// listed and so never flagged. Flags are only ever added: several calls on one
+// table flag the union of their top lists.
+//
+// Nothing here logs, reads options or throws of its own; an allocation
+// failure of the pointer vector propagates as std::bad_alloc before any flag
+// of that call is set.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/FixedStringMap.h"
+#include "base/KVector.h"
+#include "stats/BaseStatData.h"
+
+// ---- Base measures (every record).
+
+struct CDescendingWebBaseStatDataSortByHits {
+    bool operator()(const CWebBaseStatData* a, const CWebBaseStatData* b) const { return a->m_i64Hits > b->m_i64Hits; }
+};
+struct CDescendingWebBaseStatDataSortByVisits {
+    bool operator()(const CWebBaseStatData* a, const CWebBaseStatData* b) const {
+        return a->m_i64Visits > b->m_i64Visits;
+    }
+};
+struct CDescendingWebBaseStatDataSortByBandwidth {
+    bool operator()(const CWebBaseStatData* a, const CWebBaseStatData* b) const {
+        return a->m_i64Bandwidth > b->m_i64Bandwidth;
+    }
+};
+struct CDescendingWebBaseStatDataSortByPageView {
+    bool operator()(const CWebBaseStatData* a, const CWebBaseStatData* b) const {
+        return a->m_i64PageViews > b->m_i64PageViews;
+    }
+};
+// Fewest hits first.
+struct CAscendingWebBaseStatDataSortByHits {
+    bool operator()(const CWebBaseStatData* a, const CWebBaseStatData* b) const { return a->m_i64Hits < b->m_i64Hits; }
+};
+
+// ---- Visitor measures.
+
+// Stay per visit, as the truncated integer quotient; records without visits
+// rank after every record with visits (and are never listed).
+struct CDescendingClientHostStatDataSortByStayLenPerVisits {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        if (a->m_i64Visits <= 0) return false;
+        if (b->m_i64Visits <= 0) return true;
+        return a->m_i64StayLength / a->m_i64Visits > b->m_i64StayLength / b->m_i64Visits;
+    }
+};
+struct CDescendingClientHostStatDataSortByStayTimeLength {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        return a->m_i64StayLength > b->m_i64StayLength;
+    }
+};
+// Spiders first whatever their hits; each group by hits.
+struct CDescendingClientHostStatDataSortBySpiderHits {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        if (a->m_bSpider != b->m_bSpider) return a->m_bSpider;
+        return a->m_i64Hits > b->m_i64Hits;
+    }
+};
+// Latest last access first; records without a last access are not listed.
+struct CDescendingClientHostStatDataSortByLastVisitTime {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        return a->m_tmLastAccess > b->m_tmLastAccess;
+    }
+};
+
+// ---- File measures.
+
+struct CDescendingFileStatDataSortBySearched {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        return a->m_dwSearched > b->m_dwSearched;
+    }
+};
+struct CDescendingFileStatDataSortByStayLen {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        return a->m_i64StayLength > b->m_i64StayLength;
+    }
+};
+// Files never requested by a spider (bit 0 of m_dwFileFlags clear) first;
+// each group by hits.
+struct CDescendingFileStatDataSortBySpiderAccessed {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        const bool bSpiderA = (a->m_dwFileFlags & 1u) != 0;
+        const bool bSpiderB = (b->m_dwFileFlags & 1u) != 0;
+        if (bSpiderA != bSpiderB) return !bSpiderA;
+        return a->m_i64Hits > b->m_i64Hits;
+    }
+};
+struct CDescendingFileStatDataSortByBounce {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        return a->m_dwBounces > b->m_dwBounces;
+    }
+};
+// Bounces per entry in double precision; 0 for a file without entries, so
+// such a file is never listed.
+struct CDescendingFileStatDataSortByBounceRate {
+    template <class T>
+    static double Rate(const T* p) {
+        return p->m_dwEntries == 0 ? 0.0 : static_cast<double>(p->m_dwBounces) / static_cast<double>(p->m_dwEntries);
+    }
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        return Rate(a) > Rate(b);
+    }
+};
+struct CDescendingFileStatDataSortByTimeTaken {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        return a->m_i64TimeTaken > b->m_i64TimeTaken;
+    }
+};
+struct CDescendingFileStatDataSortByExit {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        return a->m_dwExits > b->m_dwExits;
+    }
+};
+struct CDescendingFileStatDataSortByEntry {
+    template <class T>
+    bool operator()(const T* a, const T* b) const {
+        return a->m_dwEntries > b->m_dwEntries;
+    }
+};
+
+namespace kvsa_detail {
+
+// Appends to vec (emptied first, room reserved for every entry) each record
+// of map that passes accept and does not rank level with a default record.
+template <class T, class ARG, class Cmp, class Accept>
+void ListRankedRecords(kfixed_stringmap<T, ARG>& map, kvector<T*>& vec, Cmp cmp, Accept accept) {
+    const T empty{};
+    vec.clear();
+    vec.reserve(map.GetCount());
+    for (auto* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) {
+        T* pRec = &p->value;
+        if (!accept(*pRec)) continue;
+        if (cmp(pRec, &empty) != cmp(&empty, pRec)) vec.push_back(pRec);
+    }
+}
+
+// Flags the first nCount records of a ranking of vec. Only the top set is
+// needed, so the list is partitioned around the cut (linear time) instead of
+// being sorted whole; which records of a tie at the cut are taken is open
+// either way.
+template <class T, class Cmp>
+void FlagTopRecords(kvector<T*>& vec, Cmp cmp, uint64_t nCount) {
+    if (nCount == 0 || vec.empty()) return;
+    if (nCount < vec.size()) {
+        const auto itCut = vec.begin() + static_cast<std::ptrdiff_t>(nCount);
+        std::nth_element(vec.begin(), itCut, vec.end(), cmp);
+        vec.erase(itCut, vec.end());
+    }
+    for (T* pRec : vec) pRec->mfn_v_AddFlags(kStatFlagSave);
+}
+
+}  // namespace kvsa_detail
+
+// Replaces vec with pointers to the records of map that do not rank level
+// with a default record, sorted by cmp (unstable: level records in any order).
+template <class T, class ARG, class Cmp>
+void fn_v_SortWebBaseDataMapIdxArray(kfixed_stringmap<T, ARG>& map, kvector<T*>& vec, Cmp cmp) {
+    kvsa_detail::ListRankedRecords(map, vec, cmp, [](const T&) { return true; });
+    if (!vec.empty()) std::sort(vec.begin(), vec.end(), cmp);
+}
+
+// Sets the save flag on the first nCount records of the ranking above (all
+// of them when nCount is at least their number). An empty map allocates and
+// changes nothing.
+template <class T, class ARG, class Cmp>
+void fn_v_SetWebBaseDataMapSaveFlags(kfixed_stringmap<T, ARG>& map, Cmp cmp, uint64_t nCount) {
+    if (map.GetCount() == 0) return;
+    kvector<T*> vec;
+    kvsa_detail::ListRankedRecords(map, vec, cmp, [](const T&) { return true; });
+    kvsa_detail::FlagTopRecords(vec, cmp, nCount);
+}
+
+// The file table's listing: as fn_v_SortWebBaseDataMapIdxArray over the
+// records whose m_pAliasOf is null and, unless iFileType is -2 (every type,
+// unknown types included), whose m_iFileType equals iFileType.
+template <class T, class ARG, class Cmp>
+void fn_v_SortWebFileStatDataMapWithFileTypeIdxArray(kfixed_stringmap<T, ARG>& map, int iFileType,
+                                                     kvector<T*>& vec, Cmp cmp) {
+    kvsa_detail::ListRankedRecords(map, vec, cmp, [iFileType](const T& r) {
+        return r.m_pAliasOf == nullptr && (iFileType == -2 || r.m_iFileType == iFileType);
+    });
+    if (!vec.empty()) std::sort(vec.begin(), vec.end(), cmp);
+}
+
+// As fn_v_SetWebBaseDataMapSaveFlags over the file-type listing.
+template <class T, class ARG, class Cmp>
+void fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(kfixed_stringmap<T, ARG>& map, int iFileType, Cmp cmp,
+                                                     uint64_t nCount) {
+    if (map.GetCount() == 0) return;
+    kvector<T*> vec;
+    kvsa_detail::ListRankedRecords(map, vec, cmp, [iFileType](const T& r) {
+        return r.m_pAliasOf == nullptr && (iFileType == -2 || r.m_iFileType == iFileType);
+    });
+    kvsa_detail::FlagTopRecords(vec, cmp, nCount);
+}

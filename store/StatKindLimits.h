@@ -1,0 +1,192 @@
+// The kinds of trimmable day tables, the reports that decide what each kind
+// keeps, and the generic keep rules.
+//
+// Before a day is written its tables are cut to what the profile's reports
+// can show plus a margin: every report over a table keeps the entries that
+// rank first under its own sort field, item count x "datasavefactor" of them
+// (n(report) below). The reports of one kind add up: an entry stays when any
+// of them keeps it. The rules here only set save flags; the trimming run
+// clears every flag first and the archive forms then write only flagged
+// entries with hits.
+//
+// CDayStatDataLimitSizeProcessor holds, for one trimming run, the report id ->
+// report node map of the profile's tree (nodes are borrowed: the tree must
+// outlive the map or be re-entered with mfn_v_SetReportTree) and the data-save
+// factor. Switched-off reports are entered like any other and keep their
+// entries; a kind whose reports are all missing from the tree keeps nothing.
+// Unusable settings (a kind without reports, a sort order other than
+// descending, a sort field the generic rule cannot rank by) write the
+// debug-mode line "<unit>(<line>) : ERROR! " and keep nothing for that report.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+#include "base/FixedStringMap.h"
+#include "base/KHashMap.h"
+#include "base/KVector.h"
+#include "report/ReportID.h"
+#include "report/ReportOption.h"
+#include "report/WebBasePtrSortItem.h"
+#include "stats/BaseStatData.h"
+#include "store/RankedSaveFlag.h"
+
+// Kinds of trimmable tables of a day. 18 to 21 are reserved and name no table.
+enum EStatDataType : int32_t {
+    emSDTClientHost = 0,
+    emSDTPagePath = 1,
+    emSDTUser = 2,
+    emSDTFile = 3,          // every file
+    emSDTPage = 4,          // file-type group 0
+    emSDTDownloadFile = 5,  // group 1
+    emSDTImage = 6,         // group 2
+    emSDTAudio = 7,         // group 4
+    emSDTVideo = 8,         // group 3
+    emSDTDirectory = 9,
+    emSDTFileExt = 10,
+    emSDTSpider = 11,
+    emSDTBrowser = 12,
+    emSDTOS = 13,
+    emSDTFileReferrer = 14,
+    emSDTReferrerURL = 15,
+    emSDTReferrerSite = 16,
+    emSDTTrackedFile = 17,
+    emSDTTrackedFileParameter = 22,
+    emSDTServerAttack = 23,
+    emSDTWebError = 24,
+    emSDTWinError = 25,
+    emSDTCity = 26,
+    emSDTSearchPhrase = 27,
+    emSDTSearchKeyword = 28,
+    emSDTClassCNet = 29,
+    emSDTClassBNet = 30,
+    emSDTTopDomain = 31,
+    emSDTDomain = 32,
+    emSDTISP = 33,
+    emSDTServerName = 34,
+    emSDTSiteName = 35,
+    emSDTIPPort = 36,
+    emSDTComputerName = 37,
+    emSDTHostName = 38,
+    emSDTDept = 39,
+};
+// Number of kind values, reserved ones included (0 to 39).
+constexpr int kStatDataTypeCount = 40;
+
+// Writes the debug-mode error line of the keep rules (nothing outside debug
+// mode).
+void fn_v_LogStatKindRuleError(int iLine);
+
+class CDayStatDataLimitSizeProcessor {
+public:
+    // Default of the "datasavefactor" analysis option.
+    static constexpr int kDefaultDataSaveFactor = 2;
+
+    CDayStatDataLimitSizeProcessor();
+    CDayStatDataLimitSizeProcessor(const CDayStatDataLimitSizeProcessor&) = delete;
+    CDayStatDataLimitSizeProcessor& operator=(const CDayStatDataLimitSizeProcessor&) = delete;
+    ~CDayStatDataLimitSizeProcessor() = default;
+
+    // Empties the report map and enters every node of the tree under root in
+    // pre-order (a later node of the same id governs), whatever its export
+    // flag.
+    void mfn_v_SetReportTree(const CReportOption& root);
+    // The factor by which item counts are multiplied; the caller passes the
+    // program-wide analysis option (already held in 1..100 when loaded).
+    void mfn_v_SetDataSaveFactor(int iFactor) { m_iDataSaveFactor = iFactor; }
+    int mfn_i_GetDataSaveFactor() const { return m_iDataSaveFactor; }
+
+    // Empties vec and appends the report ids of the kind in their fixed order;
+    // nothing for 18 to 21 and for values outside 0 to 39.
+    static void mfn_v_GetItemCountReportIDArrayByDataType(EStatDataType eType, kvector<EReportID>& vec);
+    // The same ids without copying (empty for the same values).
+    static std::span<const EReportID> mfn_x_GetReportIDsByDataType(EStatDataType eType);
+
+    // The node governing the id, or null when the tree has none.
+    const CReportOption* mfn_p_GetReportOption(EReportID eID) const;
+    // n(node): the node's item count times the factor, computed without
+    // overflow and held in 0..INT32_MAX (a count or factor below 1 gives 0).
+    int mfn_i_GetSaveItemCount(const CReportOption& node) const;
+    // The largest n over the kind's reports present in the tree: the most
+    // entries any one report of the kind keeps; 0 when none is present.
+    int mfn_i_GetDataTypeSaveLimit(EStatDataType eType) const;
+    // The measure the generic rule ranks the node's table by: its sort field
+    // when that is hits, visits, bandwidth or pageviews with descending order.
+    // Otherwise writes the debug-mode error line and returns false.
+    bool mfn_b_GetGenericSortField(const CReportOption& node, ERptSortFieldType& eField) const;
+
+private:
+    khash_map<EReportID, const CReportOption*> m_mapReportOption;
+    int m_iDataSaveFactor = kDefaultDataSaveFactor;
+};
+
+// The generic rule for a plain keyed table of one kind: for each report of the
+// kind present in the tree, flag the first n(report) entries in descending
+// order of the report's measure, among the entries whose measure is not 0.
+template <class T, class ARG>
+void fn_v_SetWebBaseDataMapSaveFlagsByDataType(const CDayStatDataLimitSizeProcessor& proc,
+                                               kfixed_stringmap<T, ARG>& map, EStatDataType eType) {
+    const std::span<const EReportID> ids = CDayStatDataLimitSizeProcessor::mfn_x_GetReportIDsByDataType(eType);
+    if (ids.empty()) {
+        fn_v_LogStatKindRuleError(__LINE__);
+        return;
+    }
+    for (const EReportID eID : ids) {
+        const CReportOption* pNode = proc.mfn_p_GetReportOption(eID);
+        if (!pNode) continue;
+        ERptSortFieldType eField = emRSFTNone;
+        if (!proc.mfn_b_GetGenericSortField(*pNode, eField)) continue;
+        const uint64_t n = static_cast<uint64_t>(proc.mfn_i_GetSaveItemCount(*pNode));
+        switch (eField) {
+        case emRSFTHits: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByHits(), n); break;
+        case emRSFTVisits: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByVisits(), n); break;
+        case emRSFTBandwidth:
+            fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByBandwidth(), n);
+            break;
+        default: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByPageView(), n); break;
+        }
+    }
+}
+
+// The ranked-array item of a tracked file's sub-table: the record, the map
+// entry its key is read from, two unused integers.
+template <class T, class ARG = T&>
+using CTrackFileSortItem = CWebBasePtrSortItem<typename kfixed_stringmap<T, ARG>::CAssoc, int, int, CWebBaseStatData>;
+
+// Replaces vec with one item per entry of map whose visits counter is above
+// 0, ranked larger first (unstable, no second key) by hits for sort field 0,
+// bandwidth for 2 and the visits counter for every other field.
+template <class T, class ARG>
+void fn_v_GetSortedTrackFileHashMapArray(kfixed_stringmap<T, ARG>& map, kvector<CTrackFileSortItem<T, ARG>>& vec,
+                                         ERptSortFieldType eField) {
+    vec.clear();
+    vec.reserve(map.GetCount());
+    for (auto* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) {
+        if (p->value.m_i64Visits <= 0) continue;
+        CTrackFileSortItem<T, ARG> item;
+        item.m_pStatData = &p->value;
+        item.m_pParam1 = p;
+        vec.push_back(item);
+    }
+    if (eField == emRSFTHits)
+        std::sort(vec.begin(), vec.end(), CDescendingSorWebBasePtrSortItemByHits());
+    else if (eField == emRSFTBandwidth)
+        std::sort(vec.begin(), vec.end(), CDescendingSorWebBasePtrSortItemByBandwidth());
+    else
+        std::sort(vec.begin(), vec.end(), CDescendingSorWebBasePtrSortItemByVisitors());
+}
+
+// The keep rule of a tracked file's sub-table: the first n(node) entries of
+// the ranked array by the node's sort field (its sort order plays no part);
+// nothing when the tree has no node of that id.
+template <class T, class ARG>
+void fn_v_SetTrakFileSubHashMapSaveFlags(const CDayStatDataLimitSizeProcessor& proc, kfixed_stringmap<T, ARG>& map,
+                                         EReportID eID) {
+    const CReportOption* pNode = proc.mfn_p_GetReportOption(eID);
+    if (!pNode) return;
+    kvector<CTrackFileSortItem<T, ARG>> vec;
+    fn_v_GetSortedTrackFileHashMapArray(map, vec, pNode->mfn_e_GetSortFieldType());
+    const int n = std::min(proc.mfn_i_GetSaveItemCount(*pNode), static_cast<int>(std::min<size_t>(vec.size(), INT32_MAX)));
+    for (int i = 0; i < n; ++i) vec[static_cast<size_t>(i)].m_pStatData->mfn_v_AddFlags(kStatFlagSave);
+}
