@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "base/FixedStrMapAllocator.h"
 #include "base/Globals.h"
+#include "base/KException.h"
 #include "base/KArchive.h"
 #include "tests/testutil/TestUtil.h"
 
@@ -41,15 +43,23 @@ void Load(const std::string& bytes, T& rec) {
         EXPECT_THROW(ar >> c, std::exception) << "bytes left after the record";
     });
 }
-// Every prefix of `bytes` shorter than the whole must throw when read into a
-// fresh T (the caller's ASan run shows any leak on the way out).
+// Arena items still live (keys, tables, node blocks).
+inline uint64_t LiveArenaItems() {
+    return g_FixedStrMapAllocator.mfn_n_GetItemCount() - g_FixedStrMapAllocator.mfn_n_GetFreedItemCount();
+}
+// Every prefix of `bytes` shorter than the whole must throw CKException when
+// read into a fresh T, and the partly read records must give back every
+// arena item (the sanitizer run checks the heap).
 template <class T>
 void ExpectEveryTruncationThrows(const std::string& bytes) {
     kvsatest::ScopedValue<bool> quiet(g_bQuiteMode, true);
+    const uint64_t nLive = LiveArenaItems();
     for (size_t n = 0; n < bytes.size(); ++n) {
         T rec;
-        EXPECT_ANY_THROW(kvsatest::LoadArchiveBytes(bytes.substr(0, n), [&](CKArchive& ar) { ar >> rec; })) << "cut at " << n;
+        EXPECT_THROW(kvsatest::LoadArchiveBytes(bytes.substr(0, n), [&](CKArchive& ar) { ar >> rec; }), CKException)
+            << "cut at " << n;
     }
+    EXPECT_EQ(LiveArenaItems(), nLive);
 }
 
 }  // namespace statstest
