@@ -53,7 +53,7 @@ struct KArchiveMinBytes<CBaseWebFileStatData> {
     static constexpr unsigned int value = 68;
 };
 
-class CWebFileStatData : public CBaseWebFileStatData {
+class CWebFileStatData final : public CBaseWebFileStatData {
 public:
     static constexpr unsigned int kFileFlagSpider = 1u;  // requested by a spider
 
@@ -80,7 +80,7 @@ struct KArchiveMinBytes<CWebFileStatData> {
     static constexpr unsigned int value = 68 + 8 + 5 + 8;
 };
 
-class CFileReferrerStataData : public CWebBaseStatData {
+class CFileReferrerStataData final : public CWebBaseStatData {
 public:
     CFileReferrerStataData() = default;
     CFileReferrerStataData(const CFileReferrerStataData& o) : CWebBaseStatData() { *this = o; }
@@ -99,7 +99,7 @@ struct KArchiveMinBytes<CFileReferrerStataData> {
     static constexpr unsigned int value = 32 + 5 + 32;
 };
 
-class CErrorStatData : public CWebBaseStatData {
+class CErrorStatData final : public CWebBaseStatData {
 public:
     CErrorStatData() = default;
     CErrorStatData(const CErrorStatData& o) : CWebBaseStatData() { *this = o; }
@@ -119,7 +119,7 @@ struct KArchiveMinBytes<CErrorStatData> {
     static constexpr unsigned int value = 32 + 5 + 69;
 };
 
-class CSplittedParameterStatData : public CWebBaseStatData {
+class CSplittedParameterStatData final : public CWebBaseStatData {
 public:
     CSplittedParameterStatData() = default;
     CSplittedParameterStatData(const CSplittedParameterStatData& o) : CWebBaseStatData() { *this = o; }
@@ -139,7 +139,7 @@ struct KArchiveMinBytes<CSplittedParameterStatData> {
     static constexpr unsigned int value = 32 + 5 + 32;
 };
 
-class CTrackedFilesStatData : public CWebBaseStatData {
+class CTrackedFilesStatData final : public CWebBaseStatData {
 public:
     // The analysis counts query strings only while fewer keys than this exist.
     static constexpr unsigned int kMaxQueryStrings = 5000;

@@ -60,7 +60,7 @@ struct KArchiveMinBytes<CReferrerStatData> {
 
 using CSearchPhraseMap = kfixed_stringmap<CReferrerStatData, CReferrerStatData&>;
 
-class CReferrerSiteStatData : public CReferrerStatData {
+class CReferrerSiteStatData final : public CReferrerStatData {
 public:
     static constexpr int kNotClassified = -1000;
     static constexpr int kInternalSite = -2;
@@ -91,7 +91,7 @@ struct KArchiveMinBytes<CReferrerSiteStatData> {
     static constexpr unsigned int value = 36;
 };
 
-class CReferrerURLStatData : public CReferrerStatData {
+class CReferrerURLStatData final : public CReferrerStatData {
 public:
     CReferrerURLStatData() = default;
     // Copies the referrer part; the links stay null / as they were.
@@ -117,7 +117,7 @@ struct KArchiveMinBytes<CReferrerURLStatData> {
 };
 using CReferrerURLMap = kfixed_stringmap<CReferrerURLStatData, CReferrerURLStatData&>;
 
-class CSearchEngineStatData : public CReferrerStatData {
+class CSearchEngineStatData final : public CReferrerStatData {
 public:
     CSearchEngineStatData() = default;
     CSearchEngineStatData(const CSearchEngineStatData& o) : CReferrerStatData() { *this = o; }
@@ -139,7 +139,7 @@ struct KArchiveMinBytes<CSearchEngineStatData> {
     static constexpr unsigned int value = 32 + 5 + 32;
 };
 
-class CUserStatData : public CWebBaseStatData {
+class CUserStatData final : public CWebBaseStatData {
 public:
     void mfn_v_Reset() {
         CWebBaseStatData::mfn_v_Reset();

@@ -21,7 +21,7 @@
 #include "base/KTime.h"
 #include "stats/RefererStatData.h"
 
-class CRegionData : public CReferrerStatData {
+class CRegionData final : public CReferrerStatData {
 public:
     // Country, region and city are three levels; the reader allows a margin.
     static constexpr int kMaxReadDepth = 16;

@@ -27,7 +27,7 @@ class CWebFileStatData;
 struct CIPRangeData;
 class CIPRecord;
 
-class CClientHostStatData : public CWebBaseStatData {
+class CClientHostStatData final : public CWebBaseStatData {
 public:
     CClientHostStatData() = default;
     CClientHostStatData(const CClientHostStatData& o) : CWebBaseStatData() { *this = o; }
