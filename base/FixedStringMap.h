@@ -69,7 +69,8 @@ public:
         CFixedStrMapKeyString key;
         VALUE value;
     };
-    static_assert(alignof(CAssoc) <= 8, "arena node blocks are 8-byte aligned");
+    // The node's alignment is checked where nodes are made (NewAssoc), so a
+    // value type may hold a map of itself (region and visit-path trees).
 
     kfixed_stringmap() = default;
     kfixed_stringmap(const kfixed_stringmap& o) { *this = o; }
@@ -158,7 +159,7 @@ public:
             for (unsigned int b = 0; b < m_nHashTableSize; ++b) {
                 for (CAssoc* p = m_pHashTable[b]; p;) {
                     CAssoc* pNext = p->pNext;
-                    p->value.~VALUE();
+                    p->value.VALUE::~VALUE();  // the stored type itself, no virtual call
                     p->key.~CFixedStrMapKeyString();
                     p = pNext;
                 }
@@ -229,6 +230,7 @@ private:
     // A node from the free list (a new block first when it is empty) with
     // its key copied in and a default value; count grows by one.
     CAssoc* NewAssoc(const char* pcszKey, size_t nLen) {
+        static_assert(alignof(CAssoc) <= 8, "arena node blocks are 8-byte aligned");
         if (!m_pFreeList) {
             m_nBlockSize = static_cast<int>(fn_dw_MapBlockSize(m_nCount));
             CKPlex* pBlock = CKPlex::Create(m_pBlocks, static_cast<unsigned int>(m_nBlockSize), sizeof(CAssoc));

@@ -82,12 +82,18 @@ void fn_v_LoadFixedStringMap(CKArchive& ar, kfixed_stringmap<T, ARG>& map) {
     }
 }
 
+// bStringKeys writes the entries' keys in the string form (an empty key as
+// 01 00 00 00 00) instead of the key form; both read back alike.
 template <class T, class ARG>
-void fn_v_SaveNestedStringMap(CKArchive& ar, const kfixed_stringmap<T, ARG>& map, bool bFlaggedOnly) {
+void fn_v_SaveNestedStringMap(CKArchive& ar, const kfixed_stringmap<T, ARG>& map, bool bFlaggedOnly,
+                              bool bStringKeys = false) {
     for (auto* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) {
         if (bFlaggedOnly && (p->value.m_dwFlags & 1u) == 0) continue;
         if (p->key.mfn_b_IsEmpty() && p->value.m_i64Hits <= 0) continue;
-        WriteString(ar, p->key);
+        if (bStringKeys && p->key.mfn_b_IsEmpty())
+            ar << std::string();
+        else
+            WriteString(ar, p->key);
         ar << p->value;
     }
     ar << std::string();

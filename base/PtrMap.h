@@ -107,7 +107,7 @@ public:
             for (unsigned int b = 0; b < m_nHashTableSize; ++b) {
                 for (CAssoc* p = m_pHashTable[b]; p;) {
                     CAssoc* pNext = p->pNext;
-                    p->value.~VALUE();
+                    p->value.VALUE::~VALUE();  // the stored type itself, no virtual call
                     p->key.~KEY();
                     p = pNext;
                 }

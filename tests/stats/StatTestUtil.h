@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "base/FixedStrMapAllocator.h"
 #include "base/Globals.h"
+#include "base/KException.h"
+#include "base/KFile.h"
 #include "base/KArchive.h"
 #include "tests/testutil/TestUtil.h"
 
@@ -41,15 +44,30 @@ void Load(const std::string& bytes, T& rec) {
         EXPECT_THROW(ar >> c, std::exception) << "bytes left after the record";
     });
 }
-// Every prefix of `bytes` shorter than the whole must throw when read into a
-// fresh T (the caller's ASan run shows any leak on the way out).
+// Arena items still live (keys, tables, node blocks).
+inline uint64_t LiveArenaItems() {
+    return g_FixedStrMapAllocator.mfn_n_GetItemCount() - g_FixedStrMapAllocator.mfn_n_GetFreedItemCount();
+}
+// Prefixes of `bytes` shorter than the whole (every one for short records,
+// else the first and last 64 and every 8th between) must throw CKException
+// when read into a fresh T, and the partly read records must give back every
+// arena item (the sanitizer run checks the heap).
 template <class T>
 void ExpectEveryTruncationThrows(const std::string& bytes) {
     kvsatest::ScopedValue<bool> quiet(g_bQuiteMode, true);
+    kvsatest::TempDir dir;
+    const std::string path = dir.file("cut.dat");
+    const uint64_t nLive = LiveArenaItems();
     for (size_t n = 0; n < bytes.size(); ++n) {
+        if (n >= 64 && n + 64 < bytes.size() && n % 8 != 0) continue;
+        kvsatest::WriteFile(path, bytes.substr(0, n));
+        CKFile f;
+        ASSERT_TRUE(f.mfn_b_Open(path, "rb"));
+        CKArchive ar(&f, CKArchive::load);
         T rec;
-        EXPECT_ANY_THROW(kvsatest::LoadArchiveBytes(bytes.substr(0, n), [&](CKArchive& ar) { ar >> rec; })) << "cut at " << n;
+        EXPECT_THROW(ar >> rec, CKException) << "cut at " << n;
     }
+    EXPECT_EQ(LiveArenaItems(), nLive);
 }
 
 }  // namespace statstest

@@ -1,0 +1,102 @@
+#include "stats/RegionStatData.h"
+
+#include "app/EventLogManager.h"
+#include "base/FixedStrMapKeyString.h"
+#include "base/Globals.h"
+#include "base/KException.h"
+
+namespace {
+const char* const kUnit = "RegionStatData";
+
+// Reads one region form into r; iDepth counts the levels above r. One key
+// buffer serves the whole recursion (a name is used before the child is read).
+void ReadRegion(CKArchive& ar, CRegionData& r, int iDepth, char* pKeyBuf) {
+    if (iDepth > CRegionData::kMaxReadDepth) {
+        if (g_bDebugMode)
+            LOGDEBUG("%s(%d) : ERROR! %s", kUnit, __LINE__, "invalid region nesting");
+        else
+            LOGDEBUG("ERROR! %s", "invalid region nesting");
+        throw CKException("invalid region nesting");
+    }
+    r.CReferrerStatData::mfn_v_Reset();
+    r.m_mapChild.RemoveAll();
+    ar >> static_cast<CReferrerStatData&>(r);
+    for (;;) {
+        bool bChild = false;
+        ar >> bChild;
+        if (!bChild) return;
+        if (fn_i_ReadArchiveKey(ar, pKeyBuf) < 0) return;
+        ReadRegion(ar, r.m_mapChild[pKeyBuf], iDepth + 1, pKeyBuf);
+    }
+}
+}  // namespace
+
+CRegionData::CRegionData() = default;
+CRegionData::CRegionData(const CRegionData& o) : CReferrerStatData() { *this = o; }
+CRegionData::~CRegionData() = default;
+
+CRegionData& CRegionData::operator=(const CRegionData& o) {
+    if (this == &o) return *this;
+    CReferrerStatData::operator=(o);
+    m_mapChild = o.m_mapChild;
+    return *this;
+}
+
+CRegionData& CRegionData::operator+=(const CRegionData& o) {
+    CReferrerStatData::operator+=(o);
+    for (auto* p = o.m_mapChild.mfn_p_GetFirstAssoc(); p; p = o.m_mapChild.mfn_p_GetNextAssoc(p))
+        m_mapChild[p->key.c_str()] += p->value;
+    return *this;
+}
+
+void CRegionData::mfn_v_Reset() {
+    CReferrerStatData::mfn_v_Reset();
+    m_mapChild.RemoveAll();
+}
+
+void CRegionData::mfn_v_CalcSum() {
+    CReferrerStatData::mfn_v_Reset();
+    for (auto& e : m_mapChild) CReferrerStatData::operator+=(e.value);
+}
+
+void CRegionData::mfn_v_ClearFlags() {
+    m_dwFlags = 0;
+    for (auto& e : m_mapChild) e.value.mfn_v_ClearFlags();
+}
+
+void CRegionData::mfn_v_InfectFlags() {
+    for (auto& e : m_mapChild) {
+        e.value.mfn_v_InfectFlags();
+        m_dwFlags |= e.value.m_dwFlags;
+    }
+}
+
+CKArchive& operator<<(CKArchive& ar, const CRegionData& r) {
+    ar << static_cast<const CReferrerStatData&>(r);
+    if (r.m_dwFlags & kStatFlagSave) {
+        for (auto* p = r.m_mapChild.mfn_p_GetFirstAssoc(); p; p = r.m_mapChild.mfn_p_GetNextAssoc(p)) {
+            ar << true;
+            WriteString(ar, p->key);
+            ar << p->value;
+        }
+    }
+    return ar << false;
+}
+
+CKArchive& operator>>(CKArchive& ar, CRegionData& r) {
+    char buf[CKArchive::kMaxStringWord + 8];
+    ReadRegion(ar, r, 0, buf);
+    return ar;
+}
+
+CKArchive& operator<<(CKArchive& ar, const CServerAttackStatData& r) {
+    return ar << r.m_strClientHost << r.m_tmFirst << r.m_tmLast << r.m_dwAttackID;
+}
+
+CKArchive& operator>>(CKArchive& ar, CServerAttackStatData& r) {
+    return ar >> r.m_strClientHost >> r.m_tmFirst >> r.m_tmLast >> r.m_dwAttackID;
+}
+
+CKArchive& operator<<(CKArchive& ar, const CAdvertisingStatData& r) { return ar << r.m_View << r.m_Click; }
+
+CKArchive& operator>>(CKArchive& ar, CAdvertisingStatData& r) { return ar >> r.m_View >> r.m_Click; }

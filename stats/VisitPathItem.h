@@ -1,0 +1,78 @@
+// CWebVisitPathItem: one node of a day's visit-path tree. The path from the
+// root down to a node is the page sequence of one visit; each node counts the
+// visits whose sequence ended exactly there (m_dwHits). Children are keyed by
+// page name and live inside the node's map, which owns them; m_pParent is
+// not owned. A child's depth is its parent's plus 1 (the root is 0).
+//
+// Archive form: uint32 hits; then for each child with the save flag, in map
+// order: bool 1, page name (string form), the child's form; then bool 0. An
+// unflagged child is left out with its whole subtree. Depth, flags, parent
+// and the node's own name are not stored. The reader empties the node's
+// children first, keeps its depth and flags, and refuses nesting deeper than
+// kMaxReadDepth (a damaged file would otherwise recurse without bound) with
+// CKException.
+#pragma once
+
+#include <cstdint>
+
+#include "base/FixedStrMapKeyString.h"
+#include "base/FixedStringMap.h"
+#include "base/KVector.h"
+
+class CWebVisitPathItem {
+public:
+    // Far above any "maxpathdepth" a profile uses (20 by default).
+    static constexpr int kMaxReadDepth = 1024;
+
+    CWebVisitPathItem() = default;
+    // An empty node without parent, then operator=.
+    CWebVisitPathItem(const CWebVisitPathItem& o) { *this = o; }
+    // Drops this node's children, copies hits, depth and flags and then the
+    // other's subtree; this node's own name and parent stay.
+    CWebVisitPathItem& operator=(const CWebVisitPathItem& o);
+    // Adds hits (wrapping), takes the other's depth, ORs flags and adds the
+    // other's children recursively, creating missing ones.
+    CWebVisitPathItem& operator+=(const CWebVisitPathItem& o);
+
+    // Children removed; counts, depth and flags 0; no parent; name freed.
+    void mfn_v_Reset();
+    // Children removed; nothing else changes.
+    void mfn_v_Release() { m_ChildMap.RemoveAll(); }
+
+    // The child for pcszPage, created (depth + 1, own copy of the name,
+    // parent this) when missing; an existing child is returned unchanged.
+    // Null only when creating it failed (logged in debug mode).
+    CWebVisitPathItem* mfn_p_GetChild(const char* pcszPage);
+
+    int64_t mfn_i64_GetHitsCount() const;             // this node and all below
+    int64_t mfn_i64_GetSingleAccessHitsCount() const;  // direct children only
+    int mfn_i_GetNodeCount() const;                    // this node and all below
+    int mfn_i_GetMaxDepth() const;
+
+    void mfn_v_ClearFlags();   // this node and every descendant
+    void mfn_v_InfectFlags();  // every node gets the OR of its descendants' flags
+
+    // Appends, in pre-order, the nodes that end at least one visit; with
+    // bTopLevelOnly nothing deeper than depth 1 is visited.
+    void mfn_v_BuildPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly);
+    // For the root: reserves room for every node, appends as above and sorts
+    // the whole vector by path-end count, larger first (equal counts in no
+    // set order).
+    void mfn_v_GetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly);
+    // Appends the page names from the first page of the path to this node.
+    void mfn_v_BuildPageFileNameArray(kvector<CFixedStrMapKeyString>& vec) const;
+
+    CWebVisitPathItem* m_pParent = nullptr;
+    kfixed_stringmap<CWebVisitPathItem, CWebVisitPathItem&> m_ChildMap;
+    unsigned int m_dwHits = 0;
+    int m_iDepth = 0;
+    unsigned int m_dwFlags = 0;
+    CFixedStrMapKeyString m_PageName;
+};
+
+struct CDescendingPagePathItemSortByHits {
+    bool operator()(const CWebVisitPathItem* a, const CWebVisitPathItem* b) const { return a->m_dwHits > b->m_dwHits; }
+};
+
+CKArchive& operator<<(CKArchive& ar, const CWebVisitPathItem& r);
+CKArchive& operator>>(CKArchive& ar, CWebVisitPathItem& r);

@@ -1,0 +1,72 @@
+// CClientHostStatData: one visitor of a day, keyed by visitor id: the base
+// counters, the client address, spider mark, stay and visit counts, and the
+// state of the visitor's open visit.
+//
+// Ownership: the record owns its two key strings, the page-name list and the
+// visited-item map (strings and map storage in g_FixedStrMapAllocator). The
+// pointer members own nothing: they point into the day that holds the
+// visitor (files, path tree, referrer maps, phrases) or into the program's
+// intranet records and location database, and are valid only while those
+// live; they are neither copied by operator= nor stored.
+//
+// Archive form: base form; address (key form); int64 stay; CKTime visit
+// start; CKTime last access; bool visit open (flag bit 1); only when open:
+// int32 page count, the page names and the referrer key (key form); int32
+// spider index; bool spider. A record read back has flags 0 (no visit marked
+// open). The page count is checked against the bytes left in the file.
+#pragma once
+
+#include "base/FixedStrMapKeyString.h"
+#include "base/KTime.h"
+#include "base/KVector.h"
+#include "base/PtrMap.h"
+#include "stats/RefererStatData.h"
+
+class CWebVisitPathItem;
+class CWebFileStatData;
+struct CIPRangeData;
+class CIPRecord;
+
+class CClientHostStatData final : public CWebBaseStatData {
+public:
+    CClientHostStatData() = default;
+    CClientHostStatData(const CClientHostStatData& o) : CWebBaseStatData() { *this = o; }
+    // Reset, then copies everything but the visited-item map and the four
+    // links into the day (which stay empty / null).
+    CClientHostStatData& operator=(const CClientHostStatData& o);
+    // Merges another record of the same visitor: counters, stay and visit
+    // counts added, each of the three times the later one, address, spider
+    // mark, location, department and path depth taken from o; the open-visit
+    // state of this record unchanged.
+    CClientHostStatData& operator+=(const CClientHostStatData& o);
+    void mfn_v_Reset();
+
+    CFixedStrMapKeyString m_strClientHost;
+    // Items already counted in the current visit (record addresses, and the
+    // advertisement and attack-pattern numbers as small keys); the value is
+    // 0, or under an attack key the position of its entry in the day's list.
+    CPtrMap<void*, void*, unsigned int, unsigned int&> m_mapVisitedItem;
+    CKTime m_tmVisitStart;
+    CKTime m_tmLastAccess;
+    int64_t m_i64StayLength = 0;
+    int m_iSpiderIndex = -1;
+    bool m_bSpider = false;
+    CKTime m_tmLastPageView;
+    CWebVisitPathItem* m_pPathNode = nullptr;
+    int m_iPathDepth = 0;
+    CWebFileStatData* m_pCurPage = nullptr;
+    CReferrerURLMap::CAssoc* m_pReferrerURL = nullptr;
+    const CIPRangeData* m_pIPRange = nullptr;
+    const CIPRecord* m_pIntranetDept = nullptr;
+    CReferrerStatData* m_pSearchPhrase = nullptr;
+    kvector<CFixedStrMapKeyString> m_vecPageFile;  // only while a visit is carried over
+    CFixedStrMapKeyString m_strReferrerKey;
+    unsigned int m_dwSinglePageVisits = 0;
+    unsigned int m_dwMultiPageVisits = 0;
+};
+CKArchive& operator<<(CKArchive& ar, const CClientHostStatData& r);
+CKArchive& operator>>(CKArchive& ar, CClientHostStatData& r);
+template <>
+struct KArchiveMinBytes<CClientHostStatData> {
+    static constexpr unsigned int value = 32 + 4 + 8 + 8 + 8 + 1 + 4 + 1;
+};
