@@ -42,13 +42,13 @@ mode_t SafeWriteMode(const std::string& sPath) {
 
 }  // namespace
 
-bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath) {
+bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath, int iMode) {
     mfn_v_Close();
     std::string tmpl = sPath + ".tmp-XXXXXX";
     int fd = mkstemp(tmpl.data());
     FILE* f = nullptr;
     if (fd >= 0) {
-        fchmod(fd, SafeWriteMode(sPath));
+        fchmod(fd, iMode >= 0 ? static_cast<mode_t>(iMode & 07777) : SafeWriteMode(sPath));
         f = fdopen(fd, "wb");
         if (!f) {
             close(fd);

@@ -30,13 +30,14 @@ public:
     // Safe replacement of a data file: the stream ("wb") writes to a new
     // temporary file beside sPath (same folder, so the rename stays on one
     // file system), created with the permissions of the file it replaces, or
-    // 0666 less the umask. mfn_b_CommitSafeWrite flushes, fsyncs and closes
-    // it and only then renames it over sPath. Closing, reopening or
+    // 0666 less the umask; a mode of 0 or more (such as 0600 for files that
+    // hold credentials) is used instead, exactly as given. mfn_b_CommitSafeWrite
+    // flushes, fsyncs and closes it and only then renames it over sPath. Closing, reopening or
     // destroying without a commit abandons the write: the temporary file is
     // removed and sPath keeps its old contents. mfn_s_GetFileName is sPath.
     // Returns false (logged in debug mode) when the temporary file cannot be
     // created.
-    bool mfn_b_OpenSafeWrite(const std::string& sPath);
+    bool mfn_b_OpenSafeWrite(const std::string& sPath, int iMode = -1);
     // True when sPath now holds the written data. When a step fails (flush,
     // fsync, close, rename) the temporary file is removed, sPath is left as
     // it was and, with error logging on, "failed in writing <sPath>" is

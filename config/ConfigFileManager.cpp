@@ -67,12 +67,12 @@ bool CConfigFileManager::mfn_b_Read(const std::string& sPath) {
     return true;
 }
 
-bool CConfigFileManager::mfn_b_BeginSave(const std::string& sPath) {
+bool CConfigFileManager::mfn_b_BeginSave(const std::string& sPath, int iMode) {
     m_File.mfn_v_Close();
     m_Root.m_pOwner = this;
     // The lines go to a temporary file that replaces sPath only when the
     // save is complete (mfn_b_EndSave).
-    return m_File.mfn_b_OpenSafeWrite(sPath);
+    return m_File.mfn_b_OpenSafeWrite(sPath, iMode);
 }
 
 namespace {

@@ -199,8 +199,10 @@ public:
     CConfigNode* mfn_p_GetRootNode() { return &m_Root; }
 
     // Starts a streaming save of sPath (created or replaced); false when it
-    // cannot be started. The lines go to a temporary file beside sPath.
-    bool mfn_b_BeginSave(const std::string& sPath);
+    // cannot be started. The lines go to a temporary file beside sPath. The
+    // file keeps the permissions of the one it replaces (new: 0666 less the
+    // umask) unless iMode (0 or more, such as 0600) is given.
+    bool mfn_b_BeginSave(const std::string& sPath, int iMode = -1);
     // Ends the save: the written file replaces the target; false (after a run
     // log line) when any write failed, the target then keeps its old
     // contents. Frees the tree either way.

@@ -278,6 +278,26 @@ TEST(KFileSafeWrite, CommitReplacesTheOldFile) {
     EXPECT_FALSE(f.mfn_b_CommitSafeWrite()) << "a plain open is no safe write";
 }
 
+TEST(KFileSafeWrite, RequestedModeWinsOverTheReplacedFile) {
+    // Files holding credentials are written owner-only, whatever the old
+    // file or the umask allowed.
+    kvsatest::TempDir dir;
+    std::string path = dir.file("kvsa.ml");
+    kvsatest::WriteFile(path, "old");
+    chmod(path.c_str(), 0644);
+    mode_t oldMask = umask(0);
+    for (const char* name : {"kvsa.ml", "new.ml"}) {
+        CKFile f;
+        ASSERT_TRUE(f.mfn_b_OpenSafeWrite(dir.file(name), 0600));
+        f.Write("x", 1);
+        EXPECT_TRUE(f.mfn_b_CommitSafeWrite());
+        struct stat st;
+        ASSERT_EQ(stat(dir.file(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+    umask(oldMask);
+}
+
 TEST(KFileSafeWrite, AbandonedWriteLeavesTheOldFile) {
     struct Case {
         const char* name;
