@@ -154,3 +154,8 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
     ftp.mfn_v_Release();
     return 0;
 }
+
+int fn_i_DownloadFTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
+                             CProgressCallbackData& progress) {
+    return CFTPManager().mfn_i_Download(cfg, vecPaths, progress);
+}

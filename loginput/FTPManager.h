@@ -39,3 +39,7 @@ public:
     // appended so far stay in vecPaths then.
     int mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths, CProgressCallbackData& progress);
 };
+
+// The FTP downloader of the log file discovery: one CFTPManager for the call.
+int fn_i_DownloadFTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
+                             CProgressCallbackData& progress);

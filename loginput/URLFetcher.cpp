@@ -129,3 +129,9 @@ int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
         return -1;
     }
 }
+
+int fn_i_DownloadHTTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
+                              CProgressCallbackData& progress) {
+    vecPaths.clear();
+    return CURLFetcher().mfn_i_Download(cfg, vecPaths, progress);
+}

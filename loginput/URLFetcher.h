@@ -36,3 +36,8 @@ public:
     // or a local copy cannot be made, or on an exception.
     int mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths, CProgressCallbackData& progress);
 };
+
+// The HTTP downloader of the log file discovery: empties vecPaths, then one
+// CURLFetcher for the call.
+int fn_i_DownloadHTTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
+                              CProgressCallbackData& progress);

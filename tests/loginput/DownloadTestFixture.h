@@ -33,9 +33,10 @@ public:
 class DownloadTestBase : public ::testing::Test {
 protected:
     void SetUp() override {
+        // An earlier test of the same process may have left it in a removed
+        // folder; then there is nothing to return to.
         char buf[PATH_MAX];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        m_sOldCwd = buf;
+        if (getcwd(buf, sizeof buf)) m_sOldCwd = buf;
         ASSERT_EQ(chdir(work.path().c_str()), 0);
         m_OldTimeouts = g_NetTimeouts;
         g_NetTimeouts.iConnectSec = 2;

@@ -9,9 +9,12 @@
 #include <filesystem>
 
 #include "base/KException.h"
+#include "base/PathUtil.h"
 #include "config/ServerLogCfgData.h"
 #include "loginput/FTPClient.h"
+#include "loginput/CompressedFileManager.h"
 #include "loginput/FTPManager.h"
+#include "loginput/LogFileDiscovery.h"
 #include "tests/loginput/DownloadTestFixture.h"
 
 namespace {
@@ -172,6 +175,23 @@ TEST_F(FTPDownloadTest, CacheFetchesOnceThenOnlyWhatChanged) {
     EXPECT_EQ(ReadFile(access), "line 1\nline 2\nline 3\n");
     EXPECT_TRUE(IsMarked(other));
     EXPECT_EQ(log.Text().find(kPassword), std::string::npos);
+}
+
+TEST_F(FTPDownloadTest, DiscoveryListsTheDownloadedCopies) {
+    const std::string line = "127.0.0.1 - - [15/Mar/2009:10:20:30 +0000] \"GET / HTTP/1.0\" 200 1\n";
+    PutRemote("logs/access.log", line);
+    ScriptServer server;
+    Serve(server);
+    // The copies' paths are absolute: they are not taken under the program
+    // folder as relative log paths are.
+    ScopedValue<std::string> appDir(g_sAppDir, std::string("/nonexistent/"));
+    CCompressedFileManager archives;
+    kvector<CLogFileItem> items;
+    ASSERT_EQ(fn_i_BuildLogFileList(Source(server.port(), {"/logs/*.log"}, 0), archives, items, progress), 0);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].m_sPath.rfind(work.path() + "/tmp/", 0), 0u) << items[0].m_sPath;
+    EXPECT_EQ(items[0].m_i64Size, static_cast<int64_t>(line.size()));
+    EXPECT_EQ(items[0].m_ModTime.GetTime(), ExpectedCopyTime());
 }
 
 TEST_F(FTPDownloadTest, ListingKeepsOnlySafeMatchingNames) {

@@ -5,6 +5,8 @@
 
 #include "base/dates.h"
 #include "config/ServerLogCfgData.h"
+#include "loginput/CompressedFileManager.h"
+#include "loginput/LogFileDiscovery.h"
 #include "loginput/HTTPURLStream.h"
 #include "loginput/URLFetcher.h"
 #include "tests/loginput/DownloadTestFixture.h"
@@ -101,6 +103,13 @@ TEST_F(HTTPDownloadTest, MissingFileIsSkippedAndCopiesGetLastModified) {
     EXPECT_EQ(MTime(paths[0]), http_dateparse(kLastModified));
     EXPECT_EQ(MTime(paths[1]), http_dateparse(kLastModified));
     EXPECT_TRUE(progress.Saw("downloading http://127.0.0.1:" + std::to_string(port) + "/b.log"));
+
+    // The discovery fetches through the same download and lists the copies.
+    CCompressedFileManager archives;
+    kvector<CLogFileItem> items;
+    ASSERT_EQ(fn_i_BuildLogFileList(cfg, archives, items, progress), 0);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].m_ModTime.GetTime(), http_dateparse(kLastModified));
 
     CServerLogCfgData notHttp = cfg;
     notHttp.m_iType = emSLTFTP;
