@@ -15,14 +15,16 @@
 #include "loginput/CFFile.h"
 #include "loginput/CompressedFile.h"
 #include "loginput/CompressedFileManager.h"
+#include "loginput/FTPManager.h"
 #include "loginput/LogFileReadState.h"
+#include "loginput/URLFetcher.h"
 
 namespace {
 
 constexpr const char* kUnit = "LogFileReader";
 
-PFN_LogFileDownload gs_pfnFTPDownload = nullptr;
-PFN_LogFileDownload gs_pfnHTTPDownload = nullptr;
+PFN_LogFileDownload gs_pfnFTPDownload = &fn_i_DownloadFTPLogFiles;
+PFN_LogFileDownload gs_pfnHTTPDownload = &fn_i_DownloadHTTPLogFiles;
 
 void DebugMessage(const std::string& sMsg) {
     if (g_bDebugMode) LOGDEBUG("%s", sMsg.c_str());

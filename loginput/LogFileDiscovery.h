@@ -27,6 +27,8 @@ using PFN_LogFileDownload = int (*)(const CServerLogCfgData& src, kvector<std::s
 
 // Installs the downloader of FTP (type 1) or HTTP (type 2) sources; null
 // removes it. Without one, a source of that kind fails to list its files.
+// Installed from the start: fn_i_DownloadFTPLogFiles (FTPManager.h) and
+// fn_i_DownloadHTTPLogFiles (URLFetcher.h).
 void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn);
 
 // The local paths of a source, out emptied first. Local patterns are

@@ -10,6 +10,7 @@
 #include "base/KException.h"
 #include "base/PathUtil.h"
 #include "loginput/CompressedFileManager.h"
+#include "loginput/FTPManager.h"
 #include "loginput/LogFileDiscovery.h"
 #include "loginput/LogFileReadState.h"
 #include "tests/loginput/SourceFixtures.h"
@@ -120,6 +121,7 @@ TEST(Discovery, RemoteSourcesGoThroughTheInstalledDownloader) {
     CUnixProgressCallbackData progress;
 
     CHTTPLogFileReader reader;
+    fn_v_SetLogFileDownloader(emSLTFTP, nullptr);
     EXPECT_FALSE(reader.mfn_b_Init(CLogFormatCfg(), remote, progress));  // nothing installed
 
     fn_v_SetLogFileDownloader(emSLTFTP, FakeDownload);
@@ -128,7 +130,7 @@ TEST(Discovery, RemoteSourcesGoThroughTheInstalledDownloader) {
     EXPECT_EQ(reader.mfn_x_GetFileList()[0].m_sPath, gs_sDownloaded);
     remote.m_vecFiles.clear();  // the downloader fails
     EXPECT_FALSE(reader.mfn_b_Init(CLogFormatCfg(), remote, progress));
-    fn_v_SetLogFileDownloader(emSLTFTP, nullptr);
+    fn_v_SetLogFileDownloader(emSLTFTP, fn_i_DownloadFTPLogFiles);
 
     CServerLogCfgData odbc = Source("db", {"dsn"});
     odbc.m_iType = emSLTODBC;

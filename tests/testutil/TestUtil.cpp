@@ -1,6 +1,10 @@
 #include "tests/testutil/TestUtil.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +152,69 @@ void LoadArchiveBytes(const std::string& bytes, const std::function<void(CKArchi
     if (!f.mfn_b_Open(dir.file("a.dat"), "rb")) throw std::runtime_error("cannot open archive file");
     CKArchive ar(&f, CKArchive::load);
     read(ar);
+}
+
+std::string Python3With(const std::string& sModule) {
+    for (const char* py : {"/usr/bin/python3", "python3"}) {
+        const std::string cmd = std::string(py) + " -c 'import " + sModule + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) return py;
+    }
+    return std::string();
+}
+
+bool ScriptServer::Start(const std::string& sPython, const std::string& sScript, const std::vector<std::string>& args,
+                         std::string& sWhy) {
+    Stop();
+    int fds[2];
+    if (pipe(fds) != 0) {
+        sWhy = "pipe failed";
+        return false;
+    }
+    std::vector<std::string> argv = {sPython, DataPath(sScript)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        sWhy = "fork failed";
+        return false;
+    }
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        execvp(cargv[0], cargv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    m_pid = pid;
+    std::string line;
+    pollfd p{fds[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
+        char buf[64];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (line.compare(0, 5, "PORT ") != 0 || (m_iPort = std::atoi(line.c_str() + 5)) <= 0) {
+        sWhy = "the server did not start: " + line;
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void ScriptServer::Stop() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
+    m_iPort = 0;
 }
 
 }  // namespace kvsatest

@@ -90,6 +90,33 @@ private:
     bool m_prevDebug;
     bool m_prevQuiet;
 };
+// The python3 that can import the module (by preference the system's), or
+// "" when there is none; tests that need it skip then.
+std::string Python3With(const std::string& sModule);
+
+// A server script of tests/data run with python3 for the length of one test.
+// The script listens on 127.0.0.1 with a free port, announces it with the
+// line "PORT <n>" on standard output and ends by itself after a while; the
+// object kills it at destruction at the latest.
+class ScriptServer {
+public:
+    ScriptServer() = default;
+    ~ScriptServer() { Stop(); }
+    ScriptServer(const ScriptServer&) = delete;
+    ScriptServer& operator=(const ScriptServer&) = delete;
+
+    // Runs `python3 DataPath(script) args...` and waits up to 20 s for the
+    // port; false with the reason otherwise (the process is stopped then).
+    bool Start(const std::string& sPython, const std::string& sScript, const std::vector<std::string>& args,
+               std::string& sWhy);
+    void Stop();
+    int port() const { return m_iPort; }
+
+private:
+    int m_pid = -1;
+    int m_iPort = 0;
+};
+
 // The bytes that `write` stores through a CKArchive (via a temporary file).
 std::string ArchiveBytes(const std::function<void(CKArchive&)>& write);
 // Runs `read` on a loading CKArchive over a temporary file holding `bytes`.
