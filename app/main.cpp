@@ -1,10 +1,30 @@
 // kvsa: command-line analyser of web-server access logs.
 #include <cstdio>
 
-int main(int argc, char** argv) {
-    (void)argv;
-    if (argc < 2) {
-        printf("kvsa: web-server access log analyser\nUsage: kvsa [options]\n");
+#include "app/AnalyzerApp.h"
+
+namespace {
+
+// Shows the terminal cursor again however main is left.
+struct CursorGuard {
+    CursorGuard() {
+        fputs("\033[?25l", stdout);
+        fflush(stdout);
     }
-    return 0;
+    ~CursorGuard() {
+        fputs("\033[?25h", stdout);
+        fflush(stdout);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CursorGuard cursor;
+    int iStatus = 1;
+    {
+        CAnalyzerApp app;
+        iStatus = app.mfn_r_Run(argc, argv);
+    }
+    return iStatus;
 }

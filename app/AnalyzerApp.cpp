@@ -1,0 +1,202 @@
+#include "app/AnalyzerApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+#include "app/CommandLine.h"
+#include "app/EventLogManager.h"
+#include "app/LogSourceAddress.h"
+#include "base/FileUtil.h"
+#include "base/Format.h"
+#include "base/Globals.h"
+#include "base/KException.h"
+#include "base/PathUtil.h"
+#include "config/WebLogOption.h"
+#include "report/LanguageManager.h"
+#include "report/ReportTemplate.h"
+#include "store/LogDataManager.h"
+
+const char* const g_pcszNoParamMsg =
+    "Try `./kvsa -h' for more information.\n"
+    "There are no logs to be processed...\n"
+    "Done.\n";
+
+const char* const g_pcszVersionInfo =
+    "kvsa 4.6.0 - web-server access log analyser\n"
+    "Written by the kvsa developers. This program comes with no warranty.";
+
+CConsoleProgressCallback CAnalyzerApp::m_ConsoleProgressCallback;
+CLinuxCPUPercentControler CAnalyzerApp::m_CPUPercentControler;
+CProgressCallbackData* CAnalyzerApp::m_pProgressCallback = nullptr;
+
+namespace {
+
+constexpr const char* kUnit = "analyzerapp";
+
+// "ERROR! <msg>" outside debug mode, with unit and line in debug mode.
+void LogError(int iLine, const std::string& sMsg) {
+    if (g_bDebugMode)
+        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
+    else
+        LOGDEBUG("ERROR! %s", sMsg.c_str());
+}
+
+}  // namespace
+
+CAnalyzerApp::CAnalyzerApp() {
+    m_pProgressCallback = &m_ConsoleProgressCallback;
+    m_ConsoleProgressCallback.mfn_v_SetCPULimitor(&m_CPUPercentControler);
+}
+
+CAnalyzerApp::~CAnalyzerApp() { m_aTaskItems.clear(); }
+
+void CAnalyzerApp::mfn_v_InitSysDir() {
+    std::string sAppDir = fn_s_GetAppDir();
+    if (sAppDir.empty()) {
+        LogError(__LINE__, "Failed in initializing system directory");
+        throw CKException("Failed in initializing system directory");
+    }
+    g_sAppDir = sAppDir;
+    CLogDataManager& dm = CLogDataManager::X();
+    dm.mfn_v_SetAppDir(sAppDir);
+    std::string sDataDir = fn_s_GetDataDir(sAppDir);
+    dm.mfn_v_SetDataDir(sDataDir);
+    fn_b_CheckDirectory(sDataDir.c_str());
+}
+
+void CAnalyzerApp::mfn_v_InitLanguageSystem() {
+    std::string sFolder = CLogDataManager::X().mfn_s_GetAppDir() + "language";
+    if (!CLanguageManager::mfn_x_GetInstance().mfn_b_LoadLangInfo(sFolder.c_str(), "kvsa*.lng")) {
+        LogError(__LINE__, "failed in initializing language system");
+        throw CKException("failed in initializing language system");
+    }
+}
+
+void CAnalyzerApp::InitNumberLocale() {
+    // The environment's locale, else "deflocale", else en_US. A locale the
+    // system lacks never ends the run: the number form then falls back to
+    // en_US grouping ("," every three digits).
+    std::string sName;
+    try {
+        sName = std::locale("").name();
+    } catch (const std::exception&) {
+        sName.clear();
+    }
+    if (sName.empty() || sName == "C" || sName == "*" || sName == "POSIX") {
+        sName = CLogDataManager::X().mfn_x_GetWebLogOption().m_strDefLocale;
+        if (sName.empty()) sName = "en_US.utf8";
+    }
+    if (!fn_b_SetNumberLocale(sName.c_str()) && g_bDebugMode) {
+        LOGDEBUG("%s(%d) : message: %s", kUnit, __LINE__,
+                 fn_s_Format("number locale %s not available, using en_US grouping", sName.c_str()).c_str());
+    }
+}
+
+bool CAnalyzerApp::mfn_b_InitData() {
+    mfn_v_InitLanguageSystem();
+    srandom(static_cast<unsigned int>(clock()));
+    CLogDataManager& dm = CLogDataManager::X();
+    if (!CReportTemplateManager::mfn_x_GetInstance().mfn_b_LoadReportTemplate(dm.mfn_s_GetAppDir() + "Template/")) {
+        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+    }
+    m_sDataFilePath = dm.mfn_s_GetDataDir() + "kvsa.ml";
+    dm.mfn_e_LoadDataFile(m_sDataFilePath);
+    InitNumberLocale();
+    return true;
+}
+
+int CAnalyzerApp::mfn_r_Run(int argc, char** argv) {
+    g_sAppRunPath = argc > 0 && argv[0] ? argv[0] : "";
+    try {
+        CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
+        log.mfn_v_SetLogFilePathName(fn_s_GetAppDir() + "kvsa.log");
+        log.mfn_b_OpenLogFile();
+
+        mfn_v_InitSysDir();
+
+        if (!fn_b_InitAnyOption(g_AnyOption)) {
+            if (g_bDebugMode)
+                LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__,
+                         "Failed in initialzing command line parse engine.");
+            return 1;
+        }
+        g_AnyOption.processCommandArgs(argc, argv);
+        if (!g_AnyOption.hasOptions()) {
+            fputs(g_pcszNoParamMsg, stdout);
+            fflush(stdout);
+            return 0;
+        }
+
+        if (!mfn_b_InitData()) {
+            if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "failed in initializng data");
+            return 1;
+        }
+
+        if (g_AnyOption.getFlag('g')) g_bDebugMode = true;
+        if (const char* pcszTable = g_AnyOption.getValue('e')) {
+            long n = strtol(pcszTable, nullptr, 10);
+            if (n < 1) n = 50;
+            if (n > 10000) n = 10000;
+            CLogDataManager::X().mfn_x_GetWebLogOption().m_ReportExportOption.m_iItemCountInTable =
+                static_cast<int>(n);
+        }
+        if (g_AnyOption.getFlag('q')) g_bQuiteMode = true;
+        if (g_AnyOption.getFlag('h')) {
+            g_AnyOption.printUsage(stdout);
+            return 0;
+        }
+        if (g_AnyOption.getFlag('v')) {
+            printf("%s\n", g_pcszVersionInfo);
+            fflush(stdout);
+            return 0;
+        }
+        return mfn_b_ProcessCommandLineAnalyzeTask() ? 0 : 1;
+    } catch (const CKException&) {
+        // The thrower has logged its text.
+    } catch (const char* psz) {
+        LOG("exception: %s", psz ? psz : "");
+    } catch (const std::string& s) {
+        LOG("exception: %s", s.c_str());
+    } catch (const std::bad_alloc& e) {
+        LOG("std::bad_alloc: %s", e.what());
+    } catch (const std::bad_cast& e) {
+        LOG("std::bad_cast: %s", e.what());
+    } catch (const std::bad_typeid& e) {
+        LOG("std::bad_typeid: %s", e.what());
+    } catch (const std::bad_exception& e) {
+        LOG("std::bad_exception: %s", e.what());
+    } catch (const std::domain_error& e) {
+        LOG("std::domain_error: %s", e.what());
+    } catch (const std::invalid_argument& e) {
+        LOG("std::invalid_argument: %s", e.what());
+    } catch (const std::length_error& e) {
+        LOG("std::length_error: %s", e.what());
+    } catch (const std::out_of_range& e) {
+        LOG("std::out_of_range: %s", e.what());
+    } catch (const std::range_error& e) {
+        LOG("std::range_error: %s", e.what());
+    } catch (const std::overflow_error& e) {
+        LOG("std::overflow_error: %s", e.what());
+    } catch (const std::underflow_error& e) {
+        LOG("std::underflow_error: %s", e.what());
+    } catch (const std::logic_error& e) {
+        LOG("std::logic_error: %s", e.what());
+    } catch (const std::runtime_error& e) {
+        LOG("std::runtime_error: %s", e.what());
+    } catch (const std::exception& e) {
+        LOG("std::exception: %s", e.what());
+    } catch (...) {
+        LOG("Unknown exception");
+    }
+    return 1;
+}
+
+bool CAnalyzerApp::mfn_b_ParseLogFileStr(const std::string& sAddress, CServerLogCfgData& source) {
+    return fn_b_ParseLogFileStr(sAddress, source);
+}

@@ -1,0 +1,139 @@
+// Runs the built kvsa from outside, each time from a private copy of the
+// program folder, so the data folder and run log of one case never meet
+// another's.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/testutil/TestUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+};
+
+class KvsaRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string built = std::string(KVSA_RUNTIME_DIR) + "/kvsa";
+        ASSERT_TRUE(fs::exists(built)) << built;
+        std::error_code ec;
+        fs::create_hard_link(built, m_dir.file("kvsa"), ec);
+        if (ec) fs::copy_file(built, m_dir.file("kvsa"));
+        fs::copy(std::string(KVSA_RUNTIME_DIR) + "/language", m_dir.file("language"), fs::copy_options::recursive);
+    }
+
+    // Runs "<copy>/kvsa <args>" through the shell; stdout and stderr together.
+    RunResult Run(const std::string& args, const std::string& env = "") {
+        std::string cmd = env + " '" + m_dir.file("kvsa") + "' " + args + " 2>&1";
+        RunResult r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+
+    std::string Path(const std::string& name) const { return m_dir.file(name); }
+
+    kvsatest::TempDir m_dir;
+};
+
+const std::string kHide = "\033[?25l";
+const std::string kShow = "\033[?25h";
+
+}  // namespace
+
+TEST_F(KvsaRun, NoArgumentsPrintsTheNotice) {
+    RunResult r = Run("");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kHide +
+                         "Try `./kvsa -h' for more information.\n"
+                         "There are no logs to be processed...\n"
+                         "Done.\n" +
+                         kShow);
+    EXPECT_TRUE(fs::exists(Path("kvsa.log")));
+    EXPECT_FALSE(fs::exists(Path("data/kvsa.ml")));
+}
+
+TEST_F(KvsaRun, HelpAndVersion) {
+    RunResult help = Run("-h -f /var/log/x.log");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--logfile"), std::string::npos);
+    EXPECT_NE(help.out.find("lastweekoflog"), std::string::npos);
+    EXPECT_NE(help.out.find("name:value"), std::string::npos);
+    EXPECT_EQ(help.out.find("ignore_robots"), std::string::npos);
+
+    RunResult version = Run("-v");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("kvsa 4.6.0"), std::string::npos);
+    EXPECT_EQ(version.out.find("--logfile"), std::string::npos);
+
+    RunResult both = Run("-h -v");
+    EXPECT_NE(both.out.find("--logfile"), std::string::npos);
+    EXPECT_EQ(both.out.find("kvsa 4.6.0 -"), std::string::npos);
+}
+
+TEST_F(KvsaRun, UnknownOptionRunsStartUpAndNamesTheMissingSource) {
+    RunResult r = Run("--bogus");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Please specify log file name behind --logfile or -f option"), std::string::npos);
+    struct stat st{};
+    ASSERT_EQ(stat(Path("data/kvsa.ml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // it holds source credentials
+    EXPECT_NE(kvsatest::ReadFile(Path("data/kvsa.ml")).find("ver="), std::string::npos);
+}
+
+TEST_F(KvsaRun, BadInputEndsWithItsErrorLine) {
+    struct Case {
+        std::string args;
+        std::string line;
+    } cases[] = {
+        {"--cmdfile=/nope -f /var/log/a.log", "Failed in loading command file /nope"},
+        {"-f /var/log/a.log --timerange=custom --startdate=20110230 --enddate=20110301",
+         "20110230 is not valid date value"},
+        {"-f /var/log/a.log --timerange=custom", "Missed startdate parameter."},
+    };
+    for (const auto& c : cases) {
+        RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << c.args << "\n" << r.out;
+    }
+    // An account without ':' fails, and the account is never echoed.
+    RunResult ftp = Run("-g -f ftp://bob@logs.example.com/access.log");
+    EXPECT_EQ(ftp.status, 1);
+    EXPECT_NE(ftp.out.find("failed in parsing parameters"), std::string::npos) << ftp.out;
+    RunResult secret = Run("-g -f 'ftp://bob:s3cret@logs.example.com/access.log' --timerange=custom");
+    EXPECT_EQ(secret.out.find("s3cret"), std::string::npos) << secret.out;
+    EXPECT_EQ(kvsatest::ReadFile(Path("kvsa.log")).find("s3cret"), std::string::npos);
+}
+
+TEST_F(KvsaRun, ValidTaskEndsCleanly) {
+    RunResult r = Run("-f /var/log/a.log");
+    EXPECT_EQ(r.status, 0) << r.out;
+    // The run-only database folder is not left behind.
+    EXPECT_FALSE(fs::exists(Path("data/temp")));
+}
+
+TEST_F(KvsaRun, StartsWithoutAnyEnvironment) {
+    RunResult r = Run("-f /var/log/a.log", "env -i");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(KvsaRun, MissingLanguageFolderFailsStartUp) {
+    fs::remove_all(Path("language"));
+    RunResult r = Run("-f /var/log/a.log");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("failed in initializing language system"), std::string::npos) << r.out;
+}
