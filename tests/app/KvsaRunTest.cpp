@@ -137,3 +137,13 @@ TEST_F(KvsaRun, MissingLanguageFolderFailsStartUp) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("failed in initializing language system"), std::string::npos) << r.out;
 }
+
+TEST_F(KvsaRun, RangedRunNeverEmptiesTheNamedDatabaseFolder) {
+    fs::create_directories(Path("db"));
+    kvsatest::WriteFile(Path("db/main.dat"), "stored");
+    kvsatest::WriteFile(Path("db/20240101.dat"), "day");
+    RunResult r = Run("-f /var/log/a.log -d '" + Path("db") + "' --timerange=lastweekoflog");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(kvsatest::ReadFile(Path("db/main.dat")), "stored");
+    EXPECT_EQ(kvsatest::ReadFile(Path("db/20240101.dat")), "day");
+}
