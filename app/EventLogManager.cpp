@@ -147,22 +147,29 @@ std::string fn_s_Format(const char* pcszFormat, ...) {
     }
 }
 
-void LOG(const char* pcszFormat, ...) {
+namespace {
+
+// The body of LOG and LOGDEBUG, which behave alike.
+void VLogLine(const char* pcszFormat, va_list ap) {
     char buf[kMaxLogMsgLen + 1];
-    va_list ap;
-    va_start(ap, pcszFormat);
     FormatInto(buf, pcszFormat, ap);
-    va_end(ap);
     WriteLine(buf);
 }
 
-void LOGDEBUG(const char* pcszFormat, ...) {
-    char buf[kMaxLogMsgLen + 1];
+}  // namespace
+
+void LOG(const char* pcszFormat, ...) {
     va_list ap;
     va_start(ap, pcszFormat);
-    FormatInto(buf, pcszFormat, ap);
+    VLogLine(pcszFormat, ap);
     va_end(ap);
-    WriteLine(buf);
+}
+
+void LOGDEBUG(const char* pcszFormat, ...) {
+    va_list ap;
+    va_start(ap, pcszFormat);
+    VLogLine(pcszFormat, ap);
+    va_end(ap);
 }
 
 void LOGTIME(const char* pcszFormat, ...) {
