@@ -50,6 +50,20 @@ bool SkipToSampleLine(const char*& p, int& n) {
     return true;
 }
 
+// The sample line of a file head: the first data line after the first line
+// (which may be a partial or header line), or the first line itself when no
+// other data line follows, so a log holding a single request is still read.
+// False when the head holds no data line.
+bool PickSampleLine(const char*& p, int& n) {
+    const char* pFirst = p;
+    const int nFirst = n;
+    if (SkipToSampleLine(p, n) && n > 0 && *p != '\r' && *p != '\n') return true;
+    if (*pFirst == '#') return false;
+    p = pFirst;
+    n = nFirst;
+    return true;
+}
+
 void Append(CLogFieldLayout& rLayout, std::initializer_list<int> aTypes) {
     for (int t : aTypes) rLayout.push_back(static_cast<ELogFileFieldType>(t));
 }
@@ -257,7 +271,7 @@ bool fn_b_BuildFieldArrayFromIISLogFile(const char* p, int n, CLogFieldLayout& r
 
 bool fn_b_BuildFieldArrayFromApacheLogFile(const char* p, int n, CLogFieldLayout& rLayout) {
     rLayout.clear();
-    if (!p || n <= 0 || !SkipToSampleLine(p, n)) {
+    if (!p || n <= 0 || !PickSampleLine(p, n)) {
         DebugError(__LINE__);
         return false;
     }
@@ -431,7 +445,7 @@ bool fn_b_CheckLogFileDateFormatFromDateStr(const char* pcsz, ELogDateFormat& eO
 
 bool fn_b_CheckLogFileDateFormat(const char* p, int n, const CLogFieldLayout& rLayout, ELogDateFormat& eOrder) {
     eOrder = emLDFUnknown;
-    if (!p || n <= 0 || !SkipToSampleLine(p, n)) {
+    if (!p || n <= 0 || !PickSampleLine(p, n)) {
         DebugError(__LINE__);
         return false;
     }

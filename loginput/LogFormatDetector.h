@@ -39,8 +39,9 @@ bool fn_b_CheckLogFileFormat(const char* p, int n, ELogFileFormat& eFormat);
 // Layout from the first "#fields:" line within 4096 bytes at p (any case);
 // the comma layout when there is none. False when the line names nothing.
 bool fn_b_BuildFieldArrayFromIISLogFile(const char* p, int n, CLogFieldLayout& rLayout);
-// Layout from the token count of the first data line after the first line.
-// False when there is no such line or its tokens match no layout.
+// Layout from the token count of the first data line after the first line,
+// or of the first line when no other data line follows it. False when there
+// is no data line or its tokens match no layout.
 bool fn_b_BuildFieldArrayFromApacheLogFile(const char* p, int n, CLogFieldLayout& rLayout);
 // Layout from an Apache-style custom format string ("%h %l %u %t ..."); an
 // empty string gives an empty layout.

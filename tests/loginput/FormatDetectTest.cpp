@@ -95,9 +95,13 @@ TEST(FormatDetect, SampleLineRules) {
         EXPECT_EQ(fn_b_BuildFieldArrayFromApacheLogFile(head.data(), Size(head), l), c.ok) << c.sample;
         EXPECT_EQ(l, c.want) << c.sample;
     }
+    // A file of one data line samples that line, so its one request is read.
     CLogFieldLayout l;
     std::string one = kCommon;
-    EXPECT_FALSE(fn_b_BuildFieldArrayFromApacheLogFile(one.data(), Size(one), l));  // no second line
+    EXPECT_TRUE(fn_b_BuildFieldArrayFromApacheLogFile(one.data(), Size(one), l));
+    EXPECT_EQ(l, kCombined);
+    std::string comment = "#only a comment\n";
+    EXPECT_FALSE(fn_b_BuildFieldArrayFromApacheLogFile(comment.data(), Size(comment), l));
 }
 
 TEST(FormatDetect, Tokenizer) {
@@ -150,5 +154,7 @@ TEST(FormatDetect, DateOrders) {
     EXPECT_EQ(e, emLDFDMY);
     ASSERT_TRUE(fn_b_CheckLogFileDateFormat(ncsa.data(), Size(ncsa), L({0, 1}), e));
     EXPECT_EQ(e, emLDFUnknown);  // no date column
-    EXPECT_FALSE(fn_b_CheckLogFileDateFormat(kCommon, Size(kCommon), kCombined, e));  // no sample line
+    // A one-line head samples its own line.
+    EXPECT_TRUE(fn_b_CheckLogFileDateFormat(kCommon, Size(kCommon), kCombined, e));
+    EXPECT_EQ(e, emLDFDMY);
 }

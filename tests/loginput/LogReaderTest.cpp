@@ -251,3 +251,12 @@ TEST(LogReader, UnlistablePathThrows) {
     CHTTPLogFileReader reader;
     EXPECT_THROW(reader.mfn_b_Init(sLogFormatSettings(), {"/nonexistent/kvsa/x.log"}), CKException);
 }
+
+TEST(LogReader, OneLineLogIsRead) {
+    // A detected NCSA log of a single request (a quiet day after rotation)
+    // samples that one line instead of skipping the file.
+    kvsatest::TempDir dir;
+    kvsatest::WriteFile(dir.file("one.log"), CombinedLine("15/Jun/2025:12:00:00", "/only"));
+    SReadResult res = ReadAll({dir.file("one.log")});
+    EXPECT_EQ(res.aFiles, (std::vector<std::string>{"/only"}));
+}
