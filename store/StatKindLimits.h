@@ -152,7 +152,7 @@ void fn_v_SetWebBaseDataMapSaveFlagsByDataType(const CDayStatDataLimitSizeProces
 // The ranked-array item of a tracked file's sub-table: the record, the map
 // entry its key is read from, two unused integers.
 template <class T, class ARG = T&>
-using CTrackFileSortItem = CWebBasePtrSortItem<typename kfixed_stringmap<T, ARG>::CAssoc, int, int, CWebBaseStatData>;
+using CTrackFileSortItem = CWebBasePtrSortItem<typename kfixed_stringmap<T, ARG>::CAssoc*, int, int, CWebBaseStatData>;
 
 // Replaces vec with one item per entry of map whose visits counter is above
 // 0, ranked larger first (unstable, no second key) by hits for sort field 0,
@@ -165,8 +165,8 @@ void fn_v_GetSortedTrackFileHashMapArray(kfixed_stringmap<T, ARG>& map, kvector<
     for (auto* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) {
         if (p->value.m_i64Visits <= 0) continue;
         CTrackFileSortItem<T, ARG> item;
-        item.m_pStatData = &p->value;
-        item.m_pParam1 = p;
+        item.m_pData = &p->value;
+        item.m_Payload1 = p;
         vec.push_back(item);
     }
     if (eField == emRSFTHits)
@@ -188,5 +188,5 @@ void fn_v_SetTrakFileSubHashMapSaveFlags(const CDayStatDataLimitSizeProcessor& p
     kvector<CTrackFileSortItem<T, ARG>> vec;
     fn_v_GetSortedTrackFileHashMapArray(map, vec, pNode->mfn_e_GetSortFieldType());
     const int n = std::min(proc.mfn_i_GetSaveItemCount(*pNode), static_cast<int>(std::min<size_t>(vec.size(), INT32_MAX)));
-    for (int i = 0; i < n; ++i) vec[static_cast<size_t>(i)].m_pStatData->mfn_v_AddFlags(kStatFlagSave);
+    for (int i = 0; i < n; ++i) vec[static_cast<size_t>(i)].m_pData->mfn_v_AddFlags(kStatFlagSave);
 }

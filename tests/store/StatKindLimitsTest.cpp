@@ -304,8 +304,8 @@ TEST(StatKindLimits, TrackedFileSubTable) {
         fn_v_GetSortedTrackFileHashMapArray(map, vec, c.field);
         std::vector<std::string> keys;
         for (const auto& item : vec) {
-            EXPECT_EQ(item.m_pStatData, &item.m_pParam1->value);
-            keys.push_back(item.m_pParam1->key.c_str());
+            EXPECT_EQ(item.m_pData, &item.m_Payload1->value);
+            keys.push_back(item.m_Payload1->key.c_str());
         }
         EXPECT_EQ(keys, c.order) << c.field;
     }
