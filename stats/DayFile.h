@@ -1,0 +1,37 @@
+// Day files: one analysed day of a profile as a binary file, the version
+// word g_dwProfileDatFileVer followed by the archive form of the day
+// (operator<< of CExDayStatData):
+//   CDayStatData part: first and last time, has-data byte, reserved word,
+//   referrer kinds, totals, the client-host, remote-host, user, file,
+//   directory, extension, agent, HTTP-error, Win32-error, file-referrer,
+//   referring-URL, referring-site and tracked-file tables, the visit lengths,
+//   the search engines, the path tree, the attacks, the advertisements, the
+//   24 hours, the file types, the server-name, site-name, address-and-port,
+//   computer-name and host-name tables;
+//   derived part: keywords, phrases, operating systems, spiders, browsers,
+//   domain suffixes, domains, providers, departments, the /24, /16 and /8
+//   networks, visit depths, the three address families, the countries and
+//   (files above 0x100FF) the unique visitors.
+// Tables hold only entries with the save flag and hits above 0; reading
+// replaces every table and vector and leaves every save flag clear. Older
+// files lack what later versions added; the record readers test
+// g_dwReadProfileDatFileVer.
+#pragma once
+
+#include <string>
+
+#include "stats/ExDayStatData.h"
+
+// Replaces the file at sPath with the version word and the day. The data go
+// to a temporary file first, so a failed save leaves the previous file as it
+// was. Throws CKException "failed in creating <path>" or "failed in writing
+// <path>".
+void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day);
+
+// Reads the day file at sPath into day, which the caller has reset and
+// initialised. The file's version word is g_dwReadProfileDatFileVer while the
+// day is read (the previous value comes back afterwards). Throws CKException
+// "failed in opening <path>", or the archive's error for a short or damaged
+// file (bad counts and string lengths are refused before anything is sized
+// by them); day is then partly filled and owns everything it holds.
+void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day);

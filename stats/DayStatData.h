@@ -1,0 +1,143 @@
+// CDayStatData: everything counted for one calendar day: its time span, the
+// totals, eighteen string-keyed tables, the visit-length table, five vectors
+// and the visit-path tree. The same class is the live day of an analysis (as
+// the base of CExDayStatData), a visitor block (one visitor's requests held
+// apart while a visit filter decides whether they count) and a stored day or
+// a report period's sum.
+//
+// Ownership: the object owns every table, vector and the tree; the keys and
+// nodes of the tables come from g_FixedStrMapAllocator. Visitor records and
+// URL records hold links into this object's own tables and tree (current
+// page, path node, referring URL, site, phrase); they stay valid until the
+// object is reset or destroyed and are never copied or merged.
+//
+// Sizes: after mfn_v_Reset every vector is empty; mfn_v_Init gives the file
+// types (program options) + 1, the search engines (program options), the
+// project's advertisements and 24 hours; the attack list grows as attacks
+// are found. Anything that counts a record into a day initialises it first.
+//
+// Not thread-safe (the arena is process-wide).
+#pragma once
+
+#include <cstdint>
+
+#include "base/FixedStringMap.h"
+#include "base/KTime.h"
+#include "base/KVector.h"
+#include "base/PtrMap.h"
+#include "stats/DailyStatData.h"
+#include "stats/FileStatData.h"
+#include "stats/RefererStatData.h"
+#include "stats/RegionStatData.h"
+#include "stats/VisitPathItem.h"
+#include "stats/VisitorStatData.h"
+
+class CProjectData;
+class CProfileData;
+
+using CClientHostMap = kfixed_stringmap<CClientHostStatData, CClientHostStatData&>;
+using CUserMap = kfixed_stringmap<CUserStatData, CUserStatData&>;
+using CWebFileMap = kfixed_stringmap<CWebFileStatData, CWebFileStatData&>;
+using CErrorMap = kfixed_stringmap<CErrorStatData, CErrorStatData&>;
+using CFileReferrerMap = kfixed_stringmap<CFileReferrerStataData, CFileReferrerStataData&>;
+using CReferrerSiteMap = kfixed_stringmap<CReferrerSiteStatData, CReferrerSiteStatData&>;
+using CTrackedFileMap = kfixed_stringmap<CTrackedFilesStatData, CTrackedFilesStatData&>;
+// Whole minutes of a finished visit -> number of such visits.
+using CStayLengthMap = CPtrMap<unsigned int, unsigned int, unsigned int, unsigned int&>;
+
+class CDayStatData {
+public:
+    // Every table empty, then mfn_v_Reset.
+    CDayStatData();
+    // Empty members, then operator=.
+    CDayStatData(const CDayStatData& o);
+    virtual ~CDayStatData();
+
+    // Times 0, no data, reserved word -1, referrer kinds 0, totals zeroed,
+    // every table emptied (each keeps its grown bucket count), every vector
+    // emptied, the path tree reset.
+    virtual void mfn_v_Reset();
+    // Sizes the vectors (see above), keeping existing elements; a longer
+    // vector is cut. The profile is not used here.
+    virtual void mfn_v_Init(const CProjectData& project, const CProfileData& profile);
+    // Every flag word of every table entry (nested entries included), of the
+    // search engines and of the path tree becomes 0.
+    virtual void mfn_v_ClearAllFlags();
+    // The same walk: each record takes the flags of its nested entries.
+    virtual void mfn_v_InfectAllFlags();
+
+    // Replaces everything with a copy of o (links into o are not copied).
+    CDayStatData& operator=(const CDayStatData& o);
+    // Adds o: time span widened, referrer kinds ORed, totals, tables (by key),
+    // visit lengths, vectors (element by element, skipped with a debug-mode
+    // line when the sizes differ), attack lists joined, the path tree.
+    // The reserved word stays. o must not be this object.
+    CDayStatData& operator+=(const CDayStatData& o);
+
+    // ---- visitor blocks ----
+    // Closes the open visit of every visitor with hits (exit page, path end,
+    // single- or multi-page visit, bounce, stay), then folds the referring
+    // URLs into their sites. Used on a visitor block that passed the visit
+    // filter, right before it is added to the live day; the sites are folded
+    // into the engines and the referrer sum once, on the live day.
+    void mfn_v_RefreshVisitorBeforeAdd();
+    // Closes one visitor's visit like the above, without its stay.
+    void mfn_v_RefreshClientHostBeforeAdd(CClientHostStatData& visitor);
+    // Folds referring URLs into their sites and sites into the search
+    // engines and the referring-site sum, and applies "showseinreferrer" and
+    // "ignoreinternalreferrer". "about:blank" and empty referrers are emptied
+    // (the tables cannot drop single entries, and visitors link to them).
+    void mfn_v_RefreshRefererSiteData();
+    // The URL half of the fold.
+    void mfn_v_RefreshRefererURLData();
+    // Joins o's attack list to this one (see the .cpp); entries are copied.
+    void mfn_v_AddServerAttackData(const CDayStatData& o);
+
+    CKTime m_tmFirst;
+    CKTime m_tmLast;
+    bool m_bHasData = false;
+    int m_iReserved = -1;
+    // Referrer kinds seen: bit 0 another site, bit 1 an internal site, bit 2
+    // a search engine.
+    unsigned int m_dwReferrerFlags = 0;
+    CWebDailyStatData m_TotalData;
+    CBaseStatMap m_mapComputerName;
+    CBaseStatMap m_mapHostName;
+    CBaseStatMap m_mapIPPort;
+    CBaseStatMap m_mapServerName;
+    CBaseStatMap m_mapSiteName;
+    CClientHostMap m_mapClientHost;
+    CBaseStatMap m_mapRemoteHost;
+    CUserMap m_mapUser;
+    CWebFileMap m_mapFile;
+    CBaseStatMap m_mapDirectory;
+    CBaseStatMap m_mapFileExt;
+    CBaseStatMap m_mapAgent;
+    CErrorMap m_mapHTTPError;
+    CErrorMap m_mapWin32Error;
+    CFileReferrerMap m_mapFileReferrer;
+    CReferrerURLMap m_mapReferrerURL;
+    CReferrerSiteMap m_mapReferrerSite;
+    CTrackedFileMap m_mapTrackedFile;
+    CStayLengthMap m_mapStayLength;
+    kvector<CWebBaseStatData> m_vecFileType;
+    kvector<CSearchEngineStatData> m_vecSearchEngine;
+    kvector<CServerAttackStatData> m_vecServerAttack;
+    kvector<CAdvertisingStatData> m_vecAdvertising;
+    kvector<CWebDailyStatData> m_vecHourData;
+    CWebVisitPathItem m_PathTree;
+
+protected:
+    // Credits the part of a visit from its start to its last access (when
+    // above 0 seconds) to the visitor, the day and the hour the part began,
+    // the visit-length table and the referring URL and phrase. Returns the
+    // seconds credited.
+    int64_t CreditStay(CClientHostStatData& v);
+    // Counts a closed visit: exit page, path end, and a bounce and
+    // single-page visit (one page) or a multi-page visit.
+    void CountClosedVisit(CClientHostStatData& v);
+};
+
+// Day archive form (fields 2 to 32 of a day file); see DayFile.h.
+CKArchive& operator<<(CKArchive& ar, const CDayStatData& d);
+CKArchive& operator>>(CKArchive& ar, CDayStatData& d);

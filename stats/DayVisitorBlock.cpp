@@ -1,0 +1,124 @@
+// Closing the visits of a visitor block before it joins the live day, and
+// folding referring URLs into their sites and sites into search engines.
+#include <cstring>
+
+#include "stats/DayStatData.h"
+#include "store/LogDataManager.h"
+
+namespace {
+// Counters, visit counts and stay 0; key, links and flags stay.
+void EmptyReferrer(CReferrerStatData& r) {
+    r.m_i64Hits = r.m_i64Visits = r.m_i64Bandwidth = r.m_i64PageViews = 0;
+    r.m_dwSinglePageVisits = r.m_dwMultiPageVisits = 0;
+    r.m_i64StayLength = 0;
+}
+
+bool IsBlankReferrer(const CFixedStrMapKeyString& key) {
+    return key.mfn_b_IsEmpty() || std::strcmp(key.c_str(), "about:blank") == 0;
+}
+}  // namespace
+
+void CDayStatData::CountClosedVisit(CClientHostStatData& v) {
+    CWebFileStatData* pPage = v.m_pCurPage;
+    if (!pPage) return;
+    CWebVisitPathItem* pNode = v.m_pPathNode;  // set with the page by the analysis
+    ++pPage->m_dwExits;
+    if (pNode) ++pNode->m_dwHits;
+    CReferrerURLStatData* pURL = v.m_pReferrerURL ? &v.m_pReferrerURL->value : nullptr;
+    if (!pNode || pNode->m_iDepth < 2) {
+        ++pPage->m_dwBounces;
+        if (pURL) {
+            ++pURL->m_dwSinglePageVisits;
+            if (v.m_pSearchPhrase) ++v.m_pSearchPhrase->m_dwSinglePageVisits;
+        }
+        ++m_TotalData.m_i64Bounces;
+        ++v.m_dwSinglePageVisits;
+    } else {
+        if (pURL) {
+            ++pURL->m_dwMultiPageVisits;
+            if (v.m_pSearchPhrase) ++v.m_pSearchPhrase->m_dwMultiPageVisits;
+        }
+        ++v.m_dwMultiPageVisits;
+    }
+}
+
+int64_t CDayStatData::CreditStay(CClientHostStatData& v) {
+    const int64_t s = (v.m_tmLastAccess - v.m_tmVisitStart).GetTotalSeconds();
+    if (s <= 0) return 0;
+    v.m_i64StayLength += s;
+    m_TotalData.m_i64StayLength += s;
+    const int iHour = v.m_tmVisitStart.GetHour();
+    if (iHour >= 0 && static_cast<size_t>(iHour) < m_vecHourData.size()) m_vecHourData[iHour].m_i64StayLength += s;
+    ++m_mapStayLength[static_cast<unsigned int>(s / 60)];
+    if (v.m_pReferrerURL) {
+        v.m_pReferrerURL->value.m_i64StayLength += s;
+        if (v.m_pSearchPhrase) v.m_pSearchPhrase->m_i64StayLength += s;
+    }
+    return s;
+}
+
+void CDayStatData::mfn_v_RefreshClientHostBeforeAdd(CClientHostStatData& v) {
+    v.m_iPathDepth = v.m_pPathNode ? v.m_pPathNode->m_iDepth : 0;
+    CountClosedVisit(v);
+}
+
+void CDayStatData::mfn_v_RefreshVisitorBeforeAdd() {
+    for (auto& e : m_mapClientHost) {
+        CClientHostStatData& v = e.value;
+        if (v.m_i64Hits <= 0) continue;
+        mfn_v_RefreshClientHostBeforeAdd(v);
+        CreditStay(v);
+    }
+    // Only the URLs: their site links exist in the block alone. The sites
+    // reach the engines and the referring-site sum when the live day is
+    // folded before it is saved; folding them here as well would count every
+    // block's sites twice there.
+    mfn_v_RefreshRefererURLData();
+}
+
+void CDayStatData::mfn_v_RefreshRefererURLData() {
+    const bool bShowSE = CLogDataManager::X().mfn_x_GetWebLogOption().m_bShowSEInReferrer;
+    for (auto& e : m_mapReferrerURL) {
+        CReferrerURLStatData& url = e.value;
+        if (IsBlankReferrer(e.key)) {
+            EmptyReferrer(url);
+            continue;
+        }
+        if (url.m_i64Hits == 0) continue;
+        if (url.m_pSite) {
+            static_cast<CReferrerStatData&>(*url.m_pSite) += url;
+            if (url.m_pSearchPhrase) {
+                int& n = url.m_pSite->m_iSearchVisits;
+                n += static_cast<int>(url.m_i64Visits);
+                if (n < 1) n = 1;
+            }
+        }
+        if (url.m_pSite && url.m_pSearchPhrase && !bShowSE) EmptyReferrer(url);
+    }
+}
+
+void CDayStatData::mfn_v_RefreshRefererSiteData() {
+    mfn_v_RefreshRefererURLData();
+    const CWebLogOption& opt = CLogDataManager::X().mfn_x_GetWebLogOption();
+    for (auto& e : m_mapReferrerSite) {
+        CReferrerSiteStatData& site = e.value;
+        if (IsBlankReferrer(e.key)) {
+            EmptyReferrer(site);
+            site.m_iSearchVisits = 0;
+            continue;
+        }
+        if (opt.m_bIgnoreInternalReferrer && site.m_iSiteType == CReferrerSiteStatData::kInternalSite) {
+            EmptyReferrer(site);
+            continue;
+        }
+        const bool bEngine = site.m_iSiteType >= 0;
+        // The engine index comes from the options of the run that classified
+        // the site; one outside this day's list is not an engine here.
+        if (bEngine && site.m_iSearchVisits > 0 && static_cast<size_t>(site.m_iSiteType) < m_vecSearchEngine.size())
+            static_cast<CReferrerStatData&>(m_vecSearchEngine[site.m_iSiteType]) += site;
+        if (opt.m_bShowSEInReferrer || !bEngine)
+            m_TotalData.m_sumReferrerSite += site;
+        else
+            EmptyReferrer(site);
+    }
+}

@@ -1,0 +1,99 @@
+// CExDayStatData: one day as it is stored in its day file: CDayStatData plus
+// the tables derived from it just before the day is written (search keywords
+// and phrases, agents, domains, providers, departments, IPv4 networks, visit
+// depths, address families, countries with regions and cities, unique
+// visitors), and the pending visitor blocks a visit filter holds back.
+//
+// Ownership: every map owns its keys and records (arena memory); the region
+// vector owns its countries and, through them, regions and cities; the
+// pending-block table owns its blocks. The pending blocks are never written,
+// copied or added.
+//
+// Sizes: after mfn_v_Reset the depth and region vectors are empty; mfn_v_Init
+// gives 21 visit depths and 243 countries (one per country id). A record is
+// reset and initialised again before it is reused: the derived-table step
+// adds into some members.
+#pragma once
+
+#include <string>
+
+#include "stats/DayStatData.h"
+
+using CReferrerStatMap = kfixed_stringmap<CReferrerStatData, CReferrerStatData&>;
+using CNetworkMap = CPtrMap<unsigned int, unsigned int, CReferrerStatData, CReferrerStatData&>;
+using CUniqueVisitorMap = kfixed_stringmap<CKInt, CKInt&>;
+
+class CExDayStatData : public CDayStatData {
+public:
+    // Visit depths 0..20: visitors by the pages of their last closed visit.
+    static constexpr size_t kVisitDepthCount = 21;
+    // Country ids 0 ("Unknown") to 242.
+    static constexpr size_t kRegionCount = 243;
+
+    CExDayStatData() = default;
+    // Default construction, then operator= (so no pending blocks).
+    CExDayStatData(const CExDayStatData& o);
+    ~CExDayStatData() override;
+
+    void mfn_v_Reset() override;
+    void mfn_v_Init(const CProjectData& project, const CProfileData& profile) override;
+    void mfn_v_ClearAllFlags() override;
+    void mfn_v_InfectAllFlags() override;
+
+    // The base merge, then every derived table by key, the networks, depths
+    // (index by index), address families, countries (skipped with a
+    // debug-mode line when the region vectors differ in length) and unique
+    // visitors; a non-empty unique-visitor table then sets the day's unique
+    // visitor total to its entry count. o must not be this object.
+    CExDayStatData& operator+=(const CExDayStatData& o);
+    // A copy of o's day and derived tables; the pending blocks stay.
+    CExDayStatData& operator=(const CExDayStatData& o);
+
+    // ---- open visits (LiveVisitor.cpp) ----
+    // Settles every visitor with hits and an id at time t: a visit idle for
+    // "sessionlength" minutes (or every visit with bCloseAll) is closed and
+    // counted; the others stay open (flag bit 1) with their page list and
+    // referrer key prepared for "live.dat". The part of each visit up to its
+    // last hit is credited as stay.
+    void mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll);
+    // Replaces the file at sPath with every visitor whose visit is open.
+    // True; a failure throws CKException ("failed in creating %s" /
+    // "failed in writing %s") and leaves the previous file as it was.
+    bool mfn_b_SaveLiveVisitorData(const std::string& sPath);
+    // Reads the visitors of "live.dat" into this day, with counters 0 and
+    // relinked to this day's path tree, files and referring URLs. True when
+    // there is no file or it was read to its end; false (logged) when it
+    // cannot be opened or is damaged; the visitors read completely before the
+    // damage stay.
+    bool mfn_b_LoadLiveVisitorData(const std::string& sPath);
+    // With "ignoreinternalreferrer" on: referrer URLs and sites marked
+    // internal (flag bit 2) get their counters zeroed.
+    void mfn_v_ResetInternalReferrerData();
+    // With "showseinreferrer" off: referrer URLs of a search and engine sites
+    // are reset.
+    void mfn_v_ResetInternalSEReferrerData();
+
+    kfixed_stringmap<CDayStatData, CDayStatData&> m_mapVisitorDayData;
+    CBaseStatMap m_mapSearchKeyword;
+    CReferrerStatMap m_mapSearchPhrase;
+    CBaseStatMap m_mapOS;
+    CBaseStatMap m_mapSpider;
+    CBaseStatMap m_mapBrowser;
+    CBaseStatMap m_mapTopDomain;
+    CBaseStatMap m_mapDomain;
+    CBaseStatMap m_mapISP;
+    CReferrerStatMap m_mapDept;
+    CNetworkMap m_mapClassCNet;  // IPv4 address & 0xFFFFFF00
+    CNetworkMap m_mapClassBNet;  // & 0xFFFF0000
+    CNetworkMap m_mapClassANet;  // & 0xFF000000
+    kvector<int64_t> m_vecVisitDepth;
+    CWebBaseStatData m_IPv4Data;
+    CWebBaseStatData m_IPv6Data;
+    CWebBaseStatData m_IPv6TunnelData;  // 6to4 addresses (2002::/16)
+    kvector<CRegionData> m_vecRegion;
+    CUniqueVisitorMap m_mapUniqueVisitor;  // visitor id -> visits
+};
+
+// Fields 2 to 50 of a day file; see DayFile.h.
+CKArchive& operator<<(CKArchive& ar, const CExDayStatData& d);
+CKArchive& operator>>(CKArchive& ar, CExDayStatData& d);

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "base/KException.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "stats/ExDayStatData.h"
+#include "store/LogDataManager.h"
+#include "tests/stats/StatTestUtil.h"
+
+using kvsatest::ReadFile;
+using kvsatest::ScopedValue;
+using kvsatest::WriteFile;
+
+namespace {
+CWebLogOption& Options() { return CLogDataManager::X().mfn_x_GetWebLogOption(); }
+
+long LocalTime(int day, int h, int m) {
+    std::tm t{};
+    t.tm_year = 124;
+    t.tm_mon = 2;
+    t.tm_mday = day;
+    t.tm_hour = h;
+    t.tm_min = m;
+    t.tm_isdst = -1;
+    return static_cast<long>(std::mktime(&t));
+}
+
+struct Live {
+    CProjectData project;
+    CProfileData profile;
+    kvsatest::TempDir dir;
+    std::string path = dir.file("live.dat");
+    CExDayStatData day;
+    ScopedValue<uint32_t> session{Options().m_dwSessionLength, 30};
+    Live() { day.mfn_v_Init(project, profile); }
+
+    CClientHostStatData& Visit(const char* id, std::initializer_list<const char*> pages, long start, long last,
+                               const char* referrer = nullptr) {
+        CClientHostStatData& v = day.m_mapClientHost[id];
+        v.m_i64Hits = static_cast<int64_t>(pages.size());
+        CWebVisitPathItem* node = &day.m_PathTree;
+        for (const char* p : pages) {
+            node = node->mfn_p_GetChild(p);
+            v.m_pCurPage = &day.m_mapFile[p];
+        }
+        v.m_pPathNode = node;
+        v.m_tmVisitStart = CKTime(start);
+        v.m_tmLastAccess = CKTime(last);
+        if (referrer) v.m_pReferrerURL = day.m_mapReferrerURL.GetAssoc(referrer);
+        return v;
+    }
+    // A fresh next day that takes the carried visits.
+    void NextDay() {
+        day.mfn_v_Reset();
+        day.mfn_v_Init(project, profile);
+    }
+};
+}  // namespace
+
+TEST(LiveVisitor, IdleVisitsCloseAndOpenOnesCarryIntoTheNextDay) {
+    Live l;
+    CClientHostStatData& idle = l.Visit("idle", {"/a"}, LocalTime(5, 23, 30), LocalTime(5, 23, 40));
+    CClientHostStatData& open =
+        l.Visit("open", {"/a", "/b"}, LocalTime(5, 23, 44), LocalTime(5, 23, 45), "http://r.example/");
+    l.day.m_mapClientHost["nohits"].m_tmLastAccess = CKTime(LocalTime(5, 0, 0));
+
+    l.day.mfn_v_ProcessClientHostData(CKTime(LocalTime(6, 0, 10)), false);
+    // Idle exactly 30 minutes closes: a one-page visit.
+    EXPECT_EQ(idle.m_dwFlags & kStatFlagVisitOpen, 0u);
+    EXPECT_EQ(l.day.m_mapFile["/a"].m_dwExits, 1u);
+    EXPECT_EQ(l.day.m_mapFile["/a"].m_dwBounces, 1u);
+    EXPECT_EQ(l.day.m_PathTree.m_ChildMap["/a"].m_dwHits, 1u);
+    EXPECT_EQ(l.day.m_TotalData.m_i64Bounces, 1);
+    EXPECT_EQ(idle.m_dwSinglePageVisits, 1u);
+    EXPECT_EQ(l.day.m_mapFile["/b"].m_dwExits, 0u);
+    // The open visit keeps its pages and referrer for the file.
+    EXPECT_EQ(open.m_dwFlags & kStatFlagVisitOpen, kStatFlagVisitOpen);
+    ASSERT_EQ(open.m_vecPageFile.size(), 2u);
+    EXPECT_STREQ(open.m_vecPageFile[1].c_str(), "/b");
+    EXPECT_STREQ(open.m_strReferrerKey.c_str(), "http://r.example/");
+    // Both parts up to the last hit count as stay in hour 23.
+    EXPECT_EQ(l.day.m_vecHourData[23].m_i64StayLength, 600 + 60);
+    EXPECT_EQ(l.day.m_mapStayLength[10], 1u);
+    EXPECT_EQ(l.day.m_mapStayLength[1], 1u);
+    EXPECT_EQ(l.day.m_mapReferrerURL["http://r.example/"].m_i64StayLength, 60);
+    EXPECT_EQ(open.m_tmVisitStart, open.m_tmLastAccess);
+    EXPECT_TRUE(l.day.m_mapClientHost["nohits"].m_vecPageFile.empty());
+
+    ASSERT_TRUE(l.day.mfn_b_SaveLiveVisitorData(l.path));
+    l.NextDay();
+    ASSERT_TRUE(l.day.mfn_b_LoadLiveVisitorData(l.path));
+    ASSERT_EQ(l.day.m_mapClientHost.GetCount(), 1u);
+    CClientHostStatData& carried = l.day.m_mapClientHost["open"];
+    EXPECT_EQ(carried.m_i64Hits, 0);  // counts nothing until its next hit
+    EXPECT_EQ(carried.m_dwFlags, 0u);
+    EXPECT_EQ(carried.m_tmLastAccess.GetTime(), LocalTime(5, 23, 45));
+    ASSERT_NE(carried.m_pPathNode, nullptr);
+    EXPECT_EQ(carried.m_pPathNode->m_iDepth, 2);
+    EXPECT_STREQ(carried.m_pPathNode->m_PageName.c_str(), "/b");
+    EXPECT_EQ(carried.m_pCurPage, &l.day.m_mapFile["/b"]);
+    EXPECT_EQ(carried.m_pCurPage->m_iFileType, 0);
+    ASSERT_NE(carried.m_pReferrerURL, nullptr);
+    EXPECT_STREQ(carried.m_pReferrerURL->key.c_str(), "http://r.example/");
+
+    // Written with a deeper path than the loading run allows: the path is
+    // cut, the current page is still the last one.
+    ScopedValue<int> depth(Options().m_AnalyzeOption.m_iMaxPathDepth, 1);
+    l.NextDay();
+    ASSERT_TRUE(l.day.mfn_b_LoadLiveVisitorData(l.path));
+    EXPECT_EQ(l.day.m_mapClientHost["open"].m_pPathNode->m_iDepth, 1);
+    EXPECT_EQ(l.day.m_mapClientHost["open"].m_pCurPage, &l.day.m_mapFile["/b"]);
+}
+
+TEST(LiveVisitor, NoOpenVisitWritesTheTerminatorAndAMissingFileLoadsNothing) {
+    Live l;
+    l.Visit("done", {"/a"}, LocalTime(5, 10, 0), LocalTime(5, 10, 0));
+    l.day.mfn_v_ProcessClientHostData(CKTime(LocalTime(5, 12, 0)), false);
+    EXPECT_TRUE(l.day.m_mapStayLength.IsEmpty());  // 0 seconds: no stay, no length
+    ASSERT_TRUE(l.day.mfn_b_SaveLiveVisitorData(l.path));
+    EXPECT_EQ(kvsatest::Hex(ReadFile(l.path)), "01 00 00 00 00");
+    l.NextDay();
+    EXPECT_TRUE(l.day.mfn_b_LoadLiveVisitorData(l.path));
+    EXPECT_TRUE(l.day.m_mapClientHost.IsEmpty());
+    EXPECT_TRUE(l.day.mfn_b_LoadLiveVisitorData(l.dir.file("absent.dat")));
+    EXPECT_TRUE(l.day.m_mapClientHost.IsEmpty());
+
+    // With close-all every visit ends, idle or not.
+    l.Visit("busy", {"/a"}, LocalTime(5, 11, 0), LocalTime(5, 11, 59));
+    l.day.mfn_v_ProcessClientHostData(CKTime(LocalTime(5, 12, 0)), true);
+    EXPECT_EQ(l.day.m_mapClientHost["busy"].m_dwSinglePageVisits, 1u);
+}
+
+TEST(LiveVisitor, DamagedFileKeepsTheCompleteVisitorsBeforeIt) {
+    ScopedValue<bool> quiet(g_bQuiteMode, true);
+    Live l;
+    l.Visit("first", {"/a"}, LocalTime(5, 23, 50), LocalTime(5, 23, 55));
+    l.day.mfn_v_ProcessClientHostData(CKTime(LocalTime(5, 23, 59)), false);
+    ASSERT_TRUE(l.day.mfn_b_SaveLiveVisitorData(l.path));
+    const std::string one = ReadFile(l.path);
+    const std::string record = one.substr(0, one.size() - 5);
+    // Two visitors, the second cut in the middle of its record; then one
+    // whose page count is far beyond the file.
+    std::string second = record;
+    second.replace(4, 5, std::string("secnd"));
+    const size_t posCount = second.find(std::string("\1") + kvsatest::Le32(1));
+    ASSERT_NE(posCount, std::string::npos);
+    l.NextDay();
+    const uint64_t nLive = statstest::LiveArenaItems();
+    for (const std::string& bad : {record + second.substr(0, second.size() - 9),
+                                   record + kvsatest::Patched(second, posCount + 1, kvsatest::Le32(0x7FFFFFF0u))}) {
+        WriteFile(l.path, bad);
+        l.NextDay();
+        EXPECT_FALSE(l.day.mfn_b_LoadLiveVisitorData(l.path));
+        EXPECT_EQ(l.day.m_mapClientHost.GetCount(), 1u);
+        CClientHostStatData* p = nullptr;
+        EXPECT_TRUE(l.day.m_mapClientHost.Lookup("first", p));
+        EXPECT_NE(p->m_pCurPage, nullptr);
+    }
+    l.NextDay();
+    EXPECT_EQ(statstest::LiveArenaItems(), nLive);
+}
+
+TEST(LiveVisitor, FailedSaveThrowsAndLeavesTheOldFile) {
+    ScopedValue<bool> quiet(g_bQuiteMode, true);
+    Live l;
+    const std::string path = l.dir.file(std::string(250, 'l'));
+    WriteFile(path, "old");
+    l.Visit("v", {"/a"}, LocalTime(5, 23, 50), LocalTime(5, 23, 55));
+    l.day.mfn_v_ProcessClientHostData(CKTime(LocalTime(5, 23, 59)), false);
+    try {
+        l.day.mfn_b_SaveLiveVisitorData(path);
+        FAIL();
+    } catch (const CKException& e) {
+        EXPECT_EQ(std::string(e.what()), "failed in creating " + path);
+    }
+    EXPECT_EQ(ReadFile(path), "old");
+}
+
+TEST(LiveVisitor, InternalAndSearchReferrersAreEmptiedByTheirOptions) {
+    ScopedValue<bool> internal(Options().m_bIgnoreInternalReferrer, true);
+    ScopedValue<bool> show(Options().m_bShowSEInReferrer, false);
+    Live l;
+    CSearchPhraseMap phrases;
+    CReferrerURLStatData& own = l.day.m_mapReferrerURL["http://own/"];
+    own.m_i64Hits = 2;
+    own.m_dwFlags = 4;
+    CReferrerSiteStatData& engine = l.day.m_mapReferrerSite["http://engine"];
+    engine.m_iSiteType = 0;
+    engine.m_i64Hits = 3;
+    CReferrerURLStatData& search = l.day.m_mapReferrerURL["http://engine/?q"];
+    search.m_i64Hits = 3;
+    search.m_pSite = &engine;
+    search.m_pSearchPhrase = phrases.GetAssoc("q");
+    l.day.m_mapReferrerSite["http://other"].m_i64Hits = 1;
+    l.day.mfn_v_ResetInternalReferrerData();
+    l.day.mfn_v_ResetInternalSEReferrerData();
+    EXPECT_EQ(own.m_i64Hits, 0);
+    EXPECT_EQ(own.m_dwFlags, 4u);
+    EXPECT_EQ(search.m_i64Hits, 0);
+    EXPECT_EQ(engine.m_i64Hits, 0);
+    EXPECT_EQ(l.day.m_mapReferrerSite["http://other"].m_i64Hits, 1);
+}
