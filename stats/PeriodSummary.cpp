@@ -1,8 +1,11 @@
 // The summaries of a summed report period: visits-per-visitor histogram,
 // activity summary and the tracked-file list.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "stats/WebReportData.h"
+#include "store/LogDataManager.h"
 
 const int g_aNumberOfVisitLimit[8] = {10, 16, 26, 50, 100, 200, 400, 0};
 
@@ -146,4 +149,28 @@ void CWebReportData::mfn_v_RefreshTrackedFileArray() {
         m_vecTrackedFile.push_back(std::move(item));
     }
     std::sort(m_vecTrackedFile.begin(), m_vecTrackedFile.end(), CDescendingTrackedFileNameItemSortByFileName());
+}
+
+void CWebReportData::mfn_v_AppySysOptionToReferrerData() {
+    const CWebLogOption& opt = CLogDataManager::X().mfn_x_GetWebLogOption();
+    const bool bShowSE = opt.m_bShowSEInReferrer;
+    const bool bIgnoreInternal = opt.m_bIgnoreInternalReferrer;
+    auto hidden = [&](const CReferrerSiteStatData& site) {
+        return (bIgnoreInternal && site.m_iSiteType == -2) || (!bShowSE && site.m_iSiteType >= 0);
+    };
+    // The split writes into its text; a key longer than the buffer is cut
+    // at its end, so its site part (which comes first) is still found.
+    std::vector<char> buf(kReferrerWorkBufferSize);
+    for (auto* p = m_mapReferrerURL.mfn_p_GetFirstAssoc(); p; p = m_mapReferrerURL.mfn_p_GetNextAssoc(p)) {
+        const char* pszKey = p->key.c_str();
+        const size_t n = std::min(std::strlen(pszKey), buf.size() - 1);
+        std::memcpy(buf.data(), pszKey, n);
+        buf[n] = '\0';
+        CRefererItemData item;
+        if (!fn_b_ParseRefererURL(buf.data(), item) || !item.m_pszSite) continue;
+        CReferrerSiteStatData* pSite = nullptr;
+        if (m_mapReferrerSite.Lookup(item.m_pszSite, pSite) && hidden(*pSite)) p->value.mfn_v_Reset();
+    }
+    for (auto& e : m_mapReferrerSite)
+        if (hidden(e.value)) e.value.mfn_v_Reset();
 }

@@ -92,6 +92,13 @@ public:
     void mfn_v_GenerateActivitySummaryData();
     // The tracked files with hits, larger name first.
     void mfn_v_RefreshTrackedFileArray();
+    // Resets (keys kept) the referring sites that "ignoreinternalreferrer"
+    // (internal sites) or a "showseinreferrer" off (search engines) hide,
+    // and the referring URLs whose site is such a site.
+    void mfn_v_AppySysOptionToReferrerData();
+
+    // Room for one referring-URL key while it is split; longer keys are cut.
+    static constexpr size_t kReferrerWorkBufferSize = 262144;
 
     CDailyTotalMap m_mapDayData;
     CDailyTotalMap m_mapMonthData;

@@ -3,6 +3,8 @@
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/WebReportData.h"
+#include "store/LogDataManager.h"
+#include "tests/testutil/TestUtil.h"
 
 namespace {
 struct Period {
@@ -123,4 +125,45 @@ TEST(PeriodSummary, TrackedFilesWithHitsLargerNameFirst) {
     for (const CTrackedFileNameItem& it : p.set.m_vecTrackedFile) names.push_back(it.m_strFileName);
     EXPECT_EQ(names, (std::vector<std::string>{"\xC3\xA9", "b", "ab", "a"}));
     EXPECT_EQ(p.set.m_vecTrackedFile[1].m_pData, &p.set.m_mapTrackedFile.mfn_p_Lookup("b")->value);
+}
+
+TEST(PeriodSummary, ReferrerOptionsResetHiddenSitesAndTheirUrls) {
+    CWebLogOption& opt = CLogDataManager::X().mfn_x_GetWebLogOption();
+    kvsatest::ScopedValue<bool> show(opt.m_bShowSEInReferrer, false);
+    kvsatest::ScopedValue<bool> internal(opt.m_bIgnoreInternalReferrer, true);
+    Period p;
+    auto site = [&](const char* key, int type) {
+        CReferrerSiteStatData& s = p.set.m_mapReferrerSite[key];
+        s.m_i64Hits = 1;
+        s.m_iSiteType = type;
+    };
+    site("http://own.example", CReferrerSiteStatData::kInternalSite);
+    site("http://engine.example", 0);
+    site("http://other.example", CReferrerSiteStatData::kOtherSite);
+    // A key longer than the work buffer is cut, and its site still found.
+    const std::string longUrl = "http://own.example/" + std::string(CWebReportData::kReferrerWorkBufferSize, 'x');
+    for (const std::string& url : {std::string("http://own.example/a"), std::string("http://engine.example/s?q=1"),
+                                   std::string("http://other.example/b"), std::string("http://unknown.example/c"), longUrl})
+        p.set.m_mapReferrerURL[url.c_str()].m_i64Hits = 2;
+
+    p.set.mfn_v_AppySysOptionToReferrerData();
+    EXPECT_EQ(p.set.m_mapReferrerURL["http://own.example/a"].m_i64Hits, 0);
+    EXPECT_EQ(p.set.m_mapReferrerURL["http://engine.example/s?q=1"].m_i64Hits, 0);
+    EXPECT_EQ(p.set.m_mapReferrerURL[longUrl.c_str()].m_i64Hits, 0);
+    EXPECT_EQ(p.set.m_mapReferrerURL["http://other.example/b"].m_i64Hits, 2);
+    EXPECT_EQ(p.set.m_mapReferrerURL["http://unknown.example/c"].m_i64Hits, 2);
+    EXPECT_EQ(p.set.m_mapReferrerSite["http://own.example"].m_i64Hits, 0);
+    EXPECT_EQ(p.set.m_mapReferrerSite["http://engine.example"].m_i64Hits, 0);
+    EXPECT_EQ(p.set.m_mapReferrerSite["http://other.example"].m_i64Hits, 1);
+    EXPECT_EQ(p.set.m_mapReferrerURL.GetCount(), 5u);  // reset records keep their keys
+}
+
+TEST(PeriodSummary, EqualHitsKeepTheDayMetFirst) {
+    Period p;
+    p.AddDay(1, 5, 1, 0, 0);
+    p.AddDay(2, 5, 1, 0, 0);
+    p.set.mfn_v_GenerateActivitySummaryData();
+    const int first = p.set.m_mapDayData.begin()->first;  // the day map's own order
+    EXPECT_EQ(p.set.m_iMostActiveDayIdx, first);
+    EXPECT_EQ(p.set.m_iLeastActiveDayIdx, first);
 }
