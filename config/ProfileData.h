@@ -47,10 +47,15 @@ public:
     CFileNameSearchString m_Param;     // "param": query pattern, "" for none
 };
 
-// The name of one tracked file that has hits in a report period.
+class CTrackedFilesStatData;
+
+// The name of one tracked file that has hits in a report period, and its
+// record in the period's tracked-file table (not owned; valid until that
+// table changes).
 class CTrackedFileNameItem {
 public:
     std::string m_strFileName;
+    CTrackedFilesStatData* m_pData = nullptr;
 };
 
 // Splits a tracked-file text at its first '?': the text before it is the
