@@ -30,7 +30,10 @@
 #include "report/ReportOption.h"
 #include "report/WebBasePtrSortItem.h"
 #include "stats/BaseStatData.h"
+#include "stats/ExDayStatData.h"
 #include "store/RankedSaveFlag.h"
+
+class CProfileData;
 
 // Kinds of trimmable tables of a day. 18 to 21 are reserved and name no table.
 enum EStatDataType : int32_t {
@@ -115,6 +118,37 @@ public:
     // when that is hits, visits, bandwidth or pageviews with descending order.
     // Otherwise writes the debug-mode error line and returns false.
     bool mfn_b_GetGenericSortField(const CReportOption& node, ERptSortFieldType& eField) const;
+
+    // ---- the trimming run (DayTrim.cpp) ----
+    // Clears every flag of data, rebuilds the report map from the profile's
+    // tree, takes the factor from the program-wide analysis options and
+    // flags what the reports can show; nested entries then carry their flags
+    // up to their parents. The attack list is cut in place. Returns 0.
+    int mfn_i_ProcessData(const CProfileData& profile, CExDayStatData& data);
+
+    // The rules of the run, each over one table; they only add flags (the
+    // attack rule removes attacks). iFileType: -2 every file, 0..4 a group.
+    void mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(CWebFileMap& map, int iFileType);
+    void mfn_v_SetCientHostDataMapSaveFlags(CClientHostMap& map);
+    void mfn_v_SetFileReferrerDataSaveFlagsByDataType(EStatDataType eType, CFileReferrerMap& map);
+    // At most 100 status codes in map order, then per class (404, other 4xx,
+    // 5xx) the first n referrers of failing files by hits.
+    void mfn_v_SetWebErrorDataSaveFlags(CErrorMap& map);
+    void mfn_v_SetWinErrorDataSaveFlags(CErrorMap& map);
+    void mfn_v_SetIPStatMapSaveFlagsByDataType(EStatDataType eType, CNetworkMap& map);
+    // The root and the first max(10 x item count, 1000) nodes by path ends.
+    void mfn_v_SetPagePathDataSaveFlags(CWebVisitPathItem& root);
+    // Every country, every region of China and the United States, the first
+    // n cities per city report.
+    void mfn_v_SetRegionDataSaveFlags(kvector<CRegionData>& vec);
+    void mfn_v_SetSearchEngineDataSaveFlags(kvector<CSearchEngineStatData>& vec);
+    // Keeps only the newest n(report) attacks (the list's tail), in order.
+    void mfn_v_LimitServerAttackSaveFlags(kvector<CServerAttackStatData>& vec);
+    // The sub-table keep rules on every tracked file with the save flag.
+    void mfn_v_LimitTrackFileSubData(CTrackedFileMap& map);
+    // ORs save and visit-open (3) into every visitor whose last access minus
+    // t is below iSeconds. Not called by the run.
+    static void mfn_v_SetClientHostSaveFlagByLastVisitTime(CClientHostMap& map, const CKTime& t, int iSeconds);
 
 private:
     khash_map<EReportID, const CReportOption*> m_mapReportOption;

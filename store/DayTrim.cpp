@@ -1,0 +1,365 @@
+// The trimming run of CDayStatDataLimitSizeProcessor and the keep rules of the
+// tables that need more than the generic rule (files by group, visitors,
+// stolen-object referrers, errors, networks, page paths, regions, search
+// engines, attacks, tracked-file sub-tables).
+#include <algorithm>
+#include <cstring>
+
+#include "app/EventLogManager.h"
+#include "classify/KavroCountry.h"
+#include "config/ProfileData.h"
+#include "store/LogDataManager.h"
+#include "store/StatKindLimits.h"
+
+namespace {
+
+// Arrays that gather entries across many parent entries reserve this much.
+constexpr size_t kGatherReserve = 100000;
+// The most status codes a day keeps.
+constexpr unsigned int kMaxStatusCodes = 100;
+
+size_t ClampCount(int n, size_t nSize) { return n <= 0 ? 0 : std::min(static_cast<size_t>(n), nSize); }
+
+template <class T>
+int64_t MeasureOf(const T* p, ERptSortFieldType eField) {
+    switch (eField) {
+    case emRSFTHits: return p->m_i64Hits;
+    case emRSFTVisits: return p->m_i64Visits;
+    case emRSFTBandwidth: return p->m_i64Bandwidth;
+    default: return p->m_i64PageViews;
+    }
+}
+
+// The ranking step of the network and city rules: sorts vec by the node's
+// measure (fields 0 to 3, descending order) and flags the first n records
+// whose measure is not 0. Other settings log and flag nothing; the array
+// keeps the order it had.
+template <class T>
+void RankAndFlagNonZero(const CDayStatDataLimitSizeProcessor& proc, const CReportOption& node, kvector<T*>& vec) {
+    const ERptSortFieldType eField = node.mfn_e_GetSortFieldType();
+    const bool bUsable = eField >= emRSFTHits && eField <= emRSFTPageviews;
+    if (bUsable && node.mfn_e_GetSortType() == emRSTDescending) {
+        switch (eField) {
+        case emRSFTHits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits()); break;
+        case emRSFTVisits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits()); break;
+        case emRSFTBandwidth: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByBandwidth()); break;
+        default: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByPageView()); break;
+        }
+    } else {
+        fn_v_LogStatKindRuleError(__LINE__);
+    }
+    const size_t n = ClampCount(proc.mfn_i_GetSaveItemCount(node), vec.size());
+    if (!bUsable) {
+        for (size_t i = 0; i < n; ++i) fn_v_LogStatKindRuleError(__LINE__);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (MeasureOf(vec[i], eField) != 0) vec[i]->mfn_v_AddFlags(kStatFlagSave);
+}
+
+// Flags the first n of vec after sorting it by hits, larger first.
+void SortByHitsAndFlag(kvector<CWebBaseStatData*>& vec, int n) {
+    std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits());
+    const size_t nKeep = ClampCount(n, vec.size());
+    for (size_t i = 0; i < nKeep; ++i) vec[i]->mfn_v_AddFlags(kStatFlagSave);
+}
+
+// Appends every referrer of every failing file of the code entry.
+void GatherErrorReferrers(CErrorStatData& code, kvector<CWebBaseStatData*>& vec) {
+    for (auto& file : code.m_mapFile)
+        for (auto& ref : file.value.m_mapReferrer) vec.push_back(&ref.value);
+}
+
+}  // namespace
+
+int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profile, CExDayStatData& data) {
+    data.mfn_v_ClearAllFlags();
+    mfn_v_SetReportTree(profile.m_ReportOption);
+    mfn_v_SetDataSaveFactor(CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_iDataSaveFactor);
+
+    for (const int iFileType : {0, 1, 2, 3, 4, -2}) mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(data.m_mapFile, iFileType);
+    mfn_v_SetCientHostDataMapSaveFlags(data.m_mapClientHost);
+
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapUser, emSDTUser);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapDirectory, emSDTDirectory);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapFileExt, emSDTFileExt);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapReferrerURL, emSDTReferrerURL);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapReferrerSite, emSDTReferrerSite);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapTrackedFile, emSDTTrackedFile);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSearchKeyword, emSDTSearchKeyword);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSearchPhrase, emSDTSearchPhrase);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapOS, emSDTOS);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSpider, emSDTSpider);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapBrowser, emSDTBrowser);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapTopDomain, emSDTTopDomain);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapDomain, emSDTDomain);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapISP, emSDTISP);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapFileReferrer, emSDTFileReferrer);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapServerName, emSDTServerName);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSiteName, emSDTSiteName);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapIPPort, emSDTIPPort);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapComputerName, emSDTComputerName);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapHostName, emSDTHostName);
+    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapDept, emSDTDept);
+
+    mfn_v_SetFileReferrerDataSaveFlagsByDataType(emSDTFileReferrer, data.m_mapFileReferrer);
+    mfn_v_SetWebErrorDataSaveFlags(data.m_mapHTTPError);
+    mfn_v_SetWinErrorDataSaveFlags(data.m_mapWin32Error);
+    mfn_v_SetIPStatMapSaveFlagsByDataType(emSDTClassBNet, data.m_mapClassBNet);
+    mfn_v_SetIPStatMapSaveFlagsByDataType(emSDTClassCNet, data.m_mapClassCNet);
+    for (auto& net : data.m_mapClassANet) net.value.mfn_v_AddFlags(kStatFlagSave);
+
+    mfn_v_SetPagePathDataSaveFlags(data.m_PathTree);
+    mfn_v_SetRegionDataSaveFlags(data.m_vecRegion);
+    mfn_v_SetSearchEngineDataSaveFlags(data.m_vecSearchEngine);
+    mfn_v_LimitServerAttackSaveFlags(data.m_vecServerAttack);
+    mfn_v_LimitTrackFileSubData(data.m_mapTrackedFile);
+
+    data.mfn_v_InfectAllFlags();
+    return 0;
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(CWebFileMap& map,
+                                                                                         int iFileType) {
+    EStatDataType eType;
+    switch (iFileType) {
+    case -2: eType = emSDTFile; break;
+    case 0: eType = emSDTPage; break;
+    case 1: eType = emSDTDownloadFile; break;
+    case 2: eType = emSDTImage; break;
+    case 3: eType = emSDTVideo; break;
+    case 4: eType = emSDTAudio; break;
+    default: fn_v_LogStatKindRuleError(__LINE__); return;
+    }
+    const std::span<const EReportID> ids = mfn_x_GetReportIDsByDataType(eType);
+    if (ids.empty()) {
+        fn_v_LogStatKindRuleError(__LINE__);
+        return;
+    }
+    for (const EReportID eID : ids) {
+        const CReportOption* pNode = mfn_p_GetReportOption(eID);
+        if (!pNode) continue;
+        const ERptSortFieldType eField = pNode->mfn_e_GetSortFieldType();
+        const uint64_t n = static_cast<uint64_t>(mfn_i_GetSaveItemCount(*pNode));
+        if (pNode->mfn_e_GetSortType() != emRSTDescending) {
+            // Only the hits ranking has an ascending form: fewest hits first.
+            if (eField == emRSFTHits)
+                fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, CAscendingWebBaseStatDataSortByHits(), n);
+            else
+                fn_v_LogStatKindRuleError(__LINE__);
+            continue;
+        }
+        auto flag = [&](auto cmp) { fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, cmp, n); };
+        switch (eField) {
+        case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
+        case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
+        case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
+        case emRSFTEntries: flag(CDescendingFileStatDataSortByEntry()); break;
+        case emRSFTExits: flag(CDescendingFileStatDataSortByExit()); break;
+        case emRSFTStayLength: flag(CDescendingFileStatDataSortByStayLen()); break;
+        case emRSFTTimeTaken: flag(CDescendingFileStatDataSortByTimeTaken()); break;
+        case emRSFTSpiderAccesses: flag(CDescendingFileStatDataSortBySpiderAccessed()); break;
+        case emRSFTSearched: flag(CDescendingFileStatDataSortBySearched()); break;
+        case emRSFTBounces: flag(CDescendingFileStatDataSortByBounce()); break;
+        case emRSFTBounceRate: flag(CDescendingFileStatDataSortByBounceRate()); break;
+        case emRSFTSearchPhrases: {
+            // Each file's phrases by the plain item count; they are stored only
+            // with a file that stays.
+            const int iCount = pNode->mfn_i_GetItemCount();
+            const uint64_t nPhrases = iCount > 0 ? static_cast<uint64_t>(iCount) : 0;
+            for (auto& file : map)
+                if (!file.value.m_mapSearchPhrase.IsEmpty())
+                    fn_v_SetWebBaseDataMapSaveFlags(file.value.m_mapSearchPhrase, CDescendingWebBaseStatDataSortByHits(),
+                                                    nPhrases);
+            break;
+        }
+        default: fn_v_LogStatKindRuleError(__LINE__); break;
+        }
+    }
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_SetCientHostDataMapSaveFlags(CClientHostMap& map) {
+    const std::span<const EReportID> ids = mfn_x_GetReportIDsByDataType(emSDTClientHost);
+    if (ids.empty()) {
+        fn_v_LogStatKindRuleError(__LINE__);
+        return;
+    }
+    for (const EReportID eID : ids) {
+        const CReportOption* pNode = mfn_p_GetReportOption(eID);
+        if (!pNode) continue;
+        const ERptSortFieldType eField = pNode->mfn_e_GetSortFieldType();
+        const uint64_t n = static_cast<uint64_t>(mfn_i_GetSaveItemCount(*pNode));
+        auto flag = [&](auto cmp) { fn_v_SetWebBaseDataMapSaveFlags(map, cmp, n); };
+        if (pNode->mfn_e_GetSortType() != emRSTDescending) {
+            fn_v_LogStatKindRuleError(__LINE__);
+            continue;
+        }
+        switch (eField) {
+        case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
+        case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
+        case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
+        case emRSFTPageviews: flag(CDescendingWebBaseStatDataSortByPageView()); break;
+        case emRSFTLastAccessTime: flag(CDescendingClientHostStatDataSortByLastVisitTime()); break;
+        case emRSFTStayLength: flag(CDescendingClientHostStatDataSortByStayTimeLength()); break;
+        case emRSFTStayLengthPerVisit: flag(CDescendingClientHostStatDataSortByStayLenPerVisits()); break;
+        case emRSFTSpiderHits: flag(CDescendingClientHostStatDataSortBySpiderHits()); break;
+        default: fn_v_LogStatKindRuleError(__LINE__); break;
+        }
+    }
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_SetFileReferrerDataSaveFlagsByDataType(EStatDataType eType,
+                                                                                  CFileReferrerMap& map) {
+    if (map.IsEmpty()) return;
+    const std::span<const EReportID> ids = mfn_x_GetReportIDsByDataType(eType);
+    if (ids.empty()) {
+        fn_v_LogStatKindRuleError(__LINE__);
+        return;
+    }
+    kvector<CWebBaseStatData*> vec;
+    vec.reserve(kGatherReserve);
+    for (auto& obj : map)
+        for (auto& ref : obj.value.m_mapReferrer) vec.push_back(&ref.value);
+    for (const EReportID eID : ids) {
+        const CReportOption* pNode = mfn_p_GetReportOption(eID);
+        if (!pNode) continue;
+        switch (pNode->mfn_e_GetSortFieldType()) {
+        case emRSFTHits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits()); break;
+        case emRSFTVisits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits()); break;
+        case emRSFTBandwidth: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByBandwidth()); break;
+        default: break;  // the present order
+        }
+        const size_t n = ClampCount(mfn_i_GetSaveItemCount(*pNode), vec.size());
+        for (size_t i = 0; i < n; ++i) vec[i]->mfn_v_AddFlags(kStatFlagSave);
+    }
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_SetWebErrorDataSaveFlags(CErrorMap& map) {
+    if (map.GetCount() > kMaxStatusCodes) fn_v_LogStatKindRuleError(__LINE__);
+    unsigned int nFlagged = 0;
+    for (auto* p = map.mfn_p_GetFirstAssoc(); p && nFlagged < kMaxStatusCodes; p = map.mfn_p_GetNextAssoc(p), ++nFlagged)
+        p->value.mfn_v_AddFlags(kStatFlagSave);
+
+    struct ErrorClass {
+        EReportID eID;
+        bool (*match)(const char*);
+    };
+    static constexpr ErrorClass kClasses[] = {
+        {emRIDE404PageNotFoundErrors, [](const char* k) { return std::strncmp(k, "404", 3) == 0; }},
+        {emRIDOtherClientErrors, [](const char* k) { return k[0] == '4' && std::strncmp(k, "404", 3) != 0; }},
+        {emRIDServerErrors, [](const char* k) { return k[0] == '5'; }},
+    };
+    kvector<CWebBaseStatData*> vec;
+    for (const ErrorClass& c : kClasses) {
+        vec.clear();
+        vec.reserve(kGatherReserve);
+        for (auto& code : map) {
+            const char* pcszKey = code.key.c_str();
+            if (std::strlen(pcszKey) < 3) {
+                LOG("%s is not valid status code", pcszKey);
+                continue;
+            }
+            if (c.match(pcszKey)) GatherErrorReferrers(code.value, vec);
+        }
+        const CReportOption* pNode = mfn_p_GetReportOption(c.eID);
+        if (pNode) SortByHitsAndFlag(vec, mfn_i_GetSaveItemCount(*pNode));
+    }
+    for (auto& code : map) code.value.mfn_v_InfectFlags();
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_SetWinErrorDataSaveFlags(CErrorMap& map) {
+    const CReportOption* pNode = mfn_p_GetReportOption(emRIDWindowsErrorsGrid126);
+    if (!pNode) return;
+    const int n = mfn_i_GetSaveItemCount(*pNode);
+    fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByHits(), static_cast<uint64_t>(n));
+    kvector<CWebBaseStatData*> vec;
+    vec.reserve(kGatherReserve);
+    for (auto& code : map) GatherErrorReferrers(code.value, vec);
+    SortByHitsAndFlag(vec, n);
+    for (auto& code : map) code.value.mfn_v_InfectFlags();
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_SetIPStatMapSaveFlagsByDataType(EStatDataType eType, CNetworkMap& map) {
+    if (map.IsEmpty()) return;
+    const std::span<const EReportID> ids = mfn_x_GetReportIDsByDataType(eType);
+    if (ids.empty()) {
+        fn_v_LogStatKindRuleError(__LINE__);
+        return;
+    }
+    kvector<CReferrerStatData*> vec;
+    vec.reserve(map.GetCount());
+    for (auto& net : map) vec.push_back(&net.value);
+    for (const EReportID eID : ids)
+        if (const CReportOption* pNode = mfn_p_GetReportOption(eID)) RankAndFlagNonZero(*this, *pNode, vec);
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_SetPagePathDataSaveFlags(CWebVisitPathItem& root) {
+    root.m_dwFlags |= kStatFlagSave;
+    const CReportOption* pNode = mfn_p_GetReportOption(emRIDTopPathThroughAccess);
+    if (!pNode) return;
+    kvector<CWebVisitPathItem*> vec;
+    root.mfn_v_GetSortedPathItemArray(vec, false);
+    const int64_t nWanted = std::max<int64_t>(10 * static_cast<int64_t>(pNode->mfn_i_GetItemCount()), 1000);
+    const size_t n = std::min(static_cast<size_t>(nWanted), vec.size());
+    for (size_t i = 0; i < n; ++i) vec[i]->m_dwFlags |= kStatFlagSave;
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_SetRegionDataSaveFlags(kvector<CRegionData>& vec) {
+    for (CRegionData& country : vec) country.mfn_v_AddFlags(kStatFlagSave);
+    for (const size_t id : {static_cast<size_t>(emCIDChina), static_cast<size_t>(emCIDUnitedStates)}) {
+        if (id >= vec.size()) continue;
+        for (auto& region : vec[id].m_mapChild) region.value.mfn_v_AddFlags(kStatFlagSave);
+    }
+    kvector<CRegionData*> cities;
+    cities.reserve(kGatherReserve);
+    for (CRegionData& country : vec)
+        for (auto& region : country.m_mapChild)
+            for (auto& city : region.value.m_mapChild) cities.push_back(&city.value);
+    for (const EReportID eID : {emRIDMostActiveCitiesBar, emRIDMostActiveCitiesGrid})
+        if (const CReportOption* pNode = mfn_p_GetReportOption(eID)) RankAndFlagNonZero(*this, *pNode, cities);
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_SetSearchEngineDataSaveFlags(kvector<CSearchEngineStatData>& vec) {
+    const CReportOption* pNode = mfn_p_GetReportOption(emRIDPhraseBySearchEngines);
+    if (!pNode) return;
+    const int n = mfn_i_GetSaveItemCount(*pNode);
+    kvector<CReferrerStatData*> phrases;
+    for (CSearchEngineStatData& engine : vec) {
+        phrases.clear();
+        phrases.reserve(engine.m_mapSearchPhrase.GetCount());
+        for (auto& p : engine.m_mapSearchPhrase) phrases.push_back(&p.value);
+        std::sort(phrases.begin(), phrases.end(), CDescendingWebBaseStatDataSortByVisits());
+        const size_t nKeep = ClampCount(n, phrases.size());
+        for (size_t i = 0; i < nKeep; ++i) phrases[i]->mfn_v_AddFlags(kStatFlagSave);
+    }
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_LimitServerAttackSaveFlags(kvector<CServerAttackStatData>& vec) {
+    const CReportOption* pNode = mfn_p_GetReportOption(emRIDMostRecentServerAttack);
+    if (!pNode) return;
+    const size_t n = ClampCount(mfn_i_GetSaveItemCount(*pNode), vec.size());
+    if (n >= vec.size()) return;
+    vec.erase(vec.begin(), vec.end() - static_cast<std::ptrdiff_t>(n));
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_LimitTrackFileSubData(CTrackedFileMap& map) {
+    for (auto& tf : map) {
+        CTrackedFilesStatData& r = tf.value;
+        if (!(r.m_dwFlags & kStatFlagSave)) continue;
+        fn_v_SetTrakFileSubHashMapSaveFlags(*this, r.m_mapFileReferrer, emRIDReferrersOfFile);
+        fn_v_SetTrakFileSubHashMapSaveFlags(*this, r.m_mapVisitReferrer, emRIDReferrersOfVisitsWhoAccessedFile);
+        fn_v_SetTrakFileSubHashMapSaveFlags(*this, r.m_mapQueryString, emRIDTopParameters);
+        fn_v_SetTrakFileSubHashMapSaveFlags(*this, r.m_mapParameter, emRIDParameterAnalysis);
+        for (auto& param : r.m_mapParameter)
+            if (param.value.m_dwFlags & kStatFlagSave)
+                fn_v_SetTrakFileSubHashMapSaveFlags(*this, param.value.m_mapValue, emRIDParameterAnalysis);
+    }
+}
+
+void CDayStatDataLimitSizeProcessor::mfn_v_SetClientHostSaveFlagByLastVisitTime(CClientHostMap& map, const CKTime& t,
+                                                                                int iSeconds) {
+    for (auto& v : map) {
+        const int64_t iDiff = static_cast<int64_t>(v.value.m_tmLastAccess.GetTime()) - static_cast<int64_t>(t.GetTime());
+        if (iDiff < iSeconds) v.value.mfn_v_AddFlags(3u);
+    }
+}
