@@ -53,6 +53,7 @@ void CExDayStatData::mfn_v_Reset() {
     m_IPv4Data.mfn_v_Reset();
     m_IPv6Data.mfn_v_Reset();
     m_IPv6TunnelData.mfn_v_Reset();
+    m_bPreprocessed = false;
 }
 
 void CExDayStatData::mfn_v_Init(const CProjectData& project, const CProfileData& profile) {
@@ -137,5 +138,6 @@ CExDayStatData& CExDayStatData::operator=(const CExDayStatData& o) {
     m_IPv6TunnelData = o.m_IPv6TunnelData;
     m_vecRegion = o.m_vecRegion;
     m_mapUniqueVisitor = o.m_mapUniqueVisitor;
+    m_bPreprocessed = o.m_bPreprocessed;
     return *this;
 }

@@ -46,7 +46,8 @@ public:
     // visitors; a non-empty unique-visitor table then sets the day's unique
     // visitor total to its entry count. o must not be this object.
     CExDayStatData& operator+=(const CExDayStatData& o);
-    // A copy of o's day and derived tables; the pending blocks stay.
+    // A copy of o's day and derived tables (and whether they were generated);
+    // the pending blocks stay.
     CExDayStatData& operator=(const CExDayStatData& o);
 
     // ---- open visits (LiveVisitor.cpp) ----
@@ -66,6 +67,42 @@ public:
     // cannot be opened or is damaged; the visitors read completely before the
     // damage stay.
     bool mfn_b_LoadLiveVisitorData(const std::string& sPath);
+    // ---- derived tables (ExDayDerived.cpp) ----
+    // Builds the derived tables and then the sums, once per content: a
+    // second call before the next mfn_v_Reset changes nothing (debug-mode
+    // line), since the address families, depth buckets and most sums are
+    // added to. The project is not used.
+    void mfn_v_PreprocessData(const CProjectData& project, const CProfileData& profile);
+    // The derived tables in dependency order: referrer sites folded (no
+    // visit filter only), departments, networks, phrases, keywords, agents,
+    // domains, regions, providers, visit depths, unique visitors.
+    void mfn_v_GenerateExData(const CProfileData& profile);
+    // Each step on its own. Unguarded: the address families (IPMap), the
+    // depth buckets and the sums are added into, the other tables replaced.
+    // With no intranet records the department step does nothing; it attaches
+    // each parsed visitor's intranet record, which domains, regions and
+    // providers read.
+    void mfn_v_GenerateIntranetDeptData();
+    void mfn_v_GenerateIPMap();
+    void mfn_v_GenerateSearchPhraseMap();
+    // Phrases cut at blanks and double quotes; only when there are phrases.
+    void mfn_v_GenerateSearchKeywordMap();
+    // Agent texts longer than kMaxAgentScanLength are named by that prefix.
+    void mfn_v_GenerateAgentsMap();
+    void mfn_v_GenerateTopDomainsMap();
+    void mfn_v_GenerateRegionMap();
+    void mfn_v_GenerateISPMap();
+    void mfn_v_GenerateDepthVisit();
+    // Only with "uniquevisitorstat" on.
+    void mfn_v_GenerateUniqueVisitorData(const CProfileData& profile);
+    void mfn_v_GenerateSumData();
+    // Agents are named from at most this many leading bytes: the trie is
+    // tried at every position, so naming costs grow with the square of the
+    // length, and real agents stay far below it.
+    static constexpr size_t kMaxAgentScanLength = 512;
+    // Set by mfn_v_PreprocessData, cleared by mfn_v_Reset.
+    bool mfn_b_IsPreprocessed() const { return m_bPreprocessed; }
+
     // With "ignoreinternalreferrer" on: referrer URLs and sites marked
     // internal (flag bit 2) get their counters zeroed.
     void mfn_v_ResetInternalReferrerData();
@@ -92,6 +129,9 @@ public:
     CWebBaseStatData m_IPv6TunnelData;  // 6to4 addresses (2002::/16)
     kvector<CRegionData> m_vecRegion;
     CUniqueVisitorMap m_mapUniqueVisitor;  // visitor id -> visits
+
+private:
+    bool m_bPreprocessed = false;
 };
 
 // Fields 2 to 50 of a day file; see DayFile.h.
