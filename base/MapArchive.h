@@ -21,8 +21,8 @@
 //   the record's next fields. The reader empties the map and stores every
 //   pair until an empty key with hits <= 0.
 // - List form (fn_b_Save/LoadDailyStringMapData, per-key day series): for
-//   each chosen entry the bool true, the key and the series (khash_map form);
-//   closed by false.
+//   each chosen entry the bool true, the key in the string form and the series
+//   (khash_map form); closed by false.
 // Keys read from a file are bounded like every archive string (length word
 // 0..4096); counts are checked before use. Bad input throws CKException; the
 // map then holds what was read before the fault.
@@ -207,7 +207,12 @@ bool fn_b_SaveDailyStringMapData(CKArchive& ar, const kfixed_stringmap<khash_map
         }
         if ((pSum->value.m_dwFlags & 1u) == 0) continue;
         ar << true;
-        WriteString(ar, p->key);
+        // A key without text goes in the string form (01 00 00 00 00), not
+        // as the map-key word 0; both read back as "".
+        if (p->key.mfn_b_IsEmpty())
+            ar << std::string();
+        else
+            WriteString(ar, p->key);
         ar << p->value;
     }
     ar << false;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/KHashMap.h"
 #include "config/ProfileData.h"
@@ -82,6 +83,22 @@ public:
     // tracked-file list is rebuilt over this object's own table. The
     // histogram and summary members keep their values.
     CWebReportData& operator=(const CWebReportData& o);
+
+    // ---- file form (ReportDataFile.cpp) ----
+    // Writes the day part (day-file form, only flagged entries with hits),
+    // the day and month totals, the weekday totals, the three vectors of day
+    // maps and the 18 keyed daily tables; a key of a daily table is written
+    // only when its summed table holds it with the save bit set. Lookups in
+    // the summed tables may reorder their hash chains; nothing else changes.
+    // Returns true; a write error throws CKException.
+    bool mfn_b_Save(CKArchive& ar);
+    // Resets this object, then reads what mfn_b_Save wrote, the day part in
+    // the current day-file layout (g_dwReadProfileDatFileVer is set to it).
+    // Vectors take the sizes stored in the file. Returns true; a short or
+    // damaged file throws CKException (counts and lengths are checked before
+    // anything is sized by them) and leaves the object partly filled, owning
+    // all it holds.
+    bool mfn_b_Load(CKArchive& ar);
 
     // ---- period summaries (PeriodSummary.cpp) ----
     // Visitors by number of visits in 16 buckets from m_mapUniqueVisitor;
@@ -146,6 +163,17 @@ public:
 private:
     void ResetSummary();
 };
+
+// Replaces the file at sPath with the file form of set (mfn_b_Save). The
+// data go to a temporary file first, so a failed save leaves the previous
+// file as it was. Throws CKException "failed in creating <path>" or "failed
+// in writing <path>".
+void fn_v_SaveReportDataFile(const std::string& sPath, CWebReportData& set);
+// Reads the file at sPath into set (mfn_b_Load; the caller sizes the set with
+// mfn_v_Init beforehand as for any period, the load takes the stored sizes).
+// Throws CKException "failed in opening <path>", or the archive's error for
+// a short or damaged file.
+void fn_v_LoadReportDataFile(const std::string& sPath, CWebReportData& set);
 
 // Adds every entry of src (key text, "" for none) into table under day
 // index iDay: the entry's CWebBaseStatData part into the key's day map.
