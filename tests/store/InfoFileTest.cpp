@@ -96,6 +96,23 @@ TEST(InfoFileTest, EmptyDataNeedsNoDayFileAndNoRecordSpan) {
     EXPECT_FALSE(s.mfn_b_IsEmptyData());
 }
 
+TEST(InfoFileTest, LimitTimeIsRelativeToTheRecordTheRangeNames) {
+    Bound b;
+    b.store.m_tmFirstRecord = CKTime(1600000000);
+    b.store.m_tmLastRecord = CKTime(1700000000);
+    for (int mode : {18, 28, 38, 40}) {
+        b.profile.m_TimeRange.mfn_v_SetMode(mode);
+        const CKTime ref =
+            b.profile.m_TimeRange.mfn_e_GetReference() == emTRRFirstRecord ? b.store.m_tmFirstRecord : b.store.m_tmLastRecord;
+        CKTime wantStart, wantEnd, start, end;
+        b.profile.m_TimeRange.mfn_v_GetLimitTime(ref, wantStart, wantEnd);
+        b.store.mfn_v_GetLimitTime(start, end);
+        EXPECT_EQ(start.GetTime(), wantStart.GetTime()) << mode;
+        EXPECT_EQ(end.GetTime(), wantEnd.GetTime()) << mode;
+        EXPECT_NE(start.GetTime(), 0) << mode;
+    }
+}
+
 TEST(InfoFileTest, SaveWritesHeaderAndLoadGivesEveryFieldBack) {
     ScopedValue<unsigned int> ver(g_dwReadDatFileVer, 0x10001);
     Bound b;
