@@ -1,0 +1,42 @@
+// "main.dat", the info file of a profile's data folder (little-endian,
+// archive forms of CKArchive):
+//   version word 0x10000, first record time, last record time (8 bytes each),
+//   the day-file map (count, then path and day index per entry), the read
+//   state count and the read states, the report-set count and per entry the
+//   period index and folder, the day of the unique-address set in memory and
+//   the day of the set stored in "ip.dat".
+#include "base/FileUtil.h"
+#include "base/Globals.h"
+#include "base/KArchive.h"
+#include "base/KFile.h"
+#include "store/StatDataManager.h"
+
+bool CStatDataManager::mfn_b_SaveInfoData() {
+    const std::string sPath = FolderFile("main.dat");
+    CKFile file;
+    if (!file.mfn_b_OpenSafeWrite(sPath)) fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__);
+    CKArchive ar(&file, CKArchive::store);
+    ar << g_dwProfileInfoDatFileVer << m_tmFirstRecord << m_tmLastRecord << m_mapDayFile << m_vecLogFileReadState
+       << m_mapReportSetFolder << m_iUniqueIPDayIdx << m_iStoredUniqueIPDayIdx;
+    ar.Close();
+    if (!file.mfn_b_CommitSafeWrite()) fn_v_ThrowStatDataFileError("failed in writing", sPath, __LINE__);
+    return true;
+}
+
+bool CStatDataManager::mfn_b_LoadInfoData() {
+    mfn_v_Reset();
+    const std::string sPath = FolderFile("main.dat");
+    if (!fn_b_IsFileExist(sPath.c_str())) return true;
+    CKFile file;
+    if (!file.mfn_b_Open(sPath, "rb")) fn_v_ThrowStatDataFileError("failed in opening", sPath, __LINE__);
+    CKArchive ar(&file, CKArchive::load);
+    ar >> g_dwReadProfileInfoDatFileVer >> m_tmFirstRecord >> m_tmLastRecord >> m_mapDayFile >>
+        m_vecLogFileReadState >> m_mapReportSetFolder;
+    if (g_dwReadDatFileVer > 0x10000) {
+        ar >> m_iUniqueIPDayIdx >> m_iStoredUniqueIPDayIdx;
+    } else {
+        m_iUniqueIPDayIdx = 0;
+        m_iStoredUniqueIPDayIdx = 0;
+    }
+    return true;
+}

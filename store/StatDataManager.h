@@ -1,0 +1,145 @@
+// CStatDataManager: the store of one report profile. It binds a project and
+// a profile to the profile's data folder and reads and writes the folder's
+// files: "main.dat" (the info file: first and last record times, the day
+// files written, the log read states, the report-set folders and the days of
+// the unique-address set), "ip.dat" (the unique client addresses of one day)
+// and, through the day-file helpers, one file per day. It holds the live day
+// while an analysis runs and the summed data set of a report period while
+// reports are written, both in m_WebReportData.
+//
+// The store does not own the bound project and profile; they must outlive
+// it or the next mfn_v_Init. It writes nothing on destruction. The info and
+// unique-address files are replaced through a temporary file, so a failed
+// save leaves the previous file as it was. Every file error is logged (unit
+// "StatDataManager") and thrown as CKException; a short or damaged file
+// throws the archive's error before anything is sized from a bad count, and
+// the store then holds what was read before the fault.
+//
+// One thread only: the store shares g_FixedStrMapAllocator and the global
+// version words with the rest of the program.
+#pragma once
+
+#include <string>
+
+#include "base/FixedStringMap.h"
+#include "base/KHashMap.h"
+#include "base/KTime.h"
+#include "base/KVector.h"
+#include "loginput/LogFileReadState.h"
+#include "stats/WebReportData.h"
+#include "store/StatKindLimits.h"
+
+class CProjectData;
+class CProfileData;
+
+// Version words written at the head of "main.dat" and "ip.dat".
+constexpr unsigned int g_dwProfileInfoDatFileVer = 0x10000;
+constexpr unsigned int g_dwProfileUniqueIPDatFileVer = 0x10000;
+// Version words of the "main.dat" and "ip.dat" last read; informative only.
+extern unsigned int g_dwReadProfileInfoDatFileVer;
+extern unsigned int g_dwReadProfileUniqueIPDatFileVer;
+
+// Kind of data set held in m_WebReportData.
+enum EStatDataMode {
+    emSDMNone = 0,
+    emSDMDay = 1,  // also the live day
+    emSDMWeek = 2,
+    emSDMMonth = 3,
+    emSDMYear = 4,
+    emSDMAll = 5,
+    emSDMRange = 6,
+};
+
+class CStatDataManager {
+public:
+    CStatDataManager() = default;
+    ~CStatDataManager() = default;
+    CStatDataManager(const CStatDataManager&) = delete;
+    CStatDataManager& operator=(const CStatDataManager&) = delete;
+
+    // Binds project and profile, takes the profile's data folder (trailing
+    // '/' dropped), creates it level by level (a failure shows as the first
+    // failed open) and loads "main.dat". Throws what mfn_b_LoadInfoData throws.
+    void mfn_v_Init(CProjectData& project, CProfileData& profile);
+    // Empties the record times, day files, read states, touched days and
+    // report-set folders, the data mode and period times and the data set.
+    // Keeps the binding, the folder, the live status and the unique-address set.
+    void mfn_v_Reset();
+    // Sets the folder and creates it; no caller in the system.
+    void mfn_v_SetDataFolder(const std::string& sPath);
+    // Folder + "/" + the day index of t + ".dat".
+    std::string mfn_s_GetFileName(const CKTime& t) const;
+    // True when nothing was analysed: no day file and the first record time
+    // not earlier than the last.
+    bool mfn_b_IsEmptyData() const;
+    // Bounds of the profile's time range, relative to the first record, the
+    // last record or the wall clock as the range's mode says. Leaves both
+    // times as they were without a bound profile.
+    void mfn_v_GetLimitTime(CKTime& tStart, CKTime& tEnd) const;
+
+    // Replaces "main.dat"; true, or throws "failed in creating <path>" /
+    // "failed in writing <path>".
+    bool mfn_b_SaveInfoData();
+    // Resets, then reads "main.dat" when it exists; true, or throws. The two
+    // unique-address day indexes are read only when the program data file
+    // read at start-up is newer than 0x10000; otherwise both become 0.
+    bool mfn_b_LoadInfoData();
+
+    // Replaces "ip.dat" with the set and its day and makes that day the
+    // stored one; the set stays in memory. True, or throws.
+    bool mfn_b_SaveUniqueIPData();
+    // Empties the set, then reads "ip.dat" when it exists, adopting its day
+    // as both the set's and the stored day. True, or throws.
+    bool mfn_b_LoadUniqueIPData();
+    // Empties the set and sets its day to 0.
+    void mfn_v_ResetUniqueIPData();
+    // Whether the set of a day being left for an earlier day should be
+    // written: tLast (that day's last record) lies at most 47 whole hours
+    // before now, and the stored set is not of a later day.
+    bool mfn_b_IsNeedStoreUniqueIPData(const CKTime& tLast) const;
+
+    void mfn_v_SetLiveStatus(bool bLive) { m_bLiveStatus = bLive; }
+    // Does nothing; no caller in the system.
+    bool mfn_b_LoadLiveVisitorData() { return false; }
+
+    CKTime m_tmFirstRecord;
+    CKTime m_tmLastRecord;
+    kstringhash_map<int> m_mapDayFile;                // day-file path -> day index YYYYMMDD
+    khash_map<int, std::string> m_mapReportSetFolder;  // period index -> report-set folder
+    kvector<CLogFileReadState> m_vecLogFileReadState;
+    CProjectData* m_pProject = nullptr;
+    CProfileData* m_pProfile = nullptr;
+    khash_map<int, unsigned int> m_mapTouchedDay;  // day index -> 1
+    EStatDataMode m_eStatDataMode = emSDMNone;
+    bool m_bLiveStatus = false;  // day files are written only while set
+    CKTime m_tmDataStart;
+    CKTime m_tmDataEnd;
+    CWebReportData m_WebReportData;
+    CDayStatDataLimitSizeProcessor m_LimitSizeProcessor;
+    int m_iUniqueIPDayIdx = 0;
+    int m_iStoredUniqueIPDayIdx = 0;
+    kfixed_stringmap<int> m_mapUniqueIP;  // address -> 1
+    std::string m_strDataFolder;          // without a trailing '/'
+    bool m_bUniqueVisitorExact = true;
+
+private:
+    std::string FolderFile(const char* pcszName) const { return m_strDataFolder + "/" + pcszName; }
+};
+
+// Marks the store as analysing for one scope.
+class CStatDataManLiveStatSetter {
+public:
+    explicit CStatDataManLiveStatSetter(CStatDataManager& mgr) : m_pStatDataManager(&mgr) {
+        m_pStatDataManager->m_bLiveStatus = true;
+    }
+    ~CStatDataManLiveStatSetter() { m_pStatDataManager->m_bLiveStatus = false; }
+    CStatDataManLiveStatSetter(const CStatDataManLiveStatSetter&) = delete;
+    CStatDataManLiveStatSetter& operator=(const CStatDataManLiveStatSetter&) = delete;
+
+private:
+    CStatDataManager* m_pStatDataManager;
+};
+
+// Logs a failed file step of the store ("<what> <path>", with unit and line
+// in debug mode) and throws it as CKException.
+[[noreturn]] void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine);
