@@ -102,6 +102,32 @@ public:
     // Does nothing; no caller in the system.
     bool mfn_b_LoadLiveVisitorData() { return false; }
 
+    // ---- live day and day files (LiveDay.cpp) ----
+    // The live day for day index d (YYYYMMDD): loads "ip.dat" first when d
+    // is its stored day and unique visitors are not counted exactly, then as
+    // the time form for 00:00:00 of d. Always &m_WebReportData.
+    CWebReportData* mfn_p_GetLiveDayStatData(int iDayIdx);
+    // Marks t's day touched and makes it the live day. A live day of another
+    // day with hits is finished first: idle visits closed, open visits
+    // written to "live.dat" when t's day directly follows, the day saved.
+    // A new live day reads "live.dat". Always &m_WebReportData.
+    CWebReportData* mfn_p_GetLiveDayStatData(const CKTime& t);
+    // Builds the live day's derived tables (once), adds the stored day file
+    // of its day, trims and writes it. True without a live status or without
+    // hits (nothing written); false, logged, when the write failed. A stored
+    // file that exists but cannot be read is renamed to "<path>.bad" before
+    // the live day is written, so its content is kept aside, not lost.
+    bool mfn_b_SaveCurDayData();
+    // Resets and initialises d, then reads the day file of t's day into it.
+    // False, with d reset, when the file is missing or cannot be read.
+    bool mfn_b_LoadDayData(const CKTime& t, CExDayStatData& d);
+    // Flushes the live day when t lies on it (visits settled at t, all of
+    // them with bCloseAll; open visits to "live.dat"; day saved; the same day
+    // continues empty); otherwise makes t's day the live day. Always true.
+    bool mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll);
+    // Called after each day file is written; has no effect in this system.
+    void mfn_v_AddPageURLToPageTitlePicker(CDayStatData&) {}
+
     CKTime m_tmFirstRecord;
     CKTime m_tmLastRecord;
     kstringhash_map<int> m_mapDayFile;                // day-file path -> day index YYYYMMDD
@@ -123,6 +149,8 @@ public:
     bool m_bUniqueVisitorExact = true;
 
 private:
+    void InitLiveDay();
+    bool UniqueVisitorStat() const;
     std::string FolderFile(const char* pcszName) const { return m_strDataFolder + "/" + pcszName; }
 };
 

@@ -1,0 +1,149 @@
+// The live day of an analysis: days switched in sequence give one day file
+// each, open visits cross midnight through "live.dat", a later run over a
+// stored day adds to it (derived tables built once per content), and a
+// damaged stored day file is kept aside rather than overwritten.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "base/FileUtil.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "stats/DayFile.h"
+#include "store/LogDataManager.h"
+#include "store/StatDataManager.h"
+#include "tests/testutil/TestUtil.h"
+
+namespace {
+
+using kvsatest::ReadFile;
+using kvsatest::ScopedValue;
+using kvsatest::TempDir;
+using kvsatest::WriteFile;
+
+long LocalTime(int day, int h, int m) {
+    std::tm t{};
+    t.tm_year = 124;
+    t.tm_mon = 2;
+    t.tm_mday = day;
+    t.tm_hour = h;
+    t.tm_min = m;
+    t.tm_isdst = -1;
+    return static_cast<long>(std::mktime(&t));
+}
+
+// One analysis run over a data folder shared between runs.
+struct AnalysisRun {
+    CProjectData project;
+    CProfileData profile;
+    CStatDataManager store;
+    std::unique_ptr<CStatDataManLiveStatSetter> live;
+
+    explicit AnalysisRun(const TempDir& dir) {
+        profile.m_strDataFolder = dir.path();
+        profile.m_bUniqueVisitorStat = true;  // leaves "ip.dat" out of these runs
+        store.mfn_v_Init(project, profile);
+        live = std::make_unique<CStatDataManLiveStatSetter>(store);
+    }
+    // One hit of address at time t on the live day of t.
+    CWebReportData& Hit(const char* address, long t, const char* page = "/index.html") {
+        CWebReportData& d = *store.mfn_p_GetLiveDayStatData(CKTime(t));
+        CClientHostStatData& v = d.m_mapClientHost[address];
+        v.m_strClientHost.mfn_v_Assign(address, std::strlen(address));
+        if (v.m_i64Hits == 0) v.m_tmVisitStart = CKTime(t);
+        ++v.m_i64Hits;
+        v.m_tmLastAccess = CKTime(t);
+        v.m_pPathNode = (v.m_pPathNode ? v.m_pPathNode : &d.m_PathTree)->mfn_p_GetChild(page);
+        v.m_pCurPage = &d.m_mapFile[page];
+        ++d.m_TotalData.m_i64Hits;
+        if (!d.m_bHasData) d.m_tmFirst = CKTime(t);
+        d.m_tmLast = CKTime(t);
+        d.m_bHasData = true;
+        return d;
+    }
+    // What the analysis does after the last record.
+    void Finish(bool bCloseAll = false) {
+        store.mfn_b_SaveAnalyzingData(store.m_WebReportData.m_tmLast, bCloseAll);
+    }
+    bool Load(long t, CExDayStatData& d) { return store.mfn_b_LoadDayData(CKTime(t), d); }
+};
+
+struct LiveDayTest : ::testing::Test {
+    TempDir dir;
+    ScopedValue<uint32_t> session{CLogDataManager::X().mfn_x_GetWebLogOption().m_dwSessionLength, 30};
+};
+
+TEST_F(LiveDayTest, DaysInSequenceGiveOneFileEachAndOpenVisitsCrossMidnight) {
+    AnalysisRun run(dir);
+    run.Hit("10.0.0.1", LocalTime(10, 9, 0));
+    run.Hit("10.0.0.2", LocalTime(10, 23, 50));
+    const std::string first = run.store.mfn_s_GetFileName(CKTime(LocalTime(10, 12, 0)));
+    EXPECT_FALSE(fn_b_IsFileExist(first.c_str()));
+
+    // The first record of the next day writes the first day; 10.0.0.2 was
+    // active 15 minutes ago, so its visit goes on in the new day.
+    CWebReportData& day2 = run.Hit("10.0.0.3", LocalTime(11, 0, 5));
+    EXPECT_TRUE(fn_b_IsFileExist(first.c_str()));
+    EXPECT_TRUE(fn_b_IsFileExist(dir.file("live.dat").c_str()));
+    EXPECT_EQ(day2.m_mapClientHost.GetCount(), 2u);
+    ASSERT_NE(day2.m_mapClientHost.mfn_p_Lookup("10.0.0.2"), nullptr);
+    run.Hit("10.0.0.2", LocalTime(11, 0, 10));
+    run.Finish(true);
+
+    EXPECT_EQ(run.store.m_mapDayFile.size(), 2u);
+    EXPECT_EQ(run.store.m_mapTouchedDay.size(), 2u);
+    EXPECT_EQ(run.store.m_tmFirstRecord.GetTime(), LocalTime(10, 9, 0));
+    EXPECT_EQ(run.store.m_tmLastRecord.GetTime(), LocalTime(11, 0, 10));
+    CExDayStatData d;
+    ASSERT_TRUE(run.Load(LocalTime(10, 1, 0), d));
+    EXPECT_EQ(d.m_TotalData.m_i64Hits, 2);
+    ASSERT_TRUE(run.Load(LocalTime(11, 1, 0), d));
+    EXPECT_EQ(d.m_TotalData.m_i64Hits, 2);
+    EXPECT_FALSE(run.Load(LocalTime(12, 1, 0), d));
+}
+
+TEST_F(LiveDayTest, LaterRunAddsToTheStoredDayAndBuildsDerivedTablesOnce) {
+    {
+        AnalysisRun run(dir);
+        run.Hit("10.0.0.1", LocalTime(10, 9, 0));
+        run.Hit("10.0.0.1", LocalTime(10, 9, 1));
+        run.Finish(true);
+    }
+    // A memory-guard flush in the middle of the day, then the rest.
+    AnalysisRun run(dir);
+    run.Hit("10.0.0.2", LocalTime(10, 10, 0));
+    run.store.mfn_b_SaveAnalyzingData(CKTime(LocalTime(10, 10, 0)), false);
+    run.Hit("10.0.0.3", LocalTime(10, 11, 0));
+    run.Hit("10.0.0.3", LocalTime(10, 11, 1));
+    run.Finish(true);
+
+    CExDayStatData d;
+    ASSERT_TRUE(run.Load(LocalTime(10, 12, 0), d));
+    EXPECT_EQ(d.m_TotalData.m_i64Hits, 5);
+    // Built on each saved content alone, then added: a second build or a
+    // build after the merge would count stored addresses again.
+    EXPECT_EQ(d.m_IPv4Data.m_i64Hits, 5);
+    EXPECT_EQ(run.store.m_tmFirstRecord.GetTime(), LocalTime(10, 9, 0));
+}
+
+TEST_F(LiveDayTest, DamagedStoredDayIsKeptAsideAndNothingIsWrittenOutsideAnAnalysis) {
+    AnalysisRun run(dir);
+    const std::string path = run.store.mfn_s_GetFileName(CKTime(LocalTime(10, 0, 0)));
+    WriteFile(path, std::string("\x03\x01\x01\x00garbage", 11));
+    run.Hit("10.0.0.1", LocalTime(10, 9, 0));
+    EXPECT_TRUE(run.store.mfn_b_SaveCurDayData());
+    EXPECT_EQ(ReadFile(path + ".bad"), std::string("\x03\x01\x01\x00garbage", 11));
+    CExDayStatData d;
+    ASSERT_TRUE(run.Load(LocalTime(10, 1, 0), d));
+    EXPECT_EQ(d.m_TotalData.m_i64Hits, 1);
+
+    run.live.reset();  // outside an analysis
+    run.Hit("10.0.0.1", LocalTime(12, 9, 0));
+    EXPECT_TRUE(run.store.mfn_b_SaveCurDayData());
+    EXPECT_FALSE(fn_b_IsFileExist(run.store.mfn_s_GetFileName(CKTime(LocalTime(12, 0, 0))).c_str()));
+}
+
+}  // namespace
