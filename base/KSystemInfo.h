@@ -17,6 +17,8 @@ public:
     void mfn_v_RefreshPhyMemSize();
     // Bytes of physical memory.
     uint64_t mfn_i64_GetPhyMemSize() const { return m_u64PhyMemSize; }
+    // Replaces the measured figure (tests of the memory guards).
+    void mfn_v_SetPhyMemSize(uint64_t u64Bytes) { m_u64PhyMemSize = u64Bytes; }
 
     // The size a sysinfo answer stands for: total RAM times the memory unit,
     // at least kMinPhyMemSize; kFallbackPhyMemSize for null (sysinfo failed).

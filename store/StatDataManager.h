@@ -31,6 +31,7 @@
 
 class CProjectData;
 class CProfileData;
+class CProgressCallbackData;
 
 // Version words written at the head of "main.dat" and "ip.dat".
 constexpr unsigned int g_dwProfileInfoDatFileVer = 0x10000;
@@ -98,6 +99,34 @@ public:
     // before now, and the stored set is not of a later day.
     bool mfn_b_IsNeedStoreUniqueIPData(const CKTime& tLast) const;
 
+    // Summed data set of a report period (period index 0: the profile's
+    // whole range; else a day, week, month or year index). Null for an index
+    // that is no period. The set stays held, and a request for the same
+    // period returns it without reading again. Day files that are missing
+    // or damaged are skipped (a damaged one with a log line).
+    CWebReportData* mfn_p_GetStatData(int iPeriodIdx, CProgressCallbackData& progress);
+    // The set of the period of mode that contains t (emSDMRange: t to
+    // tEnd; emSDMNone and emSDMAll: the days of the first to the last
+    // record). pProgress may be null; a cancel returns the partial sum,
+    // which stays the held set of that period. Never null.
+    CWebReportData* mfn_p_GetStatData(EStatDataMode eMode, const CKTime& t, CProgressCallbackData* pProgress,
+                                      const CKTime& tEnd);
+    // The set of that day, week, month or year; null when the index has no
+    // time range or is of another kind. No caller in the system.
+    CWebReportData* mfn_p_GetDayStatData(int iIdx);
+    CWebReportData* mfn_p_GetWeekStatData(int iIdx);
+    CWebReportData* mfn_p_GetMonthStatData(int iIdx);
+    CWebReportData* mfn_p_GetYearStatData(int iIdx);
+    // Flags what the reports can show, writes the set to "tmp.dat", resets
+    // it and reads the flagged entries back. False when a step failed (the
+    // set then holds what was read back, or all of it when the write
+    // failed); never throws.
+    bool mfn_b_LimitDataSize(CWebReportData& set);
+    // Deletes the day files up to the day of t, drops the report-set folders
+    // of periods not after that day (except index 0) and moves the first
+    // record time to the next day. True. "main.dat" is not written.
+    bool mfn_b_ClearDBBefore(const CKTime& t);
+
     void mfn_v_SetLiveStatus(bool bLive) { m_bLiveStatus = bLive; }
     // Does nothing; no caller in the system.
     bool mfn_b_LoadLiveVisitorData() { return false; }
@@ -151,6 +180,11 @@ public:
 private:
     void InitLiveDay();
     bool UniqueVisitorStat() const;
+    // Reads the day file of the day of t into day (reset and initialised
+    // here). False when there is no such file or it is damaged (logged).
+    bool LoadDayFileOf(const CKTime& t, CExDayStatData& day);
+    CWebReportData* PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode);
+
     std::string FolderFile(const char* pcszName) const { return m_strDataFolder + "/" + pcszName; }
 };
 
