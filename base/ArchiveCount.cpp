@@ -8,16 +8,7 @@
 #include "base/Globals.h"
 #include "base/KException.h"
 
-int64_t fn_i64_GetArchiveBytesLeft(CKArchive& ar) {
-    CKFile* pFile = ar.GetFile();
-    FILE* f = pFile ? static_cast<FILE*>(*pFile) : nullptr;
-    if (!f) return -1;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    long pos = ftell(f);
-    if (pos < 0) return -1;
-    return st.st_size > pos ? static_cast<int64_t>(st.st_size - pos) : 0;
-}
+int64_t fn_i64_GetArchiveBytesLeft(CKArchive& ar) { return ar.mfn_i64_GetBytesLeft(); }
 
 int fn_i_ReadArchiveCount(CKArchive& ar, unsigned int nMinElementBytes) {
     int n = 0;

@@ -71,19 +71,24 @@ int CKArchive::ReadStringWord() {
     return n;
 }
 
+long long CKArchive::mfn_i64_GetBytesLeft() const {
+    FILE* f = m_pFile ? static_cast<FILE*>(*m_pFile) : nullptr;
+    if (!f) return -1;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    long pos = ftell(f);
+    if (pos < 0) return -1;
+    return st.st_size > pos ? static_cast<long long>(st.st_size - pos) : 0;
+}
+
 int CKArchive::mfn_i_ReadCount(unsigned int nMinBytes) {
     if (!m_pFile) return 0;
     int n = 0;
     Read(&n, 4);
     bool bad = n < 0;
     if (!bad && n > kCheckedCount) {
-        FILE* f = *m_pFile;
-        struct stat st;
-        long pos = ftell(f);
-        if (pos >= 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
-            long left = static_cast<long>(st.st_size) - pos;
-            bad = static_cast<long>(n) * static_cast<long>(nMinBytes) > left;
-        }
+        long long left = mfn_i64_GetBytesLeft();
+        bad = left >= 0 && static_cast<long long>(n) * nMinBytes > left;
     }
     if (bad) {
         ThrowLogged(fn_s_Format("invalid count %d in %s", n, m_pFile->mfn_s_GetFileName().c_str()).c_str(), __LINE__);

@@ -58,6 +58,9 @@ public:
     // system call. 0 without a file.
     static constexpr int kCheckedCount = 65536;
     int mfn_i_ReadCount(unsigned int nMinBytes = 1);
+    // Bytes between the read position and the end of the file, or -1 when
+    // that cannot be known (no file, not a regular file).
+    long long mfn_i64_GetBytesLeft() const;
 
     CKArchive& operator<<(char v) { return Put(v); }
     CKArchive& operator<<(unsigned char v) { return Put(v); }

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "app/EventLogManager.h"
+#include "base/FileUtil.h"
 #include "base/Globals.h"
 #include "base/KFile.h"
 
@@ -36,24 +37,6 @@ uint32_t Le32(const unsigned char* p) {
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// Modification time of a local file in seconds; 0 when it cannot be read.
-long FileTime(const std::string& sPath) {
-    struct stat st;
-    return stat(sPath.c_str(), &st) == 0 ? static_cast<long>(st.st_mtime) : 0;
-}
-
-// Creates a folder and its missing parents.
-bool MakeDirs(const std::string& sDir) {
-    if (sDir.empty()) return true;
-    for (size_t i = 1; i <= sDir.size(); ++i) {
-        if (i < sDir.size() && sDir[i] != '/') continue;
-        std::string sPart = sDir.substr(0, i);
-        if (mkdir(sPart.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return stat(sDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -482,7 +465,7 @@ void fn_v_GetZDirFromZFileName(const std::string& sName, std::string& sDir) {
 bool fn_b_CreateDirectoryByFileName(const std::string& sPath) {
     size_t i = sPath.rfind('/');
     if (i == std::string::npos || i == 0) return true;
-    return MakeDirs(sPath.substr(0, i));
+    return fn_b_CheckDirectory(sPath.substr(0, i).c_str());
 }
 
 void fn_v_CheckDirName(std::string& sDir) {
@@ -546,7 +529,7 @@ bool fn_b_PackFilesIntoZipFile(const std::string& sZipPath, const std::vector<st
     }
     for (size_t i = 0; bOk && i < vFiles.size(); ++i) {
         const std::string& sFile = vFiles[i];
-        long lTime = FileTime(sFile);
+        long lTime = fn_x_GetFileTime(sFile.c_str()).GetTime();
         CKFile file;
         if (lTime == 0 || !file.mfn_b_Open(sFile, "rb")) {
             LogFail(__LINE__);

@@ -3,6 +3,7 @@
 #include "config/ConfigFileManager.h"
 
 #include "app/EventLogManager.h"
+#include "base/FileUtil.h"
 #include "base/KException.h"
 #include "config/ConfigUtil.h"
 
@@ -38,7 +39,7 @@ bool CConfigFileManager::mfn_b_Read(const std::string& sPath) {
 
     // The whole file is parsed; larger files than kMaxFileSize are refused
     // rather than read in part.
-    long long size = configutil::FileSize(sPath.c_str());
+    long long size = fn_i64_GetFileSize(sPath.c_str());
     if (size < 0 || size > kMaxFileSize) return refuse(__LINE__);
     if (!m_File.mfn_b_Open(sPath, "rt")) return refuse(__LINE__);
 

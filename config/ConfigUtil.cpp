@@ -42,10 +42,4 @@ void LogNotice(int iLine, const std::string& sMsg) {
     if (g_bDebugMode) LOGDEBUG("%s(%d) : message: %s", kUnit, iLine, sMsg.c_str());
 }
 
-long long FileSize(const char* pcszPath) {
-    struct stat st;
-    if (!pcszPath || stat(pcszPath, &st) != 0) return -1;
-    return static_cast<long long>(st.st_size);
-}
-
 }  // namespace configutil

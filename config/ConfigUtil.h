@@ -23,7 +23,4 @@ void LogErrorMessage(int iLine, const std::string& sMsg);
 // Debug mode only: "<unit>(<line>) : message: <msg>".
 void LogNotice(int iLine, const std::string& sMsg);
 
-// Size of a file in bytes from stat; -1 when it cannot be taken.
-long long FileSize(const char* pcszPath);
-
 }  // namespace configutil

@@ -66,7 +66,7 @@ public:
     static void mfn_v_InitServerAttackData(kvector<CAgentSpecialData>& vec);
     // Finds or appends the engine of exactly this name (a new one takes dwID,
     // or a new id from the id counter when dwID is 0), then updates or adds
-    // its specification for exactly this host text.
+    // its host entry for exactly this host text.
     static void mfn_v_AddSearchEngine(kvector<CSearchEngineData>& vec, const char* pcszName, const char* pcszHost,
                                       const char* pcszParam, const std::string& strCharset,
                                       const char* pcszCharsetParam, unsigned int dwID);

@@ -35,15 +35,10 @@ CKTime DayStart(const CKTime& t) {
 bool CStatDataManager::LoadDayFileOf(const CKTime& t, CExDayStatData& day) {
     const std::string sPath = mfn_s_GetFileName(t);
     if (!fn_b_IsFileExist(sPath.c_str())) return false;
-    day.mfn_v_Reset();
-    if (m_pProject && m_pProfile) day.mfn_v_Init(*m_pProject, *m_pProfile);
-    try {
-        fn_v_LoadDayFile(sPath, day);
-        return true;
-    } catch (const CKException& e) {
-        LOG("skipped damaged day file %s: %s", sPath.c_str(), e.what());
-    }
-    day.mfn_v_Reset();
+    if (mfn_b_LoadDayData(t, day)) return true;
+    // The reason went to the debug lines of the loader; the skip is shown
+    // in every mode, since the period's report lacks that day.
+    LOG("skipped damaged day file %s", sPath.c_str());
     return false;
 }
 
