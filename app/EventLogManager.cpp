@@ -6,6 +6,7 @@
 #include "base/Buffer.h"
 #include "base/ExTimeFormat.h"
 #include "base/Globals.h"
+#include "base/KException.h"
 #include "base/PathUtil.h"
 
 namespace {
@@ -180,4 +181,32 @@ void LOGTIME(const char* pcszFormat, ...) {
     va_end(ap);
     if (n < 0) buf[0] = '\0';
     WriteLine(buf, true);
+}
+
+void fn_v_DebugErrorHere(const char* pcszUnit, int iLine) {
+    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", pcszUnit, iLine);
+}
+
+void fn_v_DebugError(const char* pcszUnit, int iLine, const std::string& sMsg) {
+    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! %s", pcszUnit, iLine, sMsg.c_str());
+}
+
+void fn_v_DebugErrorMessage(const char* pcszUnit, int iLine, const std::string& sMsg) {
+    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", pcszUnit, iLine, sMsg.c_str());
+}
+
+void fn_v_DebugNotice(const char* pcszUnit, int iLine, const std::string& sMsg) {
+    if (g_bDebugMode) LOGDEBUG("%s(%d) : message: %s", pcszUnit, iLine, sMsg.c_str());
+}
+
+void fn_v_LogError(const char* pcszUnit, int iLine, const std::string& sMsg) {
+    if (g_bDebugMode)
+        LOGDEBUG("%s(%d) : ERROR! %s", pcszUnit, iLine, sMsg.c_str());
+    else
+        LOGDEBUG("ERROR! %s", sMsg.c_str());
+}
+
+void fn_v_LogErrorAndThrow(const char* pcszUnit, int iLine, const std::string& sMsg) {
+    fn_v_LogError(pcszUnit, iLine, sMsg);
+    throw CKException(sMsg);
 }

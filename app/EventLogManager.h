@@ -98,3 +98,42 @@ constexpr int kMaxLogTimeMsgLen = 4095;
 // As LOG, with the current time before the message in the file (not on the
 // console).
 void LOGTIME(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// ---------------------------------------------------------------------------
+// Error lines. Every unit names itself in its lines; the helpers below are the
+// only way code writes an error or notice line, so the shapes stay alike:
+//   debug only      "<unit>(<line>) : ERROR! "                 fn_v_DebugErrorHere
+//                   "<unit>(<line>) : ERROR! <msg>"            fn_v_DebugError
+//                   "<unit>(<line>) : ERROR! message: <msg>"   fn_v_DebugErrorMessage
+//                   "<unit>(<line>) : message: <msg>"          fn_v_DebugNotice
+//   every mode      "<unit>(<line>) : ERROR! <msg>" in debug mode,
+//                   "ERROR! <msg>" otherwise                   fn_v_LogError
+//   log and throw   fn_v_LogError, then CKException(<msg>)     fn_v_LogErrorAndThrow
+// The unit pointer is read only during the call. None of them throws except
+// fn_v_LogErrorAndThrow.
+void fn_v_DebugErrorHere(const char* pcszUnit, int iLine);
+void fn_v_DebugError(const char* pcszUnit, int iLine, const std::string& sMsg);
+void fn_v_DebugErrorMessage(const char* pcszUnit, int iLine, const std::string& sMsg);
+void fn_v_DebugNotice(const char* pcszUnit, int iLine, const std::string& sMsg);
+void fn_v_LogError(const char* pcszUnit, int iLine, const std::string& sMsg);
+[[noreturn]] void fn_v_LogErrorAndThrow(const char* pcszUnit, int iLine, const std::string& sMsg);
+
+// The same with the calling line filled in; the caller's scope must name its
+// unit as `kUnit` (a file-local constant).
+#define KVSA_DEBUG_ERROR_HERE() fn_v_DebugErrorHere(kUnit, __LINE__)
+#define KVSA_DEBUG_ERROR(msg) fn_v_DebugError(kUnit, __LINE__, (msg))
+#define KVSA_DEBUG_ERROR_MSG(msg) fn_v_DebugErrorMessage(kUnit, __LINE__, (msg))
+#define KVSA_DEBUG_NOTICE(msg) fn_v_DebugNotice(kUnit, __LINE__, (msg))
+#define KVSA_LOG_ERROR(msg) fn_v_LogError(kUnit, __LINE__, (msg))
+#define KVSA_THROW_ERROR(msg) fn_v_LogErrorAndThrow(kUnit, __LINE__, (msg))
+
+// Evaluates one step of a load, save or run; when it yields false, writes the
+// debug-mode line "<unit>(<line>) : ERROR! " and returns false from the
+// calling function.
+#define KVSA_STEP(expr)                \
+    do {                               \
+        if (!(expr)) {                 \
+            KVSA_DEBUG_ERROR_HERE();   \
+            return false;              \
+        }                              \
+    } while (0)

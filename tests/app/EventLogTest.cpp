@@ -201,3 +201,52 @@ TEST_F(RunLog, DebugModeWritesTheClosingLine) {
     EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
     EXPECT_EQ(console, "") << "the closing line is not echoed";
 }
+
+namespace {
+constexpr const char* kUnit = "TestUnit";
+int ThrowingStep() { KVSA_THROW_ERROR("failed in writing x"); }
+bool FailingStep(bool b) {
+    KVSA_STEP(b);
+    return true;
+}
+}  // namespace
+
+// Every error-line helper in both modes: the debug-only ones write nothing
+// outside debug mode, the every-mode one drops the unit and line there.
+TEST_F(RunLog, ErrorLineHelpersHaveOneShapeEach) {
+    ASSERT_TRUE(log.mfn_b_OpenLogFile());
+    g_bQuiteMode = true;
+    for (bool debug : {false, true}) {
+        g_bDebugMode = debug;
+        fn_v_DebugErrorHere("U", 1);
+        fn_v_DebugError("U", 2, "m");
+        fn_v_DebugErrorMessage("U", 3, "m");
+        fn_v_DebugNotice("U", 4, "m");
+        fn_v_LogError("U", 5, "m");
+    }
+    EXPECT_EQ(Contents(),
+              "ERROR! m\n"
+              "U(1) : ERROR! \nU(2) : ERROR! m\nU(3) : ERROR! message: m\nU(4) : message: m\nU(5) : ERROR! m\n");
+}
+
+TEST_F(RunLog, LogAndThrowAndStepMacros) {
+    ASSERT_TRUE(log.mfn_b_OpenLogFile());
+    g_bQuiteMode = true;
+    g_bDebugMode = true;
+    EXPECT_THROW(
+        {
+            try {
+                ThrowingStep();
+            } catch (const CKException& e) {
+                EXPECT_STREQ(e.what(), "failed in writing x");
+                throw;
+            }
+        },
+        CKException);
+    EXPECT_TRUE(FailingStep(true));
+    EXPECT_FALSE(FailingStep(false));
+    std::string s = Contents();
+    EXPECT_NE(s.find("TestUnit("), std::string::npos);
+    EXPECT_NE(s.find(") : ERROR! failed in writing x\n"), std::string::npos);
+    EXPECT_NE(s.find(") : ERROR! \n"), std::string::npos);
+}
