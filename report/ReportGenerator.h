@@ -1,0 +1,192 @@
+// CReportGenerator: the report run of one profile, right after its analysis.
+// It chooses the report sets to build (the day, week, month and year sets of
+// the touched days as the profile enables them, the enabled sets whose index
+// page is missing or whose folder is not recorded, the whole range last),
+// and for each set sums the period's data from the store, creates the set's
+// folder, copies the template's resource files, walks the report tree by
+// page-break mode (framing pages and sections with the template fragments),
+// sends every report with data to its builder (report/ReportDispatch.h) and
+// writes "menu.js", the index page and the left page. Sets that were written
+// completely are recorded in the store's "main.dat".
+//
+// Ownership: the generator owns its grid and chart writers; the store, the
+// period data set (owned by the store) and the template (owned by the
+// template manager) are borrowed for the run. One run per object.
+//
+// Failure: a set whose page, chart, menu, index or left page cannot be
+// written, or one of whose reports throws, counts as failed: it is logged in
+// every mode, not recorded in "main.dat" (the next run builds it again), the
+// other sets are still written and mfn_b_GenerateReport returns false. A
+// missing template, a bad page name or a folder that cannot be created
+// throws CKException (after an error line), which ends the run.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_set>
+
+#include "base/KHashMap.h"
+#include "base/KVector.h"
+#include "report/PageMacro.h"
+#include "report/ReportFrameWriter.h"
+
+class CChartGenerator;
+class CGridGenerator;
+class CKFile;
+class CProfileData;
+class CProgressCallbackData;
+class CProjectData;
+class CReportOption;
+class CReportTemplate;
+class CStatDataManager;
+class CWebReportData;
+struct SReportDispatchRow;
+
+// Set names by period kind (fn_e_GetDayIdxType: 0 day, 1 month, 2 week,
+// 3 year): "Daily", "Monthly", "Weekly", "Yearly".
+extern const char* const g_aszSubRptName[4];
+
+class CReportGenerator : public CReportFrameWriter, public CPageMacroContext {
+public:
+    CReportGenerator();
+    ~CReportGenerator() override;
+    CReportGenerator(const CReportGenerator&) = delete;
+    CReportGenerator& operator=(const CReportGenerator&) = delete;
+
+    // Take ownership of a writer (the one held before is deleted) and point
+    // it back at this generator. Null is kept as null.
+    void mfn_v_SetChartGenerator(CChartGenerator* p);
+    void mfn_v_SetGridGenerator(CGridGenerator* p);
+
+    // Tests: the dispatch rows to use instead of the program's table (the
+    // span must outlive the run); an empty span restores the program's table.
+    void mfn_v_SetDispatchRows(std::span<const SReportDispatchRow> rows);
+
+    // The run over the store of an analysed profile. True when every set was
+    // written (or the run was cancelled); false when a set failed. Throws
+    // CKException for a missing template, an unsafe page name and a folder
+    // that cannot be created or filled with the template files.
+    bool mfn_b_GenerateReport(CStatDataManager& store, CProgressCallbackData& progress);
+
+    // ---- Report sets (ReportSets.cpp).
+    // The period indexes to build, in ascending order (built from the end).
+    void mfn_v_GetNeedUpdateReportDayIdx(kvector<int>& vecIdx);
+    // Keeps 0 and the indexes whose period overlaps the profile's time range.
+    void mfn_v_ApplyProfileTimeRange2NeedUpdateReportDayIdx(kvector<int>& vecIdx);
+    // One set; false when it failed (its folder is then not recorded).
+    bool mfn_b_GenerateReportByDayIdx(int iDayIdx, CProgressCallbackData& progress);
+    // Copies the template's resource files into sFolder (ending with '/').
+    // Throws CKException "Failed in copying %s to %s" or for an unsafe name.
+    bool mfn_b_CopyTemplateFiles(const std::string& sFolder);
+
+    // ---- Paths and names (ReportPaths.cpp); '/' separates path parts.
+    // Set folder relative to the root: "" for 0, "daily/20240102/",
+    // "month/202401/", "week/202401/" (index - 20), "year/2024/".
+    std::string mfn_s_GetReportPath(int iDayIdx, char cSep = '/') const;
+    std::string mfn_s_GetReportFullPath(int iDayIdx) const;
+    std::string mfn_s_GetDefaultPageFileName() const;
+    std::string mfn_s_GetDefaultPagePathName() const;
+    std::string mfn_s_GetDayIdxPagePathName(int iDayIdx) const;
+    std::string mfn_s_GetSubReportDefPagePath(int iDayIdx) const;
+    std::string mfn_s_GetDayIdxReportName(int iDayIdx) const;
+    std::string mfn_s_GetReportGeneratingMsg(int iDayIdx) const;
+    bool mfn_b_CompileFolderMacro(const std::string& sIn, std::string& sOut) const;
+    static int mfn_i_CalcReportCount(const CReportOption& rpt);
+
+    // ---- Inventory of report files (ReportInventory.cpp).
+    void mfn_v_GetAllReportFileNameMap(std::unordered_set<std::string>& names) const;
+    void mfn_v_GenerateAllRptFileNamesArrayMap();
+    void mfn_v_DeleteAllGeneratedRptFiles();
+
+    // ---- Tree walk and framing (ReportTreeWalk.cpp).
+    // The walk of a node of the report tree for the current set.
+    bool mfn_b_GenerateReport(CReportOption& node, CProgressCallbackData& progress);
+    bool mfn_b_NewPage(CReportOption& rpt, CKFile& file);
+    bool mfn_b_EndPage(CReportOption& rpt, CKFile& file);
+    bool mfn_b_NewSection(CReportOption& rpt, CKFile& file);
+    bool mfn_b_EndSection(CReportOption& rpt, CKFile& file);
+    bool mfn_b_BeginGrid(CReportOption& rpt, CKFile& file) override;
+    bool mfn_b_EndGrid(CReportOption& rpt, CKFile& file) override;
+    bool mfn_b_NewChart(CReportOption& rpt, CKFile& file) override;
+    bool mfn_b_EndChart(CReportOption& rpt, CKFile& file) override;
+    void mfn_v_AddRptFile(const std::string& sPath) override;
+    // A writer could not open, write or close sPath: the current set fails.
+    void mfn_v_OnFileWriteFailed(const std::string& sPath) override;
+    // Whether no shown child comes before (after) child i of parent; an
+    // exported tracked-files category counts only with tracked files.
+    bool mfn_b_IsFirstChildReport(CReportOption& parent, int i);
+    bool mfn_b_IsLastChildReport(CReportOption& parent, int i);
+
+    // ---- Dispatch and data presence (ReportDispatch.cpp).
+    // Marks every leaf under node worth exporting or not for the period.
+    void mfn_v_RefreshNeedExportReportFlags(CReportOption& node, CWebReportData& data);
+    // Sends node (a group or a report) and its exported leaves to their
+    // builders, writing into file. False only when a builder threw.
+    bool mfn_b_DispatchReport(CReportOption& node, CProgressCallbackData& progress, CKFile& file);
+
+    // ---- Menus, index and left pages (ReportMenu.cpp).
+    bool mfn_b_GenerateMenuJavaScriptFile(CReportOption& root, bool bWithPeriodSets);
+    bool mfn_b_GenerateSubReportMenu(CKFile& file, const khash_map<int, std::string>& mapSets);
+    std::string mfn_s_GenerateSubNoScriptReportMenu(const khash_map<int, std::string>& mapSets);
+    bool mfn_b_GenerateIndexHtmlFile(CReportOption& root);
+    bool mfn_b_GenerateLeftHtmFile(CReportOption& root);
+
+    // ---- CPageMacroContext (ReportMacroContext.cpp).
+    std::string mfn_s_GetProfileName() const override;
+    std::string mfn_s_GetProjectName() const override;
+    int mfn_i_GetPageBreakMode() const override;
+    std::string mfn_s_GetReportTitle() const override;
+    int mfn_i_GetCurPeriodIdx() const override { return m_nCurDayIdx; }
+    std::string mfn_s_GetDefaultCategoryFileName() const override;
+    CKTime mfn_t_GetFirstRecordTime() const override;
+    CKTime mfn_t_GetLastRecordTime() const override;
+    std::string mfn_s_GenerateNoScriptMenu(bool bWithPeriodSets) override;
+
+    // ---- Accessors for builders and the run driver.
+    CProfileData& mfn_x_GetProfile() const;
+    CProjectData& mfn_x_GetProject() const;
+    CGridGenerator* mfn_p_GetGridGenerator() const { return m_pGridGenerator; }
+    CChartGenerator* mfn_p_GetChartGenerator() const { return m_pChartGenerator; }
+    // Output root of the run (ends with '/' unless empty).
+    const std::string& mfn_s_GetReportRootPath() const { return m_sReportRootPath; }
+    // Folder of the set being written (ends with '/').
+    const std::string& mfn_s_GetCurReportPath() const { return m_sCurReportPath; }
+    // Labels of the sets that failed in this run ("Daily - 2024-01-02", or
+    // "Whole range").
+    const kvector<std::string>& mfn_x_GetFailedSets() const { return m_vecFailedSets; }
+
+    // ---- State the builders read (borrowed pointers, valid during a set).
+    CStatDataManager* m_pStatDataManager = nullptr;
+    CWebReportData* m_pReportData = nullptr;
+    CReportTemplate* m_pReportTemplate = nullptr;
+    CChartGenerator* m_pChartGenerator = nullptr;  // owned
+    CGridGenerator* m_pGridGenerator = nullptr;    // owned
+    std::string m_sCurReportSetMsg;  // progress prefix of the current set
+    std::string m_sReportRootPath;
+    std::string m_sCurReportPath;
+    int m_nCurDayIdx = 0;
+    // Per period index, full paths of the files written in this run.
+    khash_map<int, kvector<std::string>> m_mapGeneratedRptFiles;
+    // Per period index, the report files present in the set folder at the end.
+    khash_map<int, kvector<std::string>> m_mapAllRptFiles;
+    int m_nCurReportIdx = 0;  // leaf reports handled so far in the set
+    int m_nReportCount = 0;   // leaf reports with data in the set
+    bool m_bHaveSpiderData = false;        // daily charts add a spider series
+    bool m_bHaveStolenObjectData = false;  // daily charts add a stolen series
+
+private:
+    bool mfn_b_WalkPageNode(CReportOption& node, CProgressCallbackData& progress);
+    bool mfn_b_WriteTrackedFilePages(CReportOption& group, CProgressCallbackData& progress);
+    bool mfn_b_WriteTrackedFileSections(CReportOption& group, CKFile& page);
+    bool mfn_b_WriteFragment(CReportOption& rpt, CKFile& file, const std::string& sFragment);
+    bool mfn_b_OpenPage(CKFile& file, const std::string& sName);
+    bool mfn_b_ClosePage(CKFile& file);
+    bool mfn_b_IsShownCategory(const CReportOption& rpt) const;
+    void mfn_v_FailSet(const std::string& sWhy);
+    const SReportDispatchRow* mfn_p_FindRow(int iReportID) const;
+
+    std::span<const SReportDispatchRow> m_spanRows;  // empty: the program's table
+    bool m_bCurSetFailed = false;
+    kvector<std::string> m_vecFailedSets;
+};
