@@ -179,6 +179,12 @@ private:
     bool mfn_b_WalkPageNode(CReportOption& node, CProgressCallbackData& progress);
     bool mfn_b_WriteTrackedFilePages(CReportOption& group, CProgressCallbackData& progress);
     bool mfn_b_WriteTrackedFileSections(CReportOption& group, CKFile& page);
+    // The exported per-file reports of the tracked-file group copy for
+    // tracked file iFile; a report that fails ends the loop.
+    void mfn_v_DispatchTrackedFile(CReportOption& group, CKFile& page, int iFile);
+    // Runs one builder; an exception is logged with the report and the set
+    // and fails the set. The builder's result.
+    bool mfn_b_RunBuilder(const SReportDispatchRow& row, CReportOption& rpt, CKFile& file, int iArg);
     bool mfn_b_WriteFragment(CReportOption& rpt, CKFile& file, const std::string& sFragment);
     bool mfn_b_OpenPage(CKFile& file, const std::string& sName);
     bool mfn_b_ClosePage(CKFile& file);

@@ -1,0 +1,146 @@
+// The report run of one profile: language, output root, template, the sets
+// to build, and what goes back to the store and the profile afterwards.
+#include "report/ReportGenerator.h"
+
+#include "app/EventLogManager.h"
+#include "app/ProgressCallbackData.h"
+#include "base/KException.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "report/ChartGenerator.h"
+#include "report/GridGenerator.h"
+#include "report/LanguageManager.h"
+#include "report/ReportDispatch.h"
+#include "report/ReportTemplate.h"
+#include "report/run/ReportNames.h"
+#include "store/StatDataManager.h"
+
+#include <unistd.h>
+
+#include "base/FileUtil.h"
+#include "base/PathUtil.h"
+
+namespace {
+constexpr const char* kUnit = "ReportGenerator";
+
+}  // namespace
+
+const char* const g_aszSubRptName[4] = {"Daily", "Monthly", "Weekly", "Yearly"};
+
+CReportGenerator::CReportGenerator() = default;
+
+CReportGenerator::~CReportGenerator() {
+    delete m_pChartGenerator;
+    delete m_pGridGenerator;
+}
+
+void CReportGenerator::mfn_v_SetChartGenerator(CChartGenerator* p) {
+    if (p != m_pChartGenerator) delete m_pChartGenerator;
+    m_pChartGenerator = p;
+    if (p) p->mfn_v_SetReportGenerator(this);
+}
+
+void CReportGenerator::mfn_v_SetGridGenerator(CGridGenerator* p) {
+    if (p != m_pGridGenerator) delete m_pGridGenerator;
+    m_pGridGenerator = p;
+    if (p) p->mfn_v_SetReportGenerator(this);
+}
+
+void CReportGenerator::mfn_v_SetDispatchRows(std::span<const SReportDispatchRow> rows) { m_spanRows = rows; }
+
+const SReportDispatchRow* CReportGenerator::mfn_p_FindRow(int iReportID) const {
+    return fn_p_FindDispatchRow(m_spanRows.empty() ? fn_x_GetReportDispatchTable() : m_spanRows, iReportID);
+}
+
+CProfileData& CReportGenerator::mfn_x_GetProfile() const { return *m_pStatDataManager->m_pProfile; }
+CProjectData& CReportGenerator::mfn_x_GetProject() const { return *m_pStatDataManager->m_pProject; }
+
+bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCallbackData& progress) {
+    CEventLogManagerLinePrevSaver prefix;
+    CEventLogManager::mfn_x_GetInstance().mfn_v_AppendLinePrev("\t");
+    m_pStatDataManager = &store;
+    CProfileData& profile = mfn_x_GetProfile();
+
+    CLanguageManager& lang = CLanguageManager::mfn_x_GetInstance();
+    if (!profile.m_strLanguageFile.empty())
+        lang.mfn_b_SetCurLang(profile.m_strLanguageFile.c_str());
+    else
+        lang.mfn_b_SetCurLangByLangName(profile.m_strLanguage.c_str());
+
+    const CReportDestinationOption& dest = profile.m_DestinationOption;
+    if (dest.m_bIsLocal)
+        mfn_b_CompileFolderMacro(dest.m_strExportFolder, m_sReportRootPath);
+    else
+        m_sReportRootPath = fn_s_GetTmpDir();
+    if (!m_sReportRootPath.empty() && m_sReportRootPath.back() != '/') m_sReportRootPath += '/';
+
+    m_mapGeneratedRptFiles.clear();
+    m_vecFailedSets.clear();
+
+    m_pReportTemplate = CReportTemplateManager::mfn_x_GetInstance().mfn_p_GetReportTemplateByName(profile.m_strTemplate);
+    if (!m_pReportTemplate) KVSA_THROW_ERROR("failed in loading template " + profile.m_strTemplate);
+    // The page names of the profile and the template become file names in
+    // every set folder: each must be one plain name.
+    for (const std::string& sName : {profile.m_strDefaultPage, profile.m_strExtension}) {
+        if (!fn_b_IsSafeNameComponent(sName)) KVSA_THROW_ERROR("invalid report page name " + sName);
+    }
+    if (!m_pReportTemplate->m_sLeftMenuPage.empty() && !fn_b_IsSafeNameComponent(m_pReportTemplate->m_sLeftMenuPage))
+        KVSA_THROW_ERROR("invalid left menu page name " + m_pReportTemplate->m_sLeftMenuPage);
+
+    if (m_pChartGenerator)
+        m_pChartGenerator->mfn_v_SetFont(m_pReportTemplate->m_ChartStyle.m_Font.m_sName,
+                                         m_pReportTemplate->m_ChartStyle.m_Font.m_nSize);
+    if (m_pGridGenerator) {
+        const CTableStyle& ts = m_pReportTemplate->m_TableStyle;
+        m_pGridGenerator->mfn_v_SetColHeadClass(ts.m_sTitleRowClass);
+        m_pGridGenerator->mfn_v_SetOddRowClass(ts.m_sOddRowClass);
+        m_pGridGenerator->mfn_v_SetEvenRowClass(ts.m_sEvenRowClass);
+        m_pGridGenerator->mfn_v_SetSummaryRowClass(ts.m_sSummaryRowClass);
+        m_pGridGenerator->mfn_v_SetSolidRowClass(ts.m_sSolidRowClass);
+        m_pGridGenerator->mfn_v_SetWeekEndRowClass(ts.m_sWeekendRowClass);
+    }
+
+    kvector<int> vecIdx;
+    mfn_v_GetNeedUpdateReportDayIdx(vecIdx);
+    if (vecIdx.empty()) vecIdx.push_back(0);
+
+    // Latest first; a failed set is logged and left out of "main.dat", and
+    // the remaining sets are still written.
+    for (size_t n = vecIdx.size(); n-- > 0;) {
+        if (progress.mfn_b_IsCanceled()) break;
+        if (!mfn_b_GenerateReportByDayIdx(vecIdx[n], progress)) {
+            std::string sSet = mfn_s_GetReportGeneratingMsg(vecIdx[n]);
+            if (sSet.empty()) sSet = "Whole range - ";
+            sSet.resize(sSet.size() - 3);
+            m_vecFailedSets.push_back(sSet);
+            KVSA_LOG_ERROR("failed in generating report set " + sSet);
+        }
+    }
+
+    try {
+        if (!store.mfn_b_SaveInfoData()) KVSA_DEBUG_ERROR_HERE();
+    } catch (const CKException& e) {
+        m_vecFailedSets.push_back("main.dat");
+        KVSA_LOG_ERROR(std::string("failed in recording the report sets: ") + e.what());
+    }
+    mfn_v_GenerateAllRptFileNamesArrayMap();
+    m_sCurReportPath = mfn_s_GetReportFullPath(0);
+    profile.m_strGenReport = m_sCurReportPath + mfn_s_GetDefaultPageFileName();
+    return m_vecFailedSets.empty();
+}
+
+void CReportGenerator::mfn_v_AddRptFile(const std::string& sPath) { m_mapGeneratedRptFiles[m_nCurDayIdx].push_back(sPath); }
+
+void CReportGenerator::mfn_v_OnFileWriteFailed(const std::string& sPath) { mfn_v_FailSet("failed in writing " + sPath); }
+
+void CReportGenerator::mfn_v_FailSet(const std::string& sWhy) {
+    KVSA_LOG_ERROR(sWhy);
+    m_bCurSetFailed = true;
+}
+
+void CReportGenerator::mfn_v_DeleteAllGeneratedRptFiles() {
+    for (auto& [iIdx, vec] : m_mapGeneratedRptFiles) {
+        (void)iIdx;
+        for (const std::string& s : vec) ::unlink(s.c_str());
+    }
+}
