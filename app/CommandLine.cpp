@@ -58,6 +58,8 @@ const char* const g_pcszHelpInfo =
     "  -r, --reporttitle=<title>    title of the reports\n"
     "  -i, --index=<name>           file name of the index page (default index)\n"
     "  -x, --extension=<ext>        extension of the report pages (default html)\n"
+    "  -k, --pagebreak=<mode>       0 one page per report group (default), 1 one per\n"
+    "                               category, 2 one single page\n"
     "  -e, --table=<rows>           rows in report tables (1 to 10000, default 50)\n"
     "  --dailyreport, --weeklyreport, --monthlyreport, --yearlyreport\n"
     "                               also build one report set per day, week, month or year\n"
@@ -101,6 +103,7 @@ bool fn_b_InitAnyOption(AnyOption& opt) {
     opt.setOption("siteurl", 'u');
     opt.setFlag("version", 'v');
     opt.setOption("extension", 'x');
+    opt.setOption("pagebreak", 'k');
     opt.setOption("cpu");
     opt.setOption("timerange");
     opt.setOption("startdate");

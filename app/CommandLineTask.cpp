@@ -183,6 +183,11 @@ bool CAnalyzerApp::mfn_b_ProcessCommandLineAnalyzeTask() {
 
         if (const char* v = Value("extension", 'x')) profile.m_strExtension = v;
         if (const char* v = Value("index", 'i')) profile.m_strDefaultPage = v;
+        // 0 and 2 stay; any other number is one page per category.
+        if (const char* v = Value("pagebreak", 'k')) {
+            const int iMode = atoi(v);
+            profile.m_iPageBreakMode = (iMode == 0 || iMode == 2) ? iMode : 1;
+        }
         if (const char* v = Value("language", 'l')) profile.m_strLanguageFile = Abs(v);
         if (const char* v = Value("template", 't')) profile.m_strTemplate = v;
 

@@ -1,0 +1,254 @@
+// The report run over stored day files: which sets are built in which order
+// and recorded, the page files of each page-break mode, tracked-file pages,
+// a failing report or file, and unsafe names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/KException.h"
+#include "report/ReportGenerator.h"
+#include "report/ReportOption.h"
+#include "report/ReportPresence.h"
+#include "report/ReportTemplate.h"
+#include "stats/WebReportData.h"
+#include "tests/report/ReportRunFixture.h"
+
+namespace fs = std::filesystem;
+using kvsatest::ReportRun;
+
+namespace {
+
+bool Exists(const std::string& s) { return fs::exists(s); }
+
+std::vector<std::string> HtmlFiles(const std::string& sDir) {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(sDir))
+        if (e.is_regular_file() && e.path().extension() == ".html") v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+void AddTracked(CExDayStatData& day, const std::string& sName) {
+    auto& t = day.m_mapTrackedFile[sName.c_str()];
+    t.m_i64Hits = 1;
+    t.m_dwFlags |= kStatFlagSave;
+}
+
+// Counts the shown categories and the exported groups of the tree for the
+// period (every report on, tracked files as given).
+void CountPages(const CReportOption& root, bool bTracked, int& nCats, int& nGroups) {
+    nCats = nGroups = 0;
+    for (int i = 0; i < root.mfn_i_GetChildReportsCount(); ++i) {
+        const CReportOption& cat = *root.mfn_p_GetChildReportOption(i);
+        if (cat.mfn_e_GetReportID() == emRIDTrackedFiles) {
+            if (bTracked) ++nCats, ++nGroups;  // mode 0: the category's own page
+            continue;
+        }
+        ++nCats;
+        nGroups += cat.mfn_i_GetChildReportsCount();
+    }
+}
+
+}  // namespace
+
+TEST(ReportRun, ThreeDaysBuildDaysLatestFirstThenMonthThenWholeRangeAndRecordThem) {
+    ReportRun r;
+    r.m_profile.m_DestinationOption.m_bDaily = true;
+    r.m_profile.m_DestinationOption.m_bMonthly = true;
+    for (int d : {4, 5, 6}) r.AddDay(2024, 3, d, d);
+    ASSERT_TRUE(r.Run());
+    EXPECT_EQ(ReportRun::BuiltSets(), (std::vector<int>{20240306, 20240305, 20240304, 202403, 0}));
+    for (const char* p : {"daily/20240304/index.html", "daily/20240306/menu.js", "month/202403/left.html",
+                          "month/202403/style.css", "index.html", "menu.js"})
+        EXPECT_TRUE(Exists(r.Out(p))) << p;
+    EXPECT_EQ(r.m_profile.m_strGenReport, r.Out("index.html"));
+
+    // The next run reads the records back from main.dat: with nothing new it
+    // rebuilds only a set whose index page went missing, and the whole range.
+    r.Reopen();
+    EXPECT_EQ(r.m_pStore->m_mapReportSetFolder.size(), 5u);
+    EXPECT_EQ(r.m_pStore->m_mapReportSetFolder[0], r.Out());
+    EXPECT_EQ(r.m_pStore->m_mapReportSetFolder[20240305], r.Out("daily/20240305/"));
+    fs::remove(r.Out("daily/20240305/index.html"));
+    ASSERT_TRUE(r.Run());
+    EXPECT_EQ(ReportRun::BuiltSets(), (std::vector<int>{20240305, 0}));
+
+    // Touching one day of the old month rebuilds the month although its index
+    // page exists; the weekly sets stay off.
+    r.Reopen();
+    r.AddDay(2024, 3, 4, 9);
+    ASSERT_TRUE(r.Run());
+    EXPECT_EQ(ReportRun::BuiltSets(), (std::vector<int>{20240304, 202403, 0}));
+}
+
+TEST(ReportRun, TimeRangeKeepsOverlappingPeriodsAndEmptyPeriodsGetNoFolder) {
+    ReportRun r;
+    r.m_profile.m_DestinationOption.m_bDaily = true;
+    r.AddDay(2024, 3, 4, 1);
+    r.AddDay(2024, 3, 20, 1);
+    r.AddDay(2024, 3, 21, 0);  // stored, but without hits
+    r.m_profile.m_TimeRange.mfn_v_SetMode(-1);
+    r.m_profile.m_TimeRange.mfn_v_SetMinTime(CKTime(2024, 3, 18, 0, 0, 0));
+    r.m_profile.m_TimeRange.mfn_v_SetMaxTime(CKTime(2024, 3, 24, 23, 59, 59));
+    ASSERT_TRUE(r.Run());
+    EXPECT_EQ(ReportRun::BuiltSets(), (std::vector<int>{20240320, 0}));
+    EXPECT_FALSE(Exists(r.Out("daily/20240321")));
+    EXPECT_FALSE(Exists(r.Out("daily/20240304")));
+    EXPECT_EQ(r.m_pStore->m_mapReportSetFolder.count(20240321), 0u);
+}
+
+TEST(ReportRun, PageBreakModesGiveTheirPageFiles) {
+    for (int iMode : {0, 1, 2}) {
+        SCOPED_TRACE(iMode);
+        ReportRun r;
+        r.m_profile.m_iPageBreakMode = iMode;
+        r.AddDay(2024, 3, 4, 5, true, [](CExDayStatData& d) {
+            for (const char* n : {"/a.zip", "/b.zip", "/c.zip"}) AddTracked(d, n);
+        });
+        ASSERT_TRUE(r.Run());
+        const std::vector<std::string> files = HtmlFiles(r.Out());
+        int nCats = 0, nGroups = 0;
+        CountPages(r.m_profile.m_ReportOption, true, nCats, nGroups);
+        if (iMode == 2) {
+            EXPECT_EQ(files, std::vector<std::string>{"index.html"});
+            EXPECT_FALSE(Exists(r.Out("menu.js")));
+            const std::string s = kvsatest::ReadFile(r.Out("index.html"));
+            EXPECT_EQ(s.find("<html>"), s.rfind("<html>"));  // one page
+            EXPECT_NE(s.find("<p class=\"rpt\">138</p>"), std::string::npos);  // tracked files are sections
+            continue;
+        }
+        // Pages of the tree, the three tracked-file pages, index and left.
+        const size_t nPages = static_cast<size_t>(iMode == 0 ? nGroups : nCats) + 3 + 2;
+        EXPECT_EQ(files.size(), nPages);
+        for (const char* p : {"track000.html", "track001.html", "track002.html", "index.html", "left.html"})
+            EXPECT_TRUE(Exists(r.Out(p))) << p;
+        // Each tracked-file page holds its file's reports; names sort larger first.
+        EXPECT_NE(kvsatest::ReadFile(r.Out("track000.html")).find("/c.zip"), std::string::npos);
+        EXPECT_NE(kvsatest::ReadFile(r.Out("track002.html")).find("<p class=\"rpt\">138</p>"), std::string::npos);
+    }
+}
+
+TEST(ReportRun, WithoutTrackedFilesTheCategoryHasNoPageAndNoMenuNumber) {
+    ReportRun r;
+    r.AddDay(2024, 3, 4, 5);
+    ASSERT_TRUE(r.Run());
+    for (const auto& f : HtmlFiles(r.Out())) EXPECT_NE(f.rfind("track", 0), 0u) << f;
+    const std::string js = kvsatest::ReadFile(r.Out("menu.js"));
+    int iTracked = -1;
+    const CReportOption& root = r.m_profile.m_ReportOption;
+    for (int i = 0; i < root.mfn_i_GetChildReportsCount(); ++i)
+        if (root.mfn_p_GetChildReportOption(i)->mfn_e_GetReportID() == emRIDTrackedFiles) iTracked = i;
+    ASSERT_GE(iTracked, 0);
+    EXPECT_EQ(js.find("p" + std::to_string(iTracked) + " = "), std::string::npos);
+    ASSERT_GT(iTracked, 0);
+    EXPECT_NE(js.find("p" + std::to_string(iTracked - 1) + " = "), std::string::npos);
+}
+
+namespace {
+bool ThrowingBuilder(CReportGenerator&, CReportOption&, CKFile&, int) { throw std::runtime_error("broken report"); }
+bool FailingChartBuilder(CReportGenerator& gen, CReportOption&, CKFile&, int) {
+    gen.mfn_v_OnFileWriteFailed(gen.mfn_s_GetCurReportPath() + "chart.xml");
+    return false;
+}
+}  // namespace
+
+TEST(ReportRun, ThrowingReportIsSkippedAndFailsOnlyItsSet) {
+    ReportRun r;
+    r.m_profile.m_DestinationOption.m_bDaily = true;
+    r.AddDay(2024, 3, 4, 5);
+    r.AddDay(2024, 3, 5, 5);
+    // Report 5 (Daily Hits) throws; the builder still runs for the others.
+    r.SetRow(emRIDDailyHits, ThrowingBuilder, fn_b_HasAlways);
+    kvsatest::CapturedRunLog log(false);
+    EXPECT_FALSE(r.Run());
+    EXPECT_EQ(ReportRun::BuiltSets(), (std::vector<int>{20240305, 20240304, 0}));
+    EXPECT_NE(log.Text().find("ERROR! report 5 (Daily Hits) of set Daily - "), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("broken report"), std::string::npos);
+    EXPECT_NE(log.Text().find("ERROR! failed in generating report set Whole range"), std::string::npos);
+    // Every set failed, so none is recorded: the next run builds them again.
+    EXPECT_TRUE(r.m_pStore->m_mapReportSetFolder.empty());
+    EXPECT_TRUE(Exists(r.Out("daily/20240305/index.html")));  // the rest of the set is written
+    EXPECT_EQ(r.m_pGen->mfn_x_GetFailedSets().size(), 3u);
+}
+
+TEST(ReportRun, ChartWriteFailureFailsTheSet) {
+    ReportRun r;
+    r.AddDay(2024, 3, 4, 5);
+    r.SetRow(emRIDDailyVisits, FailingChartBuilder, fn_b_HasAlways);
+    kvsatest::CapturedRunLog log(false);
+    EXPECT_FALSE(r.Run());
+    EXPECT_NE(log.Text().find("ERROR! failed in writing " + r.Out("chart.xml")), std::string::npos) << log.Text();
+    EXPECT_EQ(r.m_pStore->m_mapReportSetFolder.count(0), 0u);
+}
+
+TEST(ReportRun, FullDiskFailsTheRun) {
+    // A small tmpfs as the output folder; only where one can be mounted.
+    ReportRun r;
+    const std::string sMnt = r.m_dir.file("full");
+    fs::create_directories(sMnt);
+    const std::string sCmd = "mount -t tmpfs -o size=16k tmpfs '" + sMnt + "' 2>/dev/null";
+    if (std::system(sCmd.c_str()) != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::string s;
+        ~Unmount() { std::system(("umount '" + s + "'").c_str()); }
+    } unmount{sMnt};
+    r.m_profile.m_DestinationOption.m_strExportFolder = sMnt;
+    r.AddDay(2024, 3, 4, 5);
+    kvsatest::CapturedRunLog log(false);
+    bool bOk = true;
+    try {
+        bOk = r.Run();
+    } catch (const CKException&) {
+        bOk = false;  // a page that cannot even be created ends the run
+    }
+    EXPECT_FALSE(bOk);
+    EXPECT_NE(log.Text().find("ERROR! "), std::string::npos);
+}
+
+TEST(ReportRun, UnsafeNamesAndMissingTemplateAreRefused) {
+    struct Case {
+        const char* pcszWhat;
+        std::string CProfileData::*pField;
+        const char* pcszValue;
+        const char* pcszLine;
+    };
+    const Case cases[] = {
+        {"page", &CProfileData::m_strDefaultPage, "../../evil", "invalid report page name ../../evil"},
+        {"extension", &CProfileData::m_strExtension, "html/x", "invalid report page name html/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcszWhat);
+        ReportRun r;
+        r.m_profile.*c.pField = c.pcszValue;
+        r.AddDay(2024, 3, 4, 5);
+        kvsatest::CapturedRunLog log(false);
+        EXPECT_THROW(r.Run(), CKException);
+        EXPECT_NE(log.Text().find(std::string("ERROR! ") + c.pcszLine), std::string::npos) << log.Text();
+        EXPECT_FALSE(Exists(r.Out("index.html")));
+    }
+
+    // A template copy file that climbs out of the template folder.
+    ReportRun r;
+    r.AddDay(2024, 3, 4, 5);
+    CReportTemplate* pTpl = CReportTemplateManager::mfn_x_GetInstance().mfn_p_GetReportTemplateByName("General");
+    ASSERT_NE(pTpl, nullptr);
+    kvsatest::ScopedValue<std::vector<std::string>> files(pTpl->m_aCopyFiles, {"../../../etc/passwd"});
+    kvsatest::CapturedRunLog log(false);
+    EXPECT_THROW(r.Run(), CKException);
+    EXPECT_NE(log.Text().find("ERROR! invalid template file name ../../../etc/passwd"), std::string::npos);
+    EXPECT_FALSE(Exists(r.Out("passwd")));
+}
+
+TEST(ReportRun, UnknownTemplateNameUsesTheFirstAndNoneLoadedFails) {
+    ReportRun r;
+    r.m_profile.m_strTemplate = "NoSuchTemplate";
+    r.AddDay(2024, 3, 4, 5);
+    EXPECT_TRUE(r.Run());  // falls back to the first loaded template
+    CReportTemplateManager::mfn_x_GetInstance().mfn_v_RemoveAllReportTemplate();
+    kvsatest::CapturedRunLog log(false);
+    EXPECT_THROW(r.Run(), CKException);
+    EXPECT_NE(log.Text().find("ERROR! failed in loading template NoSuchTemplate"), std::string::npos);
+}
