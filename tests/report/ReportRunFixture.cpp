@@ -87,12 +87,14 @@ void ReportRun::Reopen() {
     m_pStore->mfn_v_Init(m_project, m_profile);
 }
 
-bool ReportRun::Run() {
+bool ReportRun::Run() { return Run(m_progress); }
+
+bool ReportRun::Run(CProgressCallbackData& progress) {
     delete m_pGen;
     m_pGen = new CReportGenerator;
     m_pGen->mfn_v_SetDispatchRows(m_vecRows);
     BuiltSets().clear();
-    return m_pGen->mfn_b_GenerateReport(*m_pStore, m_progress);
+    return m_pGen->mfn_b_GenerateReport(*m_pStore, progress);
 }
 
 }  // namespace kvsatest

@@ -37,6 +37,7 @@ public:
     void Reopen();
     // One report run with the test rows; its result.
     bool Run();
+    bool Run(CProgressCallbackData& progress);
 
     std::string Out(const std::string& sRel = "") const { return m_dir.file("out") + "/" + sRel; }
     // The ids each set's first builder call saw, in call order.

@@ -3,6 +3,7 @@
 // a failing report or file, and unsafe names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -251,4 +252,61 @@ TEST(ReportRun, UnknownTemplateNameUsesTheFirstAndNoneLoadedFails) {
     kvsatest::CapturedRunLog log(false);
     EXPECT_THROW(r.Run(), CKException);
     EXPECT_NE(log.Text().find("ERROR! failed in loading template NoSuchTemplate"), std::string::npos);
+}
+
+namespace {
+// Reports cancellation from the nth test on.
+class CCancelAfter : public CUnixProgressCallbackData {
+public:
+    explicit CCancelAfter(int n) : m_n(n) {}
+    bool mfn_b_IsCanceled() override { return --m_n < 0; }
+
+private:
+    int m_n;
+};
+}  // namespace
+
+TEST(ReportRun, CancelledRunStillRecordsWhatWasWrittenAndSucceeds) {
+    ReportRun r;
+    r.m_profile.m_DestinationOption.m_bDaily = true;
+    r.AddDay(2024, 3, 4, 5);
+    r.AddDay(2024, 3, 5, 5);
+    CCancelAfter cancel(0);
+    EXPECT_TRUE(r.Run(cancel));
+    EXPECT_TRUE(ReportRun::BuiltSets().empty());
+    EXPECT_TRUE(Exists(r.m_dir.file("db/main.dat")));
+    EXPECT_FALSE(Exists(r.Out("index.html")));
+}
+
+TEST(ReportRun, InventoryListsTheReportFilesOfRecordedSetsAndDeletionRemovesThisRunsFiles) {
+    ReportRun r;
+    r.AddDay(2024, 3, 4, 5, true, [](CExDayStatData& d) { AddTracked(d, "/a.zip"); });
+    ASSERT_TRUE(r.Run());
+    kvsatest::WriteFile(r.Out("notes.txt"), "kept");  // not a report file
+    r.m_pGen->mfn_v_GenerateAllRptFileNamesArrayMap();
+    std::vector<std::string> all(r.m_pGen->m_mapAllRptFiles[0].begin(), r.m_pGen->m_mapAllRptFiles[0].end());
+    auto listed = [&](const std::string& s) { return std::find(all.begin(), all.end(), r.Out(s)) != all.end(); };
+    for (const char* p : {"index.html", "left.html", "menu.js", "style.css", "track000.html", "Tracked_Files.html"})
+        EXPECT_TRUE(listed(p)) << p;
+    EXPECT_FALSE(listed("notes.txt"));
+
+    r.m_pGen->mfn_v_DeleteAllGeneratedRptFiles();
+    EXPECT_FALSE(Exists(r.Out("index.html")));
+    EXPECT_FALSE(Exists(r.Out("track000.html")));
+    EXPECT_TRUE(Exists(r.Out("notes.txt")));
+}
+
+TEST(ReportRun, NotLocalWritesUnderTheTemporaryFolder) {
+    ReportRun r;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(r.m_dir.path());
+    struct Back {
+        fs::path p;
+        ~Back() { fs::current_path(p); }
+    } back{cwd};
+    r.m_profile.m_DestinationOption.m_bIsLocal = false;
+    r.AddDay(2024, 3, 4, 5);
+    ASSERT_TRUE(r.Run());
+    EXPECT_EQ(r.m_pGen->mfn_s_GetReportRootPath(), "./tmp/");
+    EXPECT_TRUE(Exists(r.m_dir.file("tmp/index.html")));
 }
