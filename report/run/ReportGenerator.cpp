@@ -109,6 +109,8 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     for (size_t n = vecIdx.size(); n-- > 0;) {
         if (progress.mfn_b_IsCanceled()) break;
         if (!mfn_b_GenerateReportByDayIdx(vecIdx[n], progress)) {
+            // Not recorded, so the next run builds the set again.
+            store.m_mapReportSetFolder.erase(vecIdx[n]);
             std::string sSet = mfn_s_GetReportGeneratingMsg(vecIdx[n]);
             if (sSet.empty()) sSet = "Whole range - ";
             sSet.resize(sSet.size() - 3);

@@ -169,10 +169,21 @@ TEST(ReportRun, ThrowingReportIsSkippedAndFailsOnlyItsSet) {
     EXPECT_NE(log.Text().find("ERROR! report 5 (Daily Hits) of set Daily - "), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("broken report"), std::string::npos);
     EXPECT_NE(log.Text().find("ERROR! failed in generating report set Whole range"), std::string::npos);
-    // Every set failed, so none is recorded: the next run builds them again.
+    // Every set failed, so none is recorded: the next run builds them again,
+    // also a set an earlier run had recorded.
     EXPECT_TRUE(r.m_pStore->m_mapReportSetFolder.empty());
     EXPECT_TRUE(Exists(r.Out("daily/20240305/index.html")));  // the rest of the set is written
     EXPECT_EQ(r.m_pGen->mfn_x_GetFailedSets().size(), 3u);
+    r.Reopen();
+    r.SetRow(emRIDDailyHits, kvsatest::fn_b_TestBuilder, fn_b_HasAlways);
+    ASSERT_TRUE(r.Run());
+    EXPECT_EQ(ReportRun::BuiltSets(), (std::vector<int>{20240305, 20240304, 0}));
+    r.Reopen();
+    r.AddDay(2024, 3, 5, 5);
+    r.SetRow(emRIDDailyHits, ThrowingBuilder, fn_b_HasAlways);
+    EXPECT_FALSE(r.Run());
+    EXPECT_EQ(r.m_pStore->m_mapReportSetFolder.count(20240305), 0u);
+    EXPECT_EQ(r.m_pStore->m_mapReportSetFolder.count(20240304), 1u);
 }
 
 TEST(ReportRun, ChartWriteFailureFailsTheSet) {
