@@ -25,4 +25,7 @@ public:
     virtual bool mfn_b_EndChart(CReportOption& rpt, CKFile& file) = 0;
     // Adds a file to the list of files of the report set in progress.
     virtual void mfn_v_AddRptFile(const std::string& sPath) = 0;
+    // Called by a writer when a page or chart file of the set cannot be
+    // opened, written or closed; the set then fails.
+    virtual void mfn_v_OnFileWriteFailed(const std::string& sPath) { (void)sPath; }
 };

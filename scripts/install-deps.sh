@@ -10,6 +10,7 @@ clang libclang-rt-14-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev libbz2-dev libmd-dev libminizip-dev libftp-dev libcurl4-openssl-dev
 geoip-database libgeoip-dev python3-pyftpdlib
+chromium nodejs
 "
 
 missing=""
