@@ -82,9 +82,10 @@ bool IsWellFormedUTF8(const std::string& s) {
 }
 
 // The text as the inside of a double-quoted JavaScript string of ASCII
-// only: printable ASCII stays, except \ " ' < > & and every other character
-// becomes a \uXXXX escape (two for characters above U+FFFF); a byte that
-// is not part of well-formed UTF-8 becomes U+FFFD.
+// only: printable ASCII stays, except the backslash, the double quote and
+// '<' (so no "</script" can appear), and every other character becomes a
+// \uXXXX escape (two for characters above U+FFFF); a byte that is not part
+// of well-formed UTF-8 becomes U+FFFD.
 void AppendJsAsciiString(std::string& out, const std::string& s) {
     auto appendUnit = [&out](unsigned u) {
         char buf[8];
@@ -95,7 +96,7 @@ void AppendJsAsciiString(std::string& out, const std::string& s) {
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {
         const unsigned c = p[i];
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"' && c != '\'' && c != '<' && c != '>' && c != '&') {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"' && c != '<') {
             out += static_cast<char>(c);
             ++i;
             continue;

@@ -229,12 +229,13 @@ TEST_F(Chart, FilesThatCannotBeWrittenFailTheChartInEveryMode) {
 }
 
 TEST(ChartScript, HandsTheXmlOverAsAsciiJavaScript) {
-    // Every character that could end the string or the script element, and
-    // everything beyond ASCII, is an escape; invalid UTF-8 becomes U+FFFD.
+    // Every character that could end the string or a script element, every
+    // control and everything beyond ASCII is an escape; invalid UTF-8
+    // becomes U+FFFD.
     EXPECT_EQ(fn_s_BuildChartScript("a.xml", "<x a='1'>\"\\&\n\t\xc3\xa9\xe2\x80\xa8\xf0\x9f\x98\x80\xff</x>"),
               "// Chart data for the report's chart player.\n"
               "(window.kvsaCharts = window.kvsaCharts || []).push([\"a.xml\", "
-              "\"\\u003cx a=\\u00271\\u0027\\u003e\\u0022\\u005c\\u0026\\u000a\\u0009\\u00e9\\u2028"
-              "\\ud83d\\ude00\\ufffd\\u003c/x\\u003e\"]);\n");
+              "\"\\u003cx a='1'>\\u0022\\u005c&\\u000a\\u0009\\u00e9\\u2028"
+              "\\ud83d\\ude00\\ufffd\\u003c/x>\"]);\n");
     EXPECT_EQ(fn_s_GetChartScriptFileName("Top_Pages.xml"), "Top_Pages.xml.js");
 }

@@ -183,6 +183,7 @@
       decimals: Math.max(0, Math.min(10, intAttr(guide, 'decimals', 0))),
       suffix: guide ? (guide.getAttribute('suffix_h') || guide.getAttribute('suffix_v') || '') : '',
       skip: Math.max(0, intAttr(childOf(root, 'axis_category'), 'skip', 0)),
+      labelSize: Math.max(7, Math.min(16, intAttr(childOf(root, 'axis_category'), 'size', 9))),
       caption: caption ? caption.textContent : '',
       rect: rect ? {x: intAttr(rect, 'x', -1), y: intAttr(rect, 'y', -1),
                     width: intAttr(rect, 'width', -1), height: intAttr(rect, 'height', -1)} : null,
@@ -420,7 +421,10 @@
     var guide;
     var slot = (horizontal ? h : w) / n, thick = Math.max(1, slot * 0.7 / m);
     var zero = (0 - scale.min) / (scale.max - scale.min || 1);
-    var every = Math.max(1, Math.ceil(28 / slot));
+    var longest = 0;
+    for (var c = 0; c < n; c++) longest = Math.max(longest, chart.categories[c].length);
+    // Column labels: as many as fit side by side, at most 12 characters each.
+    var every = Math.max(1, Math.ceil((Math.min(longest, 12) * chart.labelSize * CHAR_WIDTH + 4) / slot));
     for (var i = 0; i < n; i++) {
       var start = i * slot + slot * 0.15;
       for (var s = 0; s < chart.series.length; s++) {
@@ -437,10 +441,10 @@
       }
       if (horizontal) {
         label(svg, left - 6, top + i * slot + slot / 2 + 4, chart.categories[i], left - 14,
-              {'class': 'kvsa-label', 'font-size': 11, 'text-anchor': 'end', fill: '#333333'});
+              {'class': 'kvsa-label', 'font-size': chart.labelSize + 2, 'text-anchor': 'end', fill: '#333333'});
       } else if (i % every === 0) {
         label(svg, left + i * slot + slot / 2, top + h + 16, chart.categories[i], slot * every - 4,
-              {'class': 'kvsa-label', 'font-size': 10, 'text-anchor': 'middle', fill: '#333333'});
+              {'class': 'kvsa-label', 'font-size': chart.labelSize, 'text-anchor': 'middle', fill: '#333333'});
       }
     }
     el(svg, 'line', horizontal ? {x1: left + zero * w, y1: top, x2: left + zero * w, y2: top + h, stroke: '#666666'}
@@ -483,7 +487,7 @@
       for (var i = first; i < first + span; i++) {
         if (i % (chart.skip + 1) === 0) {
           label(plot, xAt(i), top + h + 16, chart.categories[i], (chart.skip + 1) * w / Math.max(1, span - 1) - 4,
-                {'class': 'kvsa-label', 'font-size': 10, 'text-anchor': 'middle', fill: '#333333'});
+                {'class': 'kvsa-label', 'font-size': chart.labelSize, 'text-anchor': 'middle', fill: '#333333'});
         }
       }
       for (var s = 0; s < chart.series.length; s++) {
