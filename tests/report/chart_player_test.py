@@ -337,6 +337,51 @@ def check_charts(name, facts, over_http):
             check(b["state"] == "message" and b["message"] == "Chart data not found.", f"{name}: message {b}")
 
 
+def rect_of(browser, selector):
+    return browser.evaluate("(function () { var r = document.querySelector(%s).getBoundingClientRect();"
+                            " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % json.dumps(selector))
+
+
+def mouse(browser, kind, x, y, buttons=0):
+    browser.page("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left" if buttons or
+                                              kind != "mouseMoved" else "none", "buttons": buttons, "clickCount": 1})
+
+
+def check_interaction(browser, name):
+    """The scroll window of a long line moves by wheel and by dragging its
+    handle; the value guide shows the guide's decimals and suffix."""
+    labels = "Array.prototype.map.call(document.querySelectorAll('.kvsa-label'), function (n) { return n.textContent; })"
+    guide = ("(function () { var g = document.querySelector('.kvsa-guide'); return [g.getAttribute('visibility'),"
+             " Array.prototype.map.call(g.querySelectorAll('tspan'), function (t) { return t.textContent; }).join('|')]; })()")
+    if name == "line60.html":
+        x, y = rect_of(browser, "svg.kvsa-chart-svg")
+        browser.page("Input.dispatchMouseEvent", {"type": "mouseWheel", "x": x, "y": y, "deltaX": 0, "deltaY": 120})
+        time.sleep(0.1)
+        check(browser.evaluate(labels)[0] == "D16", f"{name}: the wheel moves the window by 3 points")
+        hx, hy = rect_of(browser, ".kvsa-scroll-handle")
+        mouse(browser, "mousePressed", hx, hy, 1)
+        mouse(browser, "mouseMoved", hx + 50, hy, 1)
+        mouse(browser, "mouseMoved", hx + 100, hy, 1)
+        mouse(browser, "mouseReleased", hx + 100, hy, 0)
+        time.sleep(0.1)
+        # 100 px of a 500 px bar over 60 points: 12 points on, from D14 to D26.
+        got = browser.evaluate(labels)
+        check(got[0] == "D26" and got[-1] == "D51", f"{name}: dragging moves the window {got}")
+    elif name == "series3.html":
+        x, y = rect_of(browser, ".kvsa-plot")
+        mouse(browser, "mouseMoved", x, y)
+        time.sleep(0.1)
+        shown, text = browser.evaluate(guide)
+        check(shown == "visible" and re.search(r"\|Hits: [0-9,]+\.\d\d Hits\|", text) and "Page Views: " in text,
+              f"{name}: the guide shows two decimals and the suffix: {shown} {text!r}")
+    elif name == "column.html":
+        x, y = rect_of(browser, ".kvsa-bar")
+        mouse(browser, "mouseMoved", x, y + 1)
+        time.sleep(0.1)
+        shown, text = browser.evaluate(guide)
+        check(shown == "visible" and text == "H1|3 Hits", f"{name}: the guide over a column {text!r}")
+
+
 MENU_FACTS = """(function () {
   var rows = document.querySelectorAll('#menu .menu-folder');
   return Array.prototype.map.call(rows, function (r) {
@@ -432,6 +477,7 @@ def main():
                     check_charts(name, facts, over_http)
                     if not over_http:
                         screenshot(browser, os.path.join(shots, name.replace(".html", ".png")))
+                        check_interaction(browser, name)
                 check_menu(browser, base, folder, shots if over_http else None)
         finally:
             browser.close()
