@@ -106,8 +106,7 @@ double Value(size_t nCategory, size_t nSeries) {
     return static_cast<double>(((nCategory * 37 + nSeries * 53) % 97) + 3 + 10 * nSeries);
 }
 
-bool WriteChartPage(const std::string& sDir, CFixtureRun& run, CFlashChartGenerator& chart, const SFixture& fx) {
-    CReportOption rpt(fx.pcszEngName, fx.pcszEngName, static_cast<EReportID>(62), true);
+bool WriteChart(const std::string& sDir, CFlashChartGenerator& chart, const SFixture& fx, CReportOption& rpt, CKFile& page) {
     chart.mfn_v_Reset();
     chart.mfn_v_SetReportOption(&rpt);
     chart.mfn_v_SetYUnitName(fx.sUnit);
@@ -120,10 +119,24 @@ bool WriteChartPage(const std::string& sDir, CFixtureRun& run, CFlashChartGenera
         const int nSeries = chart.mfn_i_AddSeries(fx.aSeries[s]);
         for (size_t i = 0; i < fx.aCategories.size(); ++i) chart.mfn_b_SetSeriesValue(nSeries, static_cast<int>(i), Value(i, s));
     }
+    return chart.mfn_b_GenerateChart(sDir + "/", page);
+}
+
+// One page holding the charts of every fixture named for it, in order.
+bool WriteChartPage(const std::string& sDir, CFixtureRun& run, CFlashChartGenerator& chart,
+                    const std::vector<SFixture>& fixtures, const std::string& sPage) {
     CKFile page;
-    if (!page.mfn_b_Open(sDir + "/" + fx.pcszPage, "wb")) return false;
-    return run.Put(rpt, run.m_tpl.m_PageStyle.m_sHeaderContent, page) && chart.mfn_b_GenerateChart(sDir + "/", page) &&
-           run.Put(rpt, run.m_tpl.m_PageStyle.m_sFooterContent, page);
+    if (!page.mfn_b_Open(sDir + "/" + sPage, "wb")) return false;
+    bool bFirst = true;
+    CReportOption head("Page", "Page", static_cast<EReportID>(62), true);
+    for (const SFixture& fx : fixtures) {
+        if (fx.pcszPage != sPage) continue;
+        CReportOption rpt(fx.pcszEngName, fx.pcszEngName, static_cast<EReportID>(62), true);
+        if (bFirst && !run.Put(head, run.m_tpl.m_PageStyle.m_sHeaderContent, page)) return false;
+        bFirst = false;
+        if (!WriteChart(sDir, chart, fx, rpt, page)) return false;
+    }
+    return run.Put(head, run.m_tpl.m_PageStyle.m_sFooterContent, page);
 }
 
 std::string JsText(const std::string& s) { return fn_s_JsStringEscape(s); }
@@ -190,10 +203,17 @@ int main(int argc, char** argv) {
         {"damaged.html", "Fixture Damaged", emCTPie, aBrowsers, {"Hits"}},
         {"missing.html", "Fixture Missing", emCTPie, aBrowsers, {"Hits"}},
         {"xmlonly.html", "Fixture Xml Only", emCTColumn, Numbered("M", 12), {"Hits"}, "Hits", false},
+        {"several.html", "Fixture Several Pie", emCTPie, aBrowsers, {"Hits"}},
+        {"several.html", "Fixture Several Bar", emCTBar, Numbered("Page ", 4), {"Hits"}, "Hits", false},
+        {"several.html", "Fixture Several Line", emCTLine, Numbered("Day ", 31), {"Hits", "Visits"}},
     };
+    std::vector<std::string> aPages;
     for (const SFixture& fx : fixtures) {
-        if (!WriteChartPage(sDir, run, chart, fx) || run.m_bFailed) {
-            std::fprintf(stderr, "cannot write %s\n", fx.pcszPage);
+        if (aPages.empty() || aPages.back() != fx.pcszPage) aPages.push_back(fx.pcszPage);
+    }
+    for (const std::string& sPage : aPages) {
+        if (!WriteChartPage(sDir, run, chart, fixtures, sPage) || run.m_bFailed) {
+            std::fprintf(stderr, "cannot write %s\n", sPage.c_str());
             return 1;
         }
     }

@@ -290,11 +290,17 @@ def screenshot(browser, path):
 
 def check_charts(name, facts, over_http):
     boxes = facts["boxes"]
+    check(facts["injected"] is None and facts["strayMarkup"] == 0, f"{name}: a label ran as markup")
+    if name == "several.html":
+        # Three charts on one page, each box with its own data.
+        got = [(x["state"], x["type"], x["slices"], x["bars"], x["lines"], x["handle"]) for x in boxes]
+        check(got == [("drawn", "pie", 5, 0, [], False), ("drawn", "bar", 0, 4, [], False),
+                      ("drawn", "line", 0, 0, [30, 30], True)], f"{name}: three charts {got}")
+        return
     if not check(len(boxes) == 1, f"{name}: one chart box, got {len(boxes)}"):
         return
     b = boxes[0]
     drawn = b["state"] == "drawn"
-    check(facts["injected"] is None and facts["strayMarkup"] == 0, f"{name}: a label ran as markup")
     if name == "pie.html":
         check(drawn and b["type"] == "pie" and b["slices"] == 5, f"{name}: five slices {b}")
         check(b["legend"] == ["Firefox", "Chrome", "Safari", "Opera", "Edge"], f"{name}: legend {b['legend']}")
