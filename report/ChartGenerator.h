@@ -2,7 +2,8 @@
 // categories along the x axis, adds named series, sets one value per series
 // and category, picks the chart type and asks for the chart; the
 // implementation writes it where the report set keeps its charts and has the
-// report run embed it into the page.
+// report run embed it into the page. A chart file that cannot be written is
+// reported to the frame writer (mfn_v_OnFileWriteFailed) and fails the chart.
 //
 // One builder serves a whole report run, chart after chart, each started by
 // mfn_v_Reset. The frame writer, the report node and the chart font survive
@@ -49,11 +50,15 @@ public:
     virtual void mfn_v_SetYUnitName(const std::string& s) = 0;
     // The number of categories (0 or more); call before names and values.
     virtual void mfn_v_SetXCount(int nCount) = 0;
-    virtual void mfn_v_AddSeries(const std::string& sName) = 0;
+    // Appends a series without values and returns its position (0, 1, ...),
+    // by which its values are set; names may repeat, each series keeps its
+    // own values.
+    virtual int mfn_i_AddSeries(const std::string& sName) = 0;
     // False for an index outside the categories.
     virtual bool mfn_b_SetXCoordinateName(int nIndex, const std::string& sName) = 0;
-    // False for an index outside the categories or an unknown series.
-    virtual bool mfn_b_SetSeriesValue(const std::string& sSeries, int nIndex, double dValue) = 0;
+    // False for a series position that was not returned by mfn_i_AddSeries
+    // since the last reset, or an index outside the categories.
+    virtual bool mfn_b_SetSeriesValue(int nSeries, int nIndex, double dValue) = 0;
     virtual void mfn_v_SetHorzBarCoordinateNameCropMode(EHorzBarCoordinateNameCropMode eMode) = 0;
     // Writes the chart into sFolder (ending with '/') and its embedding into
     // the page file; true on success.

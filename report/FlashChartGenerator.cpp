@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "app/EventLogManager.h"
-#include "base/Globals.h"
 #include "base/HtmlEscape.h"
 #include "base/KFile.h"
 #include "base/KSize.h"
@@ -14,14 +13,6 @@
 namespace {
 
 constexpr const char* kUnit = "FlashChartGenerator";
-
-void LogErrorHere(int nLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, nLine);
-}
-
-void LogErrorMessage(int nLine, const std::string& sMsg) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, nLine, sMsg.c_str());
-}
 
 // printf onto the end of out, any length.
 void Appendf(std::string& out, const char* pcszFormat, ...) __attribute__((format(printf, 2, 3)));
@@ -48,39 +39,88 @@ void Appendf(std::string& out, const char* pcszFormat, ...) {
     va_end(ap2);
 }
 
-// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above
-// U+10FFFF): anything less would make the chart file unreadable XML.
+// Length of the well-formed UTF-8 character at p (nLeft bytes remain, at
+// least one): 1 to 4, or 0 when the bytes are no such character (overlong
+// forms, surrogates and anything above U+10FFFF included).
+size_t Utf8SequenceLength(const unsigned char* p, size_t nLeft) {
+    const unsigned c = p[0];
+    size_t len;
+    unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c < 0x80) {
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (len > nLeft) return 0;
+    if (p[1] < lo || p[1] > hi) return 0;
+    for (size_t k = 2; k < len; ++k) {
+        if (p[k] < 0x80 || p[k] > 0xBF) return 0;
+    }
+    return len;
+}
+
+// Well-formed UTF-8 throughout: anything less would make the chart file
+// unreadable XML.
 bool IsWellFormedUTF8(const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = Utf8SequenceLength(p + i, s.size() - i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+// The text as the inside of a double-quoted JavaScript string of ASCII
+// only: printable ASCII stays, except the backslash, the double quote and
+// '<' (so no "</script" can appear), and every other character becomes a
+// \uXXXX escape (two for characters above U+FFFF); a byte that is not part
+// of well-formed UTF-8 becomes U+FFFD.
+void AppendJsAsciiString(std::string& out, const std::string& s) {
+    auto appendUnit = [&out](unsigned u) {
+        char buf[8];
+        snprintf(buf, sizeof buf, "\\u%04x", u & 0xFFFFu);
+        out += buf;
+    };
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {
         const unsigned c = p[i];
-        size_t len;
-        unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
-        if (c < 0x80) {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"' && c != '<') {
+            out += static_cast<char>(c);
             ++i;
             continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
         }
-        if (i + len > n) return false;
-        if (p[i + 1] < lo || p[i + 1] > hi) return false;
-        for (size_t k = 2; k < len; ++k) {
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        size_t len = 1;
+        unsigned cp = c;
+        if (c >= 0x80) {
+            len = Utf8SequenceLength(p + i, n - i);
+            if (len == 0) {
+                cp = 0xFFFD;
+                len = 1;
+            } else {
+                cp = c & (0xFFu >> (len + 1));
+                for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3Fu);
+            }
+        }
+        if (cp > 0xFFFF) {
+            appendUnit(0xD800 + ((cp - 0x10000) >> 10));
+            appendUnit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            appendUnit(cp);
         }
         i += len;
     }
-    return true;
 }
 
 // A data text as XML character data (also safe inside '...' attributes).
@@ -126,8 +166,9 @@ void CFlashChartGenerator::mfn_v_SetXCount(int nCount) {
     m_aXCoordinateNames.resize(static_cast<size_t>(nCount));
 }
 
-void CFlashChartGenerator::mfn_v_AddSeries(const std::string& sName) {
+int CFlashChartGenerator::mfn_i_AddSeries(const std::string& sName) {
     m_Series.push_back(CFlashChartSeries{sName, {}});
+    return static_cast<int>(m_Series.size()) - 1;
 }
 
 bool CFlashChartGenerator::mfn_b_SetXCoordinateName(int nIndex, const std::string& sName) {
@@ -136,10 +177,9 @@ bool CFlashChartGenerator::mfn_b_SetXCoordinateName(int nIndex, const std::strin
     return true;
 }
 
-bool CFlashChartGenerator::mfn_b_SetSeriesValue(const std::string& sSeries, int nIndex, double dValue) {
+bool CFlashChartGenerator::mfn_b_SetSeriesValue(int nSeries, int nIndex, double dValue) {
     if (nIndex < 0 || nIndex >= m_nXCount) return false;
-    const int nSeries = mfn_i_GetSeiresIndexByName(sSeries);
-    if (nSeries < 0) return false;
+    if (nSeries < 0 || static_cast<size_t>(nSeries) >= m_Series.size()) return false;
     std::vector<double>& values = m_Series[static_cast<size_t>(nSeries)].m_Values;
     if (values.empty()) values.assign(static_cast<size_t>(m_nXCount), 0.0);
     // The values keep the length of their first setting; a count raised
@@ -147,13 +187,6 @@ bool CFlashChartGenerator::mfn_b_SetSeriesValue(const std::string& sSeries, int 
     if (static_cast<size_t>(nIndex) >= values.size()) return false;
     values[static_cast<size_t>(nIndex)] = dValue;
     return true;
-}
-
-int CFlashChartGenerator::mfn_i_GetSeiresIndexByName(const std::string& sName) const {
-    for (size_t i = 0; i < m_Series.size(); ++i) {
-        if (m_Series[i].m_sName == sName) return static_cast<int>(i);
-    }
-    return -1;
 }
 
 std::string CFlashChartGenerator::mfn_s_ProcesseString(const std::string& s) {
@@ -169,7 +202,7 @@ std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
     const int n = m_nXCount;
     int nType = m_nType;
     if (nType < emCTPie || nType > emCTBar) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         nType = emCTLine;
     }
     if (nType == emCTLine && n == 1) nType = emCTColumn;
@@ -251,23 +284,36 @@ std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
     return out;
 }
 
-bool CFlashChartGenerator::mfn_b_GenerateChart(const std::string& sFolder, CKFile& file) {
-    if (!m_pReportOption) {
-        LogErrorHere(__LINE__);
-        return false;
-    }
-    const std::string sPath = sFolder + m_pReportOption->mfn_s_GetReportChartFileName();
-    CKFile chart;
-    if (!chart.mfn_b_Open(sPath, "wb")) {
-        LogErrorMessage(__LINE__, fn_s_Format("failed in saving image file %s", sPath.c_str()));
+bool CFlashChartGenerator::mfn_b_WriteChartFile(const std::string& sPath, const std::string& sBytes) {
+    CKFile out;
+    if (!out.mfn_b_Open(sPath, "wb")) {
+        KVSA_LOG_ERROR(fn_s_Format("failed in saving image file %s", sPath.c_str()));
+        if (m_pReportGenerator) m_pReportGenerator->mfn_v_OnFileWriteFailed(sPath);
         return false;
     }
     if (m_pReportGenerator) m_pReportGenerator->mfn_v_AddRptFile(sPath);
-    static const char kBom[] = "\xEF\xBB\xBF";
-    (void)chart.Write(kBom, 3);
+    // A full disk shows at the latest when the buffer is flushed.
+    bool bOk = out.Write(sBytes.data(), static_cast<unsigned>(sBytes.size())) == sBytes.size();
+    bOk = fflush(out) == 0 && bOk && !ferror(out);
+    out.mfn_v_Close();
+    if (!bOk) {
+        KVSA_LOG_ERROR(fn_s_Format("failed in writing %s", sPath.c_str()));
+        if (m_pReportGenerator) m_pReportGenerator->mfn_v_OnFileWriteFailed(sPath);
+    }
+    return bOk;
+}
+
+bool CFlashChartGenerator::mfn_b_GenerateChart(const std::string& sFolder, CKFile& file) {
+    if (!m_pReportOption) {
+        KVSA_DEBUG_ERROR_HERE();
+        return false;
+    }
+    const std::string sName = m_pReportOption->mfn_s_GetReportChartFileName();
+    const std::string sPath = sFolder + sName;
     const std::string sXml = mfn_s_BuildChartXml();
-    (void)chart.Write(sXml.data(), static_cast<unsigned>(sXml.size()));
-    chart.mfn_v_Close();
+    if (!mfn_b_WriteChartFile(sPath, std::string("\xEF\xBB\xBF") + sXml)) return false;
+    if (!mfn_b_WriteChartFile(sFolder + fn_s_GetChartScriptFileName(sName), fn_s_BuildChartScript(sName, sXml)))
+        return false;
 
     int nType = m_nType;
     if (nType == emCTLine && m_nXCount == 1) nType = emCTColumn;
@@ -275,12 +321,23 @@ bool CFlashChartGenerator::mfn_b_GenerateChart(const std::string& sFolder, CKFil
 
     if (!m_pReportGenerator) return true;
     if (!m_pReportGenerator->mfn_b_NewChart(*m_pReportOption, file)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (!m_pReportGenerator->mfn_b_EndChart(*m_pReportOption, file)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;
+}
+
+std::string fn_s_GetChartScriptFileName(const std::string& sChartFile) { return sChartFile + ".js"; }
+
+std::string fn_s_BuildChartScript(const std::string& sChartFile, const std::string& sXml) {
+    std::string out = "// Chart data for the report's chart player.\n(window.kvsaCharts = window.kvsaCharts || []).push([\"";
+    AppendJsAsciiString(out, sChartFile);
+    out += "\", \"";
+    AppendJsAsciiString(out, sXml);
+    out += "\"]);\n";
+    return out;
 }

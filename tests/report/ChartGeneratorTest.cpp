@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "report/FlashChartGenerator.h"
 #include "tests/report/FakeFrameWriter.h"
@@ -44,8 +48,8 @@ protected:
         chart.mfn_v_SetXCount(2);
         EXPECT_TRUE(chart.mfn_b_SetXCoordinateName(0, "a&b"));
         EXPECT_TRUE(chart.mfn_b_SetXCoordinateName(1, "<script>alert(1)</script>"));
-        chart.mfn_v_AddSeries("Hits");
-        EXPECT_TRUE(chart.mfn_b_SetSeriesValue("Hits", 0, 3));
+        EXPECT_EQ(chart.mfn_i_AddSeries("Hits"), 0);
+        EXPECT_TRUE(chart.mfn_b_SetSeriesValue(0, 0, 3));
     }
 
     std::string Data() const {
@@ -102,7 +106,7 @@ TEST_F(Chart, HostileAndMalformedTexts) {
     chart.mfn_v_SetXCount(2);
     chart.mfn_b_SetXCoordinateName(0, "caf\xe9 \"q\"");        // Latin-1, not UTF-8
     chart.mfn_b_SetXCoordinateName(1, "caf\xc3\xa9\x01\x1f");  // UTF-8 with control bytes
-    chart.mfn_v_AddSeries("s]]></string><x>");
+    chart.mfn_i_AddSeries("s]]></string><x>");
     const std::string xml = chart.mfn_s_BuildChartXml();
     EXPECT_NE(xml.find("suffix_h=' it&#39;s &lt;b&gt;'"), std::string::npos);
     EXPECT_NE(xml.find(">it&#39;s &lt;b&gt;</text>"), std::string::npos);
@@ -114,20 +118,28 @@ TEST_F(Chart, HostileAndMalformedTexts) {
 }
 
 TEST_F(Chart, ValueRulesAndSkips) {
+    // Two engines with one display name keep their own values.
     chart.mfn_v_SetXCount(3);
-    chart.mfn_v_AddSeries("A");
-    chart.mfn_v_AddSeries("A");
-    EXPECT_TRUE(chart.mfn_b_SetSeriesValue("A", 2, 1.5));
-    EXPECT_FALSE(chart.mfn_b_SetSeriesValue("A", 3, 1));
-    EXPECT_FALSE(chart.mfn_b_SetSeriesValue("A", -1, 1));
-    EXPECT_FALSE(chart.mfn_b_SetSeriesValue("B", 0, 1));
+    const int nFirst = chart.mfn_i_AddSeries("A");
+    const int nSecond = chart.mfn_i_AddSeries("A");
+    const int nEmpty = chart.mfn_i_AddSeries("A");
+    EXPECT_EQ(std::vector<int>({nFirst, nSecond, nEmpty}), std::vector<int>({0, 1, 2}));
+    EXPECT_TRUE(chart.mfn_b_SetSeriesValue(nFirst, 2, 1.5));
+    EXPECT_TRUE(chart.mfn_b_SetSeriesValue(nSecond, 0, 7));
+    EXPECT_FALSE(chart.mfn_b_SetSeriesValue(nFirst, 3, 1));
+    EXPECT_FALSE(chart.mfn_b_SetSeriesValue(nFirst, -1, 1));
+    EXPECT_FALSE(chart.mfn_b_SetSeriesValue(3, 0, 1));
+    EXPECT_FALSE(chart.mfn_b_SetSeriesValue(-1, 0, 1));
     EXPECT_FALSE(chart.mfn_b_SetXCoordinateName(3, "x"));
-    EXPECT_EQ(chart.mfn_i_GetSeiresIndexByName("A"), 0);
     const std::string xml = chart.mfn_s_BuildChartXml();
     EXPECT_NE(xml.find("<row>\n<string>A</string>\n<number>0.000000</number>\n<number>0.000000</number>\n"
-                       "<number>1.500000</number>\n</row>\n<row>\n<string>A</string>\n</row>\n"),
-              std::string::npos);
+                       "<number>1.500000</number>\n</row>\n"
+                       "<row>\n<string>A</string>\n<number>7.000000</number>\n<number>0.000000</number>\n"
+                       "<number>0.000000</number>\n</row>\n<row>\n<string>A</string>\n</row>\n"),
+              std::string::npos)
+        << xml;
     chart.mfn_v_Reset();
+    EXPECT_FALSE(chart.mfn_b_SetSeriesValue(nFirst, 0, 1));  // positions end with the chart
     EXPECT_EQ(chart.mfn_s_BuildChartXml().find("<chart_data>\n<row>\n<null />\n</row>\n</chart_data>"),
               chart.mfn_s_BuildChartXml().find("<chart_data>"));
 
@@ -146,7 +158,7 @@ TEST_F(Chart, ValueRulesAndSkips) {
     EXPECT_NE(wide.find("</draw>\n<scroll x='90' y='355'"), std::string::npos);
 }
 
-TEST_F(Chart, GenerateWritesFileListsItAndEmbedsIt) {
+TEST_F(Chart, GenerateWritesFileAndScriptListsThemAndEmbeds) {
     Small(emCTBar);
     for (int i = 2; i < 10; ++i) chart.mfn_v_SetXCount(i + 1);
     const std::string sFolder = dir.path() + "/";
@@ -157,25 +169,73 @@ TEST_F(Chart, GenerateWritesFileListsItAndEmbedsIt) {
         ASSERT_TRUE(chart.mfn_b_GenerateChart(sFolder, page));
     }
     const std::string sChart = sFolder + rpt.mfn_s_GetReportChartFileName();
-    EXPECT_EQ(frame.m_aFiles, (std::vector<std::string>{sChart}));
+    EXPECT_EQ(frame.m_aFiles, (std::vector<std::string>{sChart, sChart + ".js"}));
+    EXPECT_TRUE(frame.m_aFailed.empty());
     EXPECT_EQ(rpt.mfn_x_GetChartSize(), CKSize(600, 280));  // 10 bars
     EXPECT_EQ(kvsatest::ReadFile(sPage), "[chart " + rpt.mfn_s_GetReportChartFileName() + " 600x280]\n[/chart]\n");
     const std::string bytes = kvsatest::ReadFile(sChart);
     EXPECT_EQ(bytes, "\xEF\xBB\xBF" + chart.mfn_s_BuildChartXml());
     EXPECT_NE(bytes.find("height='220'"), std::string::npos);
+    EXPECT_EQ(kvsatest::ReadFile(sChart + ".js"),
+              fn_s_BuildChartScript(rpt.mfn_s_GetReportChartFileName(), chart.mfn_s_BuildChartXml()));
 
-    // The page fragment fails: false, the data file stays listed.
+    // The page fragment fails: false, the data files stay listed.
     frame.m_bChartOk = false;
     chart.mfn_v_SetType(emCTPie);
     CKFile page;
     ASSERT_TRUE(page.mfn_b_Open(sPage, "wb"));
     EXPECT_FALSE(chart.mfn_b_GenerateChart(sFolder, page));
-    EXPECT_EQ(frame.m_aFiles.size(), 2u);
+    EXPECT_EQ(frame.m_aFiles.size(), 4u);
     EXPECT_EQ(rpt.mfn_x_GetChartSize(), CKSize(600, 400));
+    EXPECT_TRUE(frame.m_aFailed.empty());
+}
 
-    // The data file cannot be created: nothing listed, size unchanged.
-    rpt.mfn_v_SetChartSize(CKSize(1, 1));
-    EXPECT_FALSE(chart.mfn_b_GenerateChart(dir.file("missing/"), page));
-    EXPECT_EQ(frame.m_aFiles.size(), 2u);
-    EXPECT_EQ(rpt.mfn_x_GetChartSize(), CKSize(1, 1));
+TEST_F(Chart, FilesThatCannotBeWrittenFailTheChartInEveryMode) {
+    Small(emCTColumn);
+    const std::string sName = rpt.mfn_s_GetReportChartFileName();
+    CKFile page;
+    ASSERT_TRUE(page.mfn_b_Open(dir.file("page.html"), "wb"));
+    struct Case {
+        const char* what;
+        std::string sFolder;
+        std::string sFailed;  // the path reported to the frame writer
+        const char* pcszLine;
+        size_t nListed;
+    };
+    // A folder that does not exist; a chart file, then a script, on a full disk.
+    ASSERT_EQ(mkdir(dir.file("full").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/full", dir.file("full/" + sName).c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("fullscript").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/full", dir.file("fullscript/" + sName + ".js").c_str()), 0);
+    const Case cases[] = {
+        {"no folder", dir.file("missing/"), dir.file("missing/" + sName), "failed in saving image file", 0},
+        {"chart file", dir.file("full/"), dir.file("full/" + sName), "failed in writing", 1},
+        {"script", dir.file("fullscript/"), dir.file("fullscript/" + sName + ".js"), "failed in writing", 2},
+    };
+    for (const Case& c : cases) {
+        frame.m_aFiles.clear();
+        frame.m_aFailed.clear();
+        rpt.mfn_v_SetChartSize(CKSize(1, 1));
+        kvsatest::CapturedRunLog log(false);
+        EXPECT_FALSE(chart.mfn_b_GenerateChart(c.sFolder, page)) << c.what;
+        EXPECT_EQ(frame.m_aFailed, std::vector<std::string>{c.sFailed}) << c.what;
+        EXPECT_EQ(frame.m_aFiles.size(), c.nListed) << c.what;
+        EXPECT_NE(log.Text().find(std::string("ERROR! ") + c.pcszLine + " " + c.sFailed), std::string::npos)
+            << c.what << ": " << log.Text();
+        EXPECT_EQ(rpt.mfn_x_GetChartSize(), CKSize(1, 1)) << c.what;  // nothing embedded
+    }
+    page.mfn_v_Close();
+    EXPECT_EQ(kvsatest::ReadFile(dir.file("page.html")), "");
+}
+
+TEST(ChartScript, HandsTheXmlOverAsAsciiJavaScript) {
+    // Every character that could end the string or a script element, every
+    // control and everything beyond ASCII is an escape; invalid UTF-8
+    // becomes U+FFFD.
+    EXPECT_EQ(fn_s_BuildChartScript("a.xml", "<x a='1'>\"\\&\n\t\xc3\xa9\xe2\x80\xa8\xf0\x9f\x98\x80\xff</x>"),
+              "// Chart data for the report's chart player.\n"
+              "(window.kvsaCharts = window.kvsaCharts || []).push([\"a.xml\", "
+              "\"\\u003cx a='1'>\\u0022\\u005c&\\u000a\\u0009\\u00e9\\u2028"
+              "\\ud83d\\ude00\\ufffd\\u003c/x>\"]);\n");
+    EXPECT_EQ(fn_s_GetChartScriptFileName("Top_Pages.xml"), "Top_Pages.xml.js");
 }

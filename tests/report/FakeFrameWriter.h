@@ -23,8 +23,10 @@ public:
     }
     bool mfn_b_EndChart(CReportOption&, CKFile& file) override { return Put(file, "[/chart]\n"); }
     void mfn_v_AddRptFile(const std::string& sPath) override { m_aFiles.push_back(sPath); }
+    void mfn_v_OnFileWriteFailed(const std::string& sPath) override { m_aFailed.push_back(sPath); }
 
     std::vector<std::string> m_aFiles;
+    std::vector<std::string> m_aFailed;
     bool m_bChartOk = true;
 
 private:

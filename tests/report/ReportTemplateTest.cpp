@@ -69,7 +69,9 @@ TEST_F(Templates, ShippedTemplateLoadsWithAllItsFiles) {
                                  &p->m_SectionStyle.m_sFooterContent})
         EXPECT_FALSE(s->empty());
     EXPECT_NE(p->m_PageStyle.m_sHeaderContent.find("href=\"style.css\""), std::string::npos);
-    ASSERT_EQ(p->m_aCopyFiles, (std::vector<std::string>{"style.css", "menu-tree.js"}));
+    ASSERT_GE(p->m_aCopyFiles.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(p->m_aCopyFiles.begin(), p->m_aCopyFiles.begin() + 3),
+              (std::vector<std::string>{"style.css", "menu-tree.js", "chart-player.js"}));
     for (const std::string& f : p->m_aCopyFiles)
         EXPECT_TRUE(kvsatest::ReadFile(p->mfn_s_GetFullPathFromFileName(f)).size() > 0) << f;
 }
