@@ -5,9 +5,9 @@
 // Behaviour the reports and memory guards rely on:
 // - hash: h = h * 33 + (signed char)byte over the key (unsigned 32-bit);
 //   bucket = h % bucket count;
-// - bucket counts 17, 163, 683, 3001, 12007, 48017, 90523: the table grows
-//   one step when a new key arrives while count > bucket count, never past
-//   90523;
+// - bucket counts 17, 163, 683, 3001, 12007, 48017, 90523 and on by about
+//   four times up to 92,696,927 (MapSizing.h): the table grows one step when
+//   a new key arrives while count > bucket count;
 // - every successful lookup moves the found node to the front of its chain;
 // - iteration runs bucket by bucket, each chain from its front;
 // - entries are never removed one by one; RemoveAll empties the map and
