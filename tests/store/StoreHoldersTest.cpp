@@ -3,7 +3,6 @@
 #include <string>
 
 #include "base/Globals.h"
-#include "base/KException.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/DayStatData.h"
@@ -15,22 +14,8 @@
 #include "tests/testutil/TestUtil.h"
 
 using kvsatest::CapturedRunLog;
+using kvsatest::KExceptionText;
 using kvsatest::ScopedValue;
-
-namespace {
-
-// The text of the CKException that fn throws, or "" when it throws none.
-template <class F>
-std::string ThrownText(F fn) {
-    try {
-        fn();
-    } catch (const CKException& e) {
-        return e.what();
-    }
-    return "";
-}
-
-}  // namespace
 
 TEST(DayDataInfo, ReleaseKeepsTheDayAndResetClearsIt) {
     CDayDataInfo slot(20240131);
@@ -68,19 +53,19 @@ TEST(ProfileStatDataManager, InvalidDayThrowsAndChangesNothing) {
     CDayStatData* p = cache.mfn_p_GetDayData(20240131);
     for (const int iDay : {0, -1, 20240230, 20241301, 1949123, 99999999}) {
         CapturedRunLog log(false);
-        EXPECT_EQ(ThrownText([&] { cache.mfn_p_GetDayData(iDay); }), "invalid day index") << iDay;
+        EXPECT_EQ(KExceptionText([&] { cache.mfn_p_GetDayData(iDay); }), "invalid day index") << iDay;
         EXPECT_NE(log.Text().find("ERROR! invalid day index"), std::string::npos) << iDay;
     }
     EXPECT_EQ(cache.mfn_n_GetSlotCount(), 1u);
     EXPECT_EQ(cache.mfn_p_GetDayData(20240131), p);
     {
         CapturedRunLog log(true);
-        EXPECT_EQ(ThrownText([&] { cache.mfn_p_GetDayData(0); }), "invalid day index");
+        EXPECT_EQ(KExceptionText([&] { cache.mfn_p_GetDayData(0); }), "invalid day index");
         EXPECT_NE(log.Text().find("ProfileStatDataManager("), std::string::npos);
     }
     // No day is open, so closing finds no slot of day 0.
     CapturedRunLog log(false);
-    EXPECT_EQ(ThrownText([&] { cache.mfn_v_CloseCurDayData(); }), "invalid day index");
+    EXPECT_EQ(KExceptionText([&] { cache.mfn_v_CloseCurDayData(); }), "invalid day index");
 }
 
 TEST(ProfileStatDataManager, ResetAndReleaseLeaveNoSlots) {
