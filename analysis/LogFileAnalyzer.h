@@ -213,6 +213,9 @@ public:
     int64_t m_i64RecordsSinceFlush = 0;
     int64_t m_i64FailedRecords = 0;
     kstringhash_map<int> m_mapSpiderName2Idx;
+    // Records the memory guard waits for between two flushes (settable so
+    // that tests need not read half a million records).
+    int64_t m_i64FlushRecordMinimum = 500000;
     // Session length in minutes, cached at the start of a run.
     int64_t m_i64SessionMinutes = 30;
 
@@ -250,7 +253,10 @@ private:
     // ---- run helpers (AnalyzerRun.cpp) ----
     void RunRecordLoop(CLogFileManager& logManager, CProgressCallbackData& progress);
     void ShowProgress(CLogFileManager& logManager, CProgressCallbackData& progress, const char* pcszText);
-    void FlushForMemoryGuard(CLogFileManager& logManager);
+    // Writes the live day before the record of time tRecord is processed.
+    void FlushForMemoryGuard(CLogFileManager& logManager, const CKTime& tRecord);
+    // Throws when a store write of this run failed.
+    void CheckStoreWrites();
     void CloseRun(CLogFileManager& logManager, CProgressCallbackData& progress);
     // ---- day helpers (AnalyzerDay.cpp) ----
     void SwitchDay(int iNewDayIdx);

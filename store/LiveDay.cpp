@@ -1,6 +1,7 @@
 // The live day of an analysis and the day files it is saved into. Every save
 // merges the live day with the stored file of the same day, so a day may be
 // saved any number of times and its file always holds the sum.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -40,23 +41,38 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
     if (m_eStatDataMode == emSDMDay) {
         if (iDay == m_tmDataStart.GetDayIdx()) return &m_WebReportData;
         if (m_WebReportData.m_TotalData.m_i64Hits > 0) {
-            m_WebReportData.mfn_v_ProcessClientHostData(t, false);
+            // Visits go on into the next day only; a jump to any other day
+            // (later, or back in time) closes them all in the finished day.
             const int iNext = CKTime(m_tmDataEnd.GetTime() + 1).GetDayIdx();
-            if (iDay == iNext) {
+            const bool bCarry = iDay == iNext;
+            m_WebReportData.mfn_v_ProcessClientHostData(t, !bCarry);
+            if (bCarry) {
                 try {
                     m_WebReportData.mfn_b_SaveLiveVisitorData(sLive);
                 } catch (const CKException&) {
-                    // Logged by the writer; the previous "live.dat" stays.
+                    // Logged by the writer; the day fails below.
+                    m_bWriteFailed = true;
                 }
+            } else {
+                std::remove(sLive.c_str());
             }
-            mfn_b_SaveCurDayData();
+            if (!mfn_b_SaveCurDayData()) m_bWriteFailed = true;
         }
     }
     m_eStatDataMode = emSDMDay;
     fn_b_GetTimeRangeByDayIdx(iDay, m_tmDataStart, m_tmDataEnd);
     InitLiveDay();
-    m_WebReportData.mfn_b_LoadLiveVisitorData(sLive);
+    LoadCarriedVisits(t);
     return &m_WebReportData;
+}
+
+void CStatDataManager::LoadCarriedVisits(const CKTime& t) {
+    const std::string sLive = FolderFile("live.dat");
+    if (!m_WebReportData.mfn_b_LoadLiveVisitorData(sLive))
+        fn_v_LogError("StatDataManager", __LINE__, fn_s_Format("damaged %s: only its complete visitors were kept", sLive.c_str()));
+    // A carried visit idle at t (a stale file of an earlier run, or a first
+    // record long after midnight) ends here, in the day it timed out in.
+    m_WebReportData.mfn_v_CloseIdleCarriedVisits(t);
 }
 
 bool CStatDataManager::mfn_b_LoadDayData(const CKTime& t, CExDayStatData& d) {
@@ -80,6 +96,21 @@ bool CStatDataManager::mfn_b_LoadDayData(const CKTime& t, CExDayStatData& d) {
     return false;
 }
 
+void CStatDataManager::SetUnionOfAddresses(int64_t nLive, int64_t nStored) {
+    // Addresses seen both before and in this run count once: the merged
+    // address table holds their union (unless the stored day was trimmed),
+    // and the address set holds it when it belongs to this day. Each figure
+    // is at most the true union, so the largest is kept.
+    int64_t n = std::max(nLive, nStored);
+    int64_t nTable = 0;
+    for (auto& e : m_WebReportData.m_mapRemoteHost)
+        if (e.value.m_i64Hits > 0) ++nTable;
+    n = std::max(n, nTable);
+    if (m_iUniqueIPDayIdx == m_tmDataStart.GetDayIdx())
+        n = std::max(n, static_cast<int64_t>(m_mapUniqueIP.GetCount()));
+    m_WebReportData.m_TotalData.m_i64UniqueVisitors = n;
+}
+
 bool CStatDataManager::mfn_b_SaveCurDayData() {
     if (!m_bLiveStatus) return true;
     if (m_eStatDataMode != emSDMDay || m_WebReportData.m_TotalData.m_i64Hits <= 0) {
@@ -91,8 +122,10 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
         const std::string sPath = mfn_s_GetFileName(m_tmDataStart);
         {
             CExDayStatData stored;
+            const int64_t nLiveUnique = m_WebReportData.m_TotalData.m_i64UniqueVisitors;
             if (mfn_b_LoadDayData(m_tmDataStart, stored)) {
                 m_WebReportData += stored;
+                if (!UniqueVisitorStat()) SetUnionOfAddresses(nLiveUnique, stored.m_TotalData.m_i64UniqueVisitors);
             } else if (fn_b_IsFileExist(sPath.c_str())) {
                 // Writing the live day alone would lose the stored content:
                 // keep the damaged file aside under another name.
@@ -138,18 +171,22 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll) 
         m_WebReportData.mfn_b_SaveLiveVisitorData(FolderFile("live.dat"));
     } catch (const CKException&) {
         // Logged by the writer; the previous "live.dat" stays.
+        m_bWriteFailed = true;
     }
     m_mapTouchedDay[iDay] = 1;
-    mfn_b_SaveCurDayData();
+    if (!mfn_b_SaveCurDayData()) m_bWriteFailed = true;
     if (!UniqueVisitorStat()) {
         try {
             mfn_b_SaveUniqueIPData();
         } catch (const CKException&) {
             // Logged by the writer; the previous "ip.dat" stays.
+            m_bWriteFailed = true;
         }
         m_mapUniqueIP.RemoveAll();
     }
     InitLiveDay();
+    // The open visits go on in the emptied day.
+    if (!bCloseAll) LoadCarriedVisits(t);
     if (!bCloseAll && !UniqueVisitorStat()) {
         try {
             mfn_b_LoadUniqueIPData();

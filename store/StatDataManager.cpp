@@ -30,6 +30,7 @@ void CStatDataManager::mfn_v_Init(CProjectData& project, CProfileData& profile) 
     m_pProject = &project;
     m_pProfile = &profile;
     m_bUniqueVisitorExact = true;
+    m_bWriteFailed = false;
     m_strDataFolder = WithoutTrailingSlash(profile.m_strDataFolder);
     fn_b_CheckDirectory(m_strDataFolder.c_str());
     mfn_b_LoadInfoData();
