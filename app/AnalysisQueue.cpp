@@ -59,9 +59,9 @@ EProfileRunResult CAnalyzerApp::mfn_e_AnalyzeProfile(CProjectData& project, CPro
         LOG("Analysis of %s canceled", Names(project, profile).c_str());
         return emPRRNothing;
     }
+    if (engine.mfn_i64_GetStatHits() == 0) LOG("No new log records for %s", Names(project, profile).c_str());
     if (engine.m_StatDataManager.mfn_b_IsEmptyData()) {
         KVSA_DEBUG_NOTICE("no information");
-        LOG("No log records to analyse for %s", Names(project, profile).c_str());
         return emPRRNothing;
     }
     if (g_bDebugMode) LOGTIME("Start generating report");

@@ -93,7 +93,7 @@ void CExDayStatData::mfn_v_CloseIdleCarriedVisits(const CKTime& t) {
 
 bool CExDayStatData::mfn_b_SaveLiveVisitorData(const std::string& sPath) {
     CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath)) {
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) {
         const std::string sMsg = fn_s_Format("failed in creating %s", sPath.c_str());
         LogError(sMsg, __LINE__);
         throw CKException(sMsg);

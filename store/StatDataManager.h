@@ -82,8 +82,8 @@ public:
     // "failed in writing <path>".
     bool mfn_b_SaveInfoData();
     // Resets, then reads "main.dat" when it exists; true, or throws. The two
-    // unique-address day indexes are read only when the program data file
-    // read at start-up is newer than 0x10000; otherwise both become 0.
+    // unique-address day indexes are read when the file holds them (8 bytes
+    // after the report-set folders); otherwise both become 0.
     bool mfn_b_LoadInfoData();
 
     // Replaces "ip.dat" with the set and its day and makes that day the
