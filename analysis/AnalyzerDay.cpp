@@ -31,41 +31,52 @@ void CLogFileAnalyzer::mfn_v_AppendUniqueIPMap() {
 void CLogFileAnalyzer::SettleUniqueAddresses(int iNewDayIdx) {
     if (m_pProfile->m_bUniqueVisitorStat) return;
     CStatDataManager& store = m_StatDataManager;
-    if (store.m_mapUniqueIP.IsEmpty()) {
-        int64_t n = 0;
-        for (auto& e : m_pLiveDayData->m_mapRemoteHost)
-            if (e.value.m_i64Hits > 0) ++n;
-        m_pLiveDayData->m_TotalData.m_i64UniqueVisitors = n;
-        return;
-    }
+    // The set holds the finished day's addresses of earlier runs when
+    // "ip.dat" was of that day; with this run's added it is the day's union.
     mfn_v_AppendUniqueIPMap();
     m_pLiveDayData->m_TotalData.m_i64UniqueVisitors = store.m_mapUniqueIP.GetCount();
-    if (iNewDayIdx < m_iDayIdx && store.mfn_b_IsNeedStoreUniqueIPData(m_pLiveDayData->m_tmLast)) {
+    // "ip.dat" keeps the set of the day finished last, so that the log
+    // coming back to it (days 1, 2, 1) or the next run continuing it counts
+    // each address once. The new day's stored set is taken out first.
+    kfixed_stringmap<int> next;
+    int iNextDay = 0;
+    if (iNewDayIdx == store.m_iStoredUniqueIPDayIdx) {
+        kfixed_stringmap<int> finished;
+        finished = store.m_mapUniqueIP;
+        const int iFinishedDay = store.m_iUniqueIPDayIdx;
         try {
-            store.mfn_b_SaveUniqueIPData();
+            store.mfn_b_LoadUniqueIPData();
+            next = store.m_mapUniqueIP;
+            iNextDay = store.m_iUniqueIPDayIdx;
         } catch (const CKException&) {
-            store.m_bWriteFailed = true;  // logged by the writer
+            // Logged by the loader; the new day starts with an empty set.
         }
+        store.m_mapUniqueIP = finished;
+        store.m_iUniqueIPDayIdx = iFinishedDay;
     }
-    store.m_mapUniqueIP.RemoveAll();
+    try {
+        store.mfn_b_SaveUniqueIPData();
+    } catch (const CKException&) {
+        store.m_bWriteFailed = true;  // logged by the writer
+    }
+    store.m_mapUniqueIP = next;
+    store.m_iUniqueIPDayIdx = iNextDay;
 }
 
 void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
+    CStatDataManager& store = m_StatDataManager;
     if (m_pLiveDayData) {
         mfn_v_ApplyVisitorFilter(true);
         SettleUniqueAddresses(iNewDayIdx);
-    }
-    m_i64RecordsSinceFlush = 0;
-    CStatDataManager& store = m_StatDataManager;
-    // The address set stored for the new day is its start when the profile
-    // counts addresses through the set.
-    if (iNewDayIdx == store.m_iStoredUniqueIPDayIdx && !m_pProfile->m_bUniqueVisitorStat) {
+    } else if (iNewDayIdx == store.m_iStoredUniqueIPDayIdx && !m_pProfile->m_bUniqueVisitorStat) {
+        // The run continues the day of the stored address set.
         try {
             store.mfn_b_LoadUniqueIPData();
         } catch (const CKException&) {
             // Logged by the loader; the day starts with an empty set.
         }
     }
+    m_i64RecordsSinceFlush = 0;
     // Switched at the new day's first record, so that visits idle by then
     // close in the finished day and only the others are carried.
     m_pLiveDayData = store.mfn_p_GetLiveDayStatData(m_tmRecord);

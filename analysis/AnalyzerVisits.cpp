@@ -27,42 +27,12 @@ bool CLogFileAnalyzer::FirstInVisit(CClientHostStatData& v, void* pKey) {
 }
 
 void CLogFileAnalyzer::CloseVisit(CClientHostStatData& v, CDayStatData& block) {
-    if (v.m_pCurPage) {
-        CWebFileStatData& page = *v.m_pCurPage;
-        CReferrerURLStatData* pURL = v.m_pReferrerURL ? &v.m_pReferrerURL->value : nullptr;
-        if (!v.m_pPathNode || v.m_pPathNode->m_iDepth < 2) {
-            ++page.m_dwBounces;
-            ++block.m_TotalData.m_i64Bounces;
-            if (pURL) {
-                ++pURL->m_dwSinglePageVisits;
-                if (v.m_pSearchPhrase) ++v.m_pSearchPhrase->m_dwSinglePageVisits;
-            }
-            ++v.m_dwSinglePageVisits;
-        } else {
-            if (pURL) {
-                ++pURL->m_dwMultiPageVisits;
-                if (v.m_pSearchPhrase) ++v.m_pSearchPhrase->m_dwMultiPageVisits;
-            }
-            ++v.m_dwMultiPageVisits;
-        }
-        ++page.m_dwExits;
-        if (v.m_pPathNode) ++v.m_pPathNode->m_dwHits;
-        v.m_pCurPage = nullptr;
-        v.m_pPathNode = nullptr;
-    }
-    const int64_t nSeconds = (v.m_tmLastAccess - v.m_tmVisitStart).GetTotalSeconds();
-    if (nSeconds > 0 && v.m_tmVisitStart.GetTime() != 0) {
-        v.m_i64StayLength += nSeconds;
-        block.m_TotalData.m_i64StayLength += nSeconds;
-        ++block.m_mapStayLength[static_cast<unsigned int>(nSeconds / 60)];
-        if (v.m_pReferrerURL) {
-            v.m_pReferrerURL->value.m_i64StayLength += nSeconds;
-            if (v.m_pSearchPhrase) v.m_pSearchPhrase->m_i64StayLength += nSeconds;
-        }
-        const int iHour = v.m_tmVisitStart.GetHour();
-        if (iHour >= 0 && static_cast<size_t>(iHour) < block.m_vecHourData.size())
-            block.m_vecHourData[iHour].m_i64StayLength += nSeconds;
-    }
+    // Exit page, path end, bounce or multi-page visit: the day's own rule,
+    // the same one that closes visits at a day's end.
+    block.mfn_v_RefreshClientHostBeforeAdd(v);
+    v.m_pCurPage = nullptr;
+    v.m_pPathNode = nullptr;
+    block.CreditStay(v);
 }
 
 void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& block) {
