@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "app/EventLogManager.h"
 #include "base/FileUtil.h"
@@ -70,6 +71,10 @@ void CStatDataManager::LoadCarriedVisits(const CKTime& t) {
     const std::string sLive = FolderFile("live.dat");
     if (!m_WebReportData.mfn_b_LoadLiveVisitorData(sLive))
         fn_v_LogError("StatDataManager", __LINE__, fn_s_Format("damaged %s: only its complete visitors were kept", sLive.c_str()));
+    m_iCarriedFromDay = 0;
+    for (auto& e : m_WebReportData.m_mapClientHost)
+        if (e.value.m_i64Hits <= 0 && e.value.m_tmLastAccess.GetTime() != 0)
+            m_iCarriedFromDay = std::max(m_iCarriedFromDay, e.value.m_tmLastAccess.GetDayIdx());
     // A carried visit idle at t (a stale file of an earlier run, or a first
     // record long after midnight) ends here, in the day it timed out in.
     m_WebReportData.mfn_v_CloseIdleCarriedVisits(t);
@@ -111,6 +116,34 @@ void CStatDataManager::SetUnionOfAddresses(int64_t nLive, int64_t nStored) {
     m_WebReportData.m_TotalData.m_i64UniqueVisitors = n;
 }
 
+void CStatDataManager::AmendCarriedExits() {
+    const int iDay = m_tmDataStart.GetDayIdx();
+    if (m_iCarriedFromDay == 0 || m_iCarriedFromDay == iDay) return;
+    struct SLate {
+        std::string sKey;
+        unsigned int nExits, nBounces;
+    };
+    std::vector<SLate> late;
+    for (auto& e : m_WebReportData.m_mapFile)
+        if (e.value.m_i64Hits <= 0 && (e.value.m_dwExits || e.value.m_dwBounces))
+            late.push_back({e.key.c_str(), e.value.m_dwExits, e.value.m_dwBounces});
+    if (late.empty()) return;
+    CKTime tFirst, tLast;
+    if (!fn_b_GetTimeRangeByDayIdx(m_iCarriedFromDay, tFirst, tLast)) return;
+    CExDayStatData from;
+    if (!mfn_b_LoadDayData(tFirst, from)) return;  // gone or damaged: nothing to add to
+    for (const SLate& l : late) {
+        CWebFileStatData* pFile = nullptr;
+        if (!from.m_mapFile.Lookup(l.sKey.c_str(), pFile)) continue;
+        pFile->m_dwExits += l.nExits;
+        pFile->m_dwBounces += l.nBounces;
+    }
+    // A day read back carries no save marks: the same trim as any day save
+    // marks what the file keeps (everything it held, being trimmed before).
+    if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, from);
+    fn_v_SaveDayFile(mfn_s_GetFileName(tFirst), from);
+}
+
 bool CStatDataManager::mfn_b_SaveCurDayData() {
     if (!m_bLiveStatus) return true;
     if (m_eStatDataMode != emSDMDay || m_WebReportData.m_TotalData.m_i64Hits <= 0) {
@@ -147,6 +180,7 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
         }
         fn_v_SaveDayFile(sPath, m_WebReportData);
         m_mapDayFile[sPath] = m_tmDataStart.GetDayIdx();
+        AmendCarriedExits();
         mfn_v_AddPageURLToPageTitlePicker(m_WebReportData);
         return true;
     } catch (const CKException& e) {

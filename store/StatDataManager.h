@@ -188,6 +188,12 @@ private:
     // Reads "live.dat" into the live day (a damaged file's complete visitors
     // are kept, with an error line) and closes the carried visits idle at t.
     void LoadCarriedVisits(const CKTime& t);
+    // Visits carried in from an earlier day that end here without a hit of
+    // their visitor leave their exit (and bounce) on a page that has no hit
+    // in this day, where the day file could not keep it: those counts are
+    // added to the stored file of the day the visits came from.
+    void AmendCarriedExits();
+    int m_iCarriedFromDay = 0;  // day of the visits read from "live.dat"
     // The live day's unique-address total after a stored day was merged in.
     void SetUnionOfAddresses(int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/KException.h"
+#include "analysis/FilterNode.h"
 #include "base/KSystemInfo.h"
 #include "tests/analysis/AnalyzerFixture.h"
 
@@ -239,4 +240,103 @@ TEST_F(EngineTest, RealLogsAnalyseEveryRecord) {
         }
         EXPECT_EQ(nStored, s.records) << s.folder;
     }
+}
+
+namespace {
+// Open visits with a page that "live.dat" carries to the next run.
+long long CarriedVisits(const std::string& sLive) {
+    CExDayStatData d;
+    if (!fs::exists(sLive) || !d.mfn_b_LoadLiveVisitorData(sLive)) return 0;
+    long long n = 0;
+    for (auto& e : d.m_mapClientHost)
+        if (e.value.m_pCurPage) ++n;
+    return n;
+}
+
+LogHit Page(const char* pcszHost, const CKTime& t, const char* pcszPath) {
+    LogHit h;
+    h.host = pcszHost;
+    h.time = t;
+    h.path = pcszPath;
+    return h;
+}
+}  // namespace
+
+// Every visit is closed exactly once over finished periods, and the rest is
+// carried: entries = exits + carried, bounces <= visits.
+TEST_F(EngineTest, VisitsAcrossMidnightCloseExactlyOnce) {
+    if (!profile) GTEST_SKIP();
+    WriteLog({Page("10.0.0.1", At(2024, 3, 1, 23, 50, 0), "/a.html"),
+              Page("10.0.0.2", At(2024, 3, 1, 23, 55, 0), "/b.html"),  // never returns
+              Page("10.0.0.3", At(2024, 3, 1, 22, 0, 0), "/c.html"),   // idle by midnight
+              Page("10.0.0.1", At(2024, 3, 2, 0, 5, 0), "/d.html"),    // goes on after midnight
+              Page("10.0.0.4", At(2024, 3, 2, 0, 10, 0), "/a.html"),
+              Page("10.0.0.5", At(2024, 3, 2, 12, 0, 0), "/a.html")});
+    ASSERT_EQ(Analyze(), 0);
+    CExDayStatData d1, d2;
+    ASSERT_TRUE(LoadDay(20240301, d1));
+    ASSERT_TRUE(LoadDay(20240302, d2));
+    long long nFileHits = 0;
+    for (auto& e : d1.m_mapFile) nFileHits += e.value.m_i64Hits;
+    if (nFileHits == 0) GTEST_SKIP() << "file statistics not built";
+    EXPECT_EQ(d1.m_TotalData.m_i64Visits, 3);
+    EXPECT_EQ(d2.m_TotalData.m_i64Visits, 2);  // 10.0.0.1 goes on, no new visit
+    const DayTotals t = Totals({20240301, 20240302});
+    EXPECT_EQ(t.entries, 5);
+    EXPECT_EQ(t.entries, t.exits + CarriedVisits(DbFile("live.dat")));
+    EXPECT_LE(t.bounces, t.visits);
+}
+
+TEST_F(EngineTest, StaleCarriedVisitsCloseInsteadOfGoingOn) {
+    WriteLog({Page("10.0.0.1", At(2024, 3, 1, 23, 50, 0), "/a.html"),
+              Page("10.0.0.2", At(2024, 3, 1, 23, 55, 0), "/b.html")});
+    ASSERT_EQ(Analyze(), 0);
+    const long long nCarried = CarriedVisits(DbFile("live.dat"));
+    // A later run over a day long after: the carried visits end, the
+    // returning address opens a new visit.
+    AppendLog({Page("10.0.0.1", At(2024, 3, 5, 10, 0, 0), "/a.html")});
+    ASSERT_EQ(Analyze(), 0);
+    EXPECT_EQ(lastHits, 1);
+    const DayTotals t = Totals({20240301, 20240305});
+    if (t.entries == 0) GTEST_SKIP() << "file statistics not built";
+    EXPECT_EQ(nCarried, 2);
+    EXPECT_EQ(t.visits, 3);
+    EXPECT_EQ(t.entries, 3);
+    EXPECT_EQ(t.entries, t.exits + CarriedVisits(DbFile("live.dat")));
+}
+
+TEST_F(EngineTest, FlushInTheMiddleOfAVisitKeepsItOpen) {
+    std::vector<LogHit> hits = SpreadHits(20000, At(2024, 3, 1, 0, 0, 0), 1, 50);
+    WriteLog(hits);
+    ASSERT_EQ(Analyze(), 0);
+    const DayTotals plain = Totals({20240301});
+    fs::remove_all(DbPath());
+    struct MemoryFigure {
+        MemoryFigure() { g_SystemInfo.mfn_v_SetPhyMemSize(4); }
+        ~MemoryFigure() { g_SystemInfo.mfn_v_RefreshPhyMemSize(); }
+    } tiny;
+    CLogFileAnalyzer engine;
+    engine.m_i64FlushRecordMinimum = 1;
+    ASSERT_EQ(Analyze(&engine), 0);
+    const DayTotals guarded = Totals({20240301});
+    // 50 visitors, one request every 4.3 s: each visit spans the flushes.
+    EXPECT_EQ(guarded.visits, plain.visits);
+    EXPECT_EQ(guarded.entries, plain.entries);
+    EXPECT_EQ(guarded.exits, plain.exits);
+    EXPECT_EQ(guarded.entries, guarded.exits + CarriedVisits(DbFile("live.dat")));
+}
+
+TEST_F(EngineTest, VisitFilterBuffersMergeWholeVisits) {
+    WriteLog(SpreadHits(3000, kDay1, 2, 40));
+    ASSERT_EQ(Analyze(), 0);
+    const DayTotals plain = Totals(kDays);
+    fs::remove_all(DbPath());
+    // A tree that accepts every visitor: the records go through the
+    // visitor buffers and reach the day when each visit is over.
+    profile->m_pVisitorFilter = new CFilterNode;
+    ASSERT_EQ(Analyze(), 0);
+    const DayTotals buffered = Totals(kDays);
+    EXPECT_EQ(buffered.hits, plain.hits);
+    EXPECT_EQ(buffered.visits, plain.visits);
+    EXPECT_EQ(buffered.entries, plain.entries);
 }
