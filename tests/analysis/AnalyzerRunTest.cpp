@@ -340,3 +340,16 @@ TEST_F(EngineTest, VisitFilterBuffersMergeWholeVisits) {
     EXPECT_EQ(buffered.visits, plain.visits);
     EXPECT_EQ(buffered.entries, plain.entries);
 }
+
+TEST_F(EngineTest, TruncatedLiveFileSaysSoInEveryMode) {
+    WriteLog(SpreadHits(200, At(2024, 3, 1, 23, 0, 0), 1, 20));
+    ASSERT_EQ(Analyze(), 0);
+    const std::string live = ReadFile(DbFile("live.dat"));
+    ASSERT_GT(live.size(), 40u);
+    WriteFile(DbFile("live.dat"), live.substr(0, live.size() / 2));
+    AppendLog({Page("10.0.0.1", At(2024, 3, 2, 0, 10, 0), "/a.html")});
+    CapturedRunLog log(false);
+    ASSERT_EQ(Analyze(), 0);
+    EXPECT_NE(log.Text().find("ERROR! damaged " + DbFile("live.dat")), std::string::npos) << log.Text();
+    EXPECT_EQ(Totals({20240301, 20240302}).hits, 201);
+}

@@ -219,3 +219,13 @@ TEST_F(KvsaRun, FailedStoreWriteExitsWithAnErrorLine) {
     EXPECT_EQ(r.out.find("Done."), std::string::npos);
     EXPECT_FALSE(fs::exists(Path("db/main.dat")));
 }
+
+TEST_F(KvsaRun, DamagedLocationDatabaseIsLeftOut) {
+    kvsatest::WriteFile(Path("raruvo.ex"), std::string(100, '\x7f'));
+    const std::string sLog = Path("access.log");
+    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(kvsatest::SpreadHits(50, CKTime(2024, 3, 1, 0, 0, 0), 1, 5)));
+    RunResult r = Run("-f '" + sLog + "' -d '" + Path("db") + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ERROR! location database not used"), std::string::npos) << r.out;
+    EXPECT_EQ(StoredHits(Path("db")), 50);
+}
