@@ -81,6 +81,7 @@ void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
     // close in the finished day and only the others are carried.
     m_pLiveDayData = store.mfn_p_GetLiveDayStatData(m_tmRecord);
     m_iDayIdx = iNewDayIdx;
+    m_i64DayStart = store.m_tmDataStart.GetTime();
     CheckStoreWrites();
 }
 

@@ -77,7 +77,8 @@ void CLogFileAnalyzer::mfn_v_RefreshRangeData(const CKField* /*pRecord*/) {
 }
 
 void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block) {
-    const int iHour = m_tmRecord.GetHour();
+    const int64_t nInDay = static_cast<int64_t>(m_tmRecord.GetTime()) - m_i64DayStart;
+    const int iHour = (nInDay >= 0 && nInDay < 86400) ? static_cast<int>(nInDay / 3600) : m_tmRecord.GetHour();
     if (iHour < 0 || static_cast<size_t>(iHour) >= block.m_vecHourData.size()) return;
     CWebDailyStatData& h = block.m_vecHourData[iHour];
     ++h.m_i64Hits;
@@ -97,7 +98,10 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
     try {
         mfn_v_ResetTmpVar();
         m_tmRecord = pRecord->mfn_t_GetTime();
-        const int iDay = m_tmRecord.GetDayIdx();
+        // Calendar days are 86,400 naive seconds: a record of the live day
+        // needs no calendar conversion.
+        const int64_t nInDay = static_cast<int64_t>(m_tmRecord.GetTime()) - m_i64DayStart;
+        const int iDay = (m_pLiveDayData && nInDay >= 0 && nInDay < 86400) ? m_iDayIdx : m_tmRecord.GetDayIdx();
         if (!m_pLiveDayData) {
             m_i64RecordsSinceFlush = 0;
             m_iDayIdx = iDay;

@@ -206,6 +206,7 @@ public:
     CWebReportData* m_pLiveDayData = nullptr;  // the store's live day; null before the first record
     CDayStatData* m_pCurBaseData = nullptr;  // block receiving the current record
     int m_iDayIdx = 0;                       // YYYYMMDD of the live day
+    int64_t m_i64DayStart = 0;               // 00:00:00 of the live day, naive-calendar seconds
     kvector<CAnalyzerAdItem> m_vecAdSortItem;
     CKTime m_tmLimitStart;  // inclusive bounds of the time range
     CKTime m_tmLimitEnd;
