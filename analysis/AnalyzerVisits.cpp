@@ -57,11 +57,11 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
     }
     const int64_t nIdleMinutes =
         v.m_tmLastAccess.GetTime() == 0 ? m_i64SessionMinutes : (m_tmRecord - v.m_tmLastAccess).GetTotalMinutes();
-    if (pszHost) {
-        CWebBaseStatData& addr = block.m_mapRemoteHost[pszHost];
-        ++addr.m_i64Hits;
-        addr.m_i64Bandwidth += nBytes;
-        addr.m_i64PageViews += m_iIsPage;
+    CWebBaseStatData* pAddr = pszHost ? &block.m_mapRemoteHost[pszHost] : nullptr;
+    if (pAddr) {
+        ++pAddr->m_i64Hits;
+        pAddr->m_i64Bandwidth += nBytes;
+        pAddr->m_i64PageViews += m_iIsPage;
     }
     m_bIsNewVisit = nIdleMinutes >= m_i64SessionMinutes || nIdleMinutes < -m_i64SessionMinutes;
     if (m_bIsNewVisit) {
@@ -69,7 +69,7 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         CloseVisit(v, block);
         ++block.m_TotalData.m_i64Visits;
         ++v.m_i64Visits;
-        if (pszHost) ++block.m_mapRemoteHost[pszHost].m_i64Visits;
+        if (pAddr) ++pAddr->m_i64Visits;
         v.m_tmVisitStart = m_tmRecord;
         v.m_pReferrerURL = nullptr;
     }
