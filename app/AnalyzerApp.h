@@ -9,13 +9,24 @@
 #include "app/CPUPercentControler.h"
 #include "app/ConsoleProgress.h"
 
+class CProfileData;
 class CProjectData;
+class CScheduleItem;
 class CServerLogCfgData;
 
-// One entry of the analysis queue: a whole project (type 0).
+// One entry of the analysis queue: a whole project (type 0, every profile in
+// the project's order) or one profile (type 1); -1 unset.
 struct CAnalyzeTaskItem {
-    int m_iType = 0;
+    int m_iType = -1;
     CProjectData* m_pProject = nullptr;  // not owned
+    CProfileData* m_pProfile = nullptr;  // type 1 only; not owned
+};
+
+// What the analysis of one profile ended with.
+enum EProfileRunResult {
+    emPRRDone = 0,     // analysed and reported
+    emPRRNothing = 1,  // no records, or canceled: nothing to report, no failure
+    emPRRFailed = 2,   // the log input, a store write or the report failed
 };
 
 class CAnalyzerApp {
@@ -43,6 +54,31 @@ public:
     // task stopped before analysing.
     bool mfn_b_ProcessCommandLineAnalyzeTask();
     static bool mfn_b_ParseLogFileStr(const std::string& sAddress, CServerLogCfgData& source);
+
+    // ---- the analysis queue (AnalysisQueue.cpp) ----
+    // Runs the queue; see mfn_b_RunQueue.
+    void mfn_v_Analyze();
+    // Runs the queue in order and empties it. False when a profile failed
+    // (the rest of the queue is then skipped) or an error left the queue;
+    // true also when profiles found nothing to analyse or were canceled.
+    bool mfn_b_RunQueue();
+    // One profile: analysis, then the report step. True when the report
+    // was written.
+    bool mfn_b_Analyze(CProjectData* pProject, CProfileData* pProfile, CProgressCallbackData& progress);
+    EProfileRunResult mfn_e_AnalyzeProfile(CProjectData& project, CProfileData& profile,
+                                           CProgressCallbackData& progress);
+    // mfn_v_Analyze when the queue holds items.
+    void mfn_v_StartAnalyze();
+    void mfn_v_EndAnalyze(bool) {}
+    // The pause between two profiles: the cancel test asked up to
+    // m_nProfileDelay (at most 3600) times.
+    void mfn_v_DelayBetweenProfiles(CProgressCallbackData& progress);
+    // Pre-commands, the item's targets queued and analysed, post-commands.
+    bool mfn_b_RunScheduleItem(const CScheduleItem& item);
+    // Saves the program data file to m_sDataFilePath.
+    bool mfn_b_SaveData(bool bBackup);
+    void mfn_v_InitRandomNumberSystem();
+    void mfn_v_ParseCommandLine(int argc, char** argv);
 
     static CConsoleProgressCallback m_ConsoleProgressCallback;
     static CLinuxCPUPercentControler m_CPUPercentControler;

@@ -241,12 +241,10 @@ bool CAnalyzerApp::mfn_b_ProcessCommandLineAnalyzeTask() {
 
         profile.m_ReportOption.mfn_v_ExportAll();
 
-        m_aTaskItems.push_back(CAnalyzeTaskItem{0, &project});
-        // The analysis queue joins here once the analysis engine is built;
-        // until then a task that validates ends after building its objects.
-        m_aTaskItems.clear();
+        m_aTaskItems.push_back(CAnalyzeTaskItem{0, &project, nullptr});
+        const bool bOk = mfn_b_RunQueue();
         if (!sRunOnlyFolder.empty()) fn_b_RemoveDir(sRunOnlyFolder);
-        return true;
+        return bOk;
     } catch (...) {
         if (g_bDebugMode)
             LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "Exception is catched in processing command line");

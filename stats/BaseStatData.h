@@ -24,6 +24,10 @@
 // Version word of every profile data file (day files, live.dat, tmp.dat)
 // this system writes.
 constexpr unsigned int g_dwProfileDatFileVer = 0x10103;
+// Mode of every file of a profile's database folder (client addresses are
+// personal data), and of the folder itself when the store creates it.
+constexpr int kStatFileMode = 0600;
+constexpr int kStatFolderMode = 0700;
 // Version word of the profile data file being read. The file readers set it
 // before the rest of a file is read; the record readers test it for fields
 // later versions added. Starts at g_dwProfileDatFileVer.

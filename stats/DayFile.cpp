@@ -128,7 +128,7 @@ CKArchive& operator>>(CKArchive& ar, CExDayStatData& d) {
 
 void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day) {
     CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath)) ThrowFileError("failed in creating", sPath, __LINE__);
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) ThrowFileError("failed in creating", sPath, __LINE__);
     CKArchive ar(&file, CKArchive::store);
     ar << g_dwProfileDatFileVer << day;
     ar.Close();
@@ -141,6 +141,12 @@ void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day) {
     CKArchive ar(&file, CKArchive::load);
     unsigned int dwVer = 0;
     ar >> dwVer;
+    // A newer writer's layout is unknown here, and bytes after the last
+    // field mean the file is not what its version says: both are damage,
+    // not data to guess at.
+    if (dwVer > g_dwProfileDatFileVer)
+        throw CKException(fn_s_Format("unknown version 0x%x of %s", dwVer, sPath.c_str()));
     CReadVersionScope version(dwVer);
     ar >> day;
+    if (ar.mfn_i64_GetBytesLeft() != 0) throw CKException(fn_s_Format("bytes after the end of %s", sPath.c_str()));
 }

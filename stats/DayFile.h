@@ -31,7 +31,8 @@ void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day);
 // Reads the day file at sPath into day, which the caller has reset and
 // initialised. The file's version word is g_dwReadProfileDatFileVer while the
 // day is read (the previous value comes back afterwards). Throws CKException
-// "failed in opening <path>", or the archive's error for a short or damaged
+// "failed in opening <path>", for a version above g_dwProfileDatFileVer or
+// bytes left after the last field, or the archive's error for a short or damaged
 // file (bad counts and string lengths are refused before anything is sized
 // by them); day is then partly filled and owns everything it holds.
 void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day);

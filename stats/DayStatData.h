@@ -127,12 +127,13 @@ public:
     kvector<CWebDailyStatData> m_vecHourData;
     CWebVisitPathItem m_PathTree;
 
-protected:
     // Credits the part of a visit from its start to its last access (when
     // above 0 seconds) to the visitor, the day and the hour the part began,
     // the visit-length table and the referring URL and phrase. Returns the
     // seconds credited.
     int64_t CreditStay(CClientHostStatData& v);
+
+protected:
     // Counts a closed visit: exit page, path end, and a bounce and
     // single-page visit (one page) or a multi-page visit.
     void CountClosedVisit(CClientHostStatData& v);

@@ -57,7 +57,12 @@ public:
     // referrer key prepared for "live.dat". The part of each visit up to its
     // last hit is credited as stay.
     void mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll);
-    // Replaces the file at sPath with every visitor whose visit is open.
+    // Closes the carried visits (visitors read from "live.dat" without a hit
+    // in this day yet) that are idle at t by the session length, either way
+    // in time; their exit counts in this day.
+    void mfn_v_CloseIdleCarriedVisits(const CKTime& t);
+    // Replaces the file at sPath with every visitor whose visit is open
+    // (also carried ones without a hit in this day yet).
     // True; a failure throws CKException ("failed in creating %s" /
     // "failed in writing %s") and leaves the previous file as it was.
     bool mfn_b_SaveLiveVisitorData(const std::string& sPath);

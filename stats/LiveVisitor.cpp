@@ -22,6 +22,20 @@ void EmptyReferrer(CReferrerStatData& r) {
     r.m_i64StayLength = 0;
 }
 
+// A visitor with hits in this day, or one carried in from "live.dat" whose
+// visit is still open (no hit yet today, but a last access).
+bool IsLiveVisitor(const CClientHostStatData& v) { return v.m_i64Hits > 0 || v.m_tmLastAccess.GetTime() != 0; }
+
+void CloseCarried(CClientHostStatData& v) {
+    v.m_dwFlags &= ~kStatFlagVisitOpen;
+    v.m_vecPageFile.clear();
+    v.m_strReferrerKey.mfn_v_Empty();
+    v.m_pCurPage = nullptr;
+    v.m_pPathNode = nullptr;
+    v.m_pReferrerURL = nullptr;
+    v.m_tmLastAccess = CKTime(0);
+}
+
 void LogError(const std::string& sMsg, int iLine) {
     if (g_bDebugMode)
         LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
@@ -37,7 +51,7 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
     if (m_mapClientHost.IsEmpty()) return;
     for (auto& e : m_mapClientHost) {
         CClientHostStatData& v = e.value;
-        if (v.m_i64Hits <= 0 || e.key.mfn_b_IsEmpty()) continue;
+        if (!IsLiveVisitor(v) || e.key.mfn_b_IsEmpty()) continue;
         const int64_t nIdle = (t - v.m_tmLastAccess).GetTotalSeconds();
         if (bCloseAll || nIdle >= nSession) {
             CountClosedVisit(v);
@@ -64,9 +78,22 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
     }
 }
 
+void CExDayStatData::mfn_v_CloseIdleCarriedVisits(const CKTime& t) {
+    const int64_t nSession =
+        static_cast<int64_t>(CLogDataManager::X().mfn_x_GetWebLogOption().m_dwSessionLength) * 60;
+    for (auto& e : m_mapClientHost) {
+        CClientHostStatData& v = e.value;
+        if (v.m_i64Hits > 0 || v.m_tmLastAccess.GetTime() == 0) continue;
+        const int64_t nIdle = (t - v.m_tmLastAccess).GetTotalSeconds();
+        if (nIdle < nSession && nIdle > -nSession) continue;
+        CountClosedVisit(v);
+        CloseCarried(v);
+    }
+}
+
 bool CExDayStatData::mfn_b_SaveLiveVisitorData(const std::string& sPath) {
     CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath)) {
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) {
         const std::string sMsg = fn_s_Format("failed in creating %s", sPath.c_str());
         LogError(sMsg, __LINE__);
         throw CKException(sMsg);
@@ -74,7 +101,7 @@ bool CExDayStatData::mfn_b_SaveLiveVisitorData(const std::string& sPath) {
     CKArchive ar(&file, CKArchive::store);
     for (auto& e : m_mapClientHost) {
         CClientHostStatData& v = e.value;
-        if (v.m_i64Hits <= 0 || e.key.mfn_b_IsEmpty() || (v.m_dwFlags & kStatFlagVisitOpen) == 0) continue;
+        if (!IsLiveVisitor(v) || e.key.mfn_b_IsEmpty() || (v.m_dwFlags & kStatFlagVisitOpen) == 0) continue;
         v.m_dwFlags |= kStatFlagSave;
         WriteString(ar, e.key);
         ar << v;

@@ -76,7 +76,7 @@ bool CWebReportData::mfn_b_Load(CKArchive& ar) {
 
 void fn_v_SaveReportDataFile(const std::string& sPath, CWebReportData& set) {
     CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath)) ThrowFileError("failed in creating", sPath, __LINE__);
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) ThrowFileError("failed in creating", sPath, __LINE__);
     CKArchive ar(&file, CKArchive::store);
     set.mfn_b_Save(ar);
     ar.Close();

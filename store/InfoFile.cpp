@@ -14,7 +14,7 @@
 bool CStatDataManager::mfn_b_SaveInfoData() {
     const std::string sPath = FolderFile("main.dat");
     CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath)) fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__);
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__);
     CKArchive ar(&file, CKArchive::store);
     ar << g_dwProfileInfoDatFileVer << m_tmFirstRecord << m_tmLastRecord << m_mapDayFile << m_vecLogFileReadState
        << m_mapReportSetFolder << m_iUniqueIPDayIdx << m_iStoredUniqueIPDayIdx;
@@ -32,7 +32,12 @@ bool CStatDataManager::mfn_b_LoadInfoData() {
     CKArchive ar(&file, CKArchive::load);
     ar >> g_dwReadProfileInfoDatFileVer >> m_tmFirstRecord >> m_tmLastRecord >> m_mapDayFile >>
         m_vecLogFileReadState >> m_mapReportSetFolder;
-    if (g_dwReadDatFileVer > 0x10000) {
+    // The two unique-address days are the file's own optional tail: whether
+    // they are there is told by the bytes left, not by the version of the
+    // program data file read at start-up.
+    const long long nLeft = ar.mfn_i64_GetBytesLeft();
+    if (nLeft > 0 && nLeft < 8) fn_v_ThrowStatDataFileError("damaged end of", sPath, __LINE__);
+    if (nLeft >= 8) {
         ar >> m_iUniqueIPDayIdx >> m_iStoredUniqueIPDayIdx;
     } else {
         m_iUniqueIPDayIdx = 0;

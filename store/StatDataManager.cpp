@@ -1,5 +1,7 @@
 #include "store/StatDataManager.h"
 
+#include <sys/stat.h>
+
 #include "app/EventLogManager.h"
 #include "base/FileUtil.h"
 #include "base/Globals.h"
@@ -30,8 +32,11 @@ void CStatDataManager::mfn_v_Init(CProjectData& project, CProfileData& profile) 
     m_pProject = &project;
     m_pProfile = &profile;
     m_bUniqueVisitorExact = true;
+    m_bWriteFailed = false;
     m_strDataFolder = WithoutTrailingSlash(profile.m_strDataFolder);
+    const bool bNew = !m_strDataFolder.empty() && !fn_b_IsFileExist(m_strDataFolder.c_str());
     fn_b_CheckDirectory(m_strDataFolder.c_str());
+    if (bNew) chmod(m_strDataFolder.c_str(), kStatFolderMode);
     mfn_b_LoadInfoData();
 }
 

@@ -82,8 +82,8 @@ public:
     // "failed in writing <path>".
     bool mfn_b_SaveInfoData();
     // Resets, then reads "main.dat" when it exists; true, or throws. The two
-    // unique-address day indexes are read only when the program data file
-    // read at start-up is newer than 0x10000; otherwise both become 0.
+    // unique-address day indexes are read when the file holds them (8 bytes
+    // after the report-set folders); otherwise both become 0.
     bool mfn_b_LoadInfoData();
 
     // Replaces "ip.dat" with the set and its day and makes that day the
@@ -137,9 +137,11 @@ public:
     // the time form for 00:00:00 of d. Always &m_WebReportData.
     CWebReportData* mfn_p_GetLiveDayStatData(int iDayIdx);
     // Marks t's day touched and makes it the live day. A live day of another
-    // day with hits is finished first: idle visits closed, open visits
-    // written to "live.dat" when t's day directly follows, the day saved.
-    // A new live day reads "live.dat". Always &m_WebReportData.
+    // day with hits is finished first: visits idle at t closed, the open ones
+    // written to "live.dat" when t's day directly follows (otherwise every
+    // visit is closed and "live.dat" removed), the day saved. A new live day
+    // reads "live.dat"; carried visits already idle at t are closed there.
+    // Always &m_WebReportData.
     CWebReportData* mfn_p_GetLiveDayStatData(const CKTime& t);
     // Builds the live day's derived tables (once), adds the stored day file
     // of its day, trims and writes it. True without a live status or without
@@ -176,9 +178,24 @@ public:
     kfixed_stringmap<int> m_mapUniqueIP;  // address -> 1
     std::string m_strDataFolder;          // without a trailing '/'
     bool m_bUniqueVisitorExact = true;
+    // Set when a day file, "live.dat" or "ip.dat" of the bound profile could
+    // not be written since mfn_v_Init; the analysis then fails the profile
+    // instead of advancing the read states past records that were lost.
+    bool m_bWriteFailed = false;
 
 private:
     void InitLiveDay();
+    // Reads "live.dat" into the live day (a damaged file's complete visitors
+    // are kept, with an error line) and closes the carried visits idle at t.
+    void LoadCarriedVisits(const CKTime& t);
+    // Visits carried in from an earlier day that end here without a hit of
+    // their visitor leave their exit (and bounce) on a page that has no hit
+    // in this day, where the day file could not keep it: those counts are
+    // added to the stored file of the day the visits came from.
+    void AmendCarriedExits();
+    int m_iCarriedFromDay = 0;  // day of the visits read from "live.dat"
+    // The live day's unique-address total after a stored day was merged in.
+    void SetUnionOfAddresses(int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;
     // Reads the day file of the day of t into day (reset and initialised
     // here). False when there is no such file or it is damaged (logged).

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "stats/DayFile.h"
+#include "tests/analysis/AnalyzerFixture.h"
 #include "tests/testutil/TestUtil.h"
 
 namespace fs = std::filesystem;
@@ -146,4 +149,83 @@ TEST_F(KvsaRun, RangedRunNeverEmptiesTheNamedDatabaseFolder) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(kvsatest::ReadFile(Path("db/main.dat")), "stored");
     EXPECT_EQ(kvsatest::ReadFile(Path("db/20240101.dat")), "day");
+}
+
+// ---- analysis runs of the built kvsa ----
+namespace {
+
+long long StoredHits(const std::string& sDb) {
+    long long n = 0;
+    if (!fs::exists(sDb)) return 0;
+    for (auto& e : fs::directory_iterator(sDb)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() != 12 || name.substr(8) != ".dat") continue;
+        CExDayStatData d;
+        fn_v_LoadDayFile(e.path().string(), d);
+        n += d.m_TotalData.m_i64Hits;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(KvsaRun, AnalysesAGeneratedLogAndResumes) {
+    const std::string sLog = Path("access.log");
+    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(kvsatest::SpreadHits(25000, CKTime(2024, 3, 1, 0, 0, 0), 3, 500)));
+    fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+    const std::string args = "-f '" + sLog + "' --databasepath='" + Path("db") + "'";
+    RunResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Analyzing temp - General Profile - 20000 lines"), std::string::npos);
+    EXPECT_TRUE(fs::exists(Path("db/20240303.dat")));
+    EXPECT_EQ(StoredHits(Path("db")), 25000);
+
+    r = Run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("No new log records for temp - General Profile"), std::string::npos);
+    EXPECT_EQ(StoredHits(Path("db")), 25000);
+
+    std::vector<kvsatest::LogHit> more(10);
+    for (int i = 0; i < 10; ++i) more[i].time = CKTime(2024, 3, 3, 23, 59, i);
+    kvsatest::WriteFile(sLog, kvsatest::ReadFile(sLog) + kvsatest::CombinedLog(more));
+    r = Run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(StoredHits(Path("db")), 25010);
+}
+
+TEST_F(KvsaRun, EmptyLogIsNoFailureAndLeavesNoRunFolder) {
+    kvsatest::WriteFile(Path("empty.log"), "");
+    RunResult r = Run("-f '" + Path("empty.log") + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("No new log records"), std::string::npos);
+    EXPECT_NE(r.out.find("Done."), std::string::npos);
+    // The run-only database folder under data/ is gone.
+    std::vector<std::string> left;
+    if (fs::exists(Path("data")))
+        for (auto& e : fs::directory_iterator(Path("data")))
+            if (e.is_directory()) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty());
+}
+
+TEST_F(KvsaRun, FailedStoreWriteExitsWithAnErrorLine) {
+    const std::string sLog = Path("access.log");
+    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(kvsatest::SpreadHits(100, CKTime(2024, 3, 1, 0, 0, 0), 2, 10)));
+    // A folder in the place of the first day's file and of its ".bad" copy.
+    fs::create_directories(Path("db/20240301.dat/x"));
+    fs::create_directories(Path("db/20240301.dat.bad/x"));
+    RunResult r = Run("-f '" + sLog + "' -d '" + Path("db") + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR! failed in saving the statistics"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Done."), std::string::npos);
+    EXPECT_FALSE(fs::exists(Path("db/main.dat")));
+}
+
+TEST_F(KvsaRun, DamagedLocationDatabaseIsLeftOut) {
+    kvsatest::WriteFile(Path("raruvo.ex"), std::string(100, '\x7f'));
+    const std::string sLog = Path("access.log");
+    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(kvsatest::SpreadHits(50, CKTime(2024, 3, 1, 0, 0, 0), 1, 5)));
+    RunResult r = Run("-f '" + sLog + "' -d '" + Path("db") + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ERROR! location database not used"), std::string::npos) << r.out;
+    EXPECT_EQ(StoredHits(Path("db")), 50);
 }

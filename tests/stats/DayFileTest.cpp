@@ -264,6 +264,9 @@ TEST(DayFile, TruncatedOrDamagedFilesThrowAndFreeWhatWasRead) {
     const size_t posKey = bytes.find(Key("visitor"));
     ASSERT_NE(posKey, std::string::npos);
     expectThrows(kvsatest::Patched(bytes, posKey, Le32(0x40000000u)), "key length");
+    // A newer writer's version and bytes after the last field are damage.
+    expectThrows(kvsatest::Patched(bytes, 0, Le32(0x10104)), "unknown version");
+    expectThrows(bytes + std::string(1, '\0'), "one byte too many");
     EXPECT_EQ(LiveArenaItems(), nLive);
 
     // A missing file throws its own message.

@@ -149,8 +149,14 @@ TEST(InfoFileTest, SaveWritesHeaderAndLoadGivesEveryFieldBack) {
         EXPECT_FALSE(got->mfn_b_IsEmptyData());
     }
 
-    // An older program data file means the unique-address days are not read.
+    // The unique-address days are the file's own tail: an older program
+    // data file does not hide them, and a file without them reads as 0.
     ScopedValue<unsigned int> old(g_dwReadDatFileVer, 0x10000);
+    r.mfn_b_LoadInfoData();
+    EXPECT_EQ(r.m_iUniqueIPDayIdx, 20231116);
+    EXPECT_EQ(r.m_iStoredUniqueIPDayIdx, 20231115);
+    const std::string whole = ReadFile(b.MainDat());
+    WriteFile(b.MainDat(), whole.substr(0, whole.size() - 8));
     r.mfn_b_LoadInfoData();
     EXPECT_EQ(r.m_iUniqueIPDayIdx, 0);
     EXPECT_EQ(r.m_iStoredUniqueIPDayIdx, 0);
@@ -175,8 +181,10 @@ TEST(InfoFileTest, CutOrDamagedFileThrows) {
     b.store.mfn_b_SaveInfoData();
     const std::string good = ReadFile(b.MainDat());
 
-    // Every cut short of the whole file is refused.
+    // Every cut short of the whole file is refused, except the one that
+    // leaves a file without the optional unique-address days.
     for (size_t n = 0; n < good.size(); ++n) {
+        if (n == good.size() - 8) continue;
         WriteFile(b.MainDat(), good.substr(0, n));
         CStatDataManager s;
         EXPECT_THROW(s.mfn_v_Init(b.project, b.profile), CKException) << n;

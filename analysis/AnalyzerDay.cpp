@@ -1,0 +1,139 @@
+// Day switches, the unique-address set and the visitor buffers a visit
+// filter holds back until a visit is over.
+#include <exception>
+
+#include "analysis/LogFileAnalyzer.h"
+#include "app/EventLogManager.h"
+#include "base/KException.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "store/LogDataManager.h"
+
+namespace {
+const char* const kUnit = "LogFileAnalyzer";
+}  // namespace
+
+bool CLogFileAnalyzer::HasVisitFilter() const { return m_pProfile && m_pProfile->m_pVisitorFilter; }
+
+bool CLogFileAnalyzer::HasHitFilter() const { return m_pProfile && m_pProfile->m_pHitsFilter; }
+
+void CLogFileAnalyzer::mfn_v_AppendUniqueIPMap() {
+    if (!m_pLiveDayData) return;
+    CStatDataManager& store = m_StatDataManager;
+    if (store.m_iUniqueIPDayIdx != m_iDayIdx) {
+        store.m_mapUniqueIP.RemoveAll();
+        store.m_iUniqueIPDayIdx = m_iDayIdx;
+    }
+    for (auto& e : m_pLiveDayData->m_mapRemoteHost)
+        if (e.value.m_i64Hits > 0) store.m_mapUniqueIP[e.key.c_str()] = 1;
+}
+
+void CLogFileAnalyzer::SettleUniqueAddresses(int iNewDayIdx) {
+    if (m_pProfile->m_bUniqueVisitorStat) return;
+    CStatDataManager& store = m_StatDataManager;
+    // The set holds the finished day's addresses of earlier runs when
+    // "ip.dat" was of that day; with this run's added it is the day's union.
+    mfn_v_AppendUniqueIPMap();
+    m_pLiveDayData->m_TotalData.m_i64UniqueVisitors = store.m_mapUniqueIP.GetCount();
+    // "ip.dat" keeps the set of the day finished last, so that the log
+    // coming back to it (days 1, 2, 1) or the next run continuing it counts
+    // each address once. The new day's stored set is taken out first.
+    kfixed_stringmap<int> next;
+    int iNextDay = 0;
+    if (iNewDayIdx == store.m_iStoredUniqueIPDayIdx) {
+        kfixed_stringmap<int> finished;
+        finished = store.m_mapUniqueIP;
+        const int iFinishedDay = store.m_iUniqueIPDayIdx;
+        try {
+            store.mfn_b_LoadUniqueIPData();
+            next = store.m_mapUniqueIP;
+            iNextDay = store.m_iUniqueIPDayIdx;
+        } catch (const CKException&) {
+            // Logged by the loader; the new day starts with an empty set.
+        }
+        store.m_mapUniqueIP = finished;
+        store.m_iUniqueIPDayIdx = iFinishedDay;
+    }
+    try {
+        store.mfn_b_SaveUniqueIPData();
+    } catch (const CKException&) {
+        store.m_bWriteFailed = true;  // logged by the writer
+    }
+    store.m_mapUniqueIP = next;
+    store.m_iUniqueIPDayIdx = iNextDay;
+}
+
+void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
+    CStatDataManager& store = m_StatDataManager;
+    if (m_pLiveDayData) {
+        mfn_v_ApplyVisitorFilter(true);
+        SettleUniqueAddresses(iNewDayIdx);
+    } else if (iNewDayIdx == store.m_iStoredUniqueIPDayIdx && !m_pProfile->m_bUniqueVisitorStat) {
+        // The run continues the day of the stored address set.
+        try {
+            store.mfn_b_LoadUniqueIPData();
+        } catch (const CKException&) {
+            // Logged by the loader; the day starts with an empty set.
+        }
+    }
+    m_i64RecordsSinceFlush = 0;
+    // Switched at the new day's first record, so that visits idle by then
+    // close in the finished day and only the others are carried.
+    m_pLiveDayData = store.mfn_p_GetLiveDayStatData(m_tmRecord);
+    m_iDayIdx = iNewDayIdx;
+    m_i64DayStart = store.m_tmDataStart.GetTime();
+    CheckStoreWrites();
+}
+
+CDayStatData* CLogFileAnalyzer::VisitorBufferOf(const char* pcszVisitorID) {
+    return &m_pLiveDayData->m_mapVisitorDayData[pcszVisitorID];
+}
+
+void CLogFileAnalyzer::JudgeVisitorBuffer(CDayStatData& buffer) {
+    if (mfn_b_IsAccordVisitsFilterNode(buffer, m_pProfile->m_pVisitorFilter)) {
+        buffer.mfn_v_RefreshVisitorBeforeAdd();
+        m_pLiveDayData->CDayStatData::operator+=(buffer);
+    }
+}
+
+CDayStatData* CLogFileAnalyzer::mfn_p_GetBaseStatData(CKField* /*pRecord*/, const char* pcszVisitorID) {
+    if (!HasVisitFilter() || !pcszVisitorID) return m_pLiveDayData;
+    CDayStatData* pBuffer = VisitorBufferOf(pcszVisitorID);
+    if (pBuffer->m_bHasData) {
+        const int64_t nMinutes = (m_tmRecord - pBuffer->m_tmLast).GetTotalMinutes();
+        if (nMinutes >= m_i64SessionMinutes || nMinutes < -m_i64SessionMinutes) {
+            JudgeVisitorBuffer(*pBuffer);
+            pBuffer->mfn_v_Reset();
+        }
+    }
+    if (pBuffer->m_vecSearchEngine.empty()) {
+        pBuffer->m_vecSearchEngine.resize(g_pDataManager->mfn_x_GetWebLogOption().m_vecSearchEngine.size());
+        pBuffer->m_vecAdvertising.resize(m_pProject->m_vecAdvertisingDefinition.size());
+    }
+    if (pBuffer->m_vecHourData.empty()) pBuffer->mfn_v_Init(*m_pProject, *m_pProfile);
+    return pBuffer;
+}
+
+void CLogFileAnalyzer::mfn_v_ApplyVisitorFilter(bool bAll) {
+    if (!HasVisitFilter() || !m_pLiveDayData) return;
+    auto& buffers = m_pLiveDayData->m_mapVisitorDayData;
+    try {
+        if (bAll) {
+            for (auto& e : buffers)
+                if (e.value.m_bHasData) JudgeVisitorBuffer(e.value);
+            buffers.RemoveAll();
+            return;
+        }
+        const CKTime tLast = m_pLiveDayData->m_tmLast;
+        // The table cannot drop single entries: a judged buffer is emptied
+        // and its (small) entry reused by the visitor's next visit.
+        for (auto& e : buffers) {
+            if (!e.value.m_bHasData) continue;
+            if ((tLast - e.value.m_tmLast).GetTotalMinutes() < m_i64SessionMinutes) continue;
+            JudgeVisitorBuffer(e.value);
+            e.value.mfn_v_Reset();
+        }
+    } catch (const std::exception&) {
+        KVSA_DEBUG_ERROR_MSG("Apply Visitor Filter failed");
+    }
+}

@@ -1,0 +1,155 @@
+// One record: the day it belongs to, the time window, the visitor identity,
+// the block it counts into, the hit filter and then the counting steps in
+// their fixed order. The record's texts are changed in place.
+#include <cstring>
+#include <exception>
+
+#include "analysis/LogFileAnalyzer.h"
+#include "app/EventLogManager.h"
+#include "base/KException.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "store/LogDataManager.h"
+
+namespace {
+const char* const kUnit = "LogFileAnalyzer";
+
+using CCountStep = void (CLogFileAnalyzer::*)(CKField*, CDayStatData&);
+
+int64_t Value(const CKField* p, ELogFileFieldType e) { return p->mfn_i64_GetValue(e); }
+
+void LowerInPlace(char* p) {
+    for (; *p; ++p)
+        if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + ('a' - 'A'));
+}
+}  // namespace
+
+void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
+    m_bIsError = false;
+    m_bIsNewVisit = false;
+    m_bIsView = false;
+    m_iIsPage = 0;
+    m_iAdIdx = 0;
+    if (m_bufURL.pch()) m_bufURL.pch()[0] = 0;
+    m_pszVisitorID = nullptr;
+    m_pCurFile = nullptr;
+    m_pCurTrackedFile = nullptr;
+    m_pCurTrackedQuery = nullptr;
+    m_pCurTrackedFileReferrer = nullptr;
+    m_pCurVisitor = nullptr;
+    m_pCurReferrerURL = nullptr;
+    m_pCurReferrerURLAssoc = nullptr;
+    m_pCurReferrerSite = nullptr;
+    m_pCurSearchEngine = nullptr;
+    m_pCurSearchPhrase = nullptr;
+    m_pCurStolenObject = nullptr;
+    m_pCurStolenObjectReferrer = nullptr;
+    m_pCurAgent = nullptr;
+}
+
+char* CLogFileAnalyzer::mfn_p_GetVisitorID(CKField* pRecord) {
+    char* pszHost = pRecord->m_aValue[emLFFTRemoteHost].m_pch;
+    char* pszCookie = pRecord->m_aValue[emLFFTCookie].m_pch;
+    const CCookieOption& cookie = m_pProject->m_CookieOption;
+    if (!pszCookie) return pszHost;
+    if (cookie.m_iVisitorIDMode == 2) return pszCookie;
+    if (cookie.m_iVisitorIDMode != 1 || cookie.m_strIdentText.empty()) return pszHost;
+    char* p = std::strstr(pszCookie, cookie.m_strIdentText.c_str());
+    if (!p) return pszHost;
+    p += cookie.m_strIdentText.size();
+    if (*p == '=') ++p;
+    if (char* pEnd = std::strchr(p, ';')) *pEnd = 0;
+    return p;
+}
+
+void CLogFileAnalyzer::mfn_v_RefreshRangeData(const CKField* /*pRecord*/) {
+    auto widen = [this](CDayStatData& d) {
+        if (!d.m_bHasData) {
+            d.m_bHasData = true;
+            d.m_tmFirst = d.m_tmLast = m_tmRecord;
+            return;
+        }
+        if (d.m_tmFirst > m_tmRecord) d.m_tmFirst = m_tmRecord;
+        if (d.m_tmLast < m_tmRecord) d.m_tmLast = m_tmRecord;
+    };
+    widen(*m_pLiveDayData);
+    if (m_pCurBaseData && m_pCurBaseData != m_pLiveDayData) widen(*m_pCurBaseData);
+}
+
+void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block) {
+    const int64_t nInDay = static_cast<int64_t>(m_tmRecord.GetTime()) - m_i64DayStart;
+    const int iHour = (nInDay >= 0 && nInDay < 86400) ? static_cast<int>(nInDay / 3600) : m_tmRecord.GetHour();
+    if (iHour < 0 || static_cast<size_t>(iHour) >= block.m_vecHourData.size()) return;
+    CWebDailyStatData& h = block.m_vecHourData[iHour];
+    ++h.m_i64Hits;
+    h.m_i64ServerBytes += Value(pRecord, emLFFTSCBytes);
+    h.m_i64ClientBytes += Value(pRecord, emLFFTCSBytes);
+    const int64_t nTaken = Value(pRecord, emLFFTTimeTaken);
+    h.m_i64TimeTaken += nTaken;
+    if (m_iIsPage) {
+        ++h.m_i64PageViews;
+        h.m_i64PageTimeTaken += nTaken;
+    }
+    if (m_bIsNewVisit) ++h.m_i64Visits;
+    if (m_bIsError) ++h.m_i64HTTPErrors;
+}
+
+bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
+    try {
+        mfn_v_ResetTmpVar();
+        m_tmRecord = pRecord->mfn_t_GetTime();
+        // Calendar days are 86,400 naive seconds: a record of the live day
+        // needs no calendar conversion.
+        const int64_t nInDay = static_cast<int64_t>(m_tmRecord.GetTime()) - m_i64DayStart;
+        const int iDay = (m_pLiveDayData && nInDay >= 0 && nInDay < 86400) ? m_iDayIdx : m_tmRecord.GetDayIdx();
+        if (!m_pLiveDayData) {
+            m_i64RecordsSinceFlush = 0;
+            m_iDayIdx = iDay;
+            SwitchDay(iDay);
+        } else if (iDay != m_iDayIdx) {
+            SwitchDay(iDay);
+        }
+        if (m_pLiveDayData->m_vecHourData.empty()) m_pLiveDayData->mfn_v_Init(*m_pProject, *m_pProfile);
+
+        char* pszPath = pRecord->m_aValue[emLFFTFileName].m_pch;
+        if (pszPath && g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_bConvertFileNameToLowCase)
+            LowerInPlace(pszPath);
+
+        if (m_pProfile->m_TimeRange.mfn_i_GetMode() != 0 &&
+            (m_tmRecord < m_tmLimitStart || m_tmRecord > m_tmLimitEnd))
+            return true;
+
+        mfn_v_FindAdIndex(pRecord, m_iAdIdx, m_bIsView);
+        m_pszVisitorID = mfn_p_GetVisitorID(pRecord);
+        m_pCurBaseData = mfn_p_GetBaseStatData(pRecord, m_pszVisitorID);
+        CDayStatData& block = *m_pCurBaseData;
+        if (HasHitFilter() && !mfn_b_IsAccordHitFilterNode(block, pRecord, m_iAdIdx, m_pProfile->m_pHitsFilter))
+            return true;
+        mfn_v_RefreshRangeData(pRecord);
+
+        mfn_v_StatHTTPStatusData(pRecord, block);
+        mfn_v_StatWin32StatusData(pRecord, block);
+        ++block.m_TotalData.m_i64Hits;
+        block.m_TotalData.m_i64ServerBytes += Value(pRecord, emLFFTSCBytes);
+        block.m_TotalData.m_i64ClientBytes += Value(pRecord, emLFFTCSBytes);
+        // The counting steps after the totals, in the order each relies on
+        // the current items the earlier ones set.
+        static constexpr CCountStep kSteps[] = {
+            &CLogFileAnalyzer::mfn_v_StatFileData,     &CLogFileAnalyzer::mfn_v_StatAgentData,
+            &CLogFileAnalyzer::mfn_v_StatVisitorData,  &CLogFileAnalyzer::mfn_v_StatHourData,
+            &CLogFileAnalyzer::mfn_v_StatReferrerData, &CLogFileAnalyzer::mfn_v_StatUserData,
+            &CLogFileAnalyzer::mfn_v_StatAdvertData,   &CLogFileAnalyzer::mfn_v_StatVisitsData,
+            &CLogFileAnalyzer::mfn_v_StatServerData,
+        };
+        for (CCountStep step : kSteps) (this->*step)(pRecord, block);
+        return true;
+    } catch (const CKException& e) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
+        // A store write that failed during a day switch must end the run.
+        if (m_StatDataManager.m_bWriteFailed) throw;
+    } catch (const std::exception&) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    return false;
+}

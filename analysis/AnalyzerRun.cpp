@@ -1,0 +1,225 @@
+// The analysis run: preparation, the record loop with progress, cancel test
+// and memory guard, and the closing saves.
+#include <algorithm>
+
+#include "analysis/FilterNode.h"
+#include "analysis/LogFileAnalyzer.h"
+#include "app/EventLogManager.h"
+#include "app/ProgressCallbackData.h"
+#include "base/FileUtil.h"
+#include "base/FixedStrMapAllocator.h"
+#include "base/KException.h"
+#include "base/KSystemInfo.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "loginput/HTTPLogFileManager.h"
+#include "store/LogDataManager.h"
+
+namespace {
+const char* const kUnit = "LogFileAnalyzer";
+
+// Progress, cancel test and memory guard run once per this many records.
+constexpr int64_t kProgressStep = 10000;
+
+}  // namespace
+
+CLogFileAnalyzer::CLogFileAnalyzer() : m_mapSpiderName2Idx(128) {}
+
+CLogFileAnalyzer::~CLogFileAnalyzer() = default;
+
+int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile, CProgressCallbackData& progress) {
+    CEventLogManagerLinePrevSaver prevSaver;
+    CEventLogManager::mfn_x_GetInstance().mfn_v_AppendLinePrev("\t");
+
+    // A database for this run alone starts from nothing.
+    if (profile.m_DatabaseOption.m_iMode == 1 && fn_b_IsFileExist(profile.m_strDataFolder.c_str()))
+        fn_b_RemoveDir(profile.m_strDataFolder);
+
+    CHTTPLogFileManager logManager;
+    m_StatDataManager.mfn_v_Init(project, profile);
+    if (!logManager.mfn_b_Init(project.m_LogFileCfgData, progress)) return -1;
+    logManager.mfn_b_SetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);
+
+    m_bufURL.mfn_v_SetBufferSize(static_cast<int>(kURLBufferSize));
+    m_bufURL.pch()[0] = 0;
+    m_bufURL.pch()[kURLBufferSize - 1] = 0;
+    m_bufPhrase.mfn_v_SetBufferSize(static_cast<int>(kPhraseBufferSize));
+    m_bufPhrase.pch()[0] = 0;
+    m_pProject = &project;
+    m_pProfile = &profile;
+    m_pLiveDayData = nullptr;
+    m_pCurBaseData = nullptr;
+    m_iDayIdx = 0;
+    m_i64SessionMinutes = g_pDataManager->mfn_x_GetWebLogOption().m_dwSessionLength;
+
+    g_pDataManager->mfn_v_BuildSearchEngineSearchTree();
+    mfn_v_BuildAdItemSortedArray(project);
+    mfn_v_RefreshLimitTime(logManager, progress);
+    mfn_v_InitFilterTempData();
+    mfn_v_BuildSpiderName2IdxMap();
+    if (g_pDataManager->mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree() == false) g_pDataManager->mfn_v_BuildAgentSearchTree();
+
+    CStatDataManLiveStatSetter liveSetter(m_StatDataManager);
+    m_i64StatHits = 0;
+    m_i64FailedRecords = 0;
+    m_i64RecordsSinceFlush = 0;
+    logManager.mfn_v_SetPerformanceCounter(m_pPerformanceCounter);
+
+    RunRecordLoop(logManager, progress);
+    CloseRun(logManager, progress);
+    return 0;
+}
+
+void CLogFileAnalyzer::ShowProgress(CLogFileManager& logManager, CProgressCallbackData& progress,
+                                    const char* pcszText) {
+    progress.mfn_v_SetStatusText(pcszText);
+    progress.mfn_v_SetRange64(0, logManager.mfn_i64_GetTotalLength());
+    progress.mfn_v_SetPos(logManager.mfn_i64_AnalyzePos());
+}
+
+void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallbackData& progress) {
+    while (CKField* pRecord = logManager.mfn_p_ReadNextRecord()) {
+        if (m_i64StatHits % kProgressStep == 0) {
+            const std::string sText =
+                fn_s_Format("Analyzing %s - %s - %lld lines", m_pProject->m_ProjectInfo.m_strName.c_str(),
+                            m_pProfile->m_strName.c_str(), static_cast<long long>(m_i64StatHits));
+            ShowProgress(logManager, progress, sText.c_str());
+            if (progress.mfn_b_IsCanceled()) break;
+            const uint64_t nLimit = g_SystemInfo.mfn_i64_GetPhyMemSize() / 4;
+            if (g_FixedStrMapAllocator.mfn_n_GetAllocSize() > nLimit &&
+                m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData)
+                FlushForMemoryGuard(logManager, pRecord->mfn_t_GetTime());
+        }
+        if (!mfn_b_ProcessRecord(pRecord)) ++m_i64FailedRecords;
+        ++m_i64StatHits;
+        ++m_i64RecordsSinceFlush;
+    }
+}
+
+void CLogFileAnalyzer::FlushForMemoryGuard(CLogFileManager& logManager, const CKTime& tRecord) {
+    mfn_v_ApplyVisitorFilter(false);
+    if (!m_pProfile->m_bUniqueVisitorStat) mfn_v_AppendUniqueIPMap();
+    CEventLogManager::mfn_x_GetInstance().mfn_v_Flush();
+    // The live day is written up to the last record counted; visits still
+    // open go on in the emptied day of the same date.
+    const CKTime tFlush = m_pLiveDayData->m_bHasData ? m_pLiveDayData->m_tmLast : tRecord;
+    m_StatDataManager.mfn_b_SaveAnalyzingData(tFlush, false);
+    CheckStoreWrites();
+    m_i64RecordsSinceFlush = 0;
+    logManager.mfn_b_GetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);
+    m_StatDataManager.mfn_b_SaveInfoData();
+}
+
+void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackData& progress) {
+    progress.mfn_v_SetPos(logManager.mfn_i64_AnalyzePos());
+    const bool bHasData = m_pLiveDayData && m_pLiveDayData->m_bHasData;
+    if (bHasData) {
+        mfn_v_ApplyVisitorFilter(true);
+        if (!m_pProfile->m_bUniqueVisitorStat) {
+            mfn_v_AppendUniqueIPMap();
+            // "ip.dat" is written once, from the full set, by the save below.
+            m_pLiveDayData->m_TotalData.m_i64UniqueVisitors = m_StatDataManager.m_mapUniqueIP.GetCount();
+        }
+    }
+    if (m_i64StatHits > 0) {
+        if (bHasData) m_StatDataManager.mfn_b_SaveAnalyzingData(m_pLiveDayData->m_tmLast, false);
+        CheckStoreWrites();
+        logManager.mfn_b_GetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);
+        m_StatDataManager.mfn_b_SaveInfoData();
+    }
+    if (!m_pProfile->m_bUniqueVisitorStat) m_StatDataManager.m_mapUniqueIP.RemoveAll();
+    m_StatDataManager.m_eStatDataMode = emSDMNone;
+    CEventLogManager::mfn_x_GetInstance().mfn_v_Flush();
+}
+
+void CLogFileAnalyzer::CheckStoreWrites() {
+    // A day file that could not be written must not be followed by read
+    // states that skip its records: the run fails before "main.dat" moves.
+    if (m_StatDataManager.m_bWriteFailed) KVSA_THROW_ERROR("failed in saving the statistics of the profile");
+}
+
+void CLogFileAnalyzer::mfn_v_BuildAdItemSortedArray(CProjectData& project) {
+    kvector<CAdvertisingDefinition>& defs = project.m_vecAdvertisingDefinition;
+    m_vecAdSortItem.clear();
+    m_vecAdSortItem.resize(defs.size() * 2);
+    for (size_t i = 0; i < defs.size(); ++i) {
+        defs[i].mfn_v_Parse();
+        CAnalyzerAdItem& view = m_vecAdSortItem[2 * i];
+        CAnalyzerAdItem& click = m_vecAdSortItem[2 * i + 1];
+        view.m_strPath = defs[i].m_strFilePath;
+        view.m_strQuery = defs[i].m_strFileQuery;
+        click.m_strPath = defs[i].m_strClickPath;
+        click.m_strQuery = defs[i].m_strClickQuery;
+        view.m_bView = true;
+        click.m_bView = false;
+        view.m_iIndex = click.m_iIndex = static_cast<int>(i);
+    }
+    std::sort(m_vecAdSortItem.begin(), m_vecAdSortItem.end(),
+              [](const CAnalyzerAdItem& a, const CAnalyzerAdItem& b) { return fn_i_CompareAdSortItem(a, b); });
+}
+
+void CLogFileAnalyzer::mfn_v_RefreshLimitTime(CLogFileManager& logManager, CProgressCallbackData& progress) {
+    const CTimeRange& range = m_pProfile->m_TimeRange;
+    CKTime tRef = CKTime::GetCurTime();
+    switch (range.mfn_e_GetReference()) {
+    case emTRRFirstRecord: {
+        logManager.mfn_v_ResetPointer();
+        CKField* pRecord = logManager.mfn_p_ReadNextRecord();
+        if (!pRecord) {
+            KVSA_DEBUG_ERROR_MSG("failed in reading log data");
+            logManager.mfn_v_ResetPointer();
+            return;
+        }
+        tRef = pRecord->mfn_t_GetTime();
+        logManager.mfn_v_ResetPointer();
+        break;
+    }
+    case emTRRLastRecord: {
+        logManager.mfn_v_ResetPointer();
+        CKTime tLatest(0);
+        int64_t n = 0;
+        while (CKField* pRecord = logManager.mfn_p_ReadNextRecord()) {
+            if (n % kProgressStep == 0) {
+                ShowProgress(logManager, progress, "Reading data");
+                if (progress.mfn_b_IsCanceled()) break;
+            }
+            ++n;
+            const CKTime t = pRecord->mfn_t_GetTime();
+            if (t > tLatest) tLatest = t;
+        }
+        tRef = tLatest;
+        logManager.mfn_v_ResetPointer();
+        break;
+    }
+    case emTRRCurrentTime:
+        break;
+    }
+    range.mfn_v_GetLimitTime(tRef, m_tmLimitStart, m_tmLimitEnd);
+}
+
+void CLogFileAnalyzer::mfn_v_InitFilterTempData() {
+    if (!m_pProfile || !m_pProject) {
+        KVSA_DEBUG_ERROR_HERE();
+        return;
+    }
+    CWebLogOption& opt = g_pDataManager->mfn_x_GetWebLogOption();
+    sFilterContext ctx;
+    ctx.pAdverts = &m_pProject->m_vecAdvertisingDefinition;
+    ctx.pOSDefs = &opt.mfn_x_GetOSArray();
+    ctx.pSpiderDefs = &opt.mfn_x_GetSpiderArray();
+    ctx.pBrowserDefs = &opt.mfn_x_GetBrowserArray();
+    ctx.pFileTypes = &opt.m_vecFileType;
+    if (m_pProfile->m_pHitsFilter) m_pProfile->m_pHitsFilter->mfn_v_InitTmpData(ctx);
+    if (m_pProfile->m_pVisitorFilter) m_pProfile->m_pVisitorFilter->mfn_v_InitTmpData(ctx);
+}
+
+void CLogFileAnalyzer::mfn_v_BuildSpiderName2IdxMap() {
+    m_mapSpiderName2Idx.clear();
+    const kvector<CAgentSpecialData>& spiders = g_pDataManager->mfn_x_GetWebLogOption().mfn_x_GetSpiderArray();
+    for (size_t i = 0; i < spiders.size(); ++i) m_mapSpiderName2Idx[spiders[i].m_strName] = static_cast<int>(i);
+}
+
+int CLogFileAnalyzer::mfn_i_GetSpiderIdxByName(const std::string& sName) {
+    auto it = m_mapSpiderName2Idx.find(sName);
+    return it == m_mapSpiderName2Idx.end() ? -1 : it->second;
+}

@@ -1,0 +1,237 @@
+// Visitors, visits and users: the new-visit decision, the closing of the
+// previous visit, the page path and entry page, the once-per-visit counts of
+// the visited-item set, server attacks, tracked queries and users.
+#include <cstring>
+
+#include "analysis/LogFileAnalyzer.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "store/LogDataManager.h"
+
+namespace {
+int64_t Bytes(const CKField* p) { return p->mfn_i64_GetValue(emLFFTBytes); }
+
+const char* TextOr(const CKField* p, ELogFileFieldType e, const char* pcszDefault) {
+    const char* s = p->mfn_pcsz_GetText(e);
+    return s ? s : pcszDefault;
+}
+
+// Attack entries of one visitor within this many whole minutes merge.
+constexpr int64_t kAttackMergeMinutes = 31;
+}  // namespace
+
+bool CLogFileAnalyzer::FirstInVisit(CClientHostStatData& v, void* pKey) {
+    if (v.m_mapVisitedItem.mfn_p_Lookup(pKey)) return false;
+    v.m_mapVisitedItem[pKey] = 0;
+    return true;
+}
+
+void CLogFileAnalyzer::CloseVisit(CClientHostStatData& v, CDayStatData& block) {
+    // Exit page, path end, bounce or multi-page visit: the day's own rule,
+    // the same one that closes visits at a day's end.
+    block.mfn_v_RefreshClientHostBeforeAdd(v);
+    v.m_pCurPage = nullptr;
+    v.m_pPathNode = nullptr;
+    block.CreditStay(v);
+}
+
+void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& block) {
+    if (!m_pszVisitorID) return;
+    const char* pszHost = pRecord->mfn_pcsz_GetText(emLFFTRemoteHost);
+    const int64_t nBytes = Bytes(pRecord);
+    CClientHostStatData& v = block.m_mapClientHost[m_pszVisitorID];
+    ++v.m_i64Hits;
+    v.m_i64Bandwidth += nBytes;
+    v.m_i64PageViews += m_iIsPage;
+    m_pCurVisitor = &v;
+    if (v.m_i64Hits == 1) {
+        if (pszHost)
+            v.m_strClientHost.mfn_v_Assign(pszHost, std::strlen(pszHost));
+        else
+            v.m_strClientHost.mfn_v_Empty();
+        if (pszHost) v.m_pIPRange = g_pDataManager->mfn_x_GetIPInfo().mfn_p_GetIPRangeData(pszHost);
+        if (m_pCurAgent && (m_pCurAgent->m_dwFlags & kAgentFlagSpider)) {
+            v.m_bSpider = true;
+            v.m_iSpiderIndex = fn_i_SpiderIndexOfAgentFlags(m_pCurAgent->m_dwFlags);
+        }
+    }
+    const int64_t nIdleMinutes =
+        v.m_tmLastAccess.GetTime() == 0 ? m_i64SessionMinutes : (m_tmRecord - v.m_tmLastAccess).GetTotalMinutes();
+    CWebBaseStatData* pAddr = pszHost ? &block.m_mapRemoteHost[pszHost] : nullptr;
+    if (pAddr) {
+        ++pAddr->m_i64Hits;
+        pAddr->m_i64Bandwidth += nBytes;
+        pAddr->m_i64PageViews += m_iIsPage;
+    }
+    m_bIsNewVisit = nIdleMinutes >= m_i64SessionMinutes || nIdleMinutes < -m_i64SessionMinutes;
+    if (m_bIsNewVisit) {
+        v.m_mapVisitedItem.RemoveAll();
+        CloseVisit(v, block);
+        ++block.m_TotalData.m_i64Visits;
+        ++v.m_i64Visits;
+        if (pAddr) ++pAddr->m_i64Visits;
+        v.m_tmVisitStart = m_tmRecord;
+        v.m_pReferrerURL = nullptr;
+    }
+    v.m_tmLastAccess = m_tmRecord;
+    if (m_pCurFile) StatVisitedFile(pRecord, block, v);
+    if (m_pCurTrackedFile && pRecord->mfn_pcsz_GetText(emLFFTQueryString)) StatTrackedQuery(pRecord, v);
+}
+
+void CLogFileAnalyzer::StatVisitedFile(CKField* pRecord, CDayStatData& block, CClientHostStatData& v) {
+    CWebFileStatData& file = *m_pCurFile;
+    if (file.m_iFileType == 0) {
+        if (!v.m_pCurPage) {
+            ++block.m_TotalData.m_i64Entries;
+            ++file.m_dwEntries;
+            v.m_pCurPage = &file;
+        }
+        const char* pszKey = m_bufURL.pch() ? static_cast<const char*>(m_bufURL) : "";
+        if (!v.m_pPathNode) {
+            v.m_pPathNode = block.m_PathTree.mfn_p_GetChild(pszKey);
+        } else if (v.m_pCurPage != &file &&
+                   v.m_pPathNode->m_iDepth < g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_iMaxPathDepth) {
+            if (CWebVisitPathItem* pChild = v.m_pPathNode->mfn_p_GetChild(pszKey)) v.m_pPathNode = pChild;
+        }
+        if (!m_bIsNewVisit && v.m_pCurPage && v.m_tmLastPageView >= v.m_tmVisitStart) {
+            const int64_t nView = (m_tmRecord - v.m_tmLastPageView).GetTotalSeconds();
+            if (nView > 0) v.m_pCurPage->m_i64StayLength += nView;
+        }
+        v.m_tmLastPageView = m_tmRecord;
+        v.m_pCurPage = &file;
+    }
+    if (FirstInVisit(v, &file)) ++file.m_i64Visits;
+    if (file.m_pDirectory && FirstInVisit(v, file.m_pDirectory)) ++file.m_pDirectory->m_i64Visits;
+    if (file.m_iAttackIndex >= 0) StatServerAttack(pRecord, block, v);
+}
+
+void CLogFileAnalyzer::StatServerAttack(CKField* pRecord, CDayStatData& block, CClientHostStatData& v) {
+    const int iAttack = m_pCurFile->m_iAttackIndex;
+    const kvector<CAgentSpecialData>& defs = g_pDataManager->mfn_x_GetWebLogOption().mfn_x_GetServerAttackArray();
+    if (static_cast<size_t>(iAttack) >= defs.size()) return;
+    const char* pszHost = TextOr(pRecord, emLFFTRemoteHost, "");
+    void* pKey = fn_p_AttackVisitKey(iAttack);
+    if (auto* pPos = v.m_mapVisitedItem.mfn_p_Lookup(pKey)) {
+        const unsigned int nPos = pPos->value;
+        if (nPos < block.m_vecServerAttack.size()) {
+            CServerAttackStatData& a = block.m_vecServerAttack[nPos];
+            if (a.m_strClientHost == pszHost && (m_tmRecord - a.m_tmLast).GetTotalMinutes() < kAttackMergeMinutes) {
+                a.m_tmLast = m_tmRecord;
+                return;
+            }
+        }
+    }
+    CServerAttackStatData a;
+    a.m_strClientHost = pszHost;
+    a.m_tmFirst = a.m_tmLast = m_tmRecord;
+    a.m_dwAttackID = defs[iAttack].mfn_id_GetID();
+    block.m_vecServerAttack.push_back(a);
+    v.m_mapVisitedItem[pKey] = static_cast<unsigned int>(block.m_vecServerAttack.size() - 1);
+}
+
+void CLogFileAnalyzer::StatTrackedQuery(CKField* pRecord, CClientHostStatData& v) {
+    CTrackedFilesStatData& tracked = *m_pCurTrackedFile;
+    char* pszQuery = pRecord->m_aValue[emLFFTQueryString].m_pch;
+    const int64_t nBytes = Bytes(pRecord);
+    if (tracked.m_mapQueryString.GetCount() < CTrackedFilesStatData::kMaxQueryStrings ||
+        tracked.m_mapQueryString.mfn_p_Lookup(pszQuery)) {
+        CWebBaseStatData& q = tracked.m_mapQueryString[pszQuery];
+        ++q.m_i64Hits;
+        q.m_i64Bandwidth += nBytes;
+        m_pCurTrackedQuery = &q;
+    }
+    CSplittedParameterStatData* pParam = nullptr;
+    auto countName = [&](const char* pszName) {
+        pParam = &tracked.m_mapParameter[pszName];
+        ++pParam->m_i64Hits;
+        if (FirstInVisit(v, pParam)) ++pParam->m_i64Visits;
+    };
+    auto countValue = [&](const char* pszValue) {
+        CWebBaseStatData& val = pParam->m_mapValue[pszValue];
+        ++val.m_i64Hits;
+        if (FirstInVisit(v, &val)) ++val.m_i64Visits;
+    };
+    char* pStart = pszQuery;
+    for (char* p = pszQuery;; ++p) {
+        const char c = *p;
+        if (c == '=') {
+            *p = 0;
+            countName(pStart);
+            pStart = p + 1;
+        } else if (c == '&' || c == 0) {
+            *p = 0;
+            if (pParam) {
+                if (c == '&' || *pStart) countValue(pStart);
+            } else if (*pStart || c == '&') {
+                countName(pStart);
+            }
+            pParam = nullptr;
+            pStart = p + 1;
+            if (c == 0) break;
+        }
+    }
+}
+
+void CLogFileAnalyzer::mfn_v_StatVisitsData(CKField* pRecord, CDayStatData& block) {
+    if (!m_pCurVisitor) return;
+    CClientHostStatData& v = *m_pCurVisitor;
+    const int64_t nBytes = Bytes(pRecord);
+    auto count = [&](CWebBaseStatData& r) {
+        ++r.m_i64Hits;
+        r.m_i64Bandwidth += nBytes;
+        r.m_i64PageViews += m_iIsPage;
+    };
+    if (v.m_pReferrerURL) count(v.m_pReferrerURL->value);
+    if (v.m_pSearchPhrase) count(*v.m_pSearchPhrase);
+    if (m_iAdIdx >= 0 && static_cast<size_t>(m_iAdIdx) < block.m_vecAdvertising.size() &&
+        FirstInVisit(v, fn_p_AdvertVisitKey(m_iAdIdx))) {
+        CAdvertisingStatData& ad = block.m_vecAdvertising[m_iAdIdx];
+        ++(m_bIsView ? ad.m_View : ad.m_Click).m_i64Visits;
+    }
+    if (m_pCurStolenObject) {
+        if (FirstInVisit(v, m_pCurStolenObject)) {
+            ++m_pCurStolenObject->m_i64Visits;
+            if (m_pCurStolenObjectReferrer) ++m_pCurStolenObjectReferrer->m_i64Visits;
+        }
+        if (m_bIsNewVisit) ++block.m_TotalData.m_i64StolenObjectVisits;
+    }
+    if (m_pCurTrackedFile) {
+        CTrackedFilesStatData& tracked = *m_pCurTrackedFile;
+        if (FirstInVisit(v, &tracked)) {
+            ++tracked.m_i64Visits;
+            if (m_pCurTrackedQuery) ++m_pCurTrackedQuery->m_i64Visits;
+        }
+        if (m_pCurTrackedFileReferrer && FirstInVisit(v, m_pCurTrackedFileReferrer))
+            ++m_pCurTrackedFileReferrer->m_i64Visits;
+        if (v.m_pReferrerURL) {
+            const char* pszURL = v.m_pReferrerURL->key.c_str();
+            auto* pFound = tracked.m_mapFileReferrer.mfn_p_Lookup(pszURL);
+            CWebBaseStatData* pFoundRec = pFound ? &pFound->value : nullptr;
+            if (pFoundRec != m_pCurTrackedFileReferrer) {
+                CWebBaseStatData& r = tracked.m_mapVisitReferrer[pszURL];
+                ++r.m_i64Hits;
+                r.m_i64Bandwidth += nBytes;
+                if (FirstInVisit(v, &r)) ++r.m_i64Visits;
+                m_pCurTrackedFileReferrer = &r;
+            }
+        }
+    }
+    if (m_pCurAgent) {
+        if (m_bIsNewVisit) ++m_pCurAgent->m_i64Visits;
+        if ((m_pCurAgent->m_dwFlags & kAgentFlagSpider) && m_pCurFile)
+            m_pCurFile->m_dwFileFlags |= CWebFileStatData::kFileFlagSpider;
+    }
+}
+
+void CLogFileAnalyzer::mfn_v_StatUserData(CKField* pRecord, CDayStatData& block) {
+    const char* pszUser = pRecord->mfn_pcsz_GetText(emLFFTRemoteUserName);
+    if (!pszUser) return;
+    CUserStatData& u = block.m_mapUser[pszUser];
+    ++u.m_i64Hits;
+    u.m_i64Bandwidth += Bytes(pRecord);
+    u.m_i64PageViews += m_iIsPage;
+    m_pCurUser = &u;
+    if (u.m_tmLastAccess.GetTime() == 0 || (m_tmRecord - u.m_tmLastAccess).GetTotalMinutes() > m_i64SessionMinutes)
+        ++u.m_i64Visits;
+    u.m_tmLastAccess = m_tmRecord;
+}

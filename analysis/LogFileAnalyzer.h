@@ -1,0 +1,279 @@
+// CLogFileAnalyzer: the analysis engine. One object per analysed profile
+// reads every record of the project's log sources (time-merged by the log
+// file manager) and counts it into the statistics of its day, held by the
+// profile's own store (m_StatDataManager), which writes the day files,
+// "live.dat", "ip.dat" and "main.dat" so that the next run resumes where this
+// one stopped.
+//
+// Sources:
+//   AnalyzerRun.cpp        the run: preparation, record loop, memory guard,
+//                          closing saves, time-range resolution
+//   AnalyzerDay.cpp        day switches, unique addresses, visitor buffers
+//   AnalyzerRecord.cpp     one record: the list of named steps
+//   AnalyzerVisits.cpp     visitors, visits and users
+//   AnalyzerHitSteps.cpp   per-hit tables (status, files, agents, referrers,
+//                          advertisements, servers)
+//   AnalyzerFilterEval.cpp hit and visit filter evaluation
+//
+// Ownership: the store is owned and outlives the run so that the report run
+// can read it; project, profile and performance counter are not owned and
+// must outlive the run. Every current-item pointer points into the current
+// block's tables and is valid for the record being processed only.
+//
+// Failures: mfn_i_Analyze returns -1 when the log input cannot start and 0
+// when the records were read (to the end or to a cancel); a store write that
+// fails throws CKException out of mfn_i_Analyze (the caller fails the
+// profile). One record's failure never ends the run.
+//
+// Single-threaded: the engine uses g_pDataManager, g_FixedStrMapAllocator and
+// the run log without locks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/Buffer.h"
+#include "base/KHashMap.h"
+#include "base/KTime.h"
+#include "base/KVector.h"
+#include "classify/AdvertisingDefinition.h"
+#include "classify/AgentMatch.h"
+#include "loginput/LogField.h"
+#include "stats/DayStatData.h"
+#include "store/StatDataManager.h"
+
+class CFilterItem;
+class CFilterNode;
+class CLogFileManager;
+class CPerformanceCounter;
+class CProfileData;
+class CProgressCallbackData;
+class CProjectData;
+
+// One lookup item of an advertisement: the image address (a view) or the
+// click address (a click) of definition m_iIndex, split at its first '?'.
+struct CAnalyzerAdItem : CAdSortItem {
+    bool m_bView = false;
+};
+
+// Flag bits an agent entry gets when it is classified during a run (never
+// stored with the day). A spider's list index is kept in the upper 16 bits;
+// an unlisted robot has no index (kAgentNoSpiderIndex there).
+constexpr unsigned int kAgentFlagSpider = 1u << 3;
+constexpr unsigned int kAgentFlagNoSpider = 1u << 4;
+constexpr unsigned int kAgentNoSpiderIndex = 0xFFFFu;
+// The agent flag word for a spider of list index iIdx (-1 for unlisted).
+inline unsigned int fn_dw_SpiderAgentFlags(int iIdx) {
+    const unsigned int dwIdx = (iIdx >= 0 && iIdx < 0xFFFF) ? static_cast<unsigned int>(iIdx) : kAgentNoSpiderIndex;
+    return kAgentFlagSpider | (dwIdx << 16);
+}
+// The spider list index held in an agent flag word; -1 when the word marks
+// no spider or an unlisted one. Callers still check the index against the
+// list they use it with.
+inline int fn_i_SpiderIndexOfAgentFlags(unsigned int dwFlags) {
+    if (!(dwFlags & kAgentFlagSpider)) return -1;
+    const unsigned int dwIdx = dwFlags >> 16;
+    return dwIdx == kAgentNoSpiderIndex ? -1 : static_cast<int>(dwIdx);
+}
+
+// Keys of the visitor's visited-item set that are not record addresses: an
+// advertisement index and an attack index each get their own small-number
+// key space (record addresses are never this small), so the two never meet.
+inline void* fn_p_AdvertVisitKey(int iIdx) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 2u);
+}
+inline void* fn_p_AttackVisitKey(int iIdx) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 3u);
+}
+
+class CLogFileAnalyzer {
+public:
+    CLogFileAnalyzer();
+    virtual ~CLogFileAnalyzer();
+    CLogFileAnalyzer(const CLogFileAnalyzer&) = delete;
+    CLogFileAnalyzer& operator=(const CLogFileAnalyzer&) = delete;
+
+    // ---- the run (AnalyzerRun.cpp) ----
+    // Analyses the project's log sources for the profile. 0 when the records
+    // were read (to the end or to a cancel), -1 when the log input could not
+    // start. Store and log-input exceptions pass through.
+    int mfn_i_Analyze(CProjectData& project, CProfileData& profile, CProgressCallbackData& progress);
+    // Counter handed to the log manager by the next run; not owned.
+    void mfn_v_SetPerformanceCounter(CPerformanceCounter* p) { m_pPerformanceCounter = p; }
+    // Records read by the last run.
+    int64_t mfn_i64_GetStatHits() const { return m_i64StatHits; }
+    // Records whose handling threw (counted as read all the same).
+    int64_t mfn_i64_GetFailedRecords() const { return m_i64FailedRecords; }
+
+    void mfn_v_BuildAdItemSortedArray(CProjectData& project);
+    // Resolves the profile's time range into m_tmLimitStart..m_tmLimitEnd;
+    // the modes named after the log's first or last records read the input
+    // ahead and rewind it.
+    void mfn_v_RefreshLimitTime(CLogFileManager& logManager, CProgressCallbackData& progress);
+    void mfn_v_InitFilterTempData();
+    void mfn_v_BuildSpiderName2IdxMap();
+    // List index of the spider definition named exactly sName; -1 for none.
+    int mfn_i_GetSpiderIdxByName(const std::string& sName);
+    // Adds the live day's client addresses to the store's unique-address set.
+    void mfn_v_AppendUniqueIPMap();
+
+    // ---- one record (AnalyzerRecord.cpp) ----
+    // True when the record was handled (counted, filtered out, outside the
+    // range); false when an exception ended its handling. Writes into the
+    // record's texts in place.
+    bool mfn_b_ProcessRecord(CKField* pRecord);
+    void mfn_v_ResetTmpVar();
+    // The visitor identity by the project's cookie option; cuts the cookie
+    // in place in mode 1. Null when there is none.
+    char* mfn_p_GetVisitorID(CKField* pRecord);
+    // The block that receives the record: the live day, or the visitor's
+    // buffer while a visit filter exists.
+    CDayStatData* mfn_p_GetBaseStatData(CKField* pRecord, const char* pcszVisitorID);
+    void mfn_v_RefreshRangeData(const CKField* pRecord);
+    void mfn_v_StatHourData(CKField* pRecord, CDayStatData& block);
+
+    // ---- days and visitor buffers (AnalyzerDay.cpp) ----
+    // Judges visitor buffers by the visit filter and merges or drops them:
+    // all of them (bAll) or those idle for the session length.
+    void mfn_v_ApplyVisitorFilter(bool bAll);
+
+    // ---- visits (AnalyzerVisits.cpp) ----
+    void mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& block);
+    void mfn_v_StatVisitsData(CKField* pRecord, CDayStatData& block);
+    void mfn_v_StatUserData(CKField* pRecord, CDayStatData& block);
+
+    // =====================================================================
+    // Per-hit steps (AnalyzerHitSteps.cpp), called in this order by the
+    // record handling. Each writes into the block and sets the current-item
+    // members below that the visit steps read for the same record.
+    // =====================================================================
+    // Sets m_bIsError for a 4xx/5xx status; counts 304 and the error tables.
+    void mfn_v_StatHTTPStatusData(const CKField* pRecord, CDayStatData& block);
+    void mfn_v_StatWin32StatusData(const CKField* pRecord, CDayStatData& block);
+    // Sets m_pCurFile (after home-page aliasing), m_iIsPage, m_pCurTrackedFile
+    // and m_pCurTrackedFileReferrer; fills m_bufURL.
+    void mfn_v_StatFileData(CKField* pRecord, CDayStatData& block);
+    // Index of the first server-attack definition matching the lower-cased
+    // path; -1 for none.
+    int mfn_i_GetServerAttackIndex(const char* pcszPath);
+    // Sets m_pCurAgent; classifies a new agent entry once (spider marks of
+    // fn_dw_SpiderAgentFlags, or kAgentFlagNoSpider).
+    void mfn_v_StatAgentData(CKField* pRecord, CDayStatData& block);
+    // Sets m_pCurReferrerURL(+Assoc), m_pCurReferrerSite, m_pCurSearchEngine,
+    // m_pCurSearchPhrase, m_pCurStolenObject and m_pCurStolenObjectReferrer;
+    // updates the current visitor's visit referrer and search phrase.
+    void mfn_v_StatReferrerData(CKField* pRecord, CDayStatData& block);
+    // Engine index of a lower-cased referrer site, -1 for none; iEntry gets
+    // the matching host entry of that engine.
+    int mfn_i_GetSearchEngineIndex(const char* pcszSite, int& iEntry);
+    // Decodes the search phrase of a search-engine referrer's path part into
+    // pszPhrase (kPhraseBufferSize bytes, UTF-8, lower-cased). False when
+    // there is none.
+    bool mfn_b_GetSEPhrase(const CReferrerSiteStatData* pSite, const char* pcszPath, char* pszPhrase);
+    // Advertisement of the record's path and query: iIdx (-1 none) and
+    // bView (image address) or not (click address).
+    void mfn_v_FindAdIndex(const CKField* pRecord, int& iIdx, bool& bView);
+    void mfn_v_StatAdvertData(CKField* pRecord, CDayStatData& block);
+    // Load-balance servers, site names, server addresses, client-side host
+    // names and server names.
+    void mfn_v_StatServerData(CKField* pRecord, CDayStatData& block);
+
+    // =====================================================================
+    // Filter evaluation (AnalyzerFilterEval.cpp).
+    // =====================================================================
+    // Tree walks: a null node counts as accepting (with a debug line).
+    bool mfn_b_IsAccordHitFilterNode(CDayStatData& block, CKField* pRecord, int iAdIdx, CFilterNode* pNode);
+    bool mfn_b_IsAccordVisitsFilterNode(CDayStatData& visitor, CFilterNode* pNode);
+    // One condition, before its not flag is applied.
+    bool mfn_b_IsAccordHitsFilter(CFilterItem& item, CKField* pRecord, int iAdIdx, CDayStatData& block);
+    bool mfn_b_IsAccordVisitsFilter(CFilterItem& item, CDayStatData& visitor);
+    // True when the profile's hit (visit) tree exists and rejects.
+    bool mfn_b_IsHitsExclude(CDayStatData& block, CKField* pRecord, int iAdIdx);
+    bool mfn_b_IsVisitsExclude(CDayStatData& visitor);
+
+    // The profile's store; read by the report run after mfn_i_Analyze.
+    CStatDataManager m_StatDataManager;
+
+    // Bytes of the URL buffer (its last byte always NUL) and of the phrase
+    // buffer.
+    static constexpr size_t kURLBufferSize = 262144;
+    static constexpr size_t kPhraseBufferSize = 16384;
+
+    // ---- run state ----
+    CPerformanceCounter* m_pPerformanceCounter = nullptr;
+    CProjectData* m_pProject = nullptr;
+    CProfileData* m_pProfile = nullptr;
+    CWebReportData* m_pLiveDayData = nullptr;  // the store's live day; null before the first record
+    CDayStatData* m_pCurBaseData = nullptr;  // block receiving the current record
+    int m_iDayIdx = 0;                       // YYYYMMDD of the live day
+    int64_t m_i64DayStart = 0;               // 00:00:00 of the live day, naive-calendar seconds
+    kvector<CAnalyzerAdItem> m_vecAdSortItem;
+    CKTime m_tmLimitStart;  // inclusive bounds of the time range
+    CKTime m_tmLimitEnd;
+    int64_t m_i64StatHits = 0;
+    int64_t m_i64RecordsSinceFlush = 0;
+    int64_t m_i64FailedRecords = 0;
+    kstringhash_map<int> m_mapSpiderName2Idx;
+    // Records the memory guard waits for between two flushes (settable so
+    // that tests need not read half a million records).
+    int64_t m_i64FlushRecordMinimum = 500000;
+    // Session length in minutes, cached at the start of a run.
+    int64_t m_i64SessionMinutes = 30;
+
+    // =====================================================================
+    // Current item of the record being processed: reset by
+    // mfn_v_ResetTmpVar, filled by the per-hit and visit steps. Pointers
+    // point into the current block and are not owned.
+    // =====================================================================
+    CKTime m_tmRecord;            // time of the record
+    bool m_bIsError = false;      // HTTP status 4xx or 5xx
+    bool m_bIsNewVisit = false;   // the record opened a new visit
+    char* m_pszVisitorID = nullptr;
+    CBuffer m_bufURL;             // file key: path [+ "?" query]
+    CWebFileStatData* m_pCurFile = nullptr;
+    CTrackedFilesStatData* m_pCurTrackedFile = nullptr;
+    CWebBaseStatData* m_pCurTrackedQuery = nullptr;
+    CWebBaseStatData* m_pCurTrackedFileReferrer = nullptr;
+    CClientHostStatData* m_pCurVisitor = nullptr;
+    CReferrerURLStatData* m_pCurReferrerURL = nullptr;
+    CReferrerURLMap::CAssoc* m_pCurReferrerURLAssoc = nullptr;  // entry of m_pCurReferrerURL
+    CReferrerSiteStatData* m_pCurReferrerSite = nullptr;
+    CSearchEngineStatData* m_pCurSearchEngine = nullptr;
+    CReferrerStatData* m_pCurSearchPhrase = nullptr;
+    CFileReferrerStataData* m_pCurStolenObject = nullptr;
+    CWebBaseStatData* m_pCurStolenObjectReferrer = nullptr;
+    CWebBaseStatData* m_pCurAgent = nullptr;
+    CUserStatData* m_pCurUser = nullptr;  // only ever overwritten
+    int m_iIsPage = 0;                    // 1 when the file is of group 0 (pages)
+    int m_iAdIdx = -1;                    // advertisement index, -1 none
+    bool m_bIsView = false;               // advertisement image (view), else click
+    CAgentNames m_AgentNames;             // scratch of agent classification
+    CBuffer m_bufPhrase;                  // kPhraseBufferSize bytes, for mfn_b_GetSEPhrase
+
+private:
+    // ---- run helpers (AnalyzerRun.cpp) ----
+    void RunRecordLoop(CLogFileManager& logManager, CProgressCallbackData& progress);
+    void ShowProgress(CLogFileManager& logManager, CProgressCallbackData& progress, const char* pcszText);
+    // Writes the live day before the record of time tRecord is processed.
+    void FlushForMemoryGuard(CLogFileManager& logManager, const CKTime& tRecord);
+    // Throws when a store write of this run failed.
+    void CheckStoreWrites();
+    void CloseRun(CLogFileManager& logManager, CProgressCallbackData& progress);
+    // ---- day helpers (AnalyzerDay.cpp) ----
+    void SwitchDay(int iNewDayIdx);
+    // Finished day's unique-address total from the set or its own table.
+    void SettleUniqueAddresses(int iNewDayIdx);
+    // Closes a buffer's visits and adds it to the live day when the visit
+    // filter accepts it.
+    void JudgeVisitorBuffer(CDayStatData& buffer);
+    CDayStatData* VisitorBufferOf(const char* pcszVisitorID);
+    bool HasVisitFilter() const;
+    bool HasHitFilter() const;
+    // ---- visit helpers (AnalyzerVisits.cpp) ----
+    void CloseVisit(CClientHostStatData& v, CDayStatData& block);
+    void StatVisitedFile(CKField* pRecord, CDayStatData& block, CClientHostStatData& v);
+    void StatServerAttack(CKField* pRecord, CDayStatData& block, CClientHostStatData& v);
+    void StatTrackedQuery(CKField* pRecord, CClientHostStatData& v);
+    // True when the item was not yet in the visit's set (it is entered).
+    static bool FirstInVisit(CClientHostStatData& v, void* pKey);
+};

@@ -1,0 +1,186 @@
+// The analysis queue and the run of one profile: the engine over the
+// profile's log sources, then the report step. A profile that fails stops
+// the queue and makes the run fail; one with nothing to analyse does not.
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <typeinfo>
+
+#include "analysis/LogFileAnalyzer.h"
+#include "app/AnalyzerApp.h"
+#include "app/CommandLine.h"
+#include "app/EventLogManager.h"
+#include "app/ProfileReport.h"
+#include "base/Format.h"
+#include "base/Globals.h"
+#include "base/KException.h"
+#include "base/KTime.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "config/ScheduleData.h"
+#include "store/LogDataManager.h"
+
+namespace {
+const char* const kUnit = "analyzerapp";
+
+bool DefaultReport(CLogFileAnalyzer&, CProjectData&, CProfileData&, CProgressCallbackData&) { return true; }
+
+// The profile's name as the run log shows it.
+std::string Names(const CProjectData& project, const CProfileData& profile) {
+    return project.m_ProjectInfo.m_strName + " - " + profile.m_strName;
+}
+}  // namespace
+
+FnRunProfileReport g_pfnRunProfileReport = &DefaultReport;
+
+bool fn_b_RunProfileReport(CLogFileAnalyzer& engine, CProjectData& project, CProfileData& profile,
+                           CProgressCallbackData& progress) {
+    return (g_pfnRunProfileReport ? g_pfnRunProfileReport : &DefaultReport)(engine, project, profile, progress);
+}
+
+EProfileRunResult CAnalyzerApp::mfn_e_AnalyzeProfile(CProjectData& project, CProfileData& profile,
+                                                     CProgressCallbackData& progress) {
+    CEventLogManagerLinePrevSaver prevSaver;
+    CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
+    log.mfn_v_AppendLinePrev("\t");
+    if (g_bDebugMode) LOGTIME("Start analyzing %s ", Names(project, profile).c_str());
+    log.mfn_v_AppendLinePrev("\t");
+
+    CLogFileAnalyzer engine;
+    const int iResult = engine.mfn_i_Analyze(project, profile, progress);
+    log.mfn_v_Flush();
+    if (iResult != 0) {
+        KVSA_DEBUG_NOTICE(fn_s_Format("project: %s , profile: %s", project.m_ProjectInfo.m_strName.c_str(),
+                                      profile.m_strName.c_str()));
+        KVSA_LOG_ERROR(fn_s_Format("failed in reading the log sources of %s", Names(project, profile).c_str()));
+        return emPRRFailed;
+    }
+    if (progress.mfn_b_IsCanceled()) {
+        LOG("Analysis of %s canceled", Names(project, profile).c_str());
+        return emPRRNothing;
+    }
+    if (engine.mfn_i64_GetStatHits() == 0) LOG("No new log records for %s", Names(project, profile).c_str());
+    if (engine.m_StatDataManager.mfn_b_IsEmptyData()) {
+        KVSA_DEBUG_NOTICE("no information");
+        return emPRRNothing;
+    }
+    if (g_bDebugMode) LOGTIME("Start generating report");
+    if (!fn_b_RunProfileReport(engine, project, profile, progress)) {
+        KVSA_LOG_ERROR("failed in generating report");
+        log.mfn_v_Flush();
+        return emPRRFailed;
+    }
+    log.mfn_v_Flush();
+    return emPRRDone;
+}
+
+bool CAnalyzerApp::mfn_b_Analyze(CProjectData* pProject, CProfileData* pProfile, CProgressCallbackData& progress) {
+    if (!pProject || !pProfile) return false;
+    return mfn_e_AnalyzeProfile(*pProject, *pProfile, progress) == emPRRDone;
+}
+
+bool CAnalyzerApp::mfn_b_RunQueue() {
+    CProgressCallbackData& progress = *m_pProgressCallback;
+    if (g_bDebugMode) LOGTIME("begin analyzing");
+    progress.mfn_b_Init();
+    if (m_aTaskItems.empty()) {
+        KVSA_DEBUG_ERROR_MSG("There is noting in analyse items list");
+        return true;
+    }
+    if (progress.mfn_b_IsCanceled()) return true;
+    progress.mfn_v_SetStatusText("Initializing analysis engine");
+    CLogDataManager& dm = CLogDataManager::X();
+    bool bOk = true;
+    try {
+        try {
+            dm.mfn_b_InitIPInfoData(progress);
+        } catch (const CKException& e) {
+            // A damaged location database costs the location data only.
+            KVSA_LOG_ERROR(fn_s_Format("location database not used: %s", e.what()));
+            dm.mfn_v_ReleaseIPInfoData();
+        }
+        auto runOne = [&](CProjectData& project, CProfileData& profile) {
+            const EProfileRunResult e = mfn_e_AnalyzeProfile(project, profile, progress);
+            if (e == emPRRFailed && !progress.mfn_b_IsCanceled()) KVSA_DEBUG_ERROR_MSG("failed in analyzing");
+            return e != emPRRFailed;
+        };
+        for (const CAnalyzeTaskItem& item : m_aTaskItems) {
+            if (!bOk || progress.mfn_b_IsCanceled() || !item.m_pProject) break;
+            if (item.m_iType == 0) {
+                kvector<CProfileData*>& profiles = item.m_pProject->m_vecProfiles;
+                for (size_t i = 0; i < profiles.size() && bOk && !progress.mfn_b_IsCanceled(); ++i) {
+                    bOk = runOne(*item.m_pProject, *profiles[i]);
+                    if (bOk && i + 1 < profiles.size() && !progress.mfn_b_IsCanceled())
+                        mfn_v_DelayBetweenProfiles(progress);
+                }
+            } else if (item.m_iType == 1 && item.m_pProfile) {
+                bOk = runOne(*item.m_pProject, *item.m_pProfile);
+            }
+        }
+    } catch (const std::exception& e) {
+        // Shown in every mode: a run that failed must not look like success.
+        KVSA_LOG_ERROR(e.what());
+        KVSA_DEBUG_NOTICE(fn_s_Format("error type: %s", typeid(e).name()));
+        bOk = false;
+    } catch (...) {
+        KVSA_LOG_ERROR("Exception is catched in genrating report function");
+        bOk = false;
+    }
+    m_aTaskItems.clear();
+    dm.mfn_v_ReleaseIPInfoData();
+    if (bOk) progress.mfn_v_Done();
+    return bOk;
+}
+
+void CAnalyzerApp::mfn_v_Analyze() { mfn_b_RunQueue(); }
+
+void CAnalyzerApp::mfn_v_StartAnalyze() {
+    if (m_aTaskItems.empty()) {
+        KVSA_DEBUG_ERROR_HERE();
+        return;
+    }
+    mfn_v_Analyze();
+}
+
+void CAnalyzerApp::mfn_v_DelayBetweenProfiles(CProgressCallbackData& progress) {
+    if (m_nProfileDelay == 0) return;
+    if (m_nProfileDelay > 3600) m_nProfileDelay = 3600;
+    for (unsigned int i = 0; i < m_nProfileDelay; ++i)
+        if (progress.mfn_b_IsCanceled()) break;
+}
+
+bool CAnalyzerApp::mfn_b_RunScheduleItem(const CScheduleItem& item) {
+    for (const CCommandItem& c : item.m_vecPreProcessingCommand) c.mfn_dw_Run(true);
+    m_aTaskItems.clear();
+    m_aTaskItems.reserve(item.m_vecAnalyseItem.size());
+    m_nProfileDelay = item.m_dwDelayBetweenProfiles;
+    CLogDataManager& dm = CLogDataManager::X();
+    if (item.m_bAnalyseAll) {
+        for (int i = 0; i < dm.mfn_i_GetProjectCount(); ++i)
+            m_aTaskItems.push_back(CAnalyzeTaskItem{0, dm.mfn_p_GetProjectByIndex(i), nullptr});
+    } else {
+        for (const CAnalyseItem& target : item.m_vecAnalyseItem) {
+            CProjectData* pProject = dm.mfn_p_GetProjectByID(target.m_dwSiteID);
+            if (!pProject) continue;
+            if (target.m_bIsSite) {
+                m_aTaskItems.push_back(CAnalyzeTaskItem{0, pProject, nullptr});
+            } else if (CProfileData* pProfile = pProject->mfn_p_GetProfileByID(target.m_dwProfileID)) {
+                m_aTaskItems.push_back(CAnalyzeTaskItem{1, pProject, pProfile});
+            }
+        }
+    }
+    if (m_aTaskItems.empty())
+        KVSA_DEBUG_ERROR_HERE();
+    else
+        mfn_v_Analyze();
+    m_nProfileDelay = 0;
+    KVSA_DEBUG_NOTICE("Post process command");
+    for (const CCommandItem& c : item.m_vecPostProcessingCommand) c.mfn_dw_Run(true);
+    return true;
+}
+
+bool CAnalyzerApp::mfn_b_SaveData(bool /*bUnused*/) { return CLogDataManager::X().mfn_b_Save(m_sDataFilePath.c_str()); }
+
+void CAnalyzerApp::mfn_v_InitRandomNumberSystem() { srandom(static_cast<unsigned int>(clock())); }
+
+void CAnalyzerApp::mfn_v_ParseCommandLine(int argc, char** argv) { g_AnyOption.processCommandArgs(argc, argv); }

@@ -1,0 +1,23 @@
+// The report step of one analysed profile, as a single replaceable call so
+// that the analysis queue does not depend on the report framework.
+#pragma once
+
+#include <string>
+
+class CLogFileAnalyzer;
+class CProfileData;
+class CProgressCallbackData;
+class CProjectData;
+
+// Writes the report sets of the profile from the engine's store (which holds
+// data) and prints the success line. True on success; false after an error
+// line. The default writes nothing and succeeds.
+using FnRunProfileReport = bool (*)(CLogFileAnalyzer& engine, CProjectData& project, CProfileData& profile,
+                                    CProgressCallbackData& progress);
+
+// The report step the queue calls; never null. The report run installs its
+// own at start-up.
+extern FnRunProfileReport g_pfnRunProfileReport;
+
+bool fn_b_RunProfileReport(CLogFileAnalyzer& engine, CProjectData& project, CProfileData& profile,
+                           CProgressCallbackData& progress);
