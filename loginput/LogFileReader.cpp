@@ -125,6 +125,7 @@ void CLogFileReader::mfn_v_ForgetFile() {
     m_Buffer.mfn_v_ReleaseBuffer();
     m_eFormat = emLFFUnknown;
     m_eDateFormat = emLDFUnknown;
+    m_bProgramStale = true;
 }
 
 void CLogFileReader::mfn_v_ResetPointer() {
@@ -317,9 +318,12 @@ bool CLogFileReader::mfn_b_ReadRecord() {
         }
         char* p = mfn_pch_RefreshCurDataPointer(mfn_pch_GetCurDataPointer(), true);
         if (!mfn_b_SkipComments(p)) return false;
-        if (!m_Program.mfn_b_Matches(m_aLayout, m_eFamily, m_eDateFormat)) {
-            fn_v_ResetValue(&m_Record);
-            m_Program.mfn_v_Build(m_aLayout.data(), m_aLayout.size(), m_eFamily, m_eDateFormat);
+        if (m_bProgramStale) {
+            m_bProgramStale = false;
+            if (!m_Program.mfn_b_Matches(m_aLayout, m_eFamily, m_eDateFormat)) {
+                fn_v_ResetValue(&m_Record);
+                m_Program.mfn_v_Build(m_aLayout.data(), m_aLayout.size(), m_eFamily, m_eDateFormat);
+            }
         }
         // The buffer's data is always followed by an LF, so the line has one;
         // the scans may look at the whole allocated block behind it.

@@ -200,4 +200,7 @@ protected:
     // mask says which slots a read must clear.
     SLogLineProgram m_Program;
     SLogSplitState m_SplitState;
+    // Set whenever layout, format or date order may have changed (a file is
+    // opened or closed, a "#Fields:" line is read).
+    bool m_bProgramStale = true;
 };
