@@ -8,10 +8,10 @@
 // Times are the records' wall-clock times; MB are 10^6 bytes of file size
 // (of the archive, for an archive).
 //
-// --inflate: only inflates each gzip file (through the same gzip handler the
-// reader uses, in 1 MiB reads) and prints the uncompressed bytes: the floor
+// --inflate: only inflates each gzip file (zlib alone, in 1 MiB reads) and prints the uncompressed bytes: the floor
 // that reading a .gz log cannot go below.
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/ProgressCallbackData.h"
-#include "loginput/GZipFile.h"
 #include "loginput/HTTPLogFileManager.h"
 #include "loginput/HTTPLogFileReader.h"
 
@@ -78,13 +77,16 @@ int InflateOnly(int argc, char** argv) {
     int64_t nOut = 0;
     std::vector<char> aBuf(1 << 20);
     for (int i = 2; i < argc; ++i) {
-        CGZipFile gz;
-        if (!gz.mfn_b_OpenCompressedFile(argv[i])) {
+        // zlib alone, with the stream buffer the gzip handler gives it.
+        gzFile gz = gzopen(argv[i], "rb");
+        if (!gz) {
             std::fprintf(stderr, "%s: cannot open\n", argv[i]);
             return 1;
         }
+        gzbuffer(gz, 65536);
         int64_t nFile = 0;
-        for (int n; (n = gz.mfn_i_Read(0, aBuf.data(), static_cast<unsigned>(aBuf.size()))) > 0;) nFile += n;
+        for (int n; (n = gzread(gz, aBuf.data(), static_cast<unsigned>(aBuf.size()))) > 0;) nFile += n;
+        gzclose(gz);
         nOut += nFile;
         std::printf("%s inflated=%lld\n", argv[i], static_cast<long long>(nFile));
     }
