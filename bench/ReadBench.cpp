@@ -7,7 +7,11 @@
 //   total records=<n> seconds=<s> records_per_s=<n> MB_per_s=<n>
 // Times are the records' wall-clock times; MB are 10^6 bytes of file size
 // (of the archive, for an archive).
+//
+// --inflate: only inflates each gzip file (zlib alone, in 1 MiB reads) and prints the uncompressed bytes: the floor
+// that reading a .gz log cannot go below.
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -68,14 +72,39 @@ int Merged(int argc, char** argv) {
     return 0;
 }
 
+int InflateOnly(int argc, char** argv) {
+    auto tStart = std::chrono::steady_clock::now();
+    int64_t nOut = 0;
+    std::vector<char> aBuf(1 << 20);
+    for (int i = 2; i < argc; ++i) {
+        // zlib alone, with the stream buffer the gzip handler gives it.
+        gzFile gz = gzopen(argv[i], "rb");
+        if (!gz) {
+            std::fprintf(stderr, "%s: cannot open\n", argv[i]);
+            return 1;
+        }
+        gzbuffer(gz, 65536);
+        int64_t nFile = 0;
+        for (int n; (n = gzread(gz, aBuf.data(), static_cast<unsigned>(aBuf.size()))) > 0;) nFile += n;
+        gzclose(gz);
+        nOut += nFile;
+        std::printf("%s inflated=%lld\n", argv[i], static_cast<long long>(nFile));
+    }
+    double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    std::printf("total inflated=%lld seconds=%.3f MB_per_s=%.1f\n", static_cast<long long>(nOut), dSeconds,
+                dSeconds > 0 ? static_cast<double>(nOut) / 1e6 / dSeconds : 0.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvsa-readbench [--merge] <log file>...\n");
+        std::fprintf(stderr, "usage: kvsa-readbench [--merge | --inflate] <log file>...\n");
         return 2;
     }
     if (std::string(argv[1]) == "--merge") return Merged(argc, argv);
+    if (std::string(argv[1]) == "--inflate") return InflateOnly(argc, argv);
     int64_t nTotal = 0;
     int64_t nBytes = 0;
     auto tStart = std::chrono::steady_clock::now();

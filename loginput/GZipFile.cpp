@@ -56,6 +56,7 @@ bool CGZipFile::mfn_b_OpenCompressedFile(const std::string& sPath) {
 }
 
 void CGZipFile::mfn_v_CloseCompressedFile() {
+    m_ReadAhead.mfn_v_Stop();
     if (m_gz) gzclose(m_gz);
     m_gz = nullptr;
     m_sCompressedFilePath.clear();
@@ -84,6 +85,7 @@ bool CGZipFile::mfn_b_Close(int) {
         LogFail(__LINE__);
         return false;
     }
+    m_ReadAhead.mfn_v_Stop();
     if (gzseek(m_gz, 0, SEEK_SET) != 0) {
         // zlib does not rewind a stream that met damaged data: start afresh.
         gzclose(m_gz);
@@ -101,15 +103,16 @@ bool CGZipFile::mfn_b_Close(int) {
 int CGZipFile::mfn_i_Read(int hFile, void* pBuf, unsigned int uCount) {
     if (!mfn_b_Member(hFile, __LINE__)) return -1;
     if (uCount > INT_MAX) uCount = INT_MAX;
-    int n = gzread(m_gz, pBuf, uCount);
-    int err = Z_OK;
-    std::string sErr = fn_s_GzError(m_gz, m_sCompressedFilePath, &err);
-    if (n < 0 || (n == 0 && uCount > 0 && err != Z_OK)) {
+    if (!m_ReadAhead.mfn_b_IsRunning()) m_ReadAhead.mfn_v_Start(m_gz, gztell(m_gz), m_sCompressedFilePath);
+    std::string sErr;
+    int n = m_ReadAhead.mfn_i_Read(pBuf, uCount, sErr);
+    if (n < 0) {
         // A truncated stream shows as an end with Z_BUF_ERROR; a damaged
         // one as Z_DATA_ERROR. Neither is a clean end of the log.
         fn_v_LogArchiveDamage("GZipFile", __LINE__,
                               fn_s_Format("%s in gzip file %s after %lld bytes", sErr.empty() ? "read error" : sErr.c_str(),
-                                          m_sCompressedFilePath.c_str(), static_cast<long long>(gztell(m_gz))));
+                                          m_sCompressedFilePath.c_str(),
+                                          static_cast<long long>(m_ReadAhead.mfn_i64_Tell())));
         return -1;
     }
     return n;
@@ -117,7 +120,7 @@ int CGZipFile::mfn_i_Read(int hFile, void* pBuf, unsigned int uCount) {
 
 int64_t CGZipFile::mfn_i64_Tell(int hFile) {
     if (!mfn_b_Member(hFile, __LINE__)) return -1;
-    return gztell(m_gz);
+    return m_ReadAhead.mfn_b_IsRunning() ? m_ReadAhead.mfn_i64_Tell() : gztell(m_gz);
 }
 
 bool CGZipFile::mfn_b_GetFileAtrri(int hFile, unsigned int& dwAttr) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "loginput/CompressedFile.h"
+#include "loginput/GzReadAhead.h"
 
 class CGZipFile : public CCompressedFile {
 public:
@@ -49,4 +50,7 @@ private:
 
     gzFile m_gz = nullptr;
     std::string m_sMemberName;
+    // Inflates ahead of the reads from the first read on; stopped before
+    // the stream is rewound or closed.
+    CGzReadAhead m_ReadAhead;
 };

@@ -33,6 +33,7 @@ bool CHTTPLogFileReader::mfn_b_SkipComments(char*& p) {
         int n = mfn_i_GetValidDataLenFromCurPointer();
         if (std::strncmp(p, "#Fields:", 8) == 0) {
             fn_b_BuildFieldArrayFromIISLogFile(p, n, m_aLayout);
+            m_bProgramStale = true;
             if (m_Cfg.m_iDateFormat == emLDFAutoDetect &&
                 !fn_b_CheckLogFileDateFormat(p, n, m_aLayout, m_eDateFormat)) {
                 if (g_bDebugMode) LOGDEBUG("Failed in checking date format");

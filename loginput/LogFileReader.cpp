@@ -125,6 +125,7 @@ void CLogFileReader::mfn_v_ForgetFile() {
     m_Buffer.mfn_v_ReleaseBuffer();
     m_eFormat = emLFFUnknown;
     m_eDateFormat = emLDFUnknown;
+    m_bProgramStale = true;
 }
 
 void CLogFileReader::mfn_v_ResetPointer() {
@@ -303,7 +304,9 @@ bool CLogFileReader::mfn_b_OpenNextFile() {
 
 bool CLogFileReader::mfn_b_ReadRecord() {
     m_iStatus = emRSReading;
-    fn_v_ResetValue(&m_Record);
+    // Only the slots the layout of the last line could write are cleared; a
+    // new layout clears the whole record below.
+    fn_v_ClearSlots(m_Record, m_Program.m_dwSlotMask);
     try {
         if (!m_File.mfn_b_IsValid()) {
             // Only a reading that has not started yet opens from the first
@@ -315,11 +318,17 @@ bool CLogFileReader::mfn_b_ReadRecord() {
         }
         char* p = mfn_pch_RefreshCurDataPointer(mfn_pch_GetCurDataPointer(), true);
         if (!mfn_b_SkipComments(p)) return false;
-        // The buffer's data is always followed by an LF, so the line has one.
-        char* pDataEnd = static_cast<char*>(m_Buffer) + m_iValidLen;
-        char* pLineEnd = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(pDataEnd - p) + 1));
-        char* pNext = fn_pch_SplitLogLine(p, pLineEnd, m_eFamily, m_aLayout.data(), m_aLayout.size(), m_eDateFormat,
-                                          m_Record);
+        if (m_bProgramStale) {
+            m_bProgramStale = false;
+            if (!m_Program.mfn_b_Matches(m_aLayout, m_eFamily, m_eDateFormat)) {
+                fn_v_ResetValue(&m_Record);
+                m_Program.mfn_v_Build(m_aLayout.data(), m_aLayout.size(), m_eFamily, m_eDateFormat);
+            }
+        }
+        // The buffer's data is always followed by an LF, so the line has one;
+        // the scans may look at the whole allocated block behind it.
+        const char* pLimit = static_cast<char*>(m_Buffer) + m_Buffer.mfn_i_GetBufferSize();
+        char* pNext = fn_pch_SplitLogLineOnePass(p, pLimit, m_Program, m_SplitState, m_Record);
         while (*pNext == '\r' || *pNext == '\n') ++pNext;
         mfn_pch_RefreshCurDataPointer(pNext, false);
         fn_v_CombineValue(&m_Record);

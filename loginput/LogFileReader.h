@@ -29,6 +29,7 @@
 #include "loginput/LogFileItem.h"
 #include "loginput/LogFileReadState.h"
 #include "loginput/LogFormatDetector.h"
+#include "loginput/LogLineProgram.h"
 #include "loginput/LogLineSplitter.h"
 
 class CPerformanceCounter;
@@ -194,4 +195,12 @@ protected:
     CPerformanceCounter* m_pPerformanceCounter = nullptr;
     CLogFieldLayout m_aLayout;
     ESplitFamily m_eFamily = emSFComma;
+    // The layout compiled for the per-line path, rebuilt (and the whole
+    // record cleared) when layout, family or date order change; its slot
+    // mask says which slots a read must clear.
+    SLogLineProgram m_Program;
+    SLogSplitState m_SplitState;
+    // Set whenever layout, format or date order may have changed (a file is
+    // opened or closed, a "#Fields:" line is read).
+    bool m_bProgramStale = true;
 };

@@ -176,45 +176,114 @@ int64_t fn_i64_ParseTimeOfDay(const char* p) {
     return ReadTime(p, s) ? s : 0;
 }
 
-int64_t fn_i64_ParseDate(const char* p, ELogDateFormat eOrder) {
-    // Fast path: "yyyy-mm-dd" read year first (the W3C form).
-    if (eOrder == emLDFYMD && Digits2(p) >= 0 && Digits2(p + 2) >= 0 && !IsDigit(p[4]) && p[4] &&
-        Digits2(p + 5) >= 0 && !IsDigit(p[7]) && p[7] && Digits2(p + 8) >= 0 && !IsDigit(p[10])) {
-        SDate d;
-        d.year = Digits2(p) * 100 + Digits2(p + 2);
-        d.month = Digits2(p + 5);
-        d.day = Digits2(p + 8);
-        if (!IsValidMonthDay(d)) return 0;
-        return fn_i64_CivilToSeconds(static_cast<int>(d.year), static_cast<int>(d.month), static_cast<int>(d.day), 0);
+namespace {
+
+// The shape tests of the fast paths, shared by the cached and plain parsers.
+inline bool IsFastYMD(const char* p) {
+    return Digits2(p) >= 0 && Digits2(p + 2) >= 0 && !IsDigit(p[4]) && p[4] && Digits2(p + 5) >= 0 &&
+           !IsDigit(p[7]) && p[7] && Digits2(p + 8) >= 0 && !IsDigit(p[10]);
+}
+
+// Day of "yyyy-mm-dd" (shape tested); false when month or day is out of range.
+inline bool FastYMDDay(const char* p, int64_t& rDay) {
+    SDate d;
+    d.year = Digits2(p) * 100 + Digits2(p + 2);
+    d.month = Digits2(p + 5);
+    d.day = Digits2(p + 8);
+    if (!IsValidMonthDay(d)) return false;
+    rDay = fn_i64_CivilToSeconds(static_cast<int>(d.year), static_cast<int>(d.month), static_cast<int>(d.day), 0);
+    return true;
+}
+
+// "dd/Mon/yyyy:hh:mm:ss" after the optional "[": the month (0 when the
+// shape does not fit) and the seconds of the time of day.
+inline int FastDMYShape(const char* p, int64_t& rSeconds) {
+    if (!(Digits2(p) >= 0 && !IsDigit(p[2]) && p[2])) return 0;
+    int iMonth = MonthFromName(p + 3);
+    if (iMonth && p[6] && !IsDigit(p[6]) && Digits2(p + 7) >= 0 && Digits2(p + 9) >= 0 && !IsDigit(p[11]) &&
+        p[11] && FastTime(p + 12, rSeconds))
+        return iMonth;
+    return 0;
+}
+
+inline bool FastDMYDay(const char* p, int iMonth, int64_t& rDay) {
+    SDate d;
+    d.day = Digits2(p);
+    d.month = iMonth;
+    d.year = Digits2(p + 7) * 100 + Digits2(p + 9);
+    if (!IsValidMonthDay(d) || d.year > 2099) return false;
+    rDay = fn_i64_CivilToSeconds(static_cast<int>(d.year), iMonth, static_cast<int>(d.day), 0);
+    return true;
+}
+
+// The day of a date text of nKey bytes at p through the cache.
+template <typename FnDay>
+inline bool CachedDay(const char* p, size_t nKey, ELogDateFormat eOrder, SLogDayCache& c, int64_t& rDay, FnDay fnDay) {
+    if (c.iOrder != eOrder || std::memcmp(c.aKey, p, nKey) != 0) {
+        std::memcpy(c.aKey, p, nKey);
+        c.iOrder = eOrder;
+        c.bValid = fnDay(c.i64Day);
     }
+    rDay = c.i64Day;
+    return c.bValid;
+}
+
+int64_t SlowDate(const char* p, ELogDateFormat eOrder) {
     SDate d = ReadDate(p, eOrder);
     // Years beyond four digits would wrap in the calendar conversion.
     if (!IsValidMonthDay(d) || d.year > 9999) return 0;
     return fn_i64_CivilToSeconds(static_cast<int>(d.year), static_cast<int>(d.month), static_cast<int>(d.day), 0);
 }
 
-int64_t fn_i64_ParseCLFTime(const char* p, ELogDateFormat eOrder) {
-    if (*p == '[') ++p;
-    // Fast path: "dd/Mon/yyyy:hh:mm:ss" read day first (the Apache form).
-    if (eOrder == emLDFDMY && Digits2(p) >= 0 && !IsDigit(p[2]) && p[2]) {
-        int iMonth = MonthFromName(p + 3);
-        int64_t s = 0;
-        if (iMonth && p[6] && !IsDigit(p[6]) && Digits2(p + 7) >= 0 && Digits2(p + 9) >= 0 && !IsDigit(p[11]) &&
-            p[11] && FastTime(p + 12, s)) {
-            SDate d;
-            d.day = Digits2(p);
-            d.month = iMonth;
-            d.year = Digits2(p + 7) * 100 + Digits2(p + 9);
-            if (!IsValidMonthDay(d) || d.year > 2099) return 0;
-            return fn_i64_CivilToSeconds(static_cast<int>(d.year), iMonth, static_cast<int>(d.day), s);
-        }
-    }
+int64_t SlowCLFTime(const char* p, ELogDateFormat eOrder) {
     SDate d = ReadDate(p, eOrder);
     if (d.year > 2099 || !IsValidMonthDay(d)) return 0;
     SkipOne(p);
     int64_t s = 0;
     if (!ReadTime(p, s)) return 0;
     return fn_i64_CivilToSeconds(static_cast<int>(d.year), static_cast<int>(d.month), static_cast<int>(d.day), s);
+}
+
+}  // namespace
+
+int64_t fn_i64_ParseDate(const char* p, ELogDateFormat eOrder) {
+    // Fast path: "yyyy-mm-dd" read year first (the W3C form).
+    if (eOrder == emLDFYMD && IsFastYMD(p)) {
+        int64_t iDay = 0;
+        return FastYMDDay(p, iDay) ? iDay : 0;
+    }
+    return SlowDate(p, eOrder);
+}
+
+int64_t fn_i64_ParseDate(const char* p, ELogDateFormat eOrder, SLogDayCache& rCache) {
+    if (eOrder == emLDFYMD && IsFastYMD(p)) {
+        int64_t iDay = 0;
+        return CachedDay(p, 10, eOrder, rCache, iDay, [p](int64_t& r) { return FastYMDDay(p, r); }) ? iDay : 0;
+    }
+    return SlowDate(p, eOrder);
+}
+
+int64_t fn_i64_ParseCLFTime(const char* p, ELogDateFormat eOrder) {
+    if (*p == '[') ++p;
+    // Fast path: "dd/Mon/yyyy:hh:mm:ss" read day first (the Apache form).
+    int64_t s = 0;
+    if (int iMonth = eOrder == emLDFDMY ? FastDMYShape(p, s) : 0) {
+        int64_t iDay = 0;
+        return FastDMYDay(p, iMonth, iDay) ? iDay + s : 0;
+    }
+    return SlowCLFTime(p, eOrder);
+}
+
+int64_t fn_i64_ParseCLFTime(const char* p, ELogDateFormat eOrder, SLogDayCache& rCache) {
+    if (*p == '[') ++p;
+    int64_t s = 0;
+    if (int iMonth = eOrder == emLDFDMY ? FastDMYShape(p, s) : 0) {
+        int64_t iDay = 0;
+        return CachedDay(p, 11, eOrder, rCache, iDay, [p, iMonth](int64_t& r) { return FastDMYDay(p, iMonth, r); })
+                   ? iDay + s
+                   : 0;
+    }
+    return SlowCLFTime(p, eOrder);
 }
 
 void fn_v_ParseRequestLine(char* p, CKField& rField) {

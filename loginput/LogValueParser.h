@@ -23,6 +23,23 @@ int64_t fn_i64_ParseTimeOfDay(const char* pcsz);
 // 2000-2070, 71-99 are 1971-1999.
 int64_t fn_i64_ParseDate(const char* pcsz, ELogDateFormat eOrder);
 
+// The day of the last date text converted, so that the lines of one day
+// convert their date once: while the date part of a text (its bytes up to the
+// time of day) and the date order repeat, only the time of day is added.
+// Filled by the parsers below; one cache per column kind (CLF time, date).
+struct SLogDayCache {
+    char aKey[11] = {};
+    int iOrder = -100;       // no entry yet
+    bool bValid = false;     // the cached date passed the month, day and year tests
+    int64_t i64Day = 0;      // seconds of the day's 00:00:00
+};
+
+// As fn_i64_ParseDate and fn_i64_ParseCLFTime, with the day taken from and
+// stored in the cache for the common shapes ("yyyy-mm-dd" in order 1,
+// "dd/Mon/yyyy:hh:mm:ss" in order 3); other shapes are parsed in full.
+int64_t fn_i64_ParseDate(const char* pcsz, ELogDateFormat eOrder, SLogDayCache& rCache);
+int64_t fn_i64_ParseCLFTime(const char* pcsz, ELogDateFormat eOrder, SLogDayCache& rCache);
+
 // A CLF time "[10/Oct/2000:13:55:36 -0700]" (leading "[" optional) to the
 // seconds of its wall-clock date and time; what follows the seconds (the zone)
 // is ignored. 0 unless year <= 2099, month 1-12, day 1-31, hour <= 24 and

@@ -84,12 +84,41 @@ TEST(LogField, TimesAndDatesByOrder) {
         {"12:34", 2, emLDFUnknown, 0},
         {"ab:cd:ef", 2, emLDFUnknown, 0},
     };
-    for (const Case& c : cases) {
-        int64_t got = c.kind == 0   ? fn_i64_ParseCLFTime(c.text, c.order)
-                      : c.kind == 1 ? fn_i64_ParseDate(c.text, c.order)
-                                    : fn_i64_ParseTimeOfDay(c.text);
-        EXPECT_EQ(got, c.want) << c.text << " order " << c.order;
+    // The cached parsers give the same, twice over (a miss, then a hit),
+    // with one cache per kind carried from case to case.
+    SLogDayCache clfCache, dateCache;
+    for (int iPass = 0; iPass < 3; ++iPass) {
+        for (const Case& c : cases) {
+            int64_t got = c.kind == 0   ? (iPass ? fn_i64_ParseCLFTime(c.text, c.order, clfCache)
+                                                 : fn_i64_ParseCLFTime(c.text, c.order))
+                          : c.kind == 1 ? (iPass ? fn_i64_ParseDate(c.text, c.order, dateCache)
+                                                 : fn_i64_ParseDate(c.text, c.order))
+                                        : fn_i64_ParseTimeOfDay(c.text);
+            EXPECT_EQ(got, c.want) << c.text << " order " << c.order << " pass " << iPass;
+        }
     }
+}
+
+// The day cache keys on the date text and the order: the same text read in
+// another order, a bad day after a good one, and a bad time of a cached day
+// are all read as without the cache.
+TEST(LogField, DayCacheKeysOnTextAndOrder) {
+    struct {
+        const char* text;
+        ELogDateFormat order;
+        int64_t want;
+    } seq[] = {
+        {"[10/Oct/2000:13:55:36 -0700]", emLDFDMY, 971186136},
+        {"[10/Oct/2000:13:55:36 -0700]", emLDFUnknown, 0},
+        {"[10/Oct/2000:13:55:37 -0700]", emLDFDMY, 971186137},
+        {"[10/Oct/2000:25:00:00 -0700]", emLDFDMY, 0},
+        {"[10/Oct/2000:24:00:00 -0700]", emLDFDMY, 971222400},
+        {"[32/Oct/2000:13:55:36 -0700]", emLDFDMY, 0},
+        {"[32/Oct/2000:13:55:37 -0700]", emLDFDMY, 0},
+        {"[11/Oct/2000:00:00:00 -0700]", emLDFDMY, 971222400},
+    };
+    SLogDayCache cache;
+    for (const auto& c : seq) EXPECT_EQ(fn_i64_ParseCLFTime(c.text, c.order, cache), c.want) << c.text << c.order;
 }
 
 TEST(LogField, CombinationAddsDateTimeAndBytesIn64Bits) {

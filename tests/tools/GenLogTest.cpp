@@ -1,0 +1,138 @@
+// kvsa-genlog: the plain form keeps its bytes, the options parse, and every
+// form reads back through the log reader with the tallies the generator
+// printed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GenLog.h"
+#include "loginput/HTTPLogFileReader.h"
+#include "tests/testutil/TestUtil.h"
+
+namespace {
+
+bool Parse(std::vector<std::string> asArgs, SGenLogOptions& opt, std::string& sError) {
+    asArgs.insert(asArgs.begin(), "kvsa-genlog");
+    std::vector<char*> apArgs;
+    for (std::string& s : asArgs) apArgs.push_back(s.data());
+    return fn_b_ParseGenLogArgs(static_cast<int>(apArgs.size()), apArgs.data(), opt, sError);
+}
+
+// Generates into a file and returns its bytes.
+std::string Generate(const SGenLogOptions& opt, const std::string& sPath, SGenLogStats& stats) {
+    FILE* f = std::fopen(sPath.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    EXPECT_TRUE(fn_b_GenerateLog(opt, f, stats));
+    std::fclose(f);
+    return kvsatest::ReadFile(sPath);
+}
+
+uint64_t Fnv1a(const std::string& s) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+TEST(GenLog, PlainFormKeepsTheBytesOfTheFirstVersion) {
+    // Hashes of what the first version of the tool wrote for these arguments.
+    struct {
+        std::vector<std::string> asArgs;
+        uint64_t u64Hash;
+    } aCases[] = {
+        {{"2000", "x.log"}, 0xd2ac5354e259059fULL},
+        {{"2000", "x.log", "7"}, 0x747f2ce3f035ecc6ULL},
+    };
+    kvsatest::TempDir dir;
+    for (const auto& c : aCases) {
+        SGenLogOptions opt;
+        std::string sError;
+        ASSERT_TRUE(Parse(c.asArgs, opt, sError)) << sError;
+        SGenLogStats stats;
+        std::string sBytes = Generate(opt, dir.file("x.log"), stats);
+        EXPECT_EQ(Fnv1a(sBytes), c.u64Hash) << c.asArgs.size();
+        EXPECT_EQ(stats.nRecords, 2000);
+        EXPECT_EQ(stats.nBytes, static_cast<long long>(sBytes.size()));
+    }
+}
+
+TEST(GenLog, ParsesOptionsAndRejectsBadOnes) {
+    SGenLogOptions opt;
+    std::string sError;
+    ASSERT_TRUE(Parse({"--days", "3", "--visitors=40", "--w3c", "--stats=s.txt", "10", "o.log", "5"}, opt, sError));
+    EXPECT_EQ(opt.nDays, 3);
+    EXPECT_EQ(opt.nVisitors, 40);
+    EXPECT_TRUE(opt.bW3C);
+    EXPECT_TRUE(opt.bStats);
+    EXPECT_EQ(opt.sStatsFile, "s.txt");
+    EXPECT_EQ(opt.nLines, 10);
+    EXPECT_EQ(opt.sOutput, "o.log");
+    EXPECT_EQ(opt.u64Seed, 5u);
+
+    const std::vector<std::vector<std::string>> aBad = {
+        {"10"},                          {"10", "o.log", "1", "extra"}, {"--days", "0", "10", "o.log"},
+        {"--days", "x", "10", "o.log"},  {"10", "o.log", "--visitors"}, {"--w3c=1", "10", "o.log"},
+        {"--stats=", "10", "o.log"},     {"--fast", "10", "o.log"},
+    };
+    for (const auto& asArgs : aBad) {
+        SGenLogOptions optBad;
+        EXPECT_FALSE(Parse(asArgs, optBad, sError)) << asArgs[0];
+        EXPECT_FALSE(sError.empty());
+    }
+}
+
+// Every form reads back through the reader: as many records as written, the
+// status tallies and response bytes the generator counted, the span of days
+// and no more addresses than the visitor pool holds.
+TEST(GenLog, FormsReadBackWithTheirTallies) {
+    struct {
+        std::vector<std::string> asArgs;
+        int iFormat;
+        int nDays;
+        size_t nMaxHosts;
+    } aCases[] = {
+        {{"3000", "g.log"}, emLFFApache, 1, 3000},
+        {{"--days", "3", "--visitors", "25", "3000", "g.log"}, emLFFApache, 3, 25},
+        {{"--w3c", "--days", "2", "3000", "g.log"}, emLFFW3C, 2, 3000},
+    };
+    kvsatest::TempDir dir;
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.asArgs[0]);
+        SGenLogOptions opt;
+        std::string sError;
+        ASSERT_TRUE(Parse(c.asArgs, opt, sError)) << sError;
+        SGenLogStats stats;
+        Generate(opt, dir.file("g.log"), stats);
+
+        CHTTPLogFileReader reader;
+        reader.mfn_b_Init(sLogFormatSettings(), {dir.file("g.log")});
+        long long nRecords = 0, nSent = 0;
+        int64_t tFirst = 0, tLast = 0;
+        std::map<int, long long> mapStatus;
+        std::set<std::string> setHosts;
+        while (reader.mfn_b_ReadNormalizedRecord()) {
+            const CKField& r = reader.mfn_x_GetRecord();
+            if (nRecords++ == 0) {
+                EXPECT_EQ(reader.mfn_e_GetFormat(), c.iFormat);
+                tFirst = r.mfn_i64_GetValue(emLFFTCLFTime);
+            }
+            tLast = r.mfn_i64_GetValue(emLFFTCLFTime);
+            ++mapStatus[std::atoi(r.mfn_pcsz_GetText(emLFFTHTTPStatus))];
+            nSent += r.mfn_i64_GetValue(emLFFTSCBytes);
+            setHosts.insert(r.mfn_pcsz_GetText(emLFFTRemoteHost));
+        }
+        EXPECT_EQ(nRecords, stats.nRecords);
+        EXPECT_EQ(mapStatus, stats.mapStatus);
+        EXPECT_EQ(nSent, stats.nSentBytes);
+        EXPECT_LE(setHosts.size(), c.nMaxHosts);
+        const int64_t kStart = 1709251200;  // 2024-03-01 00:00:00
+        EXPECT_LT(tFirst - kStart, 86400);
+        EXPECT_EQ((tLast - kStart) / 86400, c.nDays - 1);
+    }
+}
+
+}  // namespace
