@@ -25,3 +25,6 @@ KVSA_STANDIN_RULE(fn_b_HasComputers, m_mapComputerName)
 KVSA_STANDIN_RULE(fn_b_HasHosts, m_mapHostName)
 
 bool fn_b_HasServers(const CReportGenerator&, const CWebReportData& data) { return data.m_mapServerName.GetCount() > 1; }
+bool fn_b_HasAlways(const CReportGenerator&, const CWebReportData&) { return true; }
+bool fn_b_HasHits(const CReportGenerator&, const CWebReportData& data) { return data.m_TotalData.m_i64Hits > 0; }
+bool fn_b_HasDays(const CReportGenerator&, const CWebReportData& data) { return !data.m_mapDayData.empty(); }
