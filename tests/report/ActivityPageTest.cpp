@@ -72,6 +72,14 @@ TEST(ActivityPages, DailyTableOfTheTwoDayPeriod) {
     EXPECT_EQ(Join(rows[4]), "Total|16|11|8|" + fn_s_FormatHour(428) + "|" + Size(62600) + "|N/A|2");
 }
 
+TEST(ActivityPages, DailyTableMatchesTheGoldenFragment) {
+    CBuilderPage page;
+    bool bResult = false;
+    const std::string sPage = page.Render(fn_x_GetActivityRows(), 12, 50, emRSFTHits, &bResult);
+    EXPECT_TRUE(bResult);
+    EXPECT_EQ(sPage, kvsatest::ReadFile(kvsatest::DataPath("report/daily_activity.html")));
+}
+
 TEST(ActivityPages, DailyTableGapDayWeekendAndSplitBandwidth) {
     CBuilderPage page;
     // Friday 1 March and Monday 4 March 2024, bytes received on Monday.
