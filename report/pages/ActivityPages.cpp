@@ -173,7 +173,7 @@ public:
     }
 
     // Every value cell of a row: t divided by nDivisor (1 for a plain row),
-    // the unique visitors from u.
+    // the unique visitors from i64Unique.
     void mfn_v_Fill(int nRow, const std::string& sLabel, const CWebDailyStatData& t, int64_t i64Unique,
                     int64_t nDivisor = 1) {
         int c = 0;
