@@ -67,6 +67,7 @@ public:
     // The frame writer (the report run; not owned). Without one, a table is
     // written without its header and footer fragments.
     void mfn_v_SetReportGenerator(CReportFrameWriter* p) { m_pReportGenerator = p; }
+    CReportFrameWriter* mfn_p_GetReportGenerator() const { return m_pReportGenerator; }
     void mfn_v_SetColHeadClass(const std::string& s) { m_sColHeadClass = s; }
     void mfn_v_SetOddRowClass(const std::string& s) { m_sOddRowClass = s; }
     void mfn_v_SetEvenRowClass(const std::string& s) { m_sEvenRowClass = s; }

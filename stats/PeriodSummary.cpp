@@ -34,36 +34,25 @@ void CWebReportData::mfn_v_GenerateActivitySummaryData() {
     m_iLeastActiveDayIdx = 0;
     int64_t nWeekdayDays = 0;
     int64_t nWeekendDays = 0;
+    // The busiest and the quietest date, each with its own visits and
+    // bandwidth. A busiest date without hits gives way to the next day met,
+    // so ties keep the day met first once a day with hits was seen.
     for (const auto& [iDay, t] : m_mapDayData) {
         if (iDay <= 19949999) continue;
         const int64_t h = t.m_i64Hits;
         const int64_t v = t.m_i64Visits;
         const int64_t b = t.m_i64ServerBytes + t.m_i64ClientBytes;
-        if (m_i64MostActiveDayHits == 0) {
+        if (m_i64MostActiveDayHits == 0 || h > m_i64MostActiveDayHits) {
             m_iMostActiveDayIdx = iDay;
             m_i64MostActiveDayHits = h;
-            m_i64MostActiveDayBandwidth = b;
             m_i64MostActiveDayVisits = v;
-        } else {
-            if (h > m_i64MostActiveDayHits) {
-                m_iMostActiveDayIdx = iDay;
-                m_i64MostActiveDayHits = h;
-            }
-            m_i64MostActiveDayBandwidth = std::max(m_i64MostActiveDayBandwidth, b);
-            m_i64MostActiveDayVisits = std::max(m_i64MostActiveDayVisits, v);
+            m_i64MostActiveDayBandwidth = b;
         }
-        if (m_iLeastActiveDayIdx == 0) {
+        if (m_iLeastActiveDayIdx == 0 || h < m_i64LeastActiveDayHits) {
             m_iLeastActiveDayIdx = iDay;
             m_i64LeastActiveDayHits = h;
-            m_i64LeastActiveDayBandwidth = b;
             m_i64LeastActiveDayVisits = v;
-        } else {
-            if (h < m_i64LeastActiveDayHits) {
-                m_iLeastActiveDayIdx = iDay;
-                m_i64LeastActiveDayHits = h;
-            }
-            m_i64LeastActiveDayBandwidth = std::min(m_i64LeastActiveDayBandwidth, b);
-            m_i64LeastActiveDayVisits = std::min(m_i64LeastActiveDayVisits, v);
+            m_i64LeastActiveDayBandwidth = b;
         }
         const CKTime date(iDay / 10000, iDay / 100 % 100, iDay % 100, 0, 0, 0);
         const int w = date.GetDayOfWeek();  // 1 Sunday .. 7 Saturday

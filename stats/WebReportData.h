@@ -104,8 +104,10 @@ public:
     // Visitors by number of visits in 16 buckets from m_mapUniqueVisitor;
     // an empty map leaves the histogram as it is.
     void mfn_v_GenerateNumberOfVisitData();
-    // Busiest and quietest day, weekday and hour, and weekday/weekend
-    // averages, from the day map, the weekday and hour totals and the span.
+    // Busiest and quietest day (each with that day's own visits and
+    // bandwidth), weekday and hour, and weekday/weekend averages, from the
+    // day map, the weekday and hour totals and the span. Fills the summary
+    // fields once after a reset.
     void mfn_v_GenerateActivitySummaryData();
     // The tracked files with hits, larger name first.
     void mfn_v_RefreshTrackedFileArray();

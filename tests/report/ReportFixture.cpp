@@ -110,14 +110,17 @@ bool IsSpiderAgent(const char* pcszAgent) {
 
 // The state of one client's visit while a day is counted.
 struct SVisit {
+    CKTime tmStart;
     CKTime tmLast;
+    int iStartHour = 0;
     std::set<const void*> setVisited;  // records counted once in this visit
     std::string sPhrase;
 };
 
 class CDayCounter {
 public:
-    explicit CDayCounter(CExDayStatData& day) : m_Day(day) {}
+    CDayCounter(CExDayStatData& day, const SFixtureSetup& setup)
+        : m_Day(day), m_Setup(setup), m_bSiteURL(!setup.project.m_ProjectInfo.m_vecURL.empty()) {}
 
     void CountRequest(const SFixtureRequest& r) {
         const CKTime t = TimeOf(r);
@@ -140,7 +143,10 @@ public:
             visitor.m_bSpider = IsSpiderAgent(r.pcszAgent);
         }
         if (bNew) {
+            if (visitor.m_i64Hits > 0) CreditStay(visit);
             visit.setVisited.clear();
+            visit.tmStart = t;
+            visit.iStartHour = r.iHour;
             visitor.m_tmVisitStart = t;
         }
         visit.tmLast = t;
@@ -171,6 +177,18 @@ public:
             Count(user, r.i64Bytes, pv, bUserVisit);
             user.m_tmLastAccess = t;
         }
+        if (r.iStatus == 304) ++tot.m_i64CachedRequests;
+        // An image another site links to is a stolen object (with a site
+        // address to tell other sites from this one).
+        const bool bOtherSite = r.sReferrer.compare(0, 7, "http://") == 0 &&
+                                r.sReferrer.compare(0, std::strlen(kSiteURL), kSiteURL) != 0;
+        if (m_bSiteURL && iType == 2 && bOtherSite) {
+            CFileReferrerStataData& obj = m_Day.m_mapFileReferrer[r.sPath.c_str()];
+            const bool bFirstInVisit = Once(visit, &obj);
+            Count(obj, r.i64Bytes, 0, bFirstInVisit);
+            Count(obj.m_mapReferrer[r.sReferrer.c_str()], r.i64Bytes, 0, bFirstInVisit);
+            if (bFirstInVisit) ++tot.m_i64StolenObjectVisits;
+        }
         if (r.iStatus >= 400) {
             CErrorStatData& err = m_Day.m_mapHTTPError[std::to_string(r.iStatus).c_str()];
             err.m_i64Hits += 1;
@@ -188,6 +206,7 @@ public:
 
     // The tables the day derives once every request is counted.
     void Finish() {
+        for (auto& v : m_mapVisit) CreditStay(v.second);
         for (auto& a : m_Day.m_mapClientHost) {
             const CClientHostStatData& v = a.value;
             for (const SFixtureClient& c : kFixtureClients) {
@@ -204,6 +223,7 @@ public:
         m_Day.mfn_v_GenerateSearchKeywordMap();
         m_Day.mfn_v_GenerateAgentsMap();
         m_Day.mfn_v_GenerateSumData();
+        m_Day.mfn_v_GenerateUniqueVisitorData(m_Setup.profile);
     }
 
 private:
@@ -214,8 +234,18 @@ private:
         if (bVisit) rec.m_i64Visits += 1;
     }
     static bool Once(SVisit& visit, const void* p) { return visit.setVisited.insert(p).second; }
+    // A visit's length (first to last request) goes to the day and to the
+    // hour the visit began in, as the analysis credits it when it closes.
+    void CreditStay(const SVisit& visit) {
+        const int64_t s = (visit.tmLast - visit.tmStart).GetTotalSeconds();
+        if (s <= 0) return;
+        m_Day.m_TotalData.m_i64StayLength += s;
+        m_Day.m_vecHourData[static_cast<size_t>(visit.iStartHour)].m_i64StayLength += s;
+    }
 
     CExDayStatData& m_Day;
+    const SFixtureSetup& m_Setup;
+    bool m_bSiteURL;
     std::map<std::string, SVisit> m_mapVisit;
 };
 
@@ -259,12 +289,16 @@ void fn_v_FillPeriod(CWebReportData& period, const SFixtureSetup& setup, EReport
     for (size_t i = 0; i < log.size();) {
         CExDayStatData day;
         day.mfn_v_Init(setup.project, setup.profile);
-        CDayCounter counter(day);
+        CDayCounter counter(day, setup);
         const int iDay = log[i].iDay;
         for (; i < log.size() && log[i].iDay == iDay; ++i) counter.CountRequest(log[i]);
         counter.Finish();
         period += day;
     }
+    // The period's distinct visitors, as the store counts them once the
+    // days are summed.
+    if (period.m_mapUniqueVisitor.GetCount() > 0)
+        period.m_TotalData.m_i64UniqueVisitors = static_cast<int64_t>(period.m_mapUniqueVisitor.GetCount());
 }
 
 void fn_v_AddEntry(CBaseStatMap& map, const char* pcszKey, int64_t i64Hits, int64_t i64Visits, int64_t i64Bandwidth,

@@ -31,6 +31,15 @@ CBuilderPage::CBuilderPage(EReportFixtureLog e, bool bSiteURL) : setup(bSiteURL)
     pGrid->mfn_v_SetOddRowClass("odd");
     pGrid->mfn_v_SetEvenRowClass("even");
     pGrid->mfn_v_SetSummaryRowClass("sum");
+    pGrid->mfn_v_SetSolidRowClass("solid");
+    pGrid->mfn_v_SetWeekEndRowClass("weekend");
+    CTableStyle& style = tmpl.m_TableStyle;
+    style.m_sSolidRowClass = "solid";
+    style.m_sOddRowClass = "odd";
+    style.m_sEvenRowClass = "even";
+    style.m_sSummaryRowClass = "sum";
+    style.m_sWeekendRowClass = "weekend";
+    gen.m_pReportTemplate = &tmpl;
     gen.m_pReportData = &period;
     gen.m_pStatDataManager = &store;
 }

@@ -1,6 +1,7 @@
 // A report run over a fixture period for builder tests: a report generator
-// holding the period, a store bound to the fixture project, a grid writer
-// framed by the fake frame writer, and helpers that run one dispatch row's
+// holding the period, a store bound to the fixture project, a template that
+// names the row classes, a grid writer framed by the fake frame writer (the
+// frame of the pages that write their rows themselves, too), and helpers that run one dispatch row's
 // builder into a fresh page and read its table back.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "report/ReportGenerator.h"
 #include "report/ReportID.h"
 #include "report/ReportOption.h"
+#include "report/ReportTemplate.h"
 #include "store/StatDataManager.h"
 #include "tests/report/FakeFrameWriter.h"
 #include "tests/report/ReportFixture.h"
@@ -37,6 +39,7 @@ public:
     CWebReportData period;
     CStatDataManager store;
     CFakeFrameWriter frame;
+    CReportTemplate tmpl;  // row classes "solid", "odd", "even", "sum", "weekend"
     CReportGenerator gen;
     kvsatest::TempDir dir;
 };

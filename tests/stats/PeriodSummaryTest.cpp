@@ -74,14 +74,16 @@ TEST(PeriodSummary, BusiestAndQuietestDayAndWeekday) {
     p.set.m_mapDayData[19941231].m_i64Hits = 1000;  // before 1995: not a date
     p.set.mfn_v_GenerateActivitySummaryData();
 
+    // Each date carries its own visits and bandwidth, not the period's
+    // largest or smallest daily values.
     EXPECT_EQ(p.set.m_iMostActiveDayIdx, 20240403);
     EXPECT_EQ(p.set.m_i64MostActiveDayHits, 31);
-    EXPECT_EQ(p.set.m_i64MostActiveDayVisits, 9);       // the period's largest
-    EXPECT_EQ(p.set.m_i64MostActiveDayBandwidth, 100);  // server + client bytes
+    EXPECT_EQ(p.set.m_i64MostActiveDayVisits, 2);
+    EXPECT_EQ(p.set.m_i64MostActiveDayBandwidth, 50);  // server + client bytes
     EXPECT_EQ(p.set.m_iLeastActiveDayIdx, 20240401);
     EXPECT_EQ(p.set.m_i64LeastActiveDayHits, 10);
     EXPECT_EQ(p.set.m_i64LeastActiveDayVisits, 1);
-    EXPECT_EQ(p.set.m_i64LeastActiveDayBandwidth, 5);
+    EXPECT_EQ(p.set.m_i64LeastActiveDayBandwidth, 100);
 
     EXPECT_EQ(p.set.m_iMostActiveDayOfWeek, 3);
     // Sunday has no hits but lies outside the span: Monday is the quietest.
@@ -89,6 +91,36 @@ TEST(PeriodSummary, BusiestAndQuietestDayAndWeekday) {
     EXPECT_EQ(p.set.m_i64WeekdayAvgHits, 20);  // 61 / 3 truncated
     EXPECT_EQ(p.set.m_i64WeekdayAvgVisits, 4);
     EXPECT_EQ(p.set.m_i64WeekendAvgHits, 0);
+}
+
+TEST(PeriodSummary, BusiestDateKeepsItsOwnVisitsWhenAnotherDayHasMore) {
+    Period p;
+    p.AddDay(1, 100, 10, 700, 0);  // Monday
+    p.AddDay(2, 50, 20, 900, 0);   // Tuesday: more visits and bytes
+    p.set.mfn_v_GenerateActivitySummaryData();
+    EXPECT_EQ(p.set.m_iMostActiveDayIdx, 20240401);
+    EXPECT_EQ(p.set.m_i64MostActiveDayVisits, 10);
+    EXPECT_EQ(p.set.m_i64MostActiveDayBandwidth, 700);
+    EXPECT_EQ(p.set.m_iLeastActiveDayIdx, 20240402);
+    EXPECT_EQ(p.set.m_i64LeastActiveDayVisits, 20);
+    EXPECT_EQ(p.set.m_i64LeastActiveDayBandwidth, 900);
+    EXPECT_EQ(p.set.m_i64WeekdayAvgVisits, 15);
+    EXPECT_EQ(p.set.m_i64WeekdayAvgHits, 75);
+    EXPECT_EQ(p.set.m_i64WeekendAvgVisits, 0);
+}
+
+// A day without hits met first gives way to the next day; the quietest date
+// is still the one without hits.
+TEST(PeriodSummary, BusiestDateSkipsALeadingDayWithoutHits) {
+    Period p;
+    p.set.m_mapDayData[20240401].m_i64Visits = 3;
+    p.set.m_mapDayData[20240402].m_i64Hits = 4;
+    p.set.m_mapDayData[20240402].m_i64Visits = 1;
+    p.set.mfn_v_GenerateActivitySummaryData();
+    EXPECT_EQ(p.set.m_iMostActiveDayIdx, 20240402);
+    EXPECT_EQ(p.set.m_i64MostActiveDayVisits, 1);
+    EXPECT_EQ(p.set.m_iLeastActiveDayIdx, 20240401);
+    EXPECT_EQ(p.set.m_i64LeastActiveDayVisits, 3);
 }
 
 TEST(PeriodSummary, QuietestHourOnlyAmongCoveredHours) {
