@@ -47,24 +47,22 @@ bool AnyPattern(const CFilterItem& item, const CKField* pRecord, ELogFileFieldTy
 // File-type group of a requested file by its lower-cased extension, as
 // CWebLogOption::mfn_i_GetFileType gives it for the lower-cased name.
 int FileTypeOfLowerCased(const char* pcszFile) {
-    const char* pDot = nullptr;
-    for (const char* p = pcszFile; *p; ++p) {
-        if (*p == '.')
-            pDot = p;
-        else if (*p == '/')
-            pDot = nullptr;
-    }
-    if (!pDot) return 0;
-    const size_t nExt = std::strlen(pDot + 1);
+    const CWebLogOption& opt = Options();
+    const char* pcszExt = nullptr;
+    const int t = opt.mfn_i_GetFileType(pcszFile, pcszExt);
+    if (!pcszExt) return t;
+    const char* p = pcszExt;
+    while (*p && !(*p >= 'A' && *p <= 'Z')) ++p;
+    if (!*p) return t;  // already lower case
+    const size_t nExt = std::strlen(pcszExt);
     if (nExt > kMaxExtension) return CBaseWebFileStatData::kFileTypeUnknown;
     char szExt[kMaxExtension + 2];
     szExt[0] = '.';
     for (size_t i = 0; i <= nExt; ++i) {
-        const char c = pDot[1 + i];
+        const char c = pcszExt[i];
         szExt[1 + i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    const char* pcszExt = nullptr;
-    return Options().mfn_i_GetFileType(szExt, pcszExt);
+    return opt.mfn_i_GetFileType(szExt, pcszExt);
 }
 
 // Whether file type t is flagged in a file-type list (entry 0 the unknown

@@ -24,13 +24,11 @@ std::vector<std::string> Keys(const CErrorMap& m) {
     return v;
 }
 
-int64_t Hits(CBaseStatMap& m, const char* key) {
-    CWebBaseStatData* p = nullptr;
-    return m.Lookup(key, p) ? p->m_i64Hits : -1;
-}
-int64_t Hits(CWebFileMap& m, const char* key) {
-    CWebFileStatData* p = nullptr;
-    return m.Lookup(key, p) ? p->m_i64Hits : -1;
+// Hits of an entry, -1 when the table holds no entry for the key.
+template <class Map>
+int64_t Hits(Map& m, const char* key) {
+    const auto* a = m.mfn_p_Lookup(key);
+    return a ? a->value.m_i64Hits : -1;
 }
 
 }  // namespace
