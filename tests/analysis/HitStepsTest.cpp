@@ -4,12 +4,16 @@
 // sites, search phrases and stolen objects, advertisements, the server
 // tables and the page-title offer. Hostile texts (huge paths and phrases,
 // broken escapes, invalid UTF-8) must give bounded, well-formed keys.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "analysis/PageTitlePicker.h"
+#include "loginput/HTTPLogFileReader.h"
 #include "stats/ExDayStatData.h"
 #include "tests/analysis/HitFixture.h"
+#include "tests/testutil/TestUtil.h"
 
 using hittest::HitFixture;
 using hittest::IsCleanUTF8;
@@ -477,4 +481,46 @@ TEST_F(HitFixture, NewPagesAreOfferedToThePageTitleService) {
     for (Rec* r : {&fresh, &again, &image, &error}) Hit(*r);
     g_pPageTitlePicker = nullptr;
     EXPECT_EQ(picker.urls, std::vector<std::string>{"http://www.example.com/new.html"});
+}
+
+// ---- the real honeynet log (worms, scanners, binary requests) ----
+
+TEST_F(PhraseFixture, HoneynetLogFillsAttackAndErrorTables) {
+    const std::string sShared = kvsatest::SharedTestDataDir();
+    if (sShared.empty()) GTEST_SKIP() << "shared real logs not present";
+    const std::string sDir = sShared + "/apache-combined-honeynet-2004";
+    std::vector<std::string> files;
+    for (int i = 0; i <= 25; ++i) files.push_back(sDir + (i == 0 ? "/access_log" : "/access_log." + std::to_string(i)));
+    project.m_ProjectInfo.m_vecURL = {"www.example.com"};
+    project.m_ProjectInfo.m_vecHomePage = {"index.html"};
+    CTrackedFileItem t;
+    t.m_FileName.mfn_v_SetSearchString("*.exe");
+    profile.m_vecTrackedFile.push_back(t);
+
+    CHTTPLogFileReader reader;
+    ASSERT_TRUE(reader.mfn_b_Init(sLogFormatSettings(), files));
+    int64_t nRecords = 0, nAttacks = 0;
+    size_t nLongest = 0;
+    while (reader.mfn_b_ReadNormalizedRecord()) {
+        CKField& rec = reader.mfn_x_GetRecord();
+        if (const char* p = rec.mfn_pcsz_GetText(emLFFTFileName)) nLongest = std::max(nLongest, std::strlen(p));
+        az.m_tmRecord = rec.mfn_t_GetTime();
+        ResetCurrent();
+        az.mfn_v_StatHTTPStatusData(&rec, day);
+        az.mfn_v_StatWin32StatusData(&rec, day);
+        az.mfn_v_StatFileData(&rec, day);
+        az.mfn_v_StatAgentData(&rec, day);
+        az.mfn_v_StatReferrerData(&rec, day);
+        az.mfn_v_StatServerData(&rec, day);
+        if (az.m_pCurFile && az.m_pCurFile->m_iAttackIndex >= 0) ++nAttacks;
+        ++nRecords;
+    }
+    EXPECT_GT(nRecords, 38000);
+    EXPECT_GT(nLongest, 4000u) << "the log holds the long binary requests";
+    EXPECT_GT(nAttacks, 1000);
+    EXPECT_GT(day.m_mapHTTPError["404"].m_i64Hits, 1000);
+    EXPECT_GT(day.m_mapAgent.GetCount(), 10u);
+    for (const auto& a : day.m_mapFile) ASSERT_LT(a.key.mfn_n_GetLength(), CLogFileAnalyzer::kURLBufferSize);
+    for (const CSearchEngineStatData& e : day.m_vecSearchEngine)
+        for (const auto& a : e.m_mapSearchPhrase) ASSERT_TRUE(IsCleanUTF8(a.key.c_str())) << a.key.c_str();
 }
