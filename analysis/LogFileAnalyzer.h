@@ -280,7 +280,7 @@ private:
     void EnsureHitBuffers();
     // Attack index, directory, extension, file type and home-page alias of
     // a file entry met for the first time; may make the alias current.
-    void ClassifyNewFile(CKField* pRecord, CDayStatData& block, CWebFileStatData& file, bool bKeyHasQuery);
+    void ClassifyNewFile(CKField* pRecord, CDayStatData& block, CWebFileStatData& file, bool bKeyIsPath);
     void StatTrackedFile(CKField* pRecord, CDayStatData& block);
     void OfferPageTitle();
     // Internal site, search engine or another site, for a site entry of a
