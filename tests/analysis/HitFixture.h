@@ -106,18 +106,21 @@ protected:
 
     // The per-hit steps in the order of the record handling, into block
     // (the day by default); pVisitor stands for the visit step's visitor.
-    void Hit(Rec& r, CDayStatData* pBlock = nullptr, CClientHostStatData* pVisitor = nullptr) {
+    void Hit(CKField* pRecord, CDayStatData* pBlock = nullptr, CClientHostStatData* pVisitor = nullptr) {
         CDayStatData& block = pBlock ? *pBlock : day;
         ResetCurrent();
-        az.mfn_v_FindAdIndex(r.get(), az.m_iAdIdx, az.m_bIsView);
-        az.mfn_v_StatHTTPStatusData(r.get(), block);
-        az.mfn_v_StatWin32StatusData(r.get(), block);
-        az.mfn_v_StatFileData(r.get(), block);
-        az.mfn_v_StatAgentData(r.get(), block);
+        az.mfn_v_FindAdIndex(pRecord, az.m_iAdIdx, az.m_bIsView);
+        az.mfn_v_StatHTTPStatusData(pRecord, block);
+        az.mfn_v_StatWin32StatusData(pRecord, block);
+        az.mfn_v_StatFileData(pRecord, block);
+        az.mfn_v_StatAgentData(pRecord, block);
         az.m_pCurVisitor = pVisitor;
-        az.mfn_v_StatReferrerData(r.get(), block);
-        az.mfn_v_StatAdvertData(r.get(), block);
-        az.mfn_v_StatServerData(r.get(), block);
+        az.mfn_v_StatReferrerData(pRecord, block);
+        az.mfn_v_StatAdvertData(pRecord, block);
+        az.mfn_v_StatServerData(pRecord, block);
+    }
+    void Hit(Rec& r, CDayStatData* pBlock = nullptr, CClientHostStatData* pVisitor = nullptr) {
+        Hit(r.get(), pBlock, pVisitor);
     }
 
     CProjectData project;

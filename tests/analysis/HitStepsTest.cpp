@@ -505,13 +505,7 @@ TEST_F(PhraseFixture, HoneynetLogFillsAttackAndErrorTables) {
         CKField& rec = reader.mfn_x_GetRecord();
         if (const char* p = rec.mfn_pcsz_GetText(emLFFTFileName)) nLongest = std::max(nLongest, std::strlen(p));
         az.m_tmRecord = rec.mfn_t_GetTime();
-        ResetCurrent();
-        az.mfn_v_StatHTTPStatusData(&rec, day);
-        az.mfn_v_StatWin32StatusData(&rec, day);
-        az.mfn_v_StatFileData(&rec, day);
-        az.mfn_v_StatAgentData(&rec, day);
-        az.mfn_v_StatReferrerData(&rec, day);
-        az.mfn_v_StatServerData(&rec, day);
+        Hit(&rec);
         if (az.m_pCurFile && az.m_pCurFile->m_iAttackIndex >= 0) ++nAttacks;
         ++nRecords;
     }
