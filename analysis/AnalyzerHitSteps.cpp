@@ -1,30 +1,338 @@
 // Per-hit statistics of one record: status and Win32 errors, files with
-// directories, extensions, aliases and tracked files, agents, referrers with
-// search engines, phrases and stolen objects, advertisements and servers.
-// Each step writes into the block and leaves the current-item members set.
+// directories, extensions, aliases and tracked files, agents,
+// advertisements and servers (referrers: AnalyzerReferrerStep.cpp). Each
+// step writes into the block and leaves the current-item members set.
+//
+// Keys that are composed (file key with its query, error key with its
+// sub-status, tracked-file key, server address with its port) are built in
+// fixed buffers and cut on a whole UTF-8 character when they do not fit.
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/HitKey.h"
 #include "analysis/LogFileAnalyzer.h"
+#include "analysis/PageTitlePicker.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "stats/ExDayStatData.h"
+#include "store/LogDataManager.h"
 
-void CLogFileAnalyzer::mfn_v_StatHTTPStatusData(const CKField*, CDayStatData&) {}
+CPageTitlePicker* g_pPageTitlePicker = nullptr;
 
-void CLogFileAnalyzer::mfn_v_StatWin32StatusData(const CKField*, CDayStatData&) {}
+namespace {
 
-void CLogFileAnalyzer::mfn_v_StatFileData(CKField*, CDayStatData&) {}
+const CWebLogOption& Options() { return CLogDataManager::X().mfn_x_GetWebLogOption(); }
 
-int CLogFileAnalyzer::mfn_i_GetServerAttackIndex(const char*) { return -1; }
+inline const char* Text(const CKField* pRecord, ELogFileFieldType e) { return pRecord->mfn_pcsz_GetText(e); }
+inline int64_t Value(const CKField* pRecord, ELogFileFieldType e) { return pRecord->mfn_i64_GetValue(e); }
 
-void CLogFileAnalyzer::mfn_v_StatAgentData(CKField*, CDayStatData&) {}
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-void CLogFileAnalyzer::mfn_v_StatReferrerData(CKField*, CDayStatData&) {}
-
-int CLogFileAnalyzer::mfn_i_GetSearchEngineIndex(const char*, int&) { return -1; }
-
-bool CLogFileAnalyzer::mfn_b_GetSEPhrase(const CReferrerSiteStatData*, const char*, char*) { return false; }
-
-void CLogFileAnalyzer::mfn_v_FindAdIndex(const CKField*, int& iIdx, bool& bView) {
-    iIdx = -1;
-    bView = false;
+// Whether sNeedle (not empty) occurs in pcszText, ASCII letters compared
+// without case: the same as searching the lower-cased text for the
+// lower-cased needle, without copying the text.
+bool ContainsNoCase(const char* pcszText, const std::string& sNeedle) {
+    const char chFirst = LowerAscii(sNeedle[0]);
+    const size_t nNeedle = sNeedle.size();
+    for (const char* p = pcszText; *p; ++p) {
+        if (LowerAscii(*p) != chFirst) continue;
+        size_t j = 1;
+        while (j < nNeedle && p[j] && LowerAscii(p[j]) == LowerAscii(sNeedle[j])) ++j;
+        if (j == nNeedle) return true;
+        if (!p[j]) return false;  // the rest of the text is shorter than the needle
+    }
+    return false;
 }
 
-void CLogFileAnalyzer::mfn_v_StatAdvertData(CKField*, CDayStatData&) {}
+inline void CountHit(CWebBaseStatData& r, int64_t i64Bytes) {
+    ++r.m_i64Hits;
+    r.m_i64Bandwidth += i64Bytes;
+}
 
-void CLogFileAnalyzer::mfn_v_StatServerData(CKField*, CDayStatData&) {}
+// An error entry, its failing file and that file's referrer, one hit each.
+void CountError(CErrorStatData& error, const CKField* pRecord) {
+    ++error.m_i64Hits;
+    const char* pcszPath = Text(pRecord, emLFFTFileName);
+    CFileReferrerStataData& file = error.m_mapFile[pcszPath ? pcszPath : ""];
+    ++file.m_i64Hits;
+    const char* pcszReferrer = Text(pRecord, emLFFTReferrer);
+    ++file.m_mapReferrer[pcszReferrer ? pcszReferrer : ""].m_i64Hits;
+}
+
+// Orders an advertisement item against a path and query (byte order, path
+// first): <0, 0, >0.
+int CompareAdItem(const CAdSortItem& item, const char* pcszPath, const char* pcszQuery) {
+    const int i = item.m_strPath.compare(pcszPath);
+    return i != 0 ? i : item.m_strQuery.compare(pcszQuery);
+}
+
+}  // namespace
+
+void CLogFileAnalyzer::EnsureHitBuffers() {
+    auto ensure = [](CBuffer& buf, size_t nSize) {
+        if (buf.mfn_i_GetBufferSize() >= static_cast<int>(nSize)) return;
+        buf.mfn_v_SetBufferSize(static_cast<int>(nSize));
+        char* p = buf;
+        p[0] = '\0';
+        p[nSize - 1] = '\0';
+    };
+    ensure(m_bufURL, kURLBufferSize);
+    ensure(m_bufHitKey, kURLBufferSize);
+    ensure(m_bufPhrase, kPhraseBufferSize);
+    ensure(m_bufPhraseWork, kPhraseBufferSize);
+}
+
+// ---- status ----
+
+void CLogFileAnalyzer::mfn_v_StatHTTPStatusData(const CKField* pRecord, CDayStatData& block) {
+    const char* pcszStatus = Text(pRecord, emLFFTHTTPStatus);
+    if (!pcszStatus) return;
+    if (std::strcmp(pcszStatus, "304") == 0) ++block.m_TotalData.m_i64CachedRequests;
+    if (pcszStatus[0] != '4' && pcszStatus[0] != '5') return;
+    m_bIsError = true;
+    ++block.m_TotalData.m_i64HTTPErrors;
+    const char* pcszKey = pcszStatus;
+    const char* pcszSub = Text(pRecord, emLFFTSubStatus);
+    if (pcszSub && *pcszSub) {
+        EnsureHitBuffers();
+        fn_n_JoinKey(m_bufHitKey, kURLBufferSize, pcszStatus, '.', pcszSub);
+        pcszKey = m_bufHitKey;
+    }
+    CountError(block.m_mapHTTPError[pcszKey], pRecord);
+}
+
+void CLogFileAnalyzer::mfn_v_StatWin32StatusData(const CKField* pRecord, CDayStatData& block) {
+    const char* pcszStatus = Text(pRecord, emLFFTWin32Status);
+    if (!pcszStatus || !*pcszStatus || std::strcmp(pcszStatus, "0") == 0) return;
+    CountError(block.m_mapWin32Error[pcszStatus], pRecord);
+}
+
+// ---- files ----
+
+void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block) {
+    char* pszPath = pRecord->m_aValue[emLFFTFileName].m_pch;
+    if (!pszPath || !*pszPath) return;
+    EnsureHitBuffers();
+    const CAnalyzeOption& ao = Options().m_AnalyzeOption;
+    const char* pcszQuery = Text(pRecord, emLFFTQueryString);
+    const bool bKeyHasQuery = !ao.m_bIgnoreParameter && pcszQuery;
+    char* pszURL = m_bufURL;
+    const size_t nKey = fn_n_JoinKey(pszURL, kURLBufferSize, pszPath, '?', bKeyHasQuery ? pcszQuery : nullptr);
+
+    CWebFileStatData& file = block.m_mapFile[pszURL];
+    m_pCurFile = &file;
+    if (file.m_pAliasOf) {
+        // A home-page name met before: count on its directory's entry.
+        const size_t nPos = static_cast<size_t>(file.m_iDefaultPagePos);
+        if (nPos < nKey) {
+            pszPath[nPos] = '\0';
+            pszURL[nPos] = '\0';
+        }
+        m_pCurFile = file.m_pAliasOf;
+    } else if (file.m_i64Hits == 0) {
+        ClassifyNewFile(pRecord, block, file, !bKeyHasQuery && pszPath[nKey] == '\0');
+    }
+
+    CWebFileStatData& cur = *m_pCurFile;
+    const int64_t i64Bytes = Value(pRecord, emLFFTBytes);
+    const int64_t i64TimeTaken = Value(pRecord, emLFFTTimeTaken);
+    ++cur.m_i64Hits;
+    if (cur.m_iFileType == 0) m_iIsPage = 1;
+    cur.m_i64Bandwidth += Value(pRecord, emLFFTSCBytes);
+    if (cur.m_pFileExt) CountHit(*cur.m_pFileExt, i64Bytes);
+    if (cur.m_pDirectory) CountHit(*cur.m_pDirectory, i64Bytes);
+    cur.m_i64TimeTaken += i64TimeTaken;
+    block.m_TotalData.m_i64TimeTaken += i64TimeTaken;
+    if (m_iIsPage) block.m_TotalData.m_i64PageTimeTaken += i64TimeTaken;
+
+    if (!m_bIsError) StatTrackedFile(pRecord, block);
+}
+
+// bKeyIsPath: the file's key is the whole path (no query, not cut), the
+// only case in which a home-page name may stand for its directory.
+void CLogFileAnalyzer::ClassifyNewFile(CKField* pRecord, CDayStatData& block, CWebFileStatData& file,
+                                       bool bKeyIsPath) {
+    char* pszPath = pRecord->m_aValue[emLFFTFileName].m_pch;
+    file.m_iAttackIndex = mfn_i_GetServerAttackIndex(pszPath);
+    if (!m_FileItem.mfn_b_ParseFileURL(pszPath)) return;
+    file.m_pDirectory = &block.m_mapDirectory[m_FileItem.m_strDirectory.c_str()];
+    const char* pcszExt = nullptr;
+    file.m_iFileType = Options().mfn_i_GetFileType(m_FileItem.m_pcszFileName, pcszExt);
+    if (pcszExt) file.m_pFileExt = &block.m_mapFileExt[pcszExt];
+
+    if (bKeyIsPath && m_pProject && file.m_iFileType == 0) {
+        for (const std::string& sHome : m_pProject->m_ProjectInfo.m_vecHomePage) {
+            if (std::strcmp(sHome.c_str(), m_FileItem.m_pcszFileName) != 0) continue;
+            const size_t nPos = static_cast<size_t>(m_FileItem.m_pcszFileName - pszPath);
+            pszPath[nPos] = '\0';
+            file.m_iDefaultPagePos = static_cast<int>(nPos);
+            CWebFileStatData& alias = block.m_mapFile[pszPath];
+            alias.m_iFileType = 0;
+            if (&alias == &file) break;
+            file.m_pAliasOf = &alias;
+            static_cast<char*>(m_bufURL)[nPos] = '\0';
+            m_pCurFile = &alias;
+            // A directory entry made here is classified like any new entry:
+            // same directory as its home page, no extension.
+            if (alias.m_i64Hits == 0 && !alias.m_pDirectory) {
+                alias.m_iAttackIndex = mfn_i_GetServerAttackIndex(pszPath);
+                alias.m_pDirectory = file.m_pDirectory;
+            }
+            break;
+        }
+    }
+    if (m_pProfile && m_pProfile->m_bGetPageTitle && m_pCurFile->m_iFileType == 0 && !m_bIsError) OfferPageTitle();
+}
+
+void CLogFileAnalyzer::OfferPageTitle() {
+    if (!g_pPageTitlePicker || !m_pProject) return;
+    g_pPageTitlePicker->mfn_v_AddPageURL(m_pProject->mfn_s_GetSiteURL() + static_cast<const char*>(m_bufURL));
+}
+
+int CLogFileAnalyzer::mfn_i_GetServerAttackIndex(const char* pcszPath) {
+    if (!pcszPath) return -1;
+    const kvector<CAgentSpecialData>& defs = Options().m_aAgentData[emALTServerAttack];
+    for (size_t i = 0; i < defs.size(); ++i) {
+        for (const std::string& s : defs[i].m_vecIncStr) {
+            // An empty pattern would mark every request as an attack.
+            if (!s.empty() && ContainsNoCase(pcszPath, s)) return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The profile's tracked files, tried in order; the first that matches and
+// has (or may make) an entry counts. The block holds at most
+// "trackfilelimit" tracked entries: a request for a new one past the limit
+// makes none and is no tracked request.
+void CLogFileAnalyzer::StatTrackedFile(CKField* pRecord, CDayStatData& block) {
+    if (!m_pProfile || m_pProfile->m_vecTrackedFile.empty()) return;
+    const CAnalyzeOption& ao = Options().m_AnalyzeOption;
+    const bool bCase = !ao.m_bConvertFileNameToLowCase;
+    const char* pcszURL = m_bufURL;
+    const char* pcszQuery = Text(pRecord, emLFFTQueryString);
+    CTrackedFileMap& map = block.m_mapTrackedFile;
+    for (const CTrackedFileItem& t : m_pProfile->m_vecTrackedFile) {
+        if (!t.m_FileName.mfn_b_IsSimilarFileName(pcszURL, bCase, false)) continue;
+        const bool bParam = !t.m_Param.mfn_s_GetSearchString().empty();
+        if (bParam && !t.m_Param.mfn_b_IsSimilarFileName(pcszQuery ? pcszQuery : "", pcszQuery ? bCase : true, false))
+            continue;
+        const char* pcszKey = pcszURL;
+        if (bParam && ao.m_bIgnoreParameter) {
+            fn_n_JoinKey(m_bufHitKey, kURLBufferSize, pcszURL, '?', pcszQuery ? pcszQuery : "");
+            pcszKey = m_bufHitKey;
+        }
+        CTrackedFileMap::CAssoc* pAssoc = map.mfn_p_Lookup(pcszKey);
+        if (!pAssoc) {
+            if (static_cast<int64_t>(map.GetCount()) >= ao.m_iTrackFileLimit) continue;
+            pAssoc = map.GetAssoc(pcszKey);
+        }
+        CTrackedFilesStatData& tracked = pAssoc->value;
+        const bool bFirstHit = tracked.m_i64Hits == 0;
+        const int64_t i64Bytes = Value(pRecord, emLFFTBytes);
+        CountHit(tracked, i64Bytes);
+        m_pCurTrackedFile = &tracked;
+        const char* pcszReferrer = Text(pRecord, emLFFTReferrer);
+        if (pcszReferrer && *pcszReferrer) {
+            CWebBaseStatData& ref = tracked.m_mapFileReferrer[pcszReferrer];
+            CountHit(ref, i64Bytes);
+            m_pCurTrackedFileReferrer = &ref;
+        }
+        if (bFirstHit && m_pProfile->m_bGetPageTitle && m_iIsPage) OfferPageTitle();
+        return;
+    }
+}
+
+// ---- agents ----
+
+void CLogFileAnalyzer::mfn_v_StatAgentData(CKField* pRecord, CDayStatData& block) {
+    const char* pcszAgent = Text(pRecord, emLFFTUserAgent);
+    if (!pcszAgent) return;
+    CWebBaseStatData& agent = block.m_mapAgent[pcszAgent];
+    m_pCurAgent = &agent;
+    if (agent.m_i64Hits == 0 && agent.m_dwFlags == 0) agent.m_dwFlags = mfn_dw_GetAgentFlags(pcszAgent);
+    ++agent.m_i64Hits;
+    agent.m_i64Bandwidth += Value(pRecord, emLFFTBytes);
+    agent.m_i64PageViews += m_iIsPage;
+}
+
+unsigned int CLogFileAnalyzer::mfn_dw_GetAgentFlags(const char* pcszAgent) {
+    constexpr size_t kMax = CExDayStatData::kMaxAgentScanLength;
+    if (!pcszAgent) pcszAgent = "";
+    const size_t nLen = strnlen(pcszAgent, kMax + 1);
+    const std::string_view svKey(pcszAgent, std::min(nLen, kMax));
+    unsigned int dwFlags = 0;
+    if (m_AgentCache.mfn_b_Lookup(svKey, dwFlags)) return dwFlags;
+
+    CLogDataManager& dm = CLogDataManager::X();
+    if (!dm.mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree()) dm.mfn_v_BuildAgentSearchTree();
+    // The trie is tried at every position of the text, so the walk is
+    // quadratic in its length: hostile agents are named by their prefix.
+    char szCapped[kMax + 1];
+    const char* pcszScan = pcszAgent;
+    if (nLen > kMax) {
+        std::memcpy(szCapped, pcszAgent, kMax);
+        szCapped[kMax] = '\0';
+        pcszScan = szCapped;
+    }
+    dm.mfn_v_ParseAgentStr(pcszScan, m_AgentNames);
+    if (m_AgentNames.mfn_b_Has(emAKSpider)) {
+        const auto it = m_mapSpiderName2Idx.find(std::string(m_AgentNames.mfn_sv_Get(emAKSpider)));
+        dwFlags = fn_dw_SpiderAgentFlags(it == m_mapSpiderName2Idx.end() ? -1 : it->second);
+    } else {
+        dwFlags = kAgentFlagNoSpider;
+    }
+    m_AgentCache.mfn_v_Add(svKey, dwFlags);
+    return dwFlags;
+}
+
+// ---- advertisements ----
+
+void CLogFileAnalyzer::mfn_v_FindAdIndex(const CKField* pRecord, int& iIdx, bool& bView) {
+    iIdx = -1;
+    const char* pcszPath = Text(pRecord, emLFFTFileName);
+    if (m_vecAdSortItem.empty() || !pcszPath) return;
+    const char* pcszQuery = Text(pRecord, emLFFTQueryString);
+    if (!pcszQuery) pcszQuery = "";
+    const auto it = std::lower_bound(m_vecAdSortItem.begin(), m_vecAdSortItem.end(), 0,
+                                     [&](const CAnalyzerAdItem& item, int) {
+                                         return CompareAdItem(item, pcszPath, pcszQuery) < 0;
+                                     });
+    if (it == m_vecAdSortItem.end() || CompareAdItem(*it, pcszPath, pcszQuery) != 0) return;
+    iIdx = it->m_iIndex;
+    bView = it->m_bView;
+}
+
+void CLogFileAnalyzer::mfn_v_StatAdvertData(CKField*, CDayStatData& block) {
+    if (m_iAdIdx < 0 || static_cast<size_t>(m_iAdIdx) >= block.m_vecAdvertising.size()) return;
+    CAdvertisingStatData& ad = block.m_vecAdvertising[static_cast<size_t>(m_iAdIdx)];
+    ++(m_bIsView ? ad.m_View : ad.m_Click).m_i64Hits;
+}
+
+// ---- servers ----
+
+void CLogFileAnalyzer::mfn_v_StatServerData(CKField* pRecord, CDayStatData& block) {
+    const int64_t i64Bytes = Value(pRecord, emLFFTBytes);
+    auto count = [&](CBaseStatMap& map, const char* pcszKey) {
+        if (!pcszKey) return;
+        CWebBaseStatData& r = map[pcszKey];
+        ++r.m_i64Hits;
+        if (m_bIsNewVisit) ++r.m_i64Visits;
+        r.m_i64Bandwidth += i64Bytes;
+        r.m_i64PageViews += m_iIsPage;
+    };
+    count(block.m_mapServerName, Text(pRecord, emLFFTLoadBalanceServerName));
+    count(block.m_mapSiteName, Text(pRecord, emLFFTSiteName));
+    if (const char* pcszIP = Text(pRecord, emLFFTServerIP)) {
+        const char* pcszPort = Text(pRecord, emLFFTServerPort);
+        if (pcszPort) {
+            EnsureHitBuffers();
+            fn_n_JoinKey(m_bufHitKey, kURLBufferSize, pcszIP, ':', pcszPort);
+            count(block.m_mapIPPort, m_bufHitKey);
+        } else {
+            count(block.m_mapIPPort, pcszIP);
+        }
+    }
+    count(block.m_mapHostName, Text(pRecord, emLFFTCSHostName));
+    count(block.m_mapComputerName, Text(pRecord, emLFFTServerName));
+}

@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/AgentClassCache.h"
+#include "analysis/FileItemData.h"
 #include "base/Buffer.h"
 #include "base/KHashMap.h"
 #include "base/KTime.h"
@@ -49,6 +51,7 @@ class CPerformanceCounter;
 class CProfileData;
 class CProgressCallbackData;
 class CProjectData;
+struct CIPRangeData;
 
 // One lookup item of an advertisement: the image address (a view) or the
 // click address (a click) of definition m_iIndex, split at its first '?'.
@@ -177,6 +180,16 @@ public:
     // Load-balance servers, site names, server addresses, client-side host
     // names and server names.
     void mfn_v_StatServerData(CKField* pRecord, CDayStatData& block);
+    // Flag word of an agent text: fn_dw_SpiderAgentFlags of its spider, or
+    // kAgentFlagNoSpider. The text is classified by its first
+    // CExDayStatData::kMaxAgentScanLength bytes (as the derived agent tables
+    // name it) once per distinct text; later calls are served from a bounded
+    // cache. Builds the agent trie when it is not built yet.
+    unsigned int mfn_dw_GetAgentFlags(const char* pcszAgent);
+    // Empties the agent cache; needed whenever the spider list or the spider
+    // index map changes (the cached words hold spider indexes).
+    void mfn_v_ResetAgentCache() { m_AgentCache.mfn_v_Reset(); }
+    size_t mfn_n_GetAgentCacheCount() const { return m_AgentCache.mfn_n_GetCount(); }
 
     // =====================================================================
     // Filter evaluation (AnalyzerFilterEval.cpp).
@@ -269,6 +282,29 @@ private:
     CDayStatData* VisitorBufferOf(const char* pcszVisitorID);
     bool HasVisitFilter() const;
     bool HasHitFilter() const;
+    // ---- per-hit helpers (AnalyzerHitSteps.cpp, AnalyzerReferrerStep.cpp) ----
+    // Sizes the URL, key and phrase buffers on first use.
+    void EnsureHitBuffers();
+    // Attack index, directory, extension, file type and home-page alias of
+    // a file entry met for the first time; may make the alias current.
+    void ClassifyNewFile(CKField* pRecord, CDayStatData& block, CWebFileStatData& file, bool bKeyIsPath);
+    void StatTrackedFile(CKField* pRecord, CDayStatData& block);
+    void OfferPageTitle();
+    // Internal site, search engine or another site, for a site entry of a
+    // referrer URL met for the first time.
+    void ClassifyReferrerSite(CReferrerSiteStatData& site, const char* pcszSite, CDayStatData& block);
+    // ---- filter helpers (AnalyzerFilterEval.cpp) ----
+    bool IsStolenObjectHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block);
+    bool IsFileTypeHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block);
+    bool IsSpiderHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block);
+    const CIPRangeData* HostRange(CKField* pRecord, CDayStatData& block);
+
+    CAgentClassCache m_AgentCache;
+    CFileItemData m_FileItem;     // reused for every new file entry
+    CBuffer m_bufHitKey;          // kURLBufferSize bytes: composed keys
+    CBuffer m_bufPhraseWork;      // kPhraseBufferSize bytes: phrase clean-up
+    std::string m_strBrowserName; // general browser name of the browser filter
+
     // ---- visit helpers (AnalyzerVisits.cpp) ----
     void CloseVisit(CClientHostStatData& v, CDayStatData& block);
     void StatVisitedFile(CKField* pRecord, CDayStatData& block, CClientHostStatData& v);

@@ -71,47 +71,51 @@ bool ContainsNoCase(std::string_view sv, const char* pcszWord) {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Names a "Mozilla..." agent that no pattern named; R is the text after its
-// first eight characters.
-void NameMozillaBrowser(std::string_view agent, CAgentNames& out) {
+}  // namespace
+
+bool fn_b_NameMozillaBrowserByVersion(std::string_view agent, CAgentNames& out) {
+    if (agent.compare(0, 7, "Mozilla") != 0) return false;
     const std::string_view r = agent.size() > 8 ? agent.substr(8) : std::string_view();
     size_t pos;
     if ((pos = r.find("compatible")) != std::string_view::npos) {
+        // The version is the character five places after "MSIE" ("MSIE 6.0").
         const size_t msie = r.find("MSIE", pos + 10);
-        // The version is the character five places after "MSIE" ("MSIE 6.0");
-        // an agent that ends before it keeps its whole text as name.
-        if (msie != std::string_view::npos && msie + 5 < r.size())
-            out.mfn_v_SetVersioned(emAKBrowser, "Internet Explorer", r[msie + 5]);
-        else
-            out.mfn_v_Set(emAKBrowser, agent);
-        return;
+        if (msie == std::string_view::npos || msie + 5 >= r.size()) return false;
+        out.mfn_v_SetVersioned(emAKBrowser, "Internet Explorer", r[msie + 5]);
+        return true;
     }
     if (!r.empty() && r[0] >= '0' && r[0] <= '4') {
         out.mfn_v_SetVersioned(emAKBrowser, "Netscape", r[0]);
-        return;
+        return true;
     }
     if ((pos = r.find("Netscape")) != std::string_view::npos) {
         const size_t after = pos + 8;
-        if (after < r.size() && IsDigit(r[after]))
+        if (after < r.size() && IsDigit(r[after])) {
             out.mfn_v_SetVersioned(emAKBrowser, "Netscape", r[after]);
-        else if (after + 1 < r.size() && IsDigit(r[after + 1]))
+            return true;
+        }
+        if (after + 1 < r.size() && IsDigit(r[after + 1])) {
             out.mfn_v_SetVersioned(emAKBrowser, "Netscape", r[after + 1]);
-        else
-            out.mfn_v_Set(emAKBrowser, agent);
-        return;
+            return true;
+        }
+        return false;
     }
     if ((pos = r.find("rv:")) != std::string_view::npos) {
-        if (pos + 3 < r.size() && IsDigit(r[pos + 3]))
-            out.mfn_v_SetVersioned(emAKBrowser, "Mozilla", r[pos + 3]);
-        else
-            out.mfn_v_Set(emAKBrowser, agent);
-        return;
+        if (pos + 3 >= r.size() || !IsDigit(r[pos + 3])) return false;
+        out.mfn_v_SetVersioned(emAKBrowser, "Mozilla", r[pos + 3]);
+        return true;
     }
-    if (r.find(" 0.") != std::string_view::npos) {
-        out.mfn_v_Set(emAKBrowser, "Mozilla 0.x");
-        return;
-    }
-    out.mfn_v_Set(emAKBrowser, agent);
+    if (r.find(" 0.") == std::string_view::npos) return false;
+    out.mfn_v_Set(emAKBrowser, "Mozilla 0.x");
+    return true;
+}
+
+namespace {
+
+// Names a "Mozilla..." agent that no pattern named: by its version marks,
+// else by its whole text.
+void NameMozillaBrowser(std::string_view agent, CAgentNames& out) {
+    if (!fn_b_NameMozillaBrowserByVersion(agent, out)) out.mfn_v_Set(emAKBrowser, agent);
 }
 
 }  // namespace

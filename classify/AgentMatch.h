@@ -76,3 +76,10 @@ void fn_v_BuildAgentSearchTree(CAsciiStrSearchTreeItem& root, const kvector<CAge
 // "Mozilla" agent is named from its compatible/MSIE, Netscape, "rv:" or
 // " 0." marks. A null text is taken as empty.
 void fn_v_ParseAgentStr(const CAsciiStrSearchTreeItem& root, const char* pcszAgent, CAgentNames& out);
+
+// The general browser name of a "Mozilla" agent from its version marks, as
+// the browser of out: "Internet Explorer <d>.x" (compatible, MSIE), "Netscape
+// <d>.x" (a version 0 to 4, or a Netscape mark), "Mozilla <d>.x" ("rv:") or
+// "Mozilla 0.x". False, out unchanged, for an agent that does not begin with
+// "Mozilla" or carries none of these marks (or a mark without its digit).
+bool fn_b_NameMozillaBrowserByVersion(std::string_view agent, CAgentNames& out);
