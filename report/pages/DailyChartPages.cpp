@@ -1,5 +1,4 @@
 // The daily charts of one measure and their dispatch rows.
-#include "app/EventLogManager.h"
 #include "report/ChartGenerator.h"
 #include "report/LanguageManager.h"
 #include "report/ReportGenerator.h"
@@ -12,8 +11,6 @@
 #include "stats/WebReportData.h"
 
 namespace {
-
-constexpr const char* kUnit = "ReportGenerator";
 
 constexpr SReportDispatchRow kRows[] = {
     {emRIDDailyVisits, fn_b_GenerateDailyChartReport, emRDTVisits, fn_b_HasDays},
@@ -33,14 +30,10 @@ constexpr SReportDispatchRow kRows[] = {
 }  // namespace
 
 bool fn_b_GenerateDailyChartReport(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int iArg) {
-    if (!gen.m_pChartGenerator || !gen.m_pReportData) {
-        KVSA_DEBUG_ERROR_HERE();
-        return false;
-    }
-    CChartGenerator& chart = *gen.m_pChartGenerator;
+    CChartGenerator* pChart = fn_p_StartPeriodChart(gen, rpt);
+    if (!pChart) return false;
+    CChartGenerator& chart = *pChart;
     const CWebReportData& data = *gen.m_pReportData;
-    chart.mfn_v_Reset();
-    chart.mfn_v_SetReportOption(&rpt);
     chart.mfn_v_SetXName(CLanguageManager::mfn_x_GetInstance().mfn_s_Query("Field", "Date"));
     const CMeasureChartSeries series(chart, gen, iArg);
     const CChartDays days(data);

@@ -48,6 +48,16 @@ const char* fn_pcsz_GetBandwidthUnit(int64_t i64MaxDay, double& dDivisor) {
     return "MB";
 }
 
+CChartGenerator* fn_p_StartPeriodChart(CReportGenerator& gen, CReportOption& rpt) {
+    if (!gen.m_pChartGenerator || !gen.m_pReportData) {
+        KVSA_DEBUG_ERROR_HERE();
+        return nullptr;
+    }
+    gen.m_pChartGenerator->mfn_v_Reset();
+    gen.m_pChartGenerator->mfn_v_SetReportOption(&rpt);
+    return gen.m_pChartGenerator;
+}
+
 CMeasureChartSeries::CMeasureChartSeries(CChartGenerator& chart, const CReportGenerator& gen, int iType)
     : m_Chart(chart), m_iType(iType) {
     if (iType < emRDTHits || iType > emRDTBounceRate) {

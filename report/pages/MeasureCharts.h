@@ -49,6 +49,12 @@ int64_t fn_i64_GetMaxDayBandwidth(const CWebReportData& data);
 // "KB" (divisor 1024) below 10,485,760 bytes, else "MB" (1,048,576).
 const char* fn_pcsz_GetBandwidthUnit(int64_t i64MaxDay, double& dDivisor);
 
+class CReportOption;
+
+// The generator's chart writer, reset and given rpt; null (debug line)
+// without a chart writer or a period.
+CChartGenerator* fn_p_StartPeriodChart(CReportGenerator& gen, CReportOption& rpt);
+
 class CMeasureChartSeries {
 public:
     // Sets the chart's unit, series, legend and decimals for iType.

@@ -1,7 +1,6 @@
 // The by-month charts of one measure and their dispatch rows.
 #include <vector>
 
-#include "app/EventLogManager.h"
 #include "base/Format.h"
 #include "report/ChartGenerator.h"
 #include "report/LanguageManager.h"
@@ -14,8 +13,6 @@
 #include "stats/WebReportData.h"
 
 namespace {
-
-constexpr const char* kUnit = "ReportGenerator";
 constexpr size_t kMaxMonths = 10000;
 
 constexpr SReportDispatchRow kRows[] = {
@@ -50,14 +47,10 @@ std::vector<int> PeriodMonths(const CWebReportData& data) {
 }  // namespace
 
 bool fn_b_GenerateMonthlyChartReport(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int iArg) {
-    if (!gen.m_pChartGenerator || !gen.m_pReportData) {
-        KVSA_DEBUG_ERROR_HERE();
-        return false;
-    }
-    CChartGenerator& chart = *gen.m_pChartGenerator;
+    CChartGenerator* pChart = fn_p_StartPeriodChart(gen, rpt);
+    if (!pChart) return false;
+    CChartGenerator& chart = *pChart;
     const CWebReportData& data = *gen.m_pReportData;
-    chart.mfn_v_Reset();
-    chart.mfn_v_SetReportOption(&rpt);
     const CMeasureChartSeries series(chart, gen, iArg);
 
     const std::vector<int> months = PeriodMonths(data);

@@ -41,13 +41,9 @@ template <class Label>
 bool CycleChart(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int iType,
                 const kvector<CWebDailyStatData>& totals, int nCount, const std::string& sXName, bool bHideXName,
                 Label label) {
-    if (!gen.m_pChartGenerator || !gen.m_pReportData) {
-        KVSA_DEBUG_ERROR_HERE();
-        return false;
-    }
-    CChartGenerator& chart = *gen.m_pChartGenerator;
-    chart.mfn_v_Reset();
-    chart.mfn_v_SetReportOption(&rpt);
+    CChartGenerator* pChart = fn_p_StartPeriodChart(gen, rpt);
+    if (!pChart) return false;
+    CChartGenerator& chart = *pChart;
     static const char* const kKeys[] = {"Hits", "Visits", "Bandwidth", "Pageviews"};
     if (iType < emRDTHits || iType > emRDTPageViews) {
         KVSA_DEBUG_ERROR_HERE();
