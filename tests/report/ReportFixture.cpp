@@ -102,6 +102,14 @@ std::string Directory(const std::string& sPath) {
     return n == std::string::npos || n == 0 ? "/" : sPath.substr(0, n);
 }
 
+// Position of the fixture's one search engine in the program's list.
+size_t GoogleEnginePos() {
+    const auto& engines = CLogDataManager::X().mfn_x_GetWebLogOption().m_vecSearchEngine;
+    for (size_t i = 0; i < engines.size(); ++i)
+        if (engines[i].m_strName == "Google") return i;
+    return engines.size();
+}
+
 bool IsSpiderAgent(const char* pcszAgent) {
     CAgentNames names;
     CLogDataManager::X().mfn_v_ParseAgentStr(pcszAgent, names);
@@ -198,6 +206,10 @@ public:
         }
         const std::string sPhrase = Phrase(r.sReferrer);
         if (!sPhrase.empty()) visit.sPhrase = sPhrase;
+        // The search engine counts the request its referrer names.
+        const size_t nEngine = GoogleEnginePos();
+        if (!sPhrase.empty() && nEngine < m_Day.m_vecSearchEngine.size())
+            Count(m_Day.m_vecSearchEngine[nEngine], r.i64Bytes, pv, true);
         if (!visit.sPhrase.empty()) {
             CReferrerStatData& phrase = m_Day.m_mapSearchPhrase[visit.sPhrase.c_str()];
             Count(phrase, r.i64Bytes, pv, Once(visit, &phrase));

@@ -1,0 +1,28 @@
+#include "report/grids/ChartDays.h"
+
+#include "base/CharsetUtil.h"
+#include "base/Format.h"
+#include "report/ChartGenerator.h"
+#include "stats/WebReportData.h"
+
+namespace {
+CKTime DayAt(const CKTime& tmFirstDay, int j) { return tmFirstDay + CKTimeSpan(j, 0, 0, 0); }
+}  // namespace
+
+CChartDays::CChartDays(const CWebReportData& data) {
+    const CKTime& b = data.m_tmFirst;
+    const CKTime& e = data.m_tmLast;
+    m_tmFirstDay = CKTime(b.GetYear(), b.GetMonth(), b.GetDay(), 0, 0, 0, 0);
+    const CKTime tmLastMoment(e.GetYear(), e.GetMonth(), e.GetDay(), 23, 59, 59, 0);
+    const long nDays = (tmLastMoment - m_tmFirstDay).GetDays() + 1;
+    m_nDays = nDays > 0 ? static_cast<int>(nDays) : 0;
+}
+
+int CChartDays::mfn_i_GetDayIdx(int j) const { return DayAt(m_tmFirstDay, j).GetDayIdx(); }
+
+void CChartDays::mfn_v_SetXAxis(CChartGenerator& chart) const {
+    chart.mfn_v_SetXCount(m_nDays);
+    chart.mfn_v_SetType(m_nDays <= 1 ? emCTColumn : emCTLine);
+    for (int j = 0; j < m_nDays; ++j)
+        chart.mfn_b_SetXCoordinateName(j, CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_FormatDate(DayAt(m_tmFirstDay, j), 0)));
+}

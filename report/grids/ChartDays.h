@@ -1,0 +1,28 @@
+// The X axis of a daily chart: one point per calendar day from the date of
+// the period's first record to the date of its last, both included (a
+// period from 23:50 one day to 00:10 the next has two days). Labels are the
+// date text of style 0 in UTF-8; a chart of one day (or none) is a column
+// chart, a longer one a line chart.
+#pragma once
+
+#include <string>
+
+#include "base/KTime.h"
+
+class CChartGenerator;
+class CWebReportData;
+
+class CChartDays {
+public:
+    explicit CChartDays(const CWebReportData& data);
+
+    int mfn_i_GetCount() const { return m_nDays; }
+    // The day index (YYYYMMDD) of point j.
+    int mfn_i_GetDayIdx(int j) const;
+    // X count, chart type and the date label of every point.
+    void mfn_v_SetXAxis(CChartGenerator& chart) const;
+
+private:
+    CKTime m_tmFirstDay;  // 00:00:00 of the first date
+    int m_nDays = 0;
+};
