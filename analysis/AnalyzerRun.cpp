@@ -217,6 +217,8 @@ void CLogFileAnalyzer::mfn_v_BuildSpiderName2IdxMap() {
     m_mapSpiderName2Idx.clear();
     const kvector<CAgentSpecialData>& spiders = g_pDataManager->mfn_x_GetWebLogOption().mfn_x_GetSpiderArray();
     for (size_t i = 0; i < spiders.size(); ++i) m_mapSpiderName2Idx[spiders[i].m_strName] = static_cast<int>(i);
+    // Cached agent classes carry spider indexes: they are stale now.
+    mfn_v_ResetAgentCache();
 }
 
 int CLogFileAnalyzer::mfn_i_GetSpiderIdxByName(const std::string& sName) {
