@@ -102,6 +102,17 @@ std::string Directory(const std::string& sPath) {
     return n == std::string::npos || n == 0 ? "/" : sPath.substr(0, n);
 }
 
+// The host of an http:// or https:// address; "" for any other text.
+std::string HostOf(const std::string& sURL) {
+    for (const char* pcszScheme : {"http://", "https://"}) {
+        const std::string sScheme = pcszScheme;
+        if (sURL.compare(0, sScheme.size(), sScheme) != 0) continue;
+        const size_t nEnd = sURL.find('/', sScheme.size());
+        return sURL.substr(sScheme.size(), nEnd == std::string::npos ? std::string::npos : nEnd - sScheme.size());
+    }
+    return {};
+}
+
 bool IsSpiderAgent(const char* pcszAgent) {
     CAgentNames names;
     CLogDataManager::X().mfn_v_ParseAgentStr(pcszAgent, names);
@@ -117,7 +128,8 @@ struct SVisit {
 
 class CDayCounter {
 public:
-    explicit CDayCounter(CExDayStatData& day) : m_Day(day) {}
+    // sSiteURL: the project's site address ("" when it has none).
+    CDayCounter(CExDayStatData& day, const std::string& sSiteURL) : m_Day(day), m_sSiteHost(HostOf(sSiteURL)) {}
 
     void CountRequest(const SFixtureRequest& r) {
         const CKTime t = TimeOf(r);
@@ -178,6 +190,15 @@ public:
             errFile.m_i64Hits += 1;
             errFile.m_mapReferrer[r.sReferrer.c_str()].m_i64Hits += 1;
         }
+        // A file other than a page referred from another site is stolen
+        // (only a project with a site address can tell).
+        const std::string sRefHost = HostOf(r.sReferrer);
+        if (!m_sSiteHost.empty() && iType != 0 && !sRefHost.empty() && sRefHost != m_sSiteHost) {
+            CFileReferrerStataData& obj = m_Day.m_mapFileReferrer[r.sPath.c_str()];
+            Count(obj, r.i64Bytes, 0, Once(visit, &obj));
+            CWebBaseStatData& pair = obj.m_mapReferrer[r.sReferrer.c_str()];
+            Count(pair, r.i64Bytes, 0, Once(visit, &pair));
+        }
         const std::string sPhrase = Phrase(r.sReferrer);
         if (!sPhrase.empty()) visit.sPhrase = sPhrase;
         if (!visit.sPhrase.empty()) {
@@ -216,6 +237,7 @@ private:
     static bool Once(SVisit& visit, const void* p) { return visit.setVisited.insert(p).second; }
 
     CExDayStatData& m_Day;
+    std::string m_sSiteHost;
     std::map<std::string, SVisit> m_mapVisit;
 };
 
@@ -259,7 +281,7 @@ void fn_v_FillPeriod(CWebReportData& period, const SFixtureSetup& setup, EReport
     for (size_t i = 0; i < log.size();) {
         CExDayStatData day;
         day.mfn_v_Init(setup.project, setup.profile);
-        CDayCounter counter(day);
+        CDayCounter counter(day, setup.project.mfn_s_GetSiteURL());
         const int iDay = log[i].iDay;
         for (; i < log.size() && log[i].iDay == iDay; ++i) counter.CountRequest(log[i]);
         counter.Finish();
