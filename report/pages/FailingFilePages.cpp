@@ -22,6 +22,7 @@
 #include "report/grids/GridShares.h"
 #include "report/pages/FileReferrerPairs.h"
 #include "report/pages/PageRows.h"
+#include "report/pages/PageWriters.h"
 
 namespace {
 
@@ -59,19 +60,15 @@ bool fn_b_GenerateErrFileReport(CReportGenerator& gen, CReportOption& rpt, CKFil
         KVSA_DEBUG_ERROR_MSG(fn_s_Format("no failing-file page for report %d", static_cast<int>(rpt.mfn_e_GetReportID())));
         return false;
     }
-    if (!gen.m_pReportData || !gen.m_pGridGenerator) {
-        KVSA_DEBUG_ERROR_HERE();
-        return false;
-    }
+    CGridGenerator* pGrid = fn_p_StartPageGrid(gen, rpt, kUnit, __LINE__);
+    if (!pGrid) return false;
     kvector<CFailingFileItem>& rows = fn_x_GetFailingRequestRows(gen, eClass);
     const size_t nWanted = static_cast<size_t>(std::max(rpt.mfn_i_GetItemCount(), 0));
     const int n = static_cast<int>(std::min(nWanted, rows.size()));
     if (n < 1) return true;
     fn_v_RankFailingFileRows(rows, static_cast<size_t>(n));
 
-    CGridGenerator& grid = *gen.m_pGridGenerator;
-    grid.mfn_v_Reset();
-    grid.mfn_v_SetReportOption(&rpt);
+    CGridGenerator& grid = *pGrid;
     grid.mfn_v_AddCol("", "", "", true, true);
     const bool bNotFound = eClass == emFCNotFound;
     if (bNotFound) {

@@ -35,24 +35,30 @@ struct CFileReferrerOrder {
     }
 };
 
+// Calls f(file node, referrer node) for every referrer of every file of a
+// file table, in table order.
+template <class F>
+void ForEachFileReferrer(CFileReferrerMap& files, F f) {
+    for (CFileReferrerMap::CAssoc* pFile = files.mfn_p_GetFirstAssoc(); pFile; pFile = files.mfn_p_GetNextAssoc(pFile)) {
+        CBaseStatMap& refs = pFile->value.m_mapReferrer;
+        for (CBaseStatMap::CAssoc* pRef = refs.mfn_p_GetFirstAssoc(); pRef; pRef = refs.mfn_p_GetNextAssoc(pRef))
+            f(pFile, pRef);
+    }
+}
+
 void CollectTable(CErrorMap& map, bool bWindows, SFailingFileRows& out) {
     for (CErrorMap::CAssoc* pCode = map.mfn_p_GetFirstAssoc(); pCode; pCode = map.mfn_p_GetNextAssoc(pCode)) {
         const int iClass = bWindows ? emFCWindows : fn_i_GetHTTPFailureClass(pCode->key.c_str());
         if (iClass < 0) continue;
         kvector<CFailingFileItem>& rows = out.aRows[iClass];
-        CFileReferrerMap& files = pCode->value.m_mapFile;
-        for (CFileReferrerMap::CAssoc* pFile = files.mfn_p_GetFirstAssoc(); pFile;
-             pFile = files.mfn_p_GetNextAssoc(pFile)) {
-            CBaseStatMap& refs = pFile->value.m_mapReferrer;
-            for (CBaseStatMap::CAssoc* pRef = refs.mfn_p_GetFirstAssoc(); pRef; pRef = refs.mfn_p_GetNextAssoc(pRef)) {
-                CFailingFileItem item;
-                item.m_pData = &pRef->value;
-                item.m_Payload1 = pCode;
-                item.m_Payload2 = pFile;
-                item.m_Payload3 = pRef;
-                rows.push_back(item);
-            }
-        }
+        ForEachFileReferrer(pCode->value.m_mapFile, [&](CFileReferrerMap::CAssoc* pFile, CBaseStatMap::CAssoc* pRef) {
+            CFailingFileItem item;
+            item.m_pData = &pRef->value;
+            item.m_Payload1 = pCode;
+            item.m_Payload2 = pFile;
+            item.m_Payload3 = pRef;
+            rows.push_back(item);
+        });
     }
 }
 
@@ -88,16 +94,13 @@ void fn_v_RankFailingFileRows(kvector<CFailingFileItem>& vec, size_t nTop) {
 kvector<CFileReferrerItem> fn_x_CollectFileReferrerPairs(CFileReferrerMap& map) {
     kvector<CFileReferrerItem> vec;
     vec.reserve(100000);
-    for (CFileReferrerMap::CAssoc* pFile = map.mfn_p_GetFirstAssoc(); pFile; pFile = map.mfn_p_GetNextAssoc(pFile)) {
-        CBaseStatMap& refs = pFile->value.m_mapReferrer;
-        for (CBaseStatMap::CAssoc* pRef = refs.mfn_p_GetFirstAssoc(); pRef; pRef = refs.mfn_p_GetNextAssoc(pRef)) {
-            CFileReferrerItem item;
-            item.m_pData = &pRef->value;
-            item.m_Payload1 = pRef;
-            item.m_Payload2 = pFile;
-            vec.push_back(item);
-        }
-    }
+    ForEachFileReferrer(map, [&](CFileReferrerMap::CAssoc* pFile, CBaseStatMap::CAssoc* pRef) {
+        CFileReferrerItem item;
+        item.m_pData = &pRef->value;
+        item.m_Payload1 = pRef;
+        item.m_Payload2 = pFile;
+        vec.push_back(item);
+    });
     return vec;
 }
 

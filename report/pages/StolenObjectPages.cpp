@@ -23,9 +23,10 @@
 #include "report/LanguageManager.h"
 #include "report/ReportGenerator.h"
 #include "report/ReportPresence.h"
-#include "report/grids/TopRanking.h"
+#include "report/grids/MapTopGrid.h"
 #include "report/pages/FileReferrerPairs.h"
 #include "report/pages/PageRows.h"
+#include "report/pages/PageWriters.h"
 #include "store/StatDataManager.h"
 
 namespace {
@@ -46,13 +47,9 @@ std::string Link(const std::string& sTarget, const std::string& sText) {
 size_t ItemCount(const CReportOption& rpt) { return static_cast<size_t>(std::max(rpt.mfn_i_GetItemCount(), 0)); }
 
 bool fn_b_GenerateStolenObjectStaticReport(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int /*iArg*/) {
-    if (!gen.m_pReportData || !gen.m_pGridGenerator) {
-        KVSA_DEBUG_ERROR_HERE();
-        return false;
-    }
-    CGridGenerator& grid = *gen.m_pGridGenerator;
-    grid.mfn_v_Reset();
-    grid.mfn_v_SetReportOption(&rpt);
+    CGridGenerator* pGrid = fn_p_StartPageGrid(gen, rpt, kUnit, __LINE__);
+    if (!pGrid) return false;
+    CGridGenerator& grid = *pGrid;
     grid.mfn_v_AddCol("", "", "", true, true);
     grid.mfn_v_AddCol("Object/Referrer", "", "left", false, true);
     for (const char* pcszHead : {"Hits", "Visits", "Bandwidth"}) grid.mfn_v_AddCol(pcszHead, "", "", true, true);
@@ -110,28 +107,16 @@ SObjectMeasure MeasureOf(ERptSortFieldType eSort) {
     }
 }
 
+// The top grids' ranking of the four measures; other fields rank by hits.
 void RankObjects(CFileReferrerMap& map, kvector<CFileReferrerMap::CAssoc*>& vec, size_t nTop, ERptSortFieldType e) {
-    using T = CFileReferrerStataData;
-    switch (e) {
-        case emRSFTVisits: fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByVisits<T>()); break;
-        case emRSFTBandwidth:
-            fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByBandWidth<T>());
-            break;
-        case emRSFTPageviews:
-            fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByPageview<T>());
-            break;
-        default: fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByHits<T>()); break;
-    }
+    const bool bServed = e == emRSFTVisits || e == emRSFTBandwidth || e == emRSFTPageviews;
+    kvsa_detail::RankTopGridNodes(map, vec, nTop, bServed ? e : emRSFTHits);
 }
 
 bool fn_b_GenerateStolenObjectReport(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int /*iArg*/) {
-    if (!gen.m_pReportData || !gen.m_pChartGenerator) {
-        KVSA_DEBUG_ERROR_HERE();
-        return false;
-    }
-    CChartGenerator& chart = *gen.m_pChartGenerator;
-    chart.mfn_v_Reset();
-    chart.mfn_v_SetReportOption(&rpt);
+    CChartGenerator* pChart = fn_p_StartPageChart(gen, rpt, kUnit, __LINE__);
+    if (!pChart) return false;
+    CChartGenerator& chart = *pChart;
     const SObjectMeasure m = MeasureOf(rpt.mfn_e_GetSortFieldType());
     const std::string sSeries = CLanguageManager::mfn_x_GetInstance().mfn_s_Query("Field", m.pcszName);
     if (m.bUnitIsName) chart.mfn_v_SetYUnitName(sSeries);

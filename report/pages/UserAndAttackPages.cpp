@@ -25,6 +25,7 @@
 #include "report/ReportPresence.h"
 #include "report/grids/MapTopGrid.h"
 #include "report/pages/PageRows.h"
+#include "report/pages/PageWriters.h"
 #include "stats/WebReportData.h"
 #include "store/LogDataManager.h"
 
@@ -99,13 +100,9 @@ std::string AttackerCell(const std::string& sAttacker, const CIPInfo& ip, const 
 
 bool fn_b_GenerateMostRecentServerAttackStaticReport(CReportGenerator& gen, CReportOption& rpt, CKFile& file,
                                                      int /*iArg*/) {
-    if (!gen.m_pReportData || !gen.m_pGridGenerator) {
-        KVSA_DEBUG_ERROR_HERE();
-        return false;
-    }
-    CGridGenerator& grid = *gen.m_pGridGenerator;
-    grid.mfn_v_Reset();
-    grid.mfn_v_SetReportOption(&rpt);
+    CGridGenerator* pGrid = fn_p_StartPageGrid(gen, rpt, kUnit, __LINE__);
+    if (!pGrid) return false;
+    CGridGenerator& grid = *pGrid;
     for (const char* pcszHead : {"Type", "Attacker", "Country/Region", "Time"})
         grid.mfn_v_AddCol(pcszHead, "", "left", true, true);
 

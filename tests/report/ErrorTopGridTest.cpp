@@ -11,12 +11,6 @@ using namespace reportfixture;
 
 namespace {
 
-std::string Join(const std::vector<std::string>& v) {
-    std::string s;
-    for (size_t i = 0; i < v.size(); ++i) s += (i ? "|" : "") + v[i];
-    return s;
-}
-
 // Replaces a status table with codes of the given hits; the period's total
 // of that table becomes their sum.
 void SetCodes(CErrorMap& map, int64_t& i64Total, std::initializer_list<std::pair<const char*, int64_t>> codes) {
@@ -42,16 +36,16 @@ TEST(ErrorTopGrid, ShowsCodeAndMessageWithSharesOfTheFailedRequests) {
     for (const auto& c : cases) {
         const CTableCells rows = fn_x_ParseTable(page.Render(fn_x_GetTopGridRows(), c.iReportID, 1, c.eSort));
         ASSERT_EQ(rows.size(), 4u) << c.iReportID;
-        EXPECT_EQ(Join(rows[0]), std::string("|") + c.pcszHead + "|Hits|% of Total");
-        EXPECT_EQ(Join(rows[1]), "1|404.2 File or directory not found: Lockdown policy prevents this request|6|60.00%");
-        EXPECT_EQ(Join(rows[2]), "|Subtotal|6|60.00%");
-        EXPECT_EQ(Join(rows[3]), "|Total|10|100.00%");
+        EXPECT_EQ(fn_s_JoinCells(rows[0]), std::string("|") + c.pcszHead + "|Hits|% of Total");
+        EXPECT_EQ(fn_s_JoinCells(rows[1]), "1|404.2 File or directory not found: Lockdown policy prevents this request|6|60.00%");
+        EXPECT_EQ(fn_s_JoinCells(rows[2]), "|Subtotal|6|60.00%");
+        EXPECT_EQ(fn_s_JoinCells(rows[3]), "|Total|10|100.00%");
     }
     // Every code shown: the Subtotal is the Total.
     const CTableCells all = fn_x_ParseTable(page.Render(fn_x_GetTopGridRows(), 125, 50));
     ASSERT_EQ(all.size(), 6u);
-    EXPECT_EQ(Join(all[3]), "3|403 Forbidden|1|10.00%");
-    EXPECT_EQ(Join(all[4]), "|Subtotal|10|100.00%");
+    EXPECT_EQ(fn_s_JoinCells(all[3]), "3|403 Forbidden|1|10.00%");
+    EXPECT_EQ(fn_s_JoinCells(all[4]), "|Subtotal|10|100.00%");
 }
 
 TEST(ErrorTopGrid, WindowsErrorsShareTheirOwnTotalAndKeysAreEscaped) {
@@ -60,10 +54,10 @@ TEST(ErrorTopGrid, WindowsErrorsShareTheirOwnTotalAndKeysAreEscaped) {
     const std::string sPage = page.Render(fn_x_GetTopGridRows(), 126);
     const CTableCells rows = fn_x_ParseTable(sPage);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(Join(rows[0]), "|Windows Error|Hits|% of Total");
-    EXPECT_EQ(Join(rows[1]), "1|64 |3|75.00%");
+    EXPECT_EQ(fn_s_JoinCells(rows[0]), "|Windows Error|Hits|% of Total");
+    EXPECT_EQ(fn_s_JoinCells(rows[1]), "1|64 |3|75.00%");
     EXPECT_EQ(rows[2][1], "&lt;b&gt;&quot; ");
-    EXPECT_EQ(Join(rows[4]), "|Total|4|100.00%");
+    EXPECT_EQ(fn_s_JoinCells(rows[4]), "|Total|4|100.00%");
     EXPECT_EQ(sPage.find("<b>"), std::string::npos);
 }
 
@@ -71,7 +65,7 @@ TEST(ErrorTopGrid, TheFixtureListsItsNotFoundRequests) {
     CBuilderPage page;
     const CTableCells rows = fn_x_ParseTable(page.Render(fn_x_GetTopGridRows(), 219, 10, emRSFTPageviews));
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(Join(rows[1]), "1|404 Not Found|2|100.00%");
+    EXPECT_EQ(fn_s_JoinCells(rows[1]), "1|404 Not Found|2|100.00%");
     // Nothing to rank: no table.
     page.period.m_mapHTTPError.RemoveAll();
     EXPECT_EQ(page.Render(fn_x_GetTopGridRows(), 125), "");

@@ -11,12 +11,6 @@ using namespace reportfixture;
 
 namespace {
 
-std::string Join(const std::vector<std::string>& v) {
-    std::string s;
-    for (size_t i = 0; i < v.size(); ++i) s += (i ? "|" : "") + v[i];
-    return s;
-}
-
 void AddFailure(CErrorMap& map, const char* pcszCode, const char* pcszURL, const char* pcszReferrer, int64_t hits) {
     CErrorStatData& code = map[pcszCode];
     code.m_i64Hits += hits;
@@ -33,10 +27,10 @@ TEST(FailingFilePage, NotFoundRowsShowTheURLAndItsReferrerWithShares) {
     CBuilderPage page;
     const CTableCells rows = Table(page, 127);
     ASSERT_EQ(rows.size(), 3u);  // heads and two rows, no summary rows
-    EXPECT_EQ(Join(rows[0]), "|Target URL/Referrer|Hits|% of &nbsp;Total");
+    EXPECT_EQ(fn_s_JoinCells(rows[0]), "|Target URL/Referrer|Hits|% of &nbsp;Total");
     // Equal hits: by URL. Without a referrer the URL stands alone.
-    EXPECT_EQ(Join(rows[1]), "1|/missing.html|1|50.00%");
-    EXPECT_EQ(Join(rows[2]),
+    EXPECT_EQ(fn_s_JoinCells(rows[1]), "1|/missing.html|1|50.00%");
+    EXPECT_EQ(fn_s_JoinCells(rows[2]),
               "2|/products/old.html&nbsp;<br>\n&nbsp;<a href=\"http://www.example.com/products/list.html\" "
               "target=_blank>http://www.example.com/ products/ list.html</a>|1|50.00%");
     // Shares are of every failed request, not only the 404s.
@@ -64,7 +58,7 @@ TEST(FailingFilePage, EachPageListsItsCodes) {
 
     const CTableCells client = Table(page, 130);
     ASSERT_EQ(client.size(), 4u);
-    EXPECT_EQ(Join(client[0]), "|Errors|Target URL/Referrer|Hits");
+    EXPECT_EQ(fn_s_JoinCells(client[0]), "|Errors|Target URL/Referrer|Hits");
     EXPECT_EQ(client[1][1], "403<br>&nbsp;Forbidden");
     for (size_t r = 1; r < 4; ++r) EXPECT_EQ(client[r][3], std::to_string(4 - r)) << r;
 
@@ -74,8 +68,8 @@ TEST(FailingFilePage, EachPageListsItsCodes) {
 
     const CTableCells windows = Table(page, 132);
     ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(Join(windows[0]), "|Windows Error|Target URL/Referrer|Hits");
-    EXPECT_EQ(Join(windows[1]), "1|5<br>&nbsp;|/f|1");
+    EXPECT_EQ(fn_s_JoinCells(windows[0]), "|Windows Error|Target URL/Referrer|Hits");
+    EXPECT_EQ(fn_s_JoinCells(windows[1]), "1|5<br>&nbsp;|/f|1");
 
     // The item count caps the rows; 0 writes no table.
     EXPECT_EQ(Table(page, 130, 2).size(), 3u);

@@ -11,12 +11,6 @@ using namespace reportfixture;
 
 namespace {
 
-std::string Join(const std::vector<std::string>& v) {
-    std::string s;
-    for (size_t i = 0; i < v.size(); ++i) s += (i ? "|" : "") + v[i];
-    return s;
-}
-
 void AddPair(CWebReportData& period, const char* pcszObject, const char* pcszReferrer, int64_t hits, int64_t visits,
              int64_t bandwidth) {
     CFileReferrerStataData& obj = period.m_mapFileReferrer[pcszObject];
@@ -37,13 +31,13 @@ TEST(StolenObjectPage, LinksTheObjectOnTheSiteAboveItsReferrer) {
     CBuilderPage page;
     const CTableCells rows = Table(page);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(Join(rows[0]), "|Object/Referrer|Hits|Visits|Bandwidth");
-    EXPECT_EQ(Join(rows[1]),
+    EXPECT_EQ(fn_s_JoinCells(rows[0]), "|Object/Referrer|Hits|Visits|Bandwidth");
+    EXPECT_EQ(fn_s_JoinCells(rows[1]),
               "1|<a href=\"http://www.example.com/images/photo.jpg\" target=_blank>/images/photo.jpg</a>&nbsp;<br>\n"
               "&nbsp;<a href=\"http://blog.example.net/post.html\" target=_blank>http://blog.example.net/ "
               "post.html</a>|1|1|7.81&nbsp;KB");
-    EXPECT_EQ(Join(rows[2]), "|Subtotal|1|N/A|7.81&nbsp;KB");
-    EXPECT_EQ(Join(rows[3]), "|Total|1|N/A|7.81&nbsp;KB");
+    EXPECT_EQ(fn_s_JoinCells(rows[2]), "|Subtotal|1|N/A|7.81&nbsp;KB");
+    EXPECT_EQ(fn_s_JoinCells(rows[3]), "|Total|1|N/A|7.81&nbsp;KB");
 }
 
 TEST(StolenObjectPage, OneRowPerReferrerRankedByTheSortFieldOrHits) {
@@ -66,8 +60,8 @@ TEST(StolenObjectPage, OneRowPerReferrerRankedByTheSortFieldOrHits) {
     EXPECT_EQ(order(emRSFTPageviews), "213");
     const CTableCells rows = Table(page, 2, emRSFTHits);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(Join(rows[3]), "|Subtotal|5|N/A|400&nbsp;Bytes");
-    EXPECT_EQ(Join(rows[4]), "|Total|7|N/A|600&nbsp;Bytes");
+    EXPECT_EQ(fn_s_JoinCells(rows[3]), "|Subtotal|5|N/A|400&nbsp;Bytes");
+    EXPECT_EQ(fn_s_JoinCells(rows[4]), "|Total|7|N/A|600&nbsp;Bytes");
 }
 
 TEST(StolenObjectPage, WithoutSiteAddressTheObjectLinksToItsPath) {

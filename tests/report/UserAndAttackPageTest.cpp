@@ -11,12 +11,6 @@ using namespace reportfixture;
 
 namespace {
 
-std::string Join(const std::vector<std::string>& v) {
-    std::string s;
-    for (size_t i = 0; i < v.size(); ++i) s += (i ? "|" : "") + v[i];
-    return s;
-}
-
 CTableCells Table(CBuilderPage& page, int iReportID, int nItems = 50, ERptSortFieldType e = emRSFTVisits) {
     return fn_x_ParseTable(page.Render(fn_x_GetUserAndAttackRows(), iReportID, nItems, e));
 }
@@ -27,10 +21,10 @@ TEST(AuthUserPage, ShowsTrafficAndStayWithTheUserSumAsTotal) {
     page.period.m_TotalData.m_sumUser.m_i64StayLength = 4000;
     const CTableCells rows = Table(page, 44);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(Join(rows[0]), "|User Name|Hits|Visits|Bandwidth|Stay Length");
-    EXPECT_EQ(Join(rows[1]), "1|alice|3|2|21.48&nbsp;KB|1:06:40");
-    EXPECT_EQ(Join(rows[2]), "|Subtotal|3|2|21.48&nbsp;KB|1:06:40");
-    EXPECT_EQ(Join(rows[3]), "|Total|3|2|21.48&nbsp;KB|1:06:40");
+    EXPECT_EQ(fn_s_JoinCells(rows[0]), "|User Name|Hits|Visits|Bandwidth|Stay Length");
+    EXPECT_EQ(fn_s_JoinCells(rows[1]), "1|alice|3|2|21.48&nbsp;KB|1:06:40");
+    EXPECT_EQ(fn_s_JoinCells(rows[2]), "|Subtotal|3|2|21.48&nbsp;KB|1:06:40");
+    EXPECT_EQ(fn_s_JoinCells(rows[3]), "|Total|3|2|21.48&nbsp;KB|1:06:40");
 }
 
 TEST(AuthUserPage, RanksByTheSortFieldAndTotalsEveryUser) {
@@ -51,7 +45,7 @@ TEST(AuthUserPage, RanksByTheSortFieldAndTotalsEveryUser) {
     ASSERT_EQ(top.size(), 6u);
     EXPECT_EQ(top[1][1], "u9");
     EXPECT_EQ(top[3][1], "u5");
-    EXPECT_EQ(Join(top[4]).substr(0, 13), "|Subtotal|51|");
+    EXPECT_EQ(fn_s_JoinCells(top[4]).substr(0, 13), "|Subtotal|51|");
     EXPECT_EQ(top[5][2], "145");
     // Only the five users with page views rank under page views.
     EXPECT_EQ(Table(page, 44, 50, emRSFTPageviews).size(), 8u);
@@ -110,9 +104,9 @@ TEST_F(AttackPage, ShowsTheNewestEpisodesOldestFirst) {
     for (int i = 1; i <= 12; ++i) AddEpisode(page.period, "192.0.2.10", 7, i);
     const CTableCells rows = Table(page, 156, 5);
     ASSERT_EQ(rows.size(), 6u);  // heads and five rows, no summary rows
-    EXPECT_EQ(Join(rows[0]), "Type|Attacker|Country/Region|Time");
+    EXPECT_EQ(fn_s_JoinCells(rows[0]), "Type|Attacker|Country/Region|Time");
     // No location database here: the country is unknown, the row stays.
-    EXPECT_EQ(Join(rows[1]), "Code Red|192.0.2.10|Unknown|" + fn_s_FormatTime(CKTime(2024, 3, 4, 10, 8, 0, 0)));
+    EXPECT_EQ(fn_s_JoinCells(rows[1]), "Code Red|192.0.2.10|Unknown|" + fn_s_FormatTime(CKTime(2024, 3, 4, 10, 8, 0, 0)));
     EXPECT_EQ(rows[5][3], fn_s_FormatTime(CKTime(2024, 3, 4, 10, 12, 0, 0)));
     // No episode: the heads alone.
     page.period.m_vecServerAttack.clear();
@@ -130,7 +124,7 @@ TEST_F(AttackPage, AttackerCellNamesDomainAndDepartmentAndEscapesEverything) {
     EXPECT_EQ(rows[1][0], "&lt;Nimda &quot;x&quot;&gt;");
     EXPECT_EQ(rows[1][1], "10.0.0.5<br>\n&nbsp;corp (Sales)");
     EXPECT_EQ(rows[2][1], "&lt;img src=x&gt;");
-    EXPECT_EQ(Join(rows[3]), "|||");
+    EXPECT_EQ(fn_s_JoinCells(rows[3]), "|||");
     EXPECT_EQ(sPage.find("<img"), std::string::npos);
     EXPECT_EQ(sPage.find("<Nimda"), std::string::npos);
 }
