@@ -38,6 +38,12 @@ TEST(StolenObjectPage, LinksTheObjectOnTheSiteAboveItsReferrer) {
               "post.html</a>|1|1|7.81&nbsp;KB");
     EXPECT_EQ(fn_s_JoinCells(rows[2]), "|Subtotal|1|N/A|7.81&nbsp;KB");
     EXPECT_EQ(fn_s_JoinCells(rows[3]), "|Total|1|N/A|7.81&nbsp;KB");
+
+    // The hostile twin's outside referrer stays inside its attribute.
+    CBuilderPage hostile(emRFLHostile);
+    const std::string sPage = hostile.Render(fn_x_GetStolenObjectRows(), 149);
+    EXPECT_NE(sPage.find("href=\"http://x.example/&quot;onmouseover=&quot;alert(1)\""), std::string::npos);
+    EXPECT_EQ(sPage.find("\"onmouseover"), std::string::npos);
 }
 
 TEST(StolenObjectPage, OneRowPerReferrerRankedByTheSortFieldOrHits) {
@@ -62,6 +68,12 @@ TEST(StolenObjectPage, OneRowPerReferrerRankedByTheSortFieldOrHits) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(fn_s_JoinCells(rows[3]), "|Subtotal|5|N/A|400&nbsp;Bytes");
     EXPECT_EQ(fn_s_JoinCells(rows[4]), "|Total|7|N/A|600&nbsp;Bytes");
+
+    // The one-shot form over any file table ranks the same way.
+    kvector<CFileReferrerItem> vec;
+    fn_v_GetFileReferrerSortedVector(page.period.m_mapFileReferrer, vec, emRSFTPageviews, 1);
+    ASSERT_EQ(vec.size(), 3u);
+    EXPECT_STREQ(vec[0].m_Payload1->key.c_str(), "http://p2.example/");
 }
 
 TEST(StolenObjectPage, WithoutSiteAddressTheObjectLinksToItsPath) {
