@@ -30,6 +30,7 @@
 #include "base/KVector.h"
 #include "report/PageMacro.h"
 #include "report/ReportFrameWriter.h"
+#include "report/ReportSetCache.h"
 
 class CChartGenerator;
 class CGridGenerator;
@@ -174,6 +175,8 @@ public:
     int m_nReportCount = 0;   // leaf reports with data in the set
     bool m_bHaveSpiderData = false;        // daily charts add a spider series
     bool m_bHaveStolenObjectData = false;  // daily charts add a stolen series
+    // Tables shared by the reports of the current set (emptied per set).
+    CReportSetCache m_SetCache;
 
 private:
     bool mfn_b_WalkPageNode(CReportOption& node, CProgressCallbackData& progress);
