@@ -5,9 +5,9 @@
 // Behaviour the reports and memory guards rely on:
 // - hash: h = h * 33 + (signed char)byte over the key (unsigned 32-bit);
 //   bucket = h % bucket count;
-// - bucket counts 17, 163, 683, 3001, 12007, 48017, 90523: the table grows
-//   one step when a new key arrives while count > bucket count, never past
-//   90523;
+// - bucket counts 17, 163, 683, 3001, 12007, 48017, 90523 and on by about
+//   four times up to 92,696,927 (MapSizing.h): the table grows one step when
+//   a new key arrives while count > bucket count;
 // - every successful lookup moves the found node to the front of its chain;
 // - iteration runs bucket by bucket, each chain from its front;
 // - entries are never removed one by one; RemoveAll empties the map and
@@ -25,8 +25,7 @@
 #include "base/FixedStrMapAllocator.h"
 #include "base/FixedStrMapKeyString.h"
 #include "base/KArchive.h"
-#include "base/KPlex.h"
-#include "base/MapSizing.h"
+#include "base/MapBuckets.h"
 
 // A signed 32-bit counter value, 0 by default; archived as that integer.
 struct CKInt {
@@ -69,8 +68,6 @@ public:
         CFixedStrMapKeyString key;
         VALUE value;
     };
-    // The node's alignment is checked where nodes are made (NewAssoc), so a
-    // value type may hold a map of itself (region and visit-path trees).
 
     kfixed_stringmap() = default;
     kfixed_stringmap(const kfixed_stringmap& o) { *this = o; }
@@ -81,7 +78,7 @@ public:
     kfixed_stringmap& operator=(const kfixed_stringmap& o) {
         if (this == &o) return *this;
         RemoveAll();
-        m_nHashTableSize = o.m_nHashTableSize;
+        m_b.m_nHashTableSize = o.m_b.m_nHashTableSize;
         for (CAssoc* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p)) GetAssoc(p->key.c_str())->value = p->value;
         return *this;
     }
@@ -94,24 +91,22 @@ public:
         if (!pcszKey) pcszKey = "";
         size_t nLen = 0;
         const unsigned int h = fn_dw_HashFixedStrMapKey(pcszKey, nLen);
-        if (!m_pHashTable) {
-            InitHashTable();
+        if (!m_b.m_pHashTable) {
+            m_b.InitHashTable();
         } else {
             if (CAssoc* p = Find(pcszKey, nLen, h)) return p;
-            if (m_nCount > m_nHashTableSize) mfn_v_AutoAdjustHashSize();
+            if (m_b.m_nCount > m_b.m_nHashTableSize) mfn_v_AutoAdjustHashSize();
         }
         CAssoc* p = NewAssoc(pcszKey, nLen);
         p->nHashValue = h;
-        CAssoc*& rHead = m_pHashTable[h % m_nHashTableSize];
-        p->pNext = rHead;
-        rHead = p;
+        m_b.LinkFront(p, h);
         return p;
     }
 
     // Find without inserting: the node or null. A found node moves to the
     // front of its chain. Allocates nothing.
     CAssoc* mfn_p_Lookup(const char* pcszKey) {
-        if (!m_pHashTable) return nullptr;
+        if (!m_b.m_pHashTable) return nullptr;
         if (!pcszKey) pcszKey = "";
         size_t nLen = 0;
         const unsigned int h = fn_dw_HashFixedStrMapKey(pcszKey, nLen);
@@ -123,16 +118,13 @@ public:
         return p != nullptr;
     }
 
-    unsigned int GetCount() const { return m_nCount; }
-    bool IsEmpty() const { return m_nCount == 0; }
-    unsigned int GetHashTableSize() const { return m_nHashTableSize; }
+    unsigned int GetCount() const { return m_b.m_nCount; }
+    bool IsEmpty() const { return m_b.m_nCount == 0; }
+    unsigned int GetHashTableSize() const { return m_b.m_nHashTableSize; }
 
     // Iteration in bucket order, each chain from its front; null at the end.
-    CAssoc* mfn_p_GetFirstAssoc() const { return FirstFrom(0); }
-    CAssoc* mfn_p_GetNextAssoc(const CAssoc* p) const {
-        if (p->pNext) return p->pNext;
-        return FirstFrom(p->nHashValue % m_nHashTableSize + 1);
-    }
+    CAssoc* mfn_p_GetFirstAssoc() const { return m_b.FirstFrom(0); }
+    CAssoc* mfn_p_GetNextAssoc(const CAssoc* p) const { return m_b.Next(p, HashOf); }
     class iterator {
     public:
         iterator(const kfixed_stringmap* pMap, CAssoc* p) : m_pMap(pMap), m_p(p) {}
@@ -155,93 +147,31 @@ public:
     // Destroys every entry and returns all memory to the arena; the bucket
     // count stays.
     void RemoveAll() {
-        if (m_pHashTable) {
-            for (unsigned int b = 0; b < m_nHashTableSize; ++b) {
-                for (CAssoc* p = m_pHashTable[b]; p;) {
-                    CAssoc* pNext = p->pNext;
-                    p->value.VALUE::~VALUE();  // the stored type itself, no virtual call
-                    p->key.~CFixedStrMapKeyString();
-                    p = pNext;
-                }
-            }
-            g_FixedStrMapAllocator.free(m_pHashTable);
-            m_pHashTable = nullptr;
-        }
-        m_nCount = 0;
-        m_pFreeList = nullptr;
-        if (m_pBlocks) m_pBlocks->FreeDataChain();
-        m_pBlocks = nullptr;
+        m_b.RemoveAll([](CAssoc& a) {
+            a.value.VALUE::~VALUE();  // the stored type itself, no virtual call
+            a.key.~CFixedStrMapKeyString();
+        });
     }
 
     // Grows the table one step along the ladder and redistributes the nodes
     // by their stored hashes.
-    void mfn_v_AutoAdjustHashSize() {
-        const unsigned int nNew = fn_dw_NextMapHashSize(m_nHashTableSize);
-        if (nNew == 0) return;
-        CAssoc** pNewTable = NewTable(nNew);
-        if (m_pHashTable) {
-            for (unsigned int b = 0; b < m_nHashTableSize; ++b) {
-                for (CAssoc* p = m_pHashTable[b]; p;) {
-                    CAssoc* pNext = p->pNext;
-                    CAssoc*& rHead = pNewTable[p->nHashValue % nNew];
-                    p->pNext = rHead;
-                    rHead = p;
-                    p = pNext;
-                }
-            }
-            g_FixedStrMapAllocator.free(m_pHashTable);
-        }
-        m_pHashTable = pNewTable;
-        m_nHashTableSize = nNew;
-    }
+    void mfn_v_AutoAdjustHashSize() { m_b.Grow(HashOf); }
 
 private:
+    static unsigned int HashOf(const CAssoc& a) { return a.nHashValue; }
+
     CAssoc* Find(const char* pcszKey, size_t nLen, unsigned int h) {
-        CAssoc** ppHead = &m_pHashTable[h % m_nHashTableSize];
-        CAssoc* pPrev = nullptr;
-        for (CAssoc* p = *ppHead; p; pPrev = p, p = p->pNext) {
-            if (p->nHashValue != h || p->key.mfn_n_GetLength() != nLen) continue;
-            const char* pText = p->key.mfn_pcsz_GetText();
-            if (!pText || std::memcmp(pText, pcszKey, nLen) != 0) continue;
-            if (pPrev) {
-                pPrev->pNext = p->pNext;
-                p->pNext = *ppHead;
-                *ppHead = p;
-            }
-            return p;
-        }
-        return nullptr;
+        return m_b.Find(h, [=](const CAssoc& a) {
+            if (a.nHashValue != h || a.key.mfn_n_GetLength() != nLen) return false;
+            const char* pText = a.key.mfn_pcsz_GetText();
+            return pText && std::memcmp(pText, pcszKey, nLen) == 0;
+        });
     }
-
-    CAssoc* FirstFrom(unsigned int b) const {
-        if (!m_pHashTable) return nullptr;
-        for (; b < m_nHashTableSize; ++b)
-            if (m_pHashTable[b]) return m_pHashTable[b];
-        return nullptr;
-    }
-
-    static CAssoc** NewTable(unsigned int n) {
-        auto** p = static_cast<CAssoc**>(g_FixedStrMapAllocator.mfn_p_MallocAligned(n * static_cast<unsigned int>(sizeof(CAssoc*))));
-        std::memset(p, 0, n * sizeof(CAssoc*));
-        return p;
-    }
-    void InitHashTable() { m_pHashTable = NewTable(m_nHashTableSize); }
 
     // A node from the free list (a new block first when it is empty) with
     // its key copied in and a default value; count grows by one.
     CAssoc* NewAssoc(const char* pcszKey, size_t nLen) {
-        static_assert(alignof(CAssoc) <= 8, "arena node blocks are 8-byte aligned");
-        if (!m_pFreeList) {
-            m_nBlockSize = static_cast<int>(fn_dw_MapBlockSize(m_nCount));
-            CKPlex* pBlock = CKPlex::Create(m_pBlocks, static_cast<unsigned int>(m_nBlockSize), sizeof(CAssoc));
-            auto* pNodes = static_cast<CAssoc*>(pBlock->data());
-            for (int i = m_nBlockSize - 1; i >= 0; --i) {
-                pNodes[i].pNext = m_pFreeList;
-                m_pFreeList = &pNodes[i];
-            }
-        }
-        CAssoc* p = m_pFreeList;
-        CAssoc* pNextFree = p->pNext;
+        CAssoc* p = m_b.PeekFreeNode();
         ::new (static_cast<void*>(&p->key)) CFixedStrMapKeyString();
         try {
             p->key.mfn_v_InitFrom(pcszKey, nLen);
@@ -250,15 +180,9 @@ private:
             p->key.~CFixedStrMapKeyString();
             throw;
         }
-        m_pFreeList = pNextFree;
-        ++m_nCount;
+        m_b.TakeFreeNode(p);
         return p;
     }
 
-    CAssoc** m_pHashTable = nullptr;
-    unsigned int m_nHashTableSize = kMapInitialHashSize;
-    unsigned int m_nCount = 0;
-    CAssoc* m_pFreeList = nullptr;
-    CKPlex* m_pBlocks = nullptr;
-    int m_nBlockSize = 16;
+    CMapBuckets<CAssoc, unsigned int> m_b;
 };

@@ -1,8 +1,8 @@
 // kfixed_stringmap under log-like keys: inserts of N distinct URL-like keys
 // (20-120 bytes), and 1,000,000 lookups of existing keys, skewed (log-uniform
 // ranks, close to Zipf with s = 1) and uniform. Reports ns per operation,
-// arena bytes per entry and chain lengths; the table stops growing at 90,523
-// buckets, so chains lengthen past ~90k keys.
+// arena bytes per entry and chain lengths (the table grows while the map
+// holds more entries than buckets, up to 92,696,927 buckets).
 //
 //   ./build/bench/bench_stringmap --benchmark_filter=Insert/100000
 #include <benchmark/benchmark.h>
@@ -154,8 +154,8 @@ void BM_LookupUniform(benchmark::State& state) { RunLookups(state, false); }
 }  // namespace
 
 BENCHMARK(BM_Insert)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Insert)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LookupSkewed)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LookupUniform)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Insert)->Arg(3000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LookupSkewed)->Arg(100000)->Arg(1000000)->Arg(3000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LookupUniform)->Arg(100000)->Arg(1000000)->Arg(3000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

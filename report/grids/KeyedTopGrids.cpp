@@ -145,11 +145,19 @@ void CKeyedTopGridColumns::mfn_v_SetTotalRow(CGridGenerator& grid, int nRow) con
 
 void CKeyedTopGridColumns::SetCounterCells(CGridGenerator& grid, int nRow, const CWebBaseStatSumData& c,
                                            bool bSummary) const {
-    const int64_t i64PeriodBW = m_Period.m_i64Bandwidth;
+    // Hits and their share of the period at nCol, nCol + 1.
+    const auto setHits = [&](int nCol) {
+        grid.mfn_v_SetNumber(nRow, nCol, c.m_i64Hits);
+        grid.mfn_v_SetPercent(nRow, nCol + 1, fn_d_Share(c.m_i64Hits, m_Period.m_i64Hits));
+    };
+    // Bandwidth and its share of the period's at nCol, nCol + 1.
+    const auto setBandwidth = [&](int nCol) {
+        grid.mfn_v_SetBandWidth(nRow, nCol, c.m_i64Bandwidth);
+        grid.mfn_v_SetPercent(nRow, nCol + 1, fn_d_BandwidthShare(c.m_i64Bandwidth, m_Period.m_i64Bandwidth));
+    };
     switch (m_Spec.eCols) {
         case emKGCShares:
-            grid.mfn_v_SetNumber(nRow, 2, c.m_i64Hits);
-            grid.mfn_v_SetPercent(nRow, 3, fn_d_Share(c.m_i64Hits, m_Period.m_i64Hits));
+            setHits(2);
             if (bSummary && m_Spec.bSummaryVisitsNA) {
                 grid.mfn_v_SetValue(nRow, 4, "N/A");
                 grid.mfn_v_SetValue(nRow, 5, "N/A");
@@ -157,22 +165,17 @@ void CKeyedTopGridColumns::SetCounterCells(CGridGenerator& grid, int nRow, const
                 grid.mfn_v_SetNumber(nRow, 4, c.m_i64Visits);
                 grid.mfn_v_SetPercent(nRow, 5, fn_d_Share(c.m_i64Visits, m_Period.m_i64Visits));
             }
-            grid.mfn_v_SetBandWidth(nRow, 6, c.m_i64Bandwidth);
-            grid.mfn_v_SetPercent(nRow, 7, fn_d_BandwidthShare(c.m_i64Bandwidth, i64PeriodBW));
+            setBandwidth(6);
             break;
         case emKGCPageviews:
-            grid.mfn_v_SetNumber(nRow, 2, c.m_i64Hits);
-            grid.mfn_v_SetPercent(nRow, 3, fn_d_Share(c.m_i64Hits, m_Period.m_i64Hits));
+            setHits(2);
             grid.mfn_v_SetNumber(nRow, 4, c.m_i64Visits);
             grid.mfn_v_SetNumber(nRow, 5, c.m_i64PageViews);
-            grid.mfn_v_SetBandWidth(nRow, 6, c.m_i64Bandwidth);
-            grid.mfn_v_SetPercent(nRow, 7, fn_d_BandwidthShare(c.m_i64Bandwidth, i64PeriodBW));
+            setBandwidth(6);
             break;
         case emKGCBandwidth:
-            grid.mfn_v_SetNumber(nRow, 2, c.m_i64Hits);
-            grid.mfn_v_SetPercent(nRow, 3, fn_d_Share(c.m_i64Hits, m_Period.m_i64Hits));
-            grid.mfn_v_SetBandWidth(nRow, 4, c.m_i64Bandwidth);
-            grid.mfn_v_SetPercent(nRow, 5, fn_d_BandwidthShare(c.m_i64Bandwidth, i64PeriodBW));
+            setHits(2);
+            setBandwidth(4);
             break;
         case emKGCSearches:
             grid.mfn_v_SetNumber(nRow, 2, c.m_i64Visits);

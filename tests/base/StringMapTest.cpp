@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,30 @@ TEST(StringMapSizing, Ladder) {
         unsigned int from, to;
     } cases[] = {
         {17, 163}, {37, 163}, {38, 683}, {163, 683}, {683, 3001}, {3001, 12007},
-        {12007, 48017}, {48017, 90523}, {90522, 90523}, {90523, 0},
+        {12007, 48017}, {48017, 90523}, {90522, 90523}, {90523, 362093}, {362093, 1448387},
+        {1448387, 5793553}, {5793553, 23174227}, {23174227, 92696927}, {92696927, 0}, {0xFFFFFFFFu, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(fn_dw_NextMapHashSize(c.from), c.to) << c.from;
+    // Every step is a prime about four times the one before, and the top
+    // table still fits one arena item (a signed 32-bit size word).
+    auto isPrime = [](unsigned int n) {
+        for (unsigned int d = 2; d * d <= n; ++d)
+            if (n % d == 0) return false;
+        return n > 1;
+    };
+    unsigned int nSteps = 0;
+    for (unsigned int n = kMapInitialHashSize; n; n = fn_dw_NextMapHashSize(n), ++nSteps) {
+        EXPECT_TRUE(isPrime(n)) << n;
+        const unsigned int nNext = fn_dw_NextMapHashSize(n);
+        if (!nNext) {
+            EXPECT_EQ(n, kMapMaxHashSize);
+        } else if (n >= 163) {
+            EXPECT_GT(nNext, n);
+            EXPECT_LE(nNext, 5u * n) << n;
+        }
+    }
+    EXPECT_EQ(nSteps, 12u);
+    EXPECT_LE(uint64_t{kMapMaxHashSize} * sizeof(void*), uint64_t{0x7FFFFFFF});
     struct Block {
         unsigned int count, nodes;
     } blocks[] = {{0, 16}, {31, 16}, {32, 32}, {95, 32}, {96, 96}, {287, 96}, {288, 288}, {863, 288}, {864, 864}};
@@ -74,7 +96,7 @@ TEST(StringMap, FirstInsertTakesTableBlockAndKey) {
     EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
 }
 
-TEST(StringMap, GrowsAtNineteenthKeyAndStopsAt90523) {
+TEST(StringMap, GrowsAtNineteenthKeyAndPast90523) {
     IntMap m;
     InsertNumbered(m, 18);
     EXPECT_EQ(m.GetHashTableSize(), 17u);
@@ -85,9 +107,13 @@ TEST(StringMap, GrowsAtNineteenthKeyAndStopsAt90523) {
     m["key164"] = 164;
     EXPECT_EQ(m.GetHashTableSize(), 683u);
 
+    // 90,523 buckets hold 90,524 keys; the next key grows the table.
     IntMap big;
-    InsertNumbered(big, 100000);
+    InsertNumbered(big, 90524);
     EXPECT_EQ(big.GetHashTableSize(), 90523u);
+    big["key90524"] = 90524;
+    EXPECT_EQ(big.GetHashTableSize(), 362093u);
+    InsertNumbered(big, 100000);
     EXPECT_EQ(big.GetCount(), 100000u);
     for (int i = 0; i < 100000; i += 997) {
         auto* p = big.mfn_p_Lookup(("key" + std::to_string(i)).c_str());
