@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/EventLogManager.h"
+#include "base/Format.h"
 #include "config/WebLogOption.h"
 #include "report/GridGenerator.h"
 #include "report/LanguageManager.h"

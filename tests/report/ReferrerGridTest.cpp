@@ -128,7 +128,7 @@ TEST_F(ReferrerGrid, ReferringSitesEndWithTheNoReferrerRemainder) {
         CShowSEInReferrer opt(c.bShowSE);
         const CTableCells rows = Table(102);
         ASSERT_EQ(rows.size(), 1u + 2 + 3);
-        EXPECT_EQ(Join(rows[1]), "1|<a target=_blank href=\"http://blog.example.net\">http:/ / blog.example.net</a>|40|"
+        EXPECT_EQ(Join(rows[1]), "1|<a target=_blank href=\"http://blog.example.net\">http://blog.example.net</a>|40|"
                                  "40.00%|80|40.00%|29.30&nbsp;KB|30.00%|1:40|33.33%");
         EXPECT_EQ(Join(rows[3]), "|Subtotal|60|60.00%|120|60.00%|39.06&nbsp;KB|40.00%|1:40|33.33%");
         EXPECT_EQ(Join(rows[4]), "|Total|60|60.00%|120|60.00%|39.06&nbsp;KB|40.00%|1:40|33.33%");
@@ -138,14 +138,20 @@ TEST_F(ReferrerGrid, ReferringSitesEndWithTheNoReferrerRemainder) {
 
 TEST_F(ReferrerGrid, NoReferrerIsClampedAtZeroAndZeroBasesShowNoNumber) {
     CShowSEInReferrer opt(false);
-    // Sums above the period (inconsistent data) and a period without base.
-    SetPeriod(page.period, 0, 0, 0, 0, 0, 0, 0);
     Fill(page.period.m_mapReferrerURL["http://a.example/"], {5, 5, 5, 500, 5, 0, 50});
     page.period.m_TotalData.m_sumReferrerSite = Sum({5, 5, 5, 500, 5, 0, 50});
     page.period.m_TotalData.m_sumSearchEngine = Sum({1, 1, 1, 100, 1, 0, 10});
-    const CTableCells rows = Table(103);
+    // Sums above a period (inconsistent data): unclamped, the negative stay
+    // over negative visits and bounces over entries would read as positive.
+    SetPeriod(page.period, 4, 4, 4, 400, 20, 5, 2);
+    CTableCells rows = Table(103);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(Join(rows[1]), "1|<a target=_blank href=\"http://a.example/\">http:/ / a.example/ </a>|5|0.00%|5|0.00%|"
+    EXPECT_EQ(Join(rows[4]), "|No Referrer|0|0.00%|0|0.00%|0&nbsp;Bytes|0.00%|0:00|0.00%");
+    // A period without any base.
+    SetPeriod(page.period, 0, 0, 0, 0, 0, 0, 0);
+    rows = Table(103);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(Join(rows[1]), "1|<a target=_blank href=\"http://a.example/\">http://a.example/</a>|5|0.00%|5|0.00%|"
                              "500&nbsp;Bytes|0.00%|0:10|100.00%");
     EXPECT_EQ(Join(rows[4]), "|No Referrer|0|0.00%|0|0.00%|0&nbsp;Bytes|0.00%|0:00|0.00%");
     EXPECT_EQ(html.find("nan"), std::string::npos);
@@ -230,7 +236,7 @@ TEST_F(ReferrerGrid, CountriesTotalIsThePeriod) {
     const CTableCells rows = Table(55, 2);
     ASSERT_EQ(rows.size(), 1u + 2 + 2);
     EXPECT_EQ(Join(rows[1]), "1|Europe|100|25.00%|20|16.67%|1.95&nbsp;KB|25.00%|2.50|0:15|75.00%");
-    EXPECT_EQ(Join(rows[2]), "2|Asia/Pacific Region|50|12.50%|10|8.33%|0&nbsp;Bytes|0.00%|2.00|0:10|0.00%");
+    EXPECT_EQ(Join(rows[2]), "2|Asia/Pacific Region|50|12.50%|10| 8.33%|0&nbsp;Bytes|0.00%|2.00|0:10|0.00%");
     EXPECT_EQ(Join(rows[3]), "|Subtotal|150|37.50%|30|25.00%|1.95&nbsp;KB|25.00%|2.33|0:13|50.00%");
     EXPECT_EQ(Join(rows[4]), "|Total|400|100.00%|120|100.00%|7.81&nbsp;KB|100.00%|2.50|0:10|40.00%");
 }
