@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "report/ReportGenerator.h"
+#include "report/SortHelpers.h"
 #include "stats/VisitPathItem.h"
 #include "stats/WebReportData.h"
 
@@ -89,13 +90,7 @@ void CVisitPathIndex::mfn_v_RankPathEnds(std::vector<uint32_t>& vec, size_t nTop
         const unsigned int hb = m_vecNode[b].pNode->m_dwHits;
         return ha != hb ? ha > hb : a < b;
     };
-    if (nTop >= vec.size()) {
-        std::sort(vec.begin(), vec.end(), cmp);
-        return;
-    }
-    const auto itCut = vec.begin() + static_cast<std::ptrdiff_t>(nTop);
-    std::nth_element(vec.begin(), itCut, vec.end(), cmp);
-    std::sort(vec.begin(), itCut, cmp);
+    kvsa_detail::SortRankingPrefix(vec, nTop, cmp);
 }
 
 const CVisitPathIndex& fn_x_GetVisitPathIndex(CReportGenerator& gen) {
