@@ -27,11 +27,12 @@ constexpr int kNodes = 1000000;
 // Visits over 2,000 pages, 1 to 20 pages each, until the tree holds kNodes
 // nodes; path-end counts small, so ties are common.
 const CWebReportData& Period() {
-    static CWebReportData* pPeriod = [] {
+    static CWebReportData* pPeriod = [] {  // kept for the whole run
         auto* p = new CWebReportData;
         std::mt19937 rng(7);
         std::vector<std::string> pages;
-        for (int i = 0; i < 2000; ++i) pages.push_back("/site/section" + std::to_string(i % 40) + "/page" + std::to_string(i) + ".html");
+        for (int i = 0; i < 2000; ++i)
+            pages.push_back("/site/section" + std::to_string(i % 40) + "/page" + std::to_string(i) + ".html");
         int nNodes = 1;
         while (nNodes < kNodes) {
             CWebVisitPathItem* pNode = &p->m_PathTree;
