@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -41,6 +42,7 @@ class CProjectData;
 class CReportOption;
 class CReportTemplate;
 class CStatDataManager;
+class CVisitPathIndex;
 class CWebReportData;
 struct SReportDispatchRow;
 
@@ -177,6 +179,9 @@ public:
     bool m_bHaveStolenObjectData = false;  // daily charts add a stolen series
     // Tables shared by the reports of the current set (emptied per set).
     CReportSetCache m_SetCache;
+    // The current set's visit-path index (report/pages/VisitPathIndex.h),
+    // made on first use by the path reports.
+    std::shared_ptr<CVisitPathIndex> m_pVisitPathIndex;
 
 private:
     bool mfn_b_WalkPageNode(CReportOption& node, CProgressCallbackData& progress);
