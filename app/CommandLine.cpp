@@ -8,6 +8,10 @@
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
+namespace {
+constexpr const char* kUnit = "VSACommandLineParameter";
+}  // namespace
+
 AnyOption g_AnyOption;
 CVSACommandLineParameter g_VSACommandLineParameter;
 
@@ -190,10 +194,7 @@ void CVSACommandLineParameter::mfn_v_Reset() {
 bool CVSACommandLineParameter::mfn_b_ParseCommandLine(const std::string& sText) {
     mfn_v_Reset();
     if (sText.empty()) return false;
-    if (g_bDebugMode) {
-        LOGDEBUG("%s(%d) : message: %s", "VSACommandLineParameter", __LINE__,
-                 fn_s_Format("parsing command line: %s", sText.c_str()).c_str());
-    }
+    KVSA_DEBUG_NOTICE(fn_s_Format("parsing command line: %s", sText.c_str()));
     mfn_b_GetParamValue(sText, "/project:", m_sProject);
     mfn_b_GetParamValue(sText, "/profile:", m_sProfile);
     mfn_b_GetParamValue(sText, "/output:", m_sOutput);

@@ -36,14 +36,6 @@ const char* Value(const char* pcszName, char cLetter = 0) {
 std::string Abs(const char* pcszPath) { return fn_s_GetAbsPath(pcszPath); }
 
 // Writes the error line and throws it, ending the task without analysis.
-[[noreturn]] void Fail(int iLine, const std::string& sMsg) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sMsg.c_str());
-    throw CKException(sMsg);
-}
-
 // The address of source n (1-based) or null.
 const char* SourceAddress(int n) {
     std::string sLong = "logfile" + std::to_string(n);
@@ -71,8 +63,8 @@ void ApplyCache(CServerLogCfgData& source, const char* pcszFolder) {
 
 void ReadDate(const char* pcszName, CKTime& t) {
     const char* v = g_AnyOption.getValue(pcszName);
-    if (!v) Fail(__LINE__, std::string(pcszName) == "startdate" ? "Missed startdate parameter." : "Missed enddate parameter.");
-    if (!fn_b_GetTimeFromDateStr(v, t)) Fail(__LINE__, fn_s_Format("%s is not valid date value", v));
+    if (!v) KVSA_THROW_ERROR(std::string(pcszName) == "startdate" ? "Missed startdate parameter." : "Missed enddate parameter.");
+    if (!fn_b_GetTimeFromDateStr(v, t)) KVSA_THROW_ERROR(fn_s_Format("%s is not valid date value", v));
 }
 
 }  // namespace
@@ -81,14 +73,14 @@ bool CAnalyzerApp::mfn_b_ProcessCommandLineAnalyzeTask() {
     std::unique_ptr<CProjectData> pProject;
     std::string sRunOnlyFolder;  // removed at the end of the task
     try {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : message: %s", kUnit, __LINE__, "Processing command line");
+        KVSA_DEBUG_NOTICE("Processing command line");
         m_aTaskItems.clear();
         CLogDataManager& dm = CLogDataManager::X();
         CWebLogOption& option = dm.mfn_x_GetWebLogOption();
 
         if (const char* pcszCmdFile = g_AnyOption.getValue("cmdfile")) {
             if (!g_AnyOption.processFile(Abs(pcszCmdFile).c_str()))
-                Fail(__LINE__, fn_s_Format("Failed in loading command file %s", pcszCmdFile));
+                KVSA_THROW_ERROR(fn_s_Format("Failed in loading command file %s", pcszCmdFile));
         }
 
         const char* pcszSource1 = SourceAddress(1);
@@ -190,12 +182,12 @@ bool CAnalyzerApp::mfn_b_ProcessCommandLineAnalyzeTask() {
         if (const char* v = g_AnyOption.getValue("hitfilter")) {
             delete profile.m_pHitsFilter;
             profile.m_pHitsFilter = nullptr;
-            if (!fn_b_ImportFilterFile(true, profile.m_pHitsFilter, Abs(v), sErr)) Fail(__LINE__, sErr);
+            if (!fn_b_ImportFilterFile(true, profile.m_pHitsFilter, Abs(v), sErr)) KVSA_THROW_ERROR(sErr);
         }
         if (const char* v = g_AnyOption.getValue("visitfilter")) {
             delete profile.m_pVisitorFilter;
             profile.m_pVisitorFilter = nullptr;
-            if (!fn_b_ImportFilterFile(false, profile.m_pVisitorFilter, Abs(v), sErr)) Fail(__LINE__, sErr);
+            if (!fn_b_ImportFilterFile(false, profile.m_pVisitorFilter, Abs(v), sErr)) KVSA_THROW_ERROR(sErr);
         }
 
         CReportDestinationOption& dest = profile.m_DestinationOption;
@@ -243,8 +235,7 @@ bool CAnalyzerApp::mfn_b_ProcessCommandLineAnalyzeTask() {
         if (!sRunOnlyFolder.empty()) fn_b_RemoveDir(sRunOnlyFolder);
         return true;
     } catch (...) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "Exception is catched in processing command line");
+        KVSA_DEBUG_ERROR_MSG("Exception is catched in processing command line");
         m_aTaskItems.clear();
         if (!sRunOnlyFolder.empty()) fn_b_RemoveDir(sRunOnlyFolder);
         return false;

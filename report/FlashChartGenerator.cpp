@@ -15,14 +15,6 @@ namespace {
 
 constexpr const char* kUnit = "FlashChartGenerator";
 
-void LogErrorHere(int nLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, nLine);
-}
-
-void LogErrorMessage(int nLine, const std::string& sMsg) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, nLine, sMsg.c_str());
-}
-
 // printf onto the end of out, any length.
 void Appendf(std::string& out, const char* pcszFormat, ...) __attribute__((format(printf, 2, 3)));
 void Appendf(std::string& out, const char* pcszFormat, ...) {
@@ -169,7 +161,7 @@ std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
     const int n = m_nXCount;
     int nType = m_nType;
     if (nType < emCTPie || nType > emCTBar) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         nType = emCTLine;
     }
     if (nType == emCTLine && n == 1) nType = emCTColumn;
@@ -253,13 +245,13 @@ std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
 
 bool CFlashChartGenerator::mfn_b_GenerateChart(const std::string& sFolder, CKFile& file) {
     if (!m_pReportOption) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     const std::string sPath = sFolder + m_pReportOption->mfn_s_GetReportChartFileName();
     CKFile chart;
     if (!chart.mfn_b_Open(sPath, "wb")) {
-        LogErrorMessage(__LINE__, fn_s_Format("failed in saving image file %s", sPath.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in saving image file %s", sPath.c_str()));
         return false;
     }
     if (m_pReportGenerator) m_pReportGenerator->mfn_v_AddRptFile(sPath);
@@ -275,11 +267,11 @@ bool CFlashChartGenerator::mfn_b_GenerateChart(const std::string& sFolder, CKFil
 
     if (!m_pReportGenerator) return true;
     if (!m_pReportGenerator->mfn_b_NewChart(*m_pReportOption, file)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (!m_pReportGenerator->mfn_b_EndChart(*m_pReportOption, file)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;
