@@ -36,10 +36,7 @@ CLinuxCPUPercentControler CAnalyzerApp::m_CPUPercentControler;
 CProgressCallbackData* CAnalyzerApp::m_pProgressCallback = nullptr;
 
 namespace {
-
 constexpr const char* kUnit = "analyzerapp";
-
-// "ERROR! <msg>" outside debug mode, with unit and line in debug mode.
 }  // namespace
 
 CAnalyzerApp::CAnalyzerApp() {
@@ -92,9 +89,11 @@ bool CAnalyzerApp::mfn_b_InitData() {
     mfn_v_InitLanguageSystem();
     srandom(static_cast<unsigned int>(clock()));
     CLogDataManager& dm = CLogDataManager::X();
-    if (!CReportTemplateManager::mfn_x_GetInstance().mfn_b_LoadReportTemplate(dm.mfn_s_GetAppDir() + "Template/")) {
-        KVSA_DEBUG_ERROR_HERE();
-    }
+    // Shown in every mode (debug mode is not yet taken from -g here); the run
+    // goes on and only a report run needs a template.
+    const std::string sTemplates = dm.mfn_s_GetAppDir() + "Template/";
+    if (!CReportTemplateManager::mfn_x_GetInstance().mfn_b_LoadReportTemplate(sTemplates))
+        KVSA_LOG_ERROR(fn_s_Format("failed in listing the report template folder %s", sTemplates.c_str()));
     m_sDataFilePath = dm.mfn_s_GetDataDir() + "kvsa.ml";
     dm.mfn_e_LoadDataFile(m_sDataFilePath);
     InitNumberLocale();
@@ -135,6 +134,7 @@ int CAnalyzerApp::mfn_r_Run(int argc, char** argv) {
                 static_cast<int>(n);
         }
         if (g_AnyOption.getFlag('q')) g_bQuiteMode = true;
+        fn_v_WarnUnknownOptions(g_AnyOption, false);
         if (g_AnyOption.getFlag('h')) {
             g_AnyOption.printUsage(stdout);
             return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/EventLogManager.h"
+#include "base/CharsetUtil.h"
 #include "base/Globals.h"
 
 namespace {
@@ -136,6 +137,18 @@ bool fn_b_InitAnyOption(AnyOption& opt) {
         }
     }
     return true;
+}
+
+std::string fn_s_EchoValue(const std::string& sValue) {
+    if (sValue.size() <= kMaxEchoLen) return sValue;
+    return sValue.substr(0, fn_n_UTF8CutLen(sValue.data(), sValue.size(), kMaxEchoLen)) + "...";
+}
+
+void fn_v_WarnUnknownOptions(AnyOption& opt, bool bFromFile) {
+    for (const std::string& sName : opt.takeUnknownOptions()) {
+        KVSA_LOG_WARNING(fn_s_Format("unknown option %s%s is ignored", fn_s_EchoValue(sName).c_str(),
+                                     bFromFile ? " in the command file" : ""));
+    }
 }
 
 const sTimeRangeCmdOpt g_aTimeRangeCmdOpts[18] = {

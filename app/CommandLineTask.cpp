@@ -64,7 +64,8 @@ void ApplyCache(CServerLogCfgData& source, const char* pcszFolder) {
 void ReadDate(const char* pcszName, CKTime& t) {
     const char* v = g_AnyOption.getValue(pcszName);
     if (!v) KVSA_THROW_ERROR(std::string(pcszName) == "startdate" ? "Missed startdate parameter." : "Missed enddate parameter.");
-    if (!fn_b_GetTimeFromDateStr(v, t)) KVSA_THROW_ERROR(fn_s_Format("%s is not valid date value", v));
+    if (!fn_b_GetTimeFromDateStr(v, t))
+        KVSA_THROW_ERROR(fn_s_Format("%s is not valid date value", fn_s_EchoValue(v).c_str()));
 }
 
 }  // namespace
@@ -80,11 +81,12 @@ bool CAnalyzerApp::mfn_b_ProcessCommandLineAnalyzeTask() {
 
         if (const char* pcszCmdFile = g_AnyOption.getValue("cmdfile")) {
             if (!g_AnyOption.processFile(Abs(pcszCmdFile).c_str()))
-                KVSA_THROW_ERROR(fn_s_Format("Failed in loading command file %s", pcszCmdFile));
+                KVSA_THROW_ERROR(fn_s_Format("Failed in loading command file %s", fn_s_EchoValue(pcszCmdFile).c_str()));
+            fn_v_WarnUnknownOptions(g_AnyOption, true);
         }
 
         const char* pcszSource1 = SourceAddress(1);
-        if (!pcszSource1) {
+        if (!pcszSource1 || !*pcszSource1) {
             // Shown in every mode: a run with no usable source must not end in silence.
             LOGDEBUG("ERROR! %s", "Please specify log file name behind --logfile or -f option");
             return false;
@@ -119,6 +121,10 @@ bool CAnalyzerApp::mfn_b_ProcessCommandLineAnalyzeTask() {
         for (int n = 2; n <= kMaxNumberedOption; ++n) {
             const char* pcszAddress = SourceAddress(n);
             if (!pcszAddress) break;
+            if (!*pcszAddress) {
+                KVSA_LOG_ERROR(fn_s_Format("log file name of log source %d is empty", n));
+                return false;
+            }
             std::string sServer = "server" + std::to_string(n);
             const char* pcszName = g_AnyOption.getValue(sServer.c_str());
             if (!AddSource(project, pcszName ? pcszName : sServer, pcszAddress)) return false;
@@ -216,6 +222,9 @@ bool CAnalyzerApp::mfn_b_ProcessCommandLineAnalyzeTask() {
                 CKTime tStart, tEnd;
                 ReadDate("startdate", tStart);
                 ReadDate("enddate", tEnd);
+                if (tEnd < tStart)
+                    KVSA_THROW_ERROR(fn_s_Format("startdate %s is after enddate %s", g_AnyOption.getValue("startdate"),
+                                                 g_AnyOption.getValue("enddate")));
                 tEnd += CKTimeSpan(0, 23, 59, 59);
                 profile.m_TimeRange.mfn_v_SetMinTime(tStart);
                 profile.m_TimeRange.mfn_v_SetMaxTime(tEnd);

@@ -19,6 +19,9 @@ bool StartsWithNoCase(const std::string& s, const char* pcszPrefix) {
 }
 
 constexpr const char* kUnit = "analyzerapp";
+// Shown in every mode: a source that cannot be read must not end the run in
+// silence. The address is not echoed, it may hold an account.
+constexpr const char* kParseFailed = "failed in parsing parameters";
 }  // namespace
 
 bool fn_b_ParseLogFileStr(const std::string& sAddress, CServerLogCfgData& source) {
@@ -41,20 +44,30 @@ bool fn_b_ParseLogFileStr(const std::string& sAddress, CServerLogCfgData& source
     if (at != std::string::npos) {
         std::string sAccount = sText.substr(hostStart, at - hostStart);
         size_t colon = sAccount.find(':');
-        if (colon == std::string::npos) return KVSA_DEBUG_FAIL_MSG("failed in parsing parameters");
+        if (colon == std::string::npos) {
+            KVSA_LOG_ERROR_MSG(kParseFailed);
+            return false;
+        }
         sUser = sAccount.substr(0, colon);
         sPassword = sAccount.substr(colon + 1);
         hostStart = at + 1;
     }
     size_t slash = sText.find('/', hostStart);
-    if (slash == std::string::npos) return KVSA_DEBUG_FAIL_MSG("failed in parsing parameters");
+    if (slash == std::string::npos) {
+        KVSA_LOG_ERROR_MSG(kParseFailed);
+        return false;
+    }
     std::string sHost;
     int iPort = bFTP ? 21 : 80;
     size_t colon = sText.find(':', hostStart);
     if (colon != std::string::npos && colon < slash) {
         sHost = sText.substr(hostStart, colon - hostStart);
-        iPort = atoi(sText.substr(colon + 1, slash - colon - 1).c_str());
-        if (iPort == 0) return KVSA_DEBUG_FAIL_MSG("failed in parsing parameters");
+        const long lPort = strtol(sText.substr(colon + 1, slash - colon - 1).c_str(), nullptr, 10);
+        if (lPort < 1 || lPort > 65535) {
+            KVSA_LOG_ERROR_MSG(kParseFailed);
+            return false;
+        }
+        iPort = static_cast<int>(lPort);
     } else {
         sHost = sText.substr(hostStart, slash - hostStart);
     }
