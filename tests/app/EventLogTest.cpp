@@ -238,16 +238,7 @@ TEST_F(RunLog, LogAndThrowAndStepMacros) {
     ASSERT_TRUE(log.mfn_b_OpenLogFile());
     g_bQuiteMode = true;
     g_bDebugMode = true;
-    EXPECT_THROW(
-        {
-            try {
-                ThrowingStep();
-            } catch (const CKException& e) {
-                EXPECT_STREQ(e.what(), "failed in writing x");
-                throw;
-            }
-        },
-        CKException);
+    EXPECT_EQ(kvsatest::ThrownText([] { ThrowingStep(); }), "failed in writing x");
     EXPECT_TRUE(FailingStep(true));
     EXPECT_FALSE(FailingStep(false));
     EXPECT_FALSE(FailWithMessage());

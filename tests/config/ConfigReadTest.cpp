@@ -147,12 +147,7 @@ TEST(ConfigRead, ParseErrorsCarryTextAndLine) {
         CConfigFileManager mgr;
         std::string want = "failed in parsing data file " + path + ", line:" + std::to_string(c.line) +
                            ". msg: " + c.msg;
-        try {
-            mgr.mfn_b_Read(path);
-            ADD_FAILURE() << "no exception";
-        } catch (const CKException& e) {
-            EXPECT_EQ(std::string(e.what()), want);
-        }
+        EXPECT_EQ(kvsatest::ThrownText([&] { mgr.mfn_b_Read(path); }), want);
     }
 }
 
@@ -211,12 +206,7 @@ TEST(ConfigRead, ScalarForms) {
     EXPECT_EQ(t.GetTime(), 1700000000);
     CKTimeSpan ts;
     EXPECT_THROW(r->mfn_b_GetValue("bad", ts), CKException);
-    try {
-        r->mfn_b_GetValue("empty", ll);
-        ADD_FAILURE() << "no exception";
-    } catch (const CKException& e) {
-        EXPECT_STREQ(e.what(), "failed in reading ->empty");
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { r->mfn_b_GetValue("empty", ll); }), "failed in reading ->empty");
     double d = 0;
     EXPECT_TRUE(r->mfn_b_GetValue("d", d));
     EXPECT_EQ(d, 2.5);

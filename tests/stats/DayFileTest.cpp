@@ -267,13 +267,11 @@ TEST(DayFile, TruncatedOrDamagedFilesThrowAndFreeWhatWasRead) {
     EXPECT_EQ(LiveArenaItems(), nLive);
 
     // A missing file throws its own message.
-    try {
+    EXPECT_EQ(kvsatest::ThrownText([&] {
         CExDayStatData d;
         fn_v_LoadDayFile(f.dir.file("missing.dat"), d);
-        FAIL();
-    } catch (const CKException& e) {
-        EXPECT_EQ(std::string(e.what()), "failed in opening " + f.dir.file("missing.dat"));
-    }
+    }),
+              "failed in opening " + f.dir.file("missing.dat"));
 }
 
 TEST(DayFile, FailedSaveLeavesTheOldFile) {
@@ -286,11 +284,6 @@ TEST(DayFile, FailedSaveLeavesTheOldFile) {
     f.Init(day);
     Fill(day);
     WriteFile(path, "old day");
-    try {
-        fn_v_SaveDayFile(path, day);
-        FAIL();
-    } catch (const CKException& e) {
-        EXPECT_EQ(std::string(e.what()), "failed in creating " + path);
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { fn_v_SaveDayFile(path, day); }), "failed in creating " + path);
     EXPECT_EQ(ReadFile(path), "old day");
 }

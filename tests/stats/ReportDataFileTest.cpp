@@ -172,12 +172,7 @@ TEST(ReportDataFile, FailedSaveLeavesTheOldFile) {
     f.Init(s);
     f.Fill(s);
     WriteFile(path, "old period");
-    try {
-        fn_v_SaveReportDataFile(path, s);
-        FAIL();
-    } catch (const CKException& e) {
-        EXPECT_EQ(std::string(e.what()), "failed in creating " + path);
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { fn_v_SaveReportDataFile(path, s); }), "failed in creating " + path);
     EXPECT_EQ(ReadFile(path), "old period");
     EXPECT_THROW(fn_v_LoadReportDataFile(f.dir.file("missing.dat"), s), CKException);
 }

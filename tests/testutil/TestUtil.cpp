@@ -15,6 +15,7 @@
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
+#include "base/KException.h"
 #include "base/KArchive.h"
 #include "base/KFile.h"
 
@@ -87,6 +88,15 @@ std::string SharedTestDataDir() {
     std::string dir = std::string(KVSA_SHARED_TESTDATA_DIR) + "/real";
     std::error_code ec;
     return std::filesystem::is_directory(dir, ec) ? dir : std::string();
+}
+
+std::string ThrownText(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const CKException& e) {
+        return e.what();
+    }
+    return "<no exception>";
 }
 
 std::string CaptureStdout(const std::function<void()>& fn) {

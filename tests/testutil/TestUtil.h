@@ -51,6 +51,10 @@ std::string Patched(std::string bytes, size_t pos, const std::string& with);
 // clone); tests over the whole sets skip then.
 std::string SharedTestDataDir();
 
+// The text of the CKException fn throws, "<no exception>" when it returns:
+// EXPECT_EQ(ThrownText([&] { ... }), "exact text").
+std::string ThrownText(const std::function<void()>& fn);
+
 // What fn writes to standard output (the console echo of the run log).
 std::string CaptureStdout(const std::function<void()>& fn);
 
