@@ -5,6 +5,7 @@
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
 #include "tests/stats/StatTestUtil.h"
+#include "tests/testutil/DayFixture.h"
 
 using namespace statstest;
 using kvsatest::ReadFile;
@@ -13,16 +14,8 @@ using kvsatest::TempDir;
 using kvsatest::WriteFile;
 
 namespace {
-struct Fixture {
-    CProjectData project;
-    CProfileData profile;
-    TempDir dir;
+struct Fixture : kvsatest::DayFixture {
     std::string path = dir.file("20240305.dat");
-
-    void Init(CExDayStatData& d) {
-        d.mfn_v_Reset();
-        d.mfn_v_Init(project, profile);
-    }
 };
 
 template <class M, class K>
