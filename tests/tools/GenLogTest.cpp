@@ -46,6 +46,11 @@ TEST(GenLog, PlainFormKeepsTheBytesOfTheFirstVersion) {
     } aCases[] = {
         {{"2000", "x.log"}, 0xd2ac5354e259059fULL},
         {{"2000", "x.log", "7"}, 0x747f2ce3f035ecc6ULL},
+        // The span, pool and W3C forms as they were before the realistic mix.
+        {{"--days", "3", "--visitors", "40", "2000", "x.log", "9"}, 0x6de9161733275351ULL},
+        {{"--w3c", "--days", "2", "2000", "x.log"}, 0xd47d3447708a0cc1ULL},
+        {{"--w3c", "--visitors", "7", "2000", "x.log", "3"}, 0x193913d5d47c08dfULL},
+        {{"--mix", "plain", "2000", "x.log"}, 0xd2ac5354e259059fULL},
     };
     kvsatest::TempDir dir;
     for (const auto& c : aCases) {
@@ -72,11 +77,19 @@ TEST(GenLog, ParsesOptionsAndRejectsBadOnes) {
     EXPECT_EQ(opt.nLines, 10);
     EXPECT_EQ(opt.sOutput, "o.log");
     EXPECT_EQ(opt.u64Seed, 5u);
+    EXPECT_FALSE(opt.bRealistic);
+    ASSERT_TRUE(Parse({"--mix=realistic", "10", "o.log"}, opt, sError)) << sError;
+    EXPECT_TRUE(opt.bRealistic);
 
     const std::vector<std::vector<std::string>> aBad = {
-        {"10"},                          {"10", "o.log", "1", "extra"}, {"--days", "0", "10", "o.log"},
-        {"--days", "x", "10", "o.log"},  {"10", "o.log", "--visitors"}, {"--w3c=1", "10", "o.log"},
-        {"--stats=", "10", "o.log"},     {"--fast", "10", "o.log"},
+        {"10"},
+        {"10", "o.log", "1", "extra"},
+        {"--days", "0", "10", "o.log"},
+        {"--days", "x", "10", "o.log"},
+        {"10", "o.log", "--visitors"},
+        {"--w3c=1", "10", "o.log"},
+        {"--stats=", "10", "o.log"},
+        {"--fast", "10", "o.log"},
     };
     for (const auto& asArgs : aBad) {
         SGenLogOptions optBad;
@@ -98,6 +111,8 @@ TEST(GenLog, FormsReadBackWithTheirTallies) {
         {{"3000", "g.log"}, emLFFApache, 1, 3000},
         {{"--days", "3", "--visitors", "25", "3000", "g.log"}, emLFFApache, 3, 25},
         {{"--w3c", "--days", "2", "3000", "g.log"}, emLFFW3C, 2, 3000},
+        {{"--mix", "realistic", "--days", "4", "--visitors", "500", "3000", "g.log"}, emLFFApache, 4, 800},
+        {{"--mix", "realistic", "--w3c", "--days", "2", "3000", "g.log"}, emLFFW3C, 2, 3000},
     };
     kvsatest::TempDir dir;
     for (const auto& c : aCases) {
@@ -133,6 +148,53 @@ TEST(GenLog, FormsReadBackWithTheirTallies) {
         EXPECT_LT(tFirst - kStart, 86400);
         EXPECT_EQ((tLast - kStart) / 86400, c.nDays - 1);
     }
+}
+
+// The realistic mix looks like a site: many pages and their files, robots on
+// about one line in eight, missing files, search referrers with phrases and
+// visitors who come back. A second run gives the same bytes.
+TEST(GenLog, RealisticMixLooksLikeASite) {
+    kvsatest::TempDir dir;
+    SGenLogOptions opt;
+    std::string sError;
+    ASSERT_TRUE(Parse({"--mix", "realistic", "--days", "2", "20000", "r.log"}, opt, sError)) << sError;
+    SGenLogStats stats;
+    std::string sBytes = Generate(opt, dir.file("r.log"), stats);
+    SGenLogStats statsAgain;
+    EXPECT_EQ(Generate(opt, dir.file("r2.log"), statsAgain), sBytes);
+
+    std::set<std::string> setPages, setFiles, setHosts;
+    long long nRobot = 0, nSearch = 0, nInside = 0, nLines = 0;
+    std::map<std::string, int> mapHostLines;
+    for (size_t nPos = 0; nPos < sBytes.size();) {
+        size_t nEnd = sBytes.find('\n', nPos);
+        std::string sLine = sBytes.substr(nPos, nEnd - nPos);
+        nPos = nEnd + 1;
+        ++nLines;
+        std::string sHost = sLine.substr(0, sLine.find(' '));
+        ++mapHostLines[sHost];
+        size_t nPath = sLine.find("\"GET ");
+        if (nPath == std::string::npos) nPath = sLine.find("\"POST ");
+        ASSERT_NE(nPath, std::string::npos) << sLine;
+        nPath = sLine.find(' ', nPath) + 1;
+        std::string sPath = sLine.substr(nPath, sLine.find_first_of(" ?", nPath) - nPath);
+        (sPath.ends_with(".html") ? setPages : setFiles).insert(sPath);
+        if (sLine.find("bot") != std::string::npos || sLine.find("spider") != std::string::npos) ++nRobot;
+        if (sLine.find("search?q=") != std::string::npos || sLine.find("?q=") != std::string::npos) ++nSearch;
+        if (sLine.find("\"https://www.example.com/") != std::string::npos) ++nInside;
+    }
+    EXPECT_EQ(nLines, 20000);
+    EXPECT_GT(setPages.size(), 1000u);
+    EXPECT_GT(setFiles.size(), 500u);
+    EXPECT_TRUE(setFiles.count("/robots.txt"));
+    EXPECT_NEAR(static_cast<double>(nRobot) / nLines, 0.12, 0.02);
+    EXPECT_GT(stats.mapStatus[404], 50);
+    EXPECT_GT(stats.mapStatus[304], 1000);
+    EXPECT_GT(nSearch, 100);  // the first page of many visits
+    EXPECT_GT(nInside, nLines / 2);  // files and next pages name the page they come from
+    int nReturning = 0;
+    for (const auto& [sHost, n] : mapHostLines) nReturning += n > 40;
+    EXPECT_GT(nReturning, 20);
 }
 
 }  // namespace

@@ -8,15 +8,29 @@ namespace {
 
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kMethods[] = {"GET", "GET", "GET", "GET", "GET", "GET", "POST", "HEAD"};
-const char* const kPaths[] = {"/", "/index.html", "/blog/2024/03/parsing-logs-fast.html", "/images/logo.png",
-                              "/css/site.css", "/js/app.min.js", "/favicon.ico", "/robots.txt",
-                              "/downloads/kvsa-4.6.0.tar.gz", "/search", "/products/item", "/feed.xml",
-                              "/wp-login.php", "/api/v2/items"};
-const char* const kQueries[] = {"", "", "", "", "?q=log+analyser", "?page=2", "?id=1234&ref=home",
-                                "?utm_source=newsletter&utm_medium=email"};
+const char* const kPaths[] = {"/",
+                              "/index.html",
+                              "/blog/2024/03/parsing-logs-fast.html",
+                              "/images/logo.png",
+                              "/css/site.css",
+                              "/js/app.min.js",
+                              "/favicon.ico",
+                              "/robots.txt",
+                              "/downloads/kvsa-4.6.0.tar.gz",
+                              "/search",
+                              "/products/item",
+                              "/feed.xml",
+                              "/wp-login.php",
+                              "/api/v2/items"};
+const char* const kQueries[] = {
+    "", "", "", "", "?q=log+analyser", "?page=2", "?id=1234&ref=home", "?utm_source=newsletter&utm_medium=email"};
 const int kStatus[] = {200, 200, 200, 200, 200, 200, 200, 304, 304, 404, 301, 206, 500, 403};
-const char* const kReferrers[] = {"-", "-", "https://www.google.com/search?q=web+log+analyser",
-                                  "https://example.org/", "https://example.org/blog/", "https://www.bing.com/",
+const char* const kReferrers[] = {"-",
+                                  "-",
+                                  "https://www.google.com/search?q=web+log+analyser",
+                                  "https://example.org/",
+                                  "https://example.org/blog/",
+                                  "https://www.bing.com/",
                                   "https://news.ycombinator.com/item?id=1"};
 const char* const kAgents[] = {
     "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/122.0.0.0 Safari/537.36",
@@ -27,6 +41,53 @@ const char* const kAgents[] = {
     "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)",
     "curl/8.5.0",
 };
+
+// Realistic mix: the visitors' browsers, the robots and what visitors search for.
+const char* const kBrowsers[] = {
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/122.0.0.0 Safari/537.36",
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/121.0.0.0 Safari/537.36 "
+    "Edg/121.0.0.0",
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/122.0.0.0 Safari/537.36",
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:123.0) Gecko/20100101 Firefox/123.0",
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.3 "
+    "Safari/605.1.15",
+    "Mozilla/5.0 (iPhone; CPU iPhone OS 17_3 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+    "Version/17.3 Mobile/15E148 Safari/604.1",
+    "Mozilla/5.0 (Linux; Android 14; SM-S918B) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/122.0.0.0 Mobile "
+    "Safari/537.36",
+    "Mozilla/5.0 (Windows NT 6.1; Trident/7.0; rv:11.0) like Gecko",
+};
+const char* const kRobots[] = {
+    "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)",
+    "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)",
+    "Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)",
+    "Mozilla/5.0 (compatible; Baiduspider/2.0; +http://www.baidu.com/search/spider.html)",
+    "Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)",
+    "DuckDuckBot/1.1; (+http://duckduckgo.com/duckduckbot.html)",
+};
+const char* const kEngines[] = {
+    "https://www.google.com/search?q=", "https://www.google.com/search?q=", "https://www.google.de/search?q=",
+    "https://www.bing.com/search?q=",   "https://duckduckgo.com/?q=",       "https://search.yahoo.com/search?p="};
+const char* const kWords[] = {"log",      "analyser", "web",     "server",  "statistics", "apache",  "iis",
+                              "report",   "visitors", "traffic", "free",    "download",   "linux",   "how",
+                              "to",       "read",     "access",  "logs",    "best",       "tool",    "hits",
+                              "referrer", "robots",   "crawler", "country", "browser",    "monthly", "daily",
+                              "cheap",    "hosting",  "nginx",   "parse",   "w3c",        "format",  "review"};
+const char* const kSites[] = {"https://example.org/links.html",
+                              "https://forum.example.net/thread/42",
+                              "https://news.ycombinator.com/item?id=1",
+                              "https://www.reddit.com/r/sysadmin/",
+                              "https://t.co/abc123",
+                              "https://www.facebook.com/"};
+const char* const kSections[] = {"/blog/", "/products/", "/docs/", "/news/", "/support/", "/shop/"};
+const char* const kMissing[] = {"/wp-login.php",      "/xmlrpc.php",           "/.env",   "/old/index.htm",
+                                "/images/spacer.gif", "/apple-touch-icon.png", "/admin/", "/cgi-bin/test.cgi"};
+constexpr int kSitePages = 3000;
+constexpr int kSiteImages = 1500;
+constexpr int kRobotAddresses = 300;
+constexpr int kDefaultRealisticVisitors = 300000;
+constexpr int kHumanVisits = 48;  // visits under way at any time
+constexpr int kRobotVisits = 6;
 
 constexpr time_t kStart = 1709251200;  // 2024-03-01 00:00:00
 constexpr int64_t kDayMs = 86400000;
@@ -49,6 +110,9 @@ const char* const g_pcszGenLogUsage =
     "usage: kvsa-genlog [options] <lines> <output file> [seed]\n"
     "  --days N       spread the lines evenly over N days from 2024-03-01\n"
     "  --visitors N   draw client addresses (each with its own agent) from N returning visitors\n"
+    "  --mix realistic  a site of thousands of pages with their images, style sheets and scripts,\n"
+    "                 about 12% robot lines, 404s, search referrers and repeat visitors\n"
+    "                 (300000 unless --visitors says otherwise)\n"
     "  --w3c          write the W3C extended form (#Fields header) instead of NCSA combined\n"
     "  --stats[=FILE] print records, bytes and the count per status code to stderr or FILE\n";
 
@@ -76,6 +140,19 @@ bool fn_b_ParseGenLogArgs(int argc, char** argv, SGenLogOptions& opt, std::strin
                 sError = "--stats= needs a file name";
                 return false;
             }
+        } else if (sName == "--mix") {
+            if (!bHasValue) {
+                if (i + 1 >= argc) {
+                    sError = "--mix needs a name";
+                    return false;
+                }
+                sValue = argv[++i];
+            }
+            if (sValue != "realistic" && sValue != "plain") {
+                sError = "unknown mix " + sValue;
+                return false;
+            }
+            opt.bRealistic = sValue == "realistic";
         } else if (sName == "--days" || sName == "--visitors") {
             if (!bHasValue) {
                 if (i + 1 >= argc) {
@@ -105,9 +182,12 @@ bool fn_b_ParseGenLogArgs(int argc, char** argv, SGenLogOptions& opt, std::strin
     return true;
 }
 
-CGenLogSource::CGenLogSource(const SGenLogOptions& opt) : m_opt(opt), m_rng{opt.u64Seed}, m_tStart(kStart), m_t(kStart) {
+CGenLogSource::CGenLogSource(const SGenLogOptions& opt)
+    : m_opt(opt), m_rng{opt.u64Seed}, m_tStart(kStart), m_t(kStart) {
     if (opt.nDays > 0 && opt.nLines > 0) m_i64StepMs = opt.nDays * kDayMs / opt.nLines;
-    if (opt.nVisitors > 0) {
+    if (opt.bRealistic) {
+        mfn_v_BuildSite();
+    } else if (opt.nVisitors > 0) {
         // The pool comes from its own generator so the per-line draws stay
         // in step with the plain form.
         SRng rngPool{opt.u64Seed ^ 0x9e3779b97f4a7c15ULL};
@@ -137,9 +217,157 @@ void CGenLogSource::mfn_v_AdvanceTime(SGenRecord& rec) {
     rec.t = m_tStart + static_cast<time_t>(m_i64Ms / 1000);
 }
 
+void CGenLogSource::mfn_v_BuildSite() {
+    // The site and the pools come from their own generator: the same seed
+    // gives the same site whatever the line count.
+    SRng rng{m_opt.u64Seed ^ 0x5851f42d4c957f2dULL};
+    char sz[128];
+    for (int i = 0; i < kSiteImages; ++i) {
+        std::snprintf(sz, sizeof(sz), i % 5 == 0 ? "/images/icons/icon-%d.png" : "/images/photo-%d.jpg", i);
+        m_vecAssets.push_back(sz);
+    }
+    for (int i = 0; i < 12; ++i) {
+        std::snprintf(sz, sizeof(sz), "/css/style-%d.css", i);
+        m_vecAssets.push_back(sz);
+    }
+    for (int i = 0; i < 25; ++i) {
+        std::snprintf(sz, sizeof(sz), "/js/module-%d.min.js", i);
+        m_vecAssets.push_back(sz);
+    }
+    const uint32_t uCss = kSiteImages, uJs = kSiteImages + 12;
+    m_vecPages.resize(kSitePages);
+    for (int i = 0; i < kSitePages; ++i) {
+        SPage& page = m_vecPages[static_cast<size_t>(i)];
+        uint32_t uSection = rng.Below(6);
+        if (i == 0)
+            page.sPath = "/";
+        else if (i % 97 == 0)
+            std::snprintf(sz, sizeof(sz), "%sindex.html", kSections[uSection]), page.sPath = sz;
+        else
+            std::snprintf(sz, sizeof(sz), "%s%d/page-%d.html", kSections[uSection], 2015 + i % 10, i), page.sPath = sz;
+        page.vecAssets.push_back(uCss + uSection);
+        page.vecAssets.push_back(uJs + rng.Below(25));
+        if (rng.Below(2)) page.vecAssets.push_back(uJs + rng.Below(25));
+        page.vecAssets.push_back(0);  // the logo
+        for (uint32_t n = rng.Below(6); n > 0; --n) page.vecAssets.push_back(rng.Below(kSiteImages));
+        m_vecPageUrls.push_back("https://www.example.com" + page.sPath);
+    }
+    int nVisitors = m_opt.nVisitors > 0 ? m_opt.nVisitors : kDefaultRealisticVisitors;
+    m_vecVisitors.resize(static_cast<size_t>(nVisitors + kRobotAddresses));
+    for (size_t i = 0; i < m_vecVisitors.size(); ++i) {
+        SVisitor& v = m_vecVisitors[i];
+        bool bRobot = i >= static_cast<size_t>(nVisitors);
+        v.auIP[0] = bRobot ? 66 : 11 + rng.Below(200);
+        v.auIP[1] = bRobot ? 249 : rng.Below(256);
+        v.auIP[2] = rng.Below(256);
+        v.auIP[3] = 1 + rng.Below(254);
+        v.pcszAgent = bRobot ? kRobots[i % 6] : Pick(rng, kBrowsers);
+    }
+    m_vecVisits.resize(kHumanVisits + kRobotVisits);
+    for (size_t i = 0; i < m_vecVisits.size(); ++i) {
+        m_vecVisits[i].bRobot = i >= kHumanVisits;
+        mfn_v_StartVisit(m_vecVisits[i]);
+    }
+}
+
+void CGenLogSource::mfn_v_StartVisit(SVisit& visit) {
+    const uint32_t nHumans = static_cast<uint32_t>(m_vecVisitors.size()) - kRobotAddresses;
+    if (visit.bRobot) {
+        visit.uVisitor = nHumans + m_rng.Below(kRobotAddresses);
+        visit.nPagesLeft = 20 + static_cast<int>(m_rng.Below(200));
+    } else {
+        // Two draws multiplied lean towards the low indexes: some visitors
+        // come back often, most rarely.
+        uint64_t u = static_cast<uint64_t>(m_rng.Below(nHumans)) * m_rng.Below(nHumans) / nHumans;
+        visit.uVisitor = static_cast<uint32_t>(u);
+        visit.nPagesLeft = m_rng.Below(10) < 3 ? 0 : static_cast<int>(1 + m_rng.Below(9));
+    }
+    visit.bStarted = false;
+}
+
+void CGenLogSource::mfn_v_NextRealistic(SGenRecord& rec) {
+    mfn_v_AdvanceTime(rec);
+    SVisit& visit = m_rng.Below(100) < 12 ? m_vecVisits[kHumanVisits + m_rng.Below(kRobotVisits)]
+                                          : m_vecVisits[m_rng.Below(kHumanVisits)];
+    const SVisitor& visitor = m_vecVisitors[visit.uVisitor];
+    std::memcpy(rec.auIP, visitor.auIP, sizeof(rec.auIP));
+    rec.pcszAgent = visitor.pcszAgent;
+    rec.pcszUser = "-";
+    rec.pcszMethod = "GET";
+    rec.pcszQuery = "";
+    rec.pcszReferrer = "-";
+    rec.iStatus = 200;
+    if (m_opt.bW3C) rec.iTimeTaken = static_cast<int>(m_rng.Below(800));
+
+    const uint32_t nPages = static_cast<uint32_t>(m_vecPages.size());
+    if (!visit.bRobot && visit.bStarted && visit.nAssetNext < m_vecPages[visit.uPage].vecAssets.size()) {
+        // A file the page embeds; the browser often has it already.
+        const std::string& sAsset = m_vecAssets[m_vecPages[visit.uPage].vecAssets[visit.nAssetNext++]];
+        rec.pcszPath = sAsset.c_str();
+        rec.pcszReferrer = m_vecPageUrls[visit.uPage].c_str();
+        rec.iStatus = m_rng.Below(100) < 25 ? 304 : 200;
+        rec.iBytes =
+            rec.iStatus == 304 ? -1 : 800 + static_cast<long long>(m_rng.Below(sAsset[1] == 'i' ? 180000 : 40000));
+        return;
+    }
+    if (m_rng.Below(100) < 3) {
+        // A missing file: probes, old links, guessed icons.
+        rec.pcszPath = Pick(m_rng, kMissing);
+        rec.iStatus = 404;
+        rec.iBytes = 196;
+        return;
+    }
+    if (visit.bStarted && visit.nPagesLeft-- <= 0) mfn_v_StartVisit(visit);
+    if (visit.bRobot) {
+        rec.pcszPath = visit.bStarted ? m_vecPages[m_rng.Below(nPages)].sPath.c_str() : "/robots.txt";
+        visit.bStarted = true;
+        rec.iBytes = rec.pcszPath[1] == 'r' ? 120 : 4000 + static_cast<long long>(m_rng.Below(60000));
+        return;
+    }
+    uint32_t uPrev = visit.uPage;
+    // Pages lean towards the popular ones the same way the visitors do.
+    visit.uPage = static_cast<uint32_t>(static_cast<uint64_t>(m_rng.Below(nPages)) * m_rng.Below(nPages) / nPages);
+    visit.nAssetNext = 0;
+    if (visit.bStarted) {
+        rec.pcszReferrer = m_vecPageUrls[uPrev].c_str();
+    } else {
+        uint32_t uFrom = m_rng.Below(100);
+        if (uFrom < 45) {
+            m_sReferrer = Pick(m_rng, kEngines);
+            for (uint32_t n = 1 + m_rng.Below(4); n > 0; --n) {
+                m_sReferrer += Pick(m_rng, kWords);
+                if (n > 1) m_sReferrer += '+';
+            }
+            rec.pcszReferrer = m_sReferrer.c_str();
+        } else if (uFrom < 60) {
+            rec.pcszReferrer = Pick(m_rng, kSites);
+        }
+        visit.bStarted = true;
+    }
+    rec.pcszPath = m_vecPages[visit.uPage].sPath.c_str();
+    uint32_t uKind = m_rng.Below(1000);
+    if (uKind < 10) {
+        rec.iStatus = 301;
+        visit.nAssetNext = m_vecPages[visit.uPage].vecAssets.size();
+    } else if (uKind < 13) {
+        rec.iStatus = 500;
+        visit.nAssetNext = m_vecPages[visit.uPage].vecAssets.size();
+    } else if (uKind < 40) {
+        rec.pcszQuery = "?page=2";
+    } else if (uKind < 55) {
+        rec.pcszMethod = "POST";
+    }
+    if (uKind >= 950) rec.pcszUser = "alice";
+    rec.iBytes = 3000 + static_cast<long long>(m_rng.Below(60000));
+}
+
 // The draws come in the order the first version of the tool made them, so
 // the plain form keeps its bytes.
 void CGenLogSource::mfn_v_Next(SGenRecord& rec) {
+    if (m_opt.bRealistic) {
+        mfn_v_NextRealistic(rec);
+        return;
+    }
     mfn_v_AdvanceTime(rec);
     rec.iStatus = Pick(m_rng, kStatus);
     rec.iBytes = rec.iStatus == 304 ? -1 : 200 + static_cast<long long>(m_rng.Below(60000));
@@ -170,11 +398,11 @@ long long fn_i64_WriteCombined(FILE* f, const SGenRecord& rec) {
         std::snprintf(szBytes, sizeof(szBytes), "-");
     else
         std::snprintf(szBytes, sizeof(szBytes), "%lld", rec.iBytes);
-    return std::fprintf(f, "%u.%u.%u.%u - %s [%02d/%s/%04d:%02d:%02d:%02d +0000] \"%s %s%s HTTP/1.1\" %d %s \"%s\" \"%s\"\n",
-                        rec.auIP[0], rec.auIP[1], rec.auIP[2], rec.auIP[3], rec.pcszUser, tmValue.tm_mday,
-                        kMonths[tmValue.tm_mon], tmValue.tm_year + 1900, tmValue.tm_hour, tmValue.tm_min,
-                        tmValue.tm_sec, rec.pcszMethod, rec.pcszPath, rec.pcszQuery, rec.iStatus, szBytes,
-                        rec.pcszReferrer, rec.pcszAgent);
+    return std::fprintf(
+        f, "%u.%u.%u.%u - %s [%02d/%s/%04d:%02d:%02d:%02d +0000] \"%s %s%s HTTP/1.1\" %d %s \"%s\" \"%s\"\n",
+        rec.auIP[0], rec.auIP[1], rec.auIP[2], rec.auIP[3], rec.pcszUser, tmValue.tm_mday, kMonths[tmValue.tm_mon],
+        tmValue.tm_year + 1900, tmValue.tm_hour, tmValue.tm_min, tmValue.tm_sec, rec.pcszMethod, rec.pcszPath,
+        rec.pcszQuery, rec.iStatus, szBytes, rec.pcszReferrer, rec.pcszAgent);
 }
 
 long long fn_i64_WriteW3CHeader(FILE* f, time_t tStart) {
@@ -185,8 +413,8 @@ long long fn_i64_WriteW3CHeader(FILE* f, time_t tStart) {
                         "#Fields: date time s-ip cs-method cs-uri-stem cs-uri-query s-port cs-username c-ip "
                         "cs-version cs(user-agent) cs(referer) sc-status sc-substatus sc-win32-status sc-bytes "
                         "time-taken\n",
-                        tmValue.tm_year + 1900, tmValue.tm_mon + 1, tmValue.tm_mday, tmValue.tm_hour,
-                        tmValue.tm_min, tmValue.tm_sec);
+                        tmValue.tm_year + 1900, tmValue.tm_mon + 1, tmValue.tm_mday, tmValue.tm_hour, tmValue.tm_min,
+                        tmValue.tm_sec);
 }
 
 long long fn_i64_WriteW3C(FILE* f, const SGenRecord& rec) {
@@ -197,11 +425,12 @@ long long fn_i64_WriteW3C(FILE* f, const SGenRecord& rec) {
     size_t n = 0;
     for (const char* p = rec.pcszAgent; *p && n + 1 < sizeof(szAgent); ++p) szAgent[n++] = *p == ' ' ? '+' : *p;
     szAgent[n] = 0;
-    return std::fprintf(f, "%04d-%02d-%02d %02d:%02d:%02d 192.0.2.10 %s %s %s 80 %s %u.%u.%u.%u HTTP/1.1 %s %s %d 0 0 %lld %d\n",
-                        tmValue.tm_year + 1900, tmValue.tm_mon + 1, tmValue.tm_mday, tmValue.tm_hour, tmValue.tm_min,
-                        tmValue.tm_sec, rec.pcszMethod, rec.pcszPath, *rec.pcszQuery ? rec.pcszQuery + 1 : "-",
-                        rec.pcszUser, rec.auIP[0], rec.auIP[1], rec.auIP[2], rec.auIP[3], szAgent, rec.pcszReferrer,
-                        rec.iStatus, rec.iBytes < 0 ? 0 : rec.iBytes, rec.iTimeTaken);
+    return std::fprintf(
+        f, "%04d-%02d-%02d %02d:%02d:%02d 192.0.2.10 %s %s %s 80 %s %u.%u.%u.%u HTTP/1.1 %s %s %d 0 0 %lld %d\n",
+        tmValue.tm_year + 1900, tmValue.tm_mon + 1, tmValue.tm_mday, tmValue.tm_hour, tmValue.tm_min, tmValue.tm_sec,
+        rec.pcszMethod, rec.pcszPath, *rec.pcszQuery ? rec.pcszQuery + 1 : "-", rec.pcszUser, rec.auIP[0], rec.auIP[1],
+        rec.auIP[2], rec.auIP[3], szAgent, rec.pcszReferrer, rec.iStatus, rec.iBytes < 0 ? 0 : rec.iBytes,
+        rec.iTimeTaken);
 }
 
 void SGenLogStats::mfn_v_Print(FILE* f) const {

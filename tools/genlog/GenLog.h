@@ -5,8 +5,8 @@
 //   CGenLogSource  draws one SGenRecord per line from a seeded generator,
 //   a writer       prints that record in one log form (NCSA combined, W3C),
 //   SGenLogStats   tallies what was written.
-// The same options always give the same bytes. Without --days, --visitors
-// and --w3c the output is the NCSA combined log the first version of the
+// The same options always give the same bytes. Without --days, --visitors,
+// --w3c and --mix the output is the NCSA combined log the first version of the
 // tool wrote, byte for byte (times start at 2024-03-01 00:00:00 +0000 and
 // advance 0 to 2 seconds a line).
 #pragma once
@@ -22,11 +22,12 @@ struct SGenLogOptions {
     long long nLines = 0;
     std::string sOutput;
     uint64_t u64Seed = 20240301ULL;
-    int nDays = 0;          // 0: 0 to 2 seconds a line; N: the lines spread evenly over N days
-    int nVisitors = 0;      // 0: a fresh address a line; N: addresses drawn from a pool of N visitors
-    bool bW3C = false;      // W3C extended form with a #Fields line instead of NCSA combined
-    bool bStats = false;    // print the tallies after writing
-    std::string sStatsFile; // empty: the tallies go to stderr
+    int nDays = 0;  // 0: 0 to 2 seconds a line; N: the lines spread evenly over N days
+    int nVisitors = 0;  // 0: a fresh address a line; N: addresses drawn from a pool of N visitors
+    bool bW3C = false;  // W3C extended form with a #Fields line instead of NCSA combined
+    bool bRealistic = false;  // --mix realistic: a site with pages, their files, robots and visits
+    bool bStats = false;  // print the tallies after writing
+    std::string sStatsFile;  // empty: the tallies go to stderr
 };
 
 // Parses the command line (argv[0] is the program). False with a message in
@@ -69,20 +70,43 @@ private:
         uint32_t Below(uint32_t n) { return Next() % n; }
     };
     void mfn_v_AdvanceTime(SGenRecord& rec);
+    void mfn_v_NextRealistic(SGenRecord& rec);
+    void mfn_v_BuildSite();
+
+    // Realistic mix: a site of pages, each with a few images, style sheets
+    // and scripts, walked by interleaved visits of people and robots.
+    struct SPage {
+        std::string sPath;
+        std::vector<uint32_t> vecAssets;  // indexes into m_vecAssets
+    };
+    struct SVisit {
+        uint32_t uVisitor = 0;
+        bool bRobot = false;
+        int nPagesLeft = 0;
+        uint32_t uPage = 0;
+        size_t nAssetNext = 0;  // next embedded file of uPage to request
+        bool bStarted = false;
+    };
+    void mfn_v_StartVisit(SVisit& visit);
+    std::vector<SPage> m_vecPages;
+    std::vector<std::string> m_vecAssets;
+    std::vector<std::string> m_vecPageUrls;  // referrer form of each page
+    std::vector<SVisit> m_vecVisits;
+    std::string m_sReferrer;  // the current record's referrer when it is built
 
     const SGenLogOptions& m_opt;
     SRng m_rng;
     time_t m_tStart;
     time_t m_t;
-    int64_t m_i64Ms = 0;       // span mode: milliseconds since the start
-    int64_t m_i64StepMs = 0;   // span mode: mean step between two lines
+    int64_t m_i64Ms = 0;  // span mode: milliseconds since the start
+    int64_t m_i64StepMs = 0;  // span mode: mean step between two lines
     std::vector<SVisitor> m_vecVisitors;
 };
 
 // Tallies of one run.
 struct SGenLogStats {
     long long nRecords = 0;
-    long long nBytes = 0;      // bytes of the log file, header lines included
+    long long nBytes = 0;  // bytes of the log file, header lines included
     long long nSentBytes = 0;  // sum of the response sizes of the records
     std::map<int, long long> mapStatus;
     void mfn_v_Add(const SGenRecord& rec) {
