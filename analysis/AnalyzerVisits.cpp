@@ -21,9 +21,9 @@ constexpr int64_t kAttackMergeMinutes = 31;
 }  // namespace
 
 bool CLogFileAnalyzer::FirstInVisit(CClientHostStatData& v, void* pKey) {
-    if (v.m_mapVisitedItem.mfn_p_Lookup(pKey)) return false;
-    v.m_mapVisitedItem[pKey] = 0;
-    return true;
+    bool bNew = false;
+    v.m_mapVisitedItem.mfn_p_FindOrInsert(pKey, bNew);
+    return bNew;
 }
 
 void CLogFileAnalyzer::CloseVisit(CClientHostStatData& v, CDayStatData& block) {

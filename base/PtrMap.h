@@ -47,6 +47,14 @@ public:
     ARG_VALUE operator[](ARG_KEY key) { return GetAssoc(key)->value; }
 
     CAssoc* GetAssoc(ARG_KEY key) {
+        bool bInserted = false;
+        return mfn_p_FindOrInsert(key, bInserted);
+    }
+
+    // GetAssoc that also tells whether the key was new: one chain walk where
+    // a lookup followed by an insert takes two, with the same map afterwards.
+    CAssoc* mfn_p_FindOrInsert(ARG_KEY key, bool& bInserted) {
+        bInserted = false;
         if (!m_b.m_pHashTable) {
             m_b.InitHashTable();
         } else {
@@ -55,6 +63,7 @@ public:
         }
         CAssoc* p = NewAssoc(key);
         m_b.LinkFront(p, HashKey(key));
+        bInserted = true;
         return p;
     }
 

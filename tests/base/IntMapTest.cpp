@@ -37,10 +37,10 @@ struct CSum {
 TEST(PtrMap, KeyIsItsOwnHashWithMoveToFront) {
     CounterMap m;
     m[35] = 1;  // bucket 1
-    m[1] = 2;   // bucket 1, in front
+    m[1] = 2;  // bucket 1, in front
     m[18] = 3;  // bucket 1, in front
     m[16] = 4;  // bucket 16
-    m[0] = 5;   // bucket 0: key 0 is an ordinary key in memory
+    m[0] = 5;  // bucket 0: key 0 is an ordinary key in memory
     EXPECT_EQ(Keys(m), (std::vector<unsigned int>{0, 18, 1, 35, 16}));
     ASSERT_NE(m.mfn_p_Lookup(35), nullptr);
     EXPECT_EQ(Keys(m), (std::vector<unsigned int>{0, 35, 18, 1, 16}));
@@ -70,6 +70,29 @@ TEST(PtrMap, GrowthAssignmentAndPointerKeys) {
     byAddress[&b] = 2;
     EXPECT_EQ(byAddress[&a], 1u);
     EXPECT_EQ(byAddress.GetCount(), 2u);
+}
+
+// The one-walk find-or-insert leaves the map as a lookup followed by an
+// insert does (same chains, same walk order, growth at the same count), and
+// says whether the key was new.
+TEST(PtrMap, FindOrInsertMatchesLookupThenInsert) {
+    CounterMap viaLookup, viaFindOrInsert;
+    std::vector<bool> vecNew;
+    for (unsigned int i = 0; i < 400; ++i) {
+        const unsigned int key = (i * 37u) % 150u;  // repeats, and growth past 17 buckets
+        bool bWasNew = !viaLookup.mfn_p_Lookup(key);
+        if (bWasNew) viaLookup[key] = 0;
+        bool bInserted = true;
+        CounterMap::CAssoc* p = viaFindOrInsert.mfn_p_FindOrInsert(key, bInserted);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->key, key);
+        EXPECT_EQ(bInserted, bWasNew) << key;
+        if (bInserted) EXPECT_EQ(p->value, 0u);
+        ++p->value;
+    }
+    EXPECT_EQ(Keys(viaFindOrInsert), Keys(viaLookup));
+    EXPECT_EQ(viaFindOrInsert.GetHashTableSize(), viaLookup.GetHashTableSize());
+    EXPECT_EQ(viaFindOrInsert.GetCount(), 150u);
 }
 
 TEST(StrHashFunction, Values) {
