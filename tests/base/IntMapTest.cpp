@@ -87,7 +87,9 @@ TEST(PtrMap, FindOrInsertMatchesLookupThenInsert) {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->key, key);
         EXPECT_EQ(bInserted, bWasNew) << key;
-        if (bInserted) EXPECT_EQ(p->value, 0u);
+        if (bInserted) {
+            EXPECT_EQ(p->value, 0u);
+        }
         ++p->value;
     }
     EXPECT_EQ(Keys(viaFindOrInsert), Keys(viaLookup));
