@@ -92,6 +92,7 @@ bool fn_b_GetVectorItemName(int iReportID, int iPos, std::string& sName) {
         }
         case emRIDTopFileTypeAccessPie:
         case emRIDDailyFileTypeAccess:
+        case emRIDTopFileTypeAccessGrid:
             if (iPos >= 1 && static_cast<size_t>(iPos) <= opt.m_vecFileType.size())
                 sName = CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(
                     opt.m_vecFileType[static_cast<size_t>(iPos - 1)].m_strName);

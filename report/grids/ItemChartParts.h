@@ -52,7 +52,7 @@ int fn_i_GetItemChartLimit(const CReportOption& rpt);
 // empty.
 std::string fn_s_GetMapItemChartLabel(int iReportID, const std::string& sKey, bool bTopChart);
 
-// The name of position iPos of the country (53, 54), file-type (91, 92) or
+// The name of position iPos of the country (53, 54), file-type (91-93) or
 // search-engine (104, 105) vector. False (debug line) for a country or
 // engine without a name; file types outside the list are "Unknown File
 // Type", as is position 0 (requests of no listed type).

@@ -6,7 +6,9 @@
 #include "config/ProjectData.h"
 #include "report/ReportGenerator.h"
 #include "report/ReportPresence.h"
+#include "report/grids/DeptTopGrid.h"
 #include "report/grids/ErrorTopGrids.h"
+#include "report/grids/FileTypeTopGrid.h"
 #include "report/grids/GridRows.h"
 #include "report/grids/KeyedTopGrids.h"
 #include "store/StatDataManager.h"
@@ -38,6 +40,8 @@ constexpr SReportDispatchRow kRows[] = {
     {emRIDTopErrorsGrid, fn_b_GenerateErrorTopGridReport, 0, fn_b_HasErrorStatus},
     {emRIDTopStatusCodes219, fn_b_GenerateErrorTopGridReport, 0, fn_b_HasStatusCodes},
     {emRIDWindowsErrorsGrid126, fn_b_GenerateErrorTopGridReport, 0, fn_b_HasWindowsErrors},
+    {emRIDTopFileTypeAccessGrid, fn_b_GenerateFileTypeTopGridReport, 0, fn_b_HasFileKinds},
+    {emRIDTopDeptGrid, fn_b_GenerateDeptTopGridReport, 0, fn_b_HasDepartments},
 };
 
 }  // namespace
