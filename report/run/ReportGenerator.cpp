@@ -120,7 +120,10 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     }
 
     try {
-        if (!store.mfn_b_SaveInfoData()) KVSA_DEBUG_ERROR_HERE();
+        if (!store.mfn_b_SaveInfoData()) {
+            m_vecFailedSets.push_back("main.dat");
+            KVSA_LOG_ERROR("failed in recording the report sets");
+        }
     } catch (const CKException& e) {
         m_vecFailedSets.push_back("main.dat");
         KVSA_LOG_ERROR(std::string("failed in recording the report sets: ") + e.what());

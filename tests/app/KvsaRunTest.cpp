@@ -32,6 +32,7 @@ protected:
         fs::create_hard_link(built, m_dir.file("kvsa"), ec);
         if (ec) fs::copy_file(built, m_dir.file("kvsa"));
         fs::copy(std::string(KVSA_RUNTIME_DIR) + "/language", m_dir.file("language"), fs::copy_options::recursive);
+        fs::copy(std::string(KVSA_RUNTIME_DIR) + "/Template", m_dir.file("Template"), fs::copy_options::recursive);
     }
 
     // Runs "<copy>/kvsa <args>" through the shell; stdout and stderr together.
@@ -123,14 +124,29 @@ TEST_F(KvsaRun, BadInputEndsWithItsErrorLine) {
 }
 
 TEST_F(KvsaRun, ValidTaskEndsCleanly) {
-    RunResult r = Run("-f /var/log/a.log");
+    kvsatest::WriteFile(Path("a.log"), "");
+    RunResult r = Run("-f '" + Path("a.log") + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     // The run-only database folder is not left behind.
     EXPECT_FALSE(fs::exists(Path("data/temp")));
 }
 
 TEST_F(KvsaRun, StartsWithoutAnyEnvironment) {
-    RunResult r = Run("-f /var/log/a.log", "env -i");
+    kvsatest::WriteFile(Path("a.log"), "");
+    RunResult r = Run("-f '" + Path("a.log") + "'", "env -i");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// Named local sources that match no file at all are a failure, not a log
+// without new records; one of several that exists is enough.
+TEST_F(KvsaRun, LogSourcesThatMatchNoFileFail) {
+    RunResult r = Run("--logfile1='" + Path("nope.log") + "' --logfile2='" + Path("none*.log") + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR! no log file found: " + Path("nope.log")), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Done."), std::string::npos) << r.out;
+
+    kvsatest::WriteFile(Path("empty.log"), "");
+    r = Run("--logfile1='" + Path("nope.log") + "' --logfile2='" + Path("empty.log") + "'");
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
@@ -145,7 +161,8 @@ TEST_F(KvsaRun, RangedRunNeverEmptiesTheNamedDatabaseFolder) {
     fs::create_directories(Path("db"));
     kvsatest::WriteFile(Path("db/main.dat"), "stored");
     kvsatest::WriteFile(Path("db/20240101.dat"), "day");
-    RunResult r = Run("-f /var/log/a.log -d '" + Path("db") + "' --timerange=lastweekoflog");
+    kvsatest::WriteFile(Path("a.log"), "");
+    RunResult r = Run("-f '" + Path("a.log") + "' -d '" + Path("db") + "' --timerange=lastweekoflog");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(kvsatest::ReadFile(Path("db/main.dat")), "stored");
     EXPECT_EQ(kvsatest::ReadFile(Path("db/20240101.dat")), "day");
