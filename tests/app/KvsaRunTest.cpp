@@ -12,47 +12,15 @@
 
 #include "stats/DayFile.h"
 #include "tests/analysis/AnalyzerFixture.h"
+#include "tests/app/KvsaRunFixture.h"
 #include "tests/testutil/TestUtil.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
-class KvsaRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string built = std::string(KVSA_RUNTIME_DIR) + "/kvsa";
-        ASSERT_TRUE(fs::exists(built)) << built;
-        std::error_code ec;
-        fs::create_hard_link(built, m_dir.file("kvsa"), ec);
-        if (ec) fs::copy_file(built, m_dir.file("kvsa"));
-        fs::copy(std::string(KVSA_RUNTIME_DIR) + "/language", m_dir.file("language"), fs::copy_options::recursive);
-        fs::copy(std::string(KVSA_RUNTIME_DIR) + "/Template", m_dir.file("Template"), fs::copy_options::recursive);
-    }
-
-    // Runs "<copy>/kvsa <args>" through the shell; stdout and stderr together.
-    RunResult Run(const std::string& args, const std::string& env = "") {
-        std::string cmd = env + " '" + m_dir.file("kvsa") + "' " + args + " 2>&1";
-        RunResult r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
-    }
-
-    std::string Path(const std::string& name) const { return m_dir.file(name); }
-
-    kvsatest::TempDir m_dir;
-};
+using kvsatest::KvsaRun;
+using kvsatest::RunResult;
 
 const std::string kHide = "\033[?25l";
 const std::string kShow = "\033[?25h";
