@@ -238,6 +238,8 @@ TEST_F(KvsaReportRun, HostileLogIsReportedInertly) {
                                 Path("out") + "' --trackfile1='/a\"b.zip' --trackfile2='/<svg onload=x>'");
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_TRUE(fs::exists(Path("out/index.html")));
+    // Every record of the real set and the crafted lines is counted.
+    EXPECT_EQ(GeneralValue(kvsatest::ReadFile(Path("out/General_Statistics.html")), "Total Hits"), "38491");
     if (Browser().empty()) GTEST_SKIP() << "chromium is not installed: pages not opened in a browser";
     const std::string sCmd = "python3 '" + (fs::path(__FILE__).parent_path() / "report_in_browser_test.py").string() + "' '" +
                              Path("out") + "' --hostile > '" + Path("browser.txt") + "' 2>&1";
