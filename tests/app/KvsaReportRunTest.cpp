@@ -78,7 +78,12 @@ TEST_F(KvsaReportRun, ThreeDaysGiveDailyMonthlyAndRootSetsRebuiltWhenMissing) {
     EXPECT_NE(r.out.find(kSuccess + Path("out") + "/, time taken: "), std::string::npos) << r.out;
     const char* const aSets[] = {"out/daily/20240301", "out/daily/20240302", "out/daily/20240303",
                                  "out/month/202403", "out"};
-    for (const char* s : aSets) EXPECT_TRUE(fs::exists(Path(s) + "/index.html")) << s;
+    for (const char* s : aSets) {
+        EXPECT_TRUE(fs::exists(Path(s) + "/index.html")) << s;
+        if (std::system("command -v node >/dev/null 2>&1") == 0) {
+            EXPECT_EQ(std::system(("node --check '" + Path(s) + "/menu.js'").c_str()), 0) << s;
+        }
+    }
     // Built latest first, the whole range last.
     const size_t nDay3 = r.out.find("Report - Daily - Sun, 2024 03 03"), nDay1 = r.out.find("Report - Daily - Fri, 2024 03 01");
     const size_t nMonth = r.out.find("Report - Monthly - 2024 Mar"), nRoot = r.out.find("Generating Report - Visits");
