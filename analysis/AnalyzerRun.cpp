@@ -12,7 +12,9 @@
 #include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
+#include "config/ServerLogCfgData.h"
 #include "loginput/HTTPLogFileManager.h"
+#include "loginput/LogFileReader.h"
 #include "store/LogDataManager.h"
 
 namespace {
@@ -20,6 +22,28 @@ const char* const kUnit = "LogFileAnalyzer";
 
 // Progress, cancel test and memory guard run once per this many records.
 constexpr int64_t kProgressStep = 10000;
+
+}  // namespace
+
+namespace {
+
+// False, after an error line, when every source is local and none of their
+// names or patterns matches a file: a mistyped path must not pass as a log
+// without new records. An existing empty file is a file.
+bool HasAnyLocalFile(const CLogFileCfgData& cfg, CLogFileManager& logManager) {
+    std::string sNames;
+    for (const CServerLogCfgData& src : cfg.m_vecServerLogCfg) {
+        if (src.m_iType != emSLTLocal) return true;
+        for (const std::string& sFile : src.m_vecFiles) sNames += (sNames.empty() ? "" : ", ") + sFile;
+    }
+    if (cfg.m_vecServerLogCfg.empty()) return true;
+    for (size_t i = 0; i < logManager.mfn_n_GetReaderCount(); ++i) {
+        const CLogFileReader* pReader = logManager.mfn_p_GetReader(i);
+        if (pReader && !pReader->mfn_x_GetFileList().empty()) return true;
+    }
+    KVSA_LOG_ERROR("no log file found: " + sNames);
+    return false;
+}
 
 }  // namespace
 
@@ -38,6 +62,7 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     CHTTPLogFileManager logManager;
     m_StatDataManager.mfn_v_Init(project, profile);
     if (!logManager.mfn_b_Init(project.m_LogFileCfgData, progress)) return -1;
+    if (!HasAnyLocalFile(project.m_LogFileCfgData, logManager)) return -1;
     logManager.mfn_b_SetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);
 
     m_bufURL.mfn_v_SetBufferSize(static_cast<int>(kURLBufferSize));

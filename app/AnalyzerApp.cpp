@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/EventLogManager.h"
+#include "app/ProfileReport.h"
 #include "app/LogSourceAddress.h"
 #include "base/FileUtil.h"
 #include "base/Format.h"
@@ -86,6 +87,7 @@ void CAnalyzerApp::InitNumberLocale() {
 }
 
 bool CAnalyzerApp::mfn_b_InitData() {
+    g_pfnRunProfileReport = &fn_b_WriteProfileReport;
     mfn_v_InitLanguageSystem();
     srandom(static_cast<unsigned int>(clock()));
     CLogDataManager& dm = CLogDataManager::X();

@@ -19,5 +19,11 @@ using FnRunProfileReport = bool (*)(CLogFileAnalyzer& engine, CProjectData& proj
 // own at start-up.
 extern FnRunProfileReport g_pfnRunProfileReport;
 
+// The real report step: a CReportGenerator with a CGridGenerator and a
+// CFlashChartGenerator over the engine's store; the success line when every
+// set was written. Installed by the program at start-up.
+bool fn_b_WriteProfileReport(CLogFileAnalyzer& engine, CProjectData& project, CProfileData& profile,
+                             CProgressCallbackData& progress);
+
 bool fn_b_RunProfileReport(CLogFileAnalyzer& engine, CProjectData& project, CProfileData& profile,
                            CProgressCallbackData& progress);

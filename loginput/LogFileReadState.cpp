@@ -185,6 +185,10 @@ void fn_v_ApplyLogFileReadState(kvector<CLogFileItem>& aItems, const CLogFileRea
 
 bool fn_b_IsLogFileItemUnchanged(const CLogFileItem& item) {
     if (!item.m_bFinished || item.m_ModTime.GetTime() != item.m_LastModTime.GetTime()) return false;
+    // Modification times are whole seconds: lines appended within the second
+    // of the last read leave the time as it was, so a file whose size moved
+    // is read again (resumed by its head and offset).
+    if (item.m_i64Size >= 0 && item.m_i64LastSize >= 0 && item.m_i64Size != item.m_i64LastSize) return false;
     fn_v_DebugLine("%s %s is not modified from last analyzing ", item.m_sPath.c_str(), item.m_sMember.c_str());
     return true;
 }

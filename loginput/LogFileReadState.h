@@ -66,8 +66,8 @@ using FnReadLogFileHead = std::function<bool(const CLogFileItem&, std::string&)>
 void fn_v_ApplyLogFileReadState(kvector<CLogFileItem>& aItems, const CLogFileReadState& state,
                                 const FnReadLogFileHead& readHead = nullptr);
 
-// True when the item needs no reading: finished last time and its
-// modification time unchanged. Writes the debug line
+// True when the item needs no reading: finished last time, its
+// modification time unchanged and (where both are known) its size too. Writes the debug line
 // "<path> <member> is not modified from last analyzing " then.
 bool fn_b_IsLogFileItemUnchanged(const CLogFileItem& item);
 

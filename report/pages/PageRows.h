@@ -7,7 +7,7 @@
 
 #include "report/ReportDispatch.h"
 
-CReportDispatchRows fn_x_GetGeneralStatisticsRows();  // 0, 10068
+CReportDispatchRows fn_x_GetGeneralStatisticsRows();  // 0
 CReportDispatchRows fn_x_GetSummaryRows();            // 1
 CReportDispatchRows fn_x_GetDailyChartRows();         // 4, 5, 7-10, 178, 188, 198, 207
 CReportDispatchRows fn_x_GetActivityRows();           // 12, 22, 32, 42

@@ -23,6 +23,17 @@
 namespace {
 constexpr const char* kUnit = "ReportGenerator";
 
+bool fn_b_EqualNoCaseAscii(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* const g_aszSubRptName[4] = {"Daily", "Monthly", "Weekly", "Yearly"};
@@ -78,7 +89,10 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     m_vecFailedSets.clear();
 
     m_pReportTemplate = CReportTemplateManager::mfn_x_GetInstance().mfn_p_GetReportTemplateByName(profile.m_strTemplate);
-    if (!m_pReportTemplate) KVSA_THROW_ERROR("failed in loading template " + profile.m_strTemplate);
+    // The lookup falls back to the first template; a profile that names
+    // another one must not be reported silently with a different look.
+    if (!m_pReportTemplate || !fn_b_EqualNoCaseAscii(m_pReportTemplate->mfn_s_GetName(), profile.m_strTemplate))
+        KVSA_THROW_ERROR("failed in loading template " + profile.m_strTemplate);
     // The page names of the profile and the template become file names in
     // every set folder: each must be one plain name.
     for (const std::string& sName : {profile.m_strDefaultPage, profile.m_strExtension}) {
@@ -120,7 +134,10 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     }
 
     try {
-        if (!store.mfn_b_SaveInfoData()) KVSA_DEBUG_ERROR_HERE();
+        if (!store.mfn_b_SaveInfoData()) {
+            m_vecFailedSets.push_back("main.dat");
+            KVSA_LOG_ERROR("failed in recording the report sets");
+        }
     } catch (const CKException& e) {
         m_vecFailedSets.push_back("main.dat");
         KVSA_LOG_ERROR(std::string("failed in recording the report sets: ") + e.what());

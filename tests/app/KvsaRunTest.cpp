@@ -12,46 +12,15 @@
 
 #include "stats/DayFile.h"
 #include "tests/analysis/AnalyzerFixture.h"
+#include "tests/app/KvsaRunFixture.h"
 #include "tests/testutil/TestUtil.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
-
-class KvsaRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string built = std::string(KVSA_RUNTIME_DIR) + "/kvsa";
-        ASSERT_TRUE(fs::exists(built)) << built;
-        std::error_code ec;
-        fs::create_hard_link(built, m_dir.file("kvsa"), ec);
-        if (ec) fs::copy_file(built, m_dir.file("kvsa"));
-        fs::copy(std::string(KVSA_RUNTIME_DIR) + "/language", m_dir.file("language"), fs::copy_options::recursive);
-    }
-
-    // Runs "<copy>/kvsa <args>" through the shell; stdout and stderr together.
-    RunResult Run(const std::string& args, const std::string& env = "") {
-        std::string cmd = env + " '" + m_dir.file("kvsa") + "' " + args + " 2>&1";
-        RunResult r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
-    }
-
-    std::string Path(const std::string& name) const { return m_dir.file(name); }
-
-    kvsatest::TempDir m_dir;
-};
+using kvsatest::KvsaRun;
+using kvsatest::RunResult;
 
 const std::string kHide = "\033[?25l";
 const std::string kShow = "\033[?25h";
@@ -134,14 +103,29 @@ TEST_F(KvsaRun, BadInputEndsWithItsErrorLine) {
 }
 
 TEST_F(KvsaRun, ValidTaskEndsCleanly) {
-    RunResult r = Run("-f /var/log/a.log");
+    kvsatest::WriteFile(Path("a.log"), "");
+    RunResult r = Run("-f '" + Path("a.log") + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     // The run-only database folder is not left behind.
     EXPECT_FALSE(fs::exists(Path("data/temp")));
 }
 
 TEST_F(KvsaRun, StartsWithoutAnyEnvironment) {
-    RunResult r = Run("-f /var/log/a.log", "env -i");
+    kvsatest::WriteFile(Path("a.log"), "");
+    RunResult r = Run("-f '" + Path("a.log") + "'", "env -i");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// Named local sources that match no file at all are a failure, not a log
+// without new records; one of several that exists is enough.
+TEST_F(KvsaRun, LogSourcesThatMatchNoFileFail) {
+    RunResult r = Run("--logfile1='" + Path("nope.log") + "' --logfile2='" + Path("none*.log") + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR! no log file found: " + Path("nope.log")), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Done."), std::string::npos) << r.out;
+
+    kvsatest::WriteFile(Path("empty.log"), "");
+    r = Run("--logfile1='" + Path("nope.log") + "' --logfile2='" + Path("empty.log") + "'");
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
@@ -156,7 +140,8 @@ TEST_F(KvsaRun, RangedRunNeverEmptiesTheNamedDatabaseFolder) {
     fs::create_directories(Path("db"));
     kvsatest::WriteFile(Path("db/main.dat"), "stored");
     kvsatest::WriteFile(Path("db/20240101.dat"), "day");
-    RunResult r = Run("-f /var/log/a.log -d '" + Path("db") + "' --timerange=lastweekoflog");
+    kvsatest::WriteFile(Path("a.log"), "");
+    RunResult r = Run("-f '" + Path("a.log") + "' -d '" + Path("db") + "' --timerange=lastweekoflog");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(kvsatest::ReadFile(Path("db/main.dat")), "stored");
     EXPECT_EQ(kvsatest::ReadFile(Path("db/20240101.dat")), "day");

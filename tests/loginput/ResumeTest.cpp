@@ -89,6 +89,21 @@ TEST(Resume, GrownFileYieldsOnlyAppendedLines) {
     }
 }
 
+// Lines appended within the second of the last read leave the whole-second
+// modification time unchanged: the grown size alone makes the file resumed.
+TEST(Resume, GrownFileWithTheSameModificationTimeIsResumed) {
+    kvsatest::TempDir dir;
+    const std::string sPath = dir.file("s.log");
+    Write(sPath, Lines("s", 3), 1000);
+    const CLogFileCfgData cfg = Settings({Source("s", {sPath})});
+    kvector<CLogFileReadState> aStates;
+    EXPECT_EQ(Tags(RunOnce(cfg, aStates)), "s0 s1 s2");
+    Write(sPath, Lines("s", 5), 1000);
+    EXPECT_EQ(Tags(RunOnce(cfg, aStates)), "s3 s4");
+    // Unchanged again: skipped.
+    EXPECT_EQ(Tags(RunOnce(cfg, aStates)), "");
+}
+
 TEST(Resume, ReplacedOrShortenedFileIsReadFromItsStart) {
     struct Case {
         const char* name;

@@ -254,15 +254,24 @@ TEST(ReportRun, UnsafeNamesAndMissingTemplateAreRefused) {
     EXPECT_FALSE(Exists(r.Out("passwd")));
 }
 
-TEST(ReportRun, UnknownTemplateNameUsesTheFirstAndNoneLoadedFails) {
+// A profile naming a template that is not loaded is not reported with
+// another one; the name matches ignoring ASCII case.
+TEST(ReportRun, UnknownTemplateNameFails) {
     ReportRun r;
-    r.m_profile.m_strTemplate = "NoSuchTemplate";
     r.AddDay(2024, 3, 4, 5);
-    EXPECT_TRUE(r.Run());  // falls back to the first loaded template
+    r.m_profile.m_strTemplate = "general";
+    EXPECT_TRUE(r.Run());
+    r.m_profile.m_strTemplate = "NoSuchTemplate";
+    {
+        kvsatest::CapturedRunLog log(false);
+        EXPECT_THROW(r.Run(), CKException);
+        EXPECT_NE(log.Text().find("ERROR! failed in loading template NoSuchTemplate"), std::string::npos);
+    }
+    r.m_profile.m_strTemplate = "General";
     CReportTemplateManager::mfn_x_GetInstance().mfn_v_RemoveAllReportTemplate();
     kvsatest::CapturedRunLog log(false);
     EXPECT_THROW(r.Run(), CKException);
-    EXPECT_NE(log.Text().find("ERROR! failed in loading template NoSuchTemplate"), std::string::npos);
+    EXPECT_NE(log.Text().find("ERROR! failed in loading template General"), std::string::npos);
 }
 
 namespace {
