@@ -235,7 +235,8 @@ TEST_F(KvsaRun, BadValuesAreEchoedCut) {
 }
 
 TEST_F(KvsaRun, UnknownOptionsGetOneWarningEach) {
-    RunResult r = Run("--bogus -z stray --bogus=2 -f /var/log/a.log");
+    kvsatest::WriteFile(Path("a.log"), "");
+    RunResult r = Run("--bogus -z stray --bogus=2 -f '" + Path("a.log") + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("WARNING! unknown option --bogus is ignored\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("WARNING! unknown option -z is ignored\n"), std::string::npos) << r.out;
@@ -243,7 +244,7 @@ TEST_F(KvsaRun, UnknownOptionsGetOneWarningEach) {
     EXPECT_EQ(r.out.find("stray"), std::string::npos) << "arguments without a dash stay silent";
 
     // Quiet mode keeps them off the console, not out of the run log.
-    RunResult q = Run("-q --bogus -f /var/log/a.log");
+    RunResult q = Run("-q --bogus -f '" + Path("a.log") + "'");
     EXPECT_EQ(q.out.find("WARNING!"), std::string::npos) << q.out;
     EXPECT_NE(kvsatest::ReadFile(Path("kvsa.log")).find("WARNING! unknown option --bogus is ignored"),
               std::string::npos);
@@ -252,22 +253,24 @@ TEST_F(KvsaRun, UnknownOptionsGetOneWarningEach) {
 // A byte-order mark does not hide the first line; unknown names in the file
 // are named; a pipe is read to its end.
 TEST_F(KvsaRun, CommandFileForms) {
-    kvsatest::WriteFile(Path("bom.cmd"), "\xEF\xBB\xBFlogfile:/var/log/a.log\nnosuch:1\n");
+    kvsatest::WriteFile(Path("a.log"), "");
+    kvsatest::WriteFile(Path("bom.cmd"), "\xEF\xBB\xBFlogfile:" + Path("a.log") + "\nnosuch:1\n");
     RunResult r = Run("--cmdfile='" + Path("bom.cmd") + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("WARNING! unknown option nosuch in the command file is ignored"), std::string::npos)
         << r.out;
 
-    RunResult piped = Run("--cmdfile=/dev/stdin", "printf 'logfile:/var/log/a.log\\n' |");
+    RunResult piped = Run("--cmdfile=/dev/stdin", "printf 'logfile:" + Path("a.log") + "\\n' |");
     EXPECT_EQ(piped.status, 0) << piped.out;
 }
 
 TEST_F(KvsaRun, MissingTemplateFolderIsNamedAndTheRunGoesOn) {
     ASSERT_FALSE(fs::exists(Path("Template")));
+    kvsatest::WriteFile(Path("a.log"), "");
     const std::string sLine = "ERROR! failed in listing the report template folder " + Path("Template/");
-    RunResult r = Run("-f /var/log/a.log");
+    RunResult r = Run("-f '" + Path("a.log") + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(sLine), std::string::npos) << r.out;
-    RunResult debug = Run("-g -f /var/log/a.log");
+    RunResult debug = Run("-g -f '" + Path("a.log") + "'");
     EXPECT_NE(debug.out.find("failed in listing the report template folder"), std::string::npos) << debug.out;
 }
