@@ -265,7 +265,7 @@ TEST_F(KvsaRun, CommandFileForms) {
 }
 
 TEST_F(KvsaRun, MissingTemplateFolderIsNamedAndTheRunGoesOn) {
-    ASSERT_FALSE(fs::exists(Path("Template")));
+    fs::remove_all(Path("Template"));
     kvsatest::WriteFile(Path("a.log"), "");
     const std::string sLine = "ERROR! failed in listing the report template folder " + Path("Template/");
     RunResult r = Run("-f '" + Path("a.log") + "'");
