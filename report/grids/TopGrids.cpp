@@ -9,6 +9,7 @@
 #include "report/grids/ErrorTopGrids.h"
 #include "report/grids/GridRows.h"
 #include "report/grids/KeyedTopGrids.h"
+#include "report/grids/TrackedFileTopGrid.h"
 #include "store/StatDataManager.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr SReportDispatchRow kRows[] = {
     {emRIDTopErrorsGrid, fn_b_GenerateErrorTopGridReport, 0, fn_b_HasErrorStatus},
     {emRIDTopStatusCodes219, fn_b_GenerateErrorTopGridReport, 0, fn_b_HasStatusCodes},
     {emRIDWindowsErrorsGrid126, fn_b_GenerateErrorTopGridReport, 0, fn_b_HasWindowsErrors},
+    {emRIDTopTrackedFilesAccessGrid, fn_b_GenerateTrackedFileTopGridReport, 0, fn_b_HasTrackedFiles},
 };
 
 }  // namespace
