@@ -12,6 +12,7 @@
 #include "report/pages/PageRows.h"
 #include "store/LogDataManager.h"
 #include "tests/report/ChartPage.h"
+#include "tests/report/ReportRunFixture.h"
 
 using namespace reportfixture;
 
@@ -325,6 +326,29 @@ TEST_F(TrackedFileTopGrid, RowsSharesAndTheTrackedFilesSum) {
     rows = Table(1);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1][1], "<a target=_blank href=\"/A\">/A</a>");
+}
+
+// A report run with the real per-file builders: a page per tracked file
+// with its statistics table, hostile names escaped in pages and menu.js.
+TEST(TrackedFileRun, EveryTrackedFileGetsItsPage) {
+    kvsatest::ReportRun r;
+    for (const SReportDispatchRow& row : fn_x_GetTrackedFileRows()) r.SetRow(row.iReportID, row.pfnBuilder, row.pfnHasData);
+    r.AddDay(2024, 3, 4, 5, true, [](CExDayStatData& d) {
+        for (const char* n : {"/dl/a.zip", "/dl/<b\">.zip"}) {
+            auto& t = d.m_mapTrackedFile[n];
+            t.m_i64Hits = 2;
+            t.m_i64Visits = 1;
+            t.m_dwFlags |= kStatFlagSave;
+        }
+    });
+    ASSERT_TRUE(r.Run());
+    const std::string s1 = kvsatest::ReadFile(r.Out("track000.html"));  // larger name first
+    const std::string s0 = kvsatest::ReadFile(r.Out("track001.html"));
+    EXPECT_NE(s1.find("/dl/a.zip"), std::string::npos);
+    EXPECT_NE(s1.find("Average Hits per Visit"), std::string::npos);
+    EXPECT_NE(s0.find("&lt;b&quot;&gt;"), std::string::npos);
+    EXPECT_EQ(s0.find("<b\""), std::string::npos);
+    EXPECT_EQ(kvsatest::ReadFile(r.Out("menu.js")).find("<b\""), std::string::npos);
 }
 
 }  // namespace
