@@ -38,7 +38,9 @@ unsigned long Count(int64_t i64) { return static_cast<unsigned long>(std::max<in
 
 // A share of 100 with two decimals and the percent sign ("0.00%" for a base
 // below 1).
-std::string Percent(int64_t i64Num, int64_t i64Den) { return fn_s_Format("%0.2f%%", 100.0 * fn_d_Share(i64Num, i64Den)); }
+std::string Percent(int64_t i64Num, int64_t i64Den) {
+    return fn_s_Format("%0.2f%%", 100.0 * fn_d_Share(i64Num, i64Den));
+}
 
 // Report 138: hits, visits and bandwidth of the file, their per-day
 // averages and their shares of the period.
@@ -94,7 +96,8 @@ bool GenerateDailyChart(CReportGenerator& gen, CReportOption& rpt, CKFile& file,
     const int iSeries = pChart->mfn_i_AddSeries(pItem->m_strFileName);
     for (int j = 0; j < days.mfn_i_GetCount(); ++j) {
         const CWebBaseStatData* pDay = pDays ? fn_p_FindChartDay(*pDays, days.mfn_i_GetDayIdx(j)) : nullptr;
-        pChart->mfn_b_SetSeriesValue(iSeries, j, pDay ? static_cast<double>(fn_i64_GetItemChartValue(*pDay, m.eMeasure)) : 0.0);
+        pChart->mfn_b_SetSeriesValue(iSeries, j,
+                                     pDay ? static_cast<double>(fn_i64_GetItemChartValue(*pDay, m.eMeasure)) : 0.0);
     }
     pChart->mfn_b_GenerateChart(gen.mfn_s_GetCurReportPath(), file);
     return true;
@@ -174,6 +177,4 @@ std::string fn_s_GetTrackedFileSiteURL(const CReportGenerator& gen) {
     return gen.m_pStatDataManager->m_pProject->mfn_s_GetSiteURL();
 }
 
-CReportDispatchRows fn_x_GetTrackedFileRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetTrackedFileRows() { return kRows; }

@@ -73,7 +73,8 @@ std::vector<SNeighbour> CollectNeighbours(const CVisitPathIndex& idx, const std:
         vec.push_back({Field(bNext ? "No Next Page (exit from this page)" : "No Previous Page (enter from this page)"),
                        i64Edge, true});
     // Larger counts first; equal counts keep the page order (label last).
-    std::stable_sort(vec.begin(), vec.end(), [](const SNeighbour& a, const SNeighbour& b) { return a.i64Visits > b.i64Visits; });
+    std::stable_sort(vec.begin(), vec.end(),
+                     [](const SNeighbour& a, const SNeighbour& b) { return a.i64Visits > b.i64Visits; });
     return vec;
 }
 

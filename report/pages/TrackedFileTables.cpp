@@ -43,17 +43,19 @@ int64_t Measure(const CWebBaseStatData& r, ERptSortFieldType e) {
 
 // The entries of map with visits, best first; at most the node's item count.
 template <class T>
-std::vector<typename kfixed_stringmap<T, T&>::CAssoc*> Rank(const kfixed_stringmap<T, T&>& map, const CReportOption& rpt) {
+std::vector<typename kfixed_stringmap<T, T&>::CAssoc*> Rank(const kfixed_stringmap<T, T&>& map,
+                                                            const CReportOption& rpt) {
     using Node = typename kfixed_stringmap<T, T&>::CAssoc;
     std::vector<Node*> vec;
     for (Node* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p))
         if (p->value.m_i64Visits > 0) vec.push_back(p);
     const ERptSortFieldType e = rpt.mfn_e_GetSortFieldType();
     const size_t n = std::min(vec.size(), static_cast<size_t>(std::max(rpt.mfn_i_GetItemCount(), 0)));
-    std::partial_sort(vec.begin(), vec.begin() + static_cast<std::ptrdiff_t>(n), vec.end(), [e](const Node* a, const Node* b) {
-        const int64_t x = Measure(a->value, e), y = Measure(b->value, e);
-        return x != y ? x > y : std::strcmp(a->key.c_str(), b->key.c_str()) < 0;
-    });
+    std::partial_sort(vec.begin(), vec.begin() + static_cast<std::ptrdiff_t>(n), vec.end(),
+                      [e](const Node* a, const Node* b) {
+                          const int64_t x = Measure(a->value, e), y = Measure(b->value, e);
+                          return x != y ? x > y : std::strcmp(a->key.c_str(), b->key.c_str()) < 0;
+                      });
     vec.resize(n);
     return vec;
 }

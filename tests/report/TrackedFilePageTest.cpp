@@ -79,8 +79,9 @@ protected:
     // Label -> value of the two-column table of 138.
     std::map<std::string, std::string> General(const std::string& sKey) {
         html = Render(138, sKey);
-        static const std::regex re("<td width=\"100%\">&nbsp;([^<]*)&nbsp;</td>\n<td width=\"0%\" nowrap><p "
-                                   "align=\"right\">&nbsp;([^<]*)&nbsp;</p></td>");
+        static const std::regex re(
+            "<td width=\"100%\">&nbsp;([^<]*)&nbsp;</td>\n<td width=\"0%\" nowrap><p "
+            "align=\"right\">&nbsp;([^<]*)&nbsp;</p></td>");
         std::map<std::string, std::string> m;
         for (std::sregex_iterator it(html.begin(), html.end(), re), end; it != end; ++it) m[(*it)[1]] = (*it)[2];
         return m;
@@ -166,8 +167,7 @@ TEST_F(TrackedFilePage, ReferrerSubtotalIsOfTheFilesVisits) {
     CTableCells rows = Table(141, "/f.zip", 1);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(fn_s_JoinCells(rows[0]), "|URL|Visits|% of Total &nbsp;Visits");
-    EXPECT_EQ(fn_s_JoinCells(rows[1]),
-              "1|<a target=_blank href=\"http://a.example/\">http://a.example/</a>|4|40.00%");
+    EXPECT_EQ(fn_s_JoinCells(rows[1]), "1|<a target=_blank href=\"http://a.example/\">http://a.example/</a>|4|40.00%");
     EXPECT_EQ(fn_s_JoinCells(rows[2]), "|Subtotal|4|40.00%");
     rows = Table(142, "/f.zip");
     ASSERT_EQ(rows.size(), 3u);
@@ -303,8 +303,9 @@ TEST_F(TrackedFileTopGrid, RowsSharesAndTheTrackedFilesSum) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(fn_s_JoinCells(rows[0]),
               "|File|Hits|% of Total &nbsp;Hits|Visits|% of Total &nbsp;Visits|Bandwidth|% of Total &nbsp;Bandwidth");
-    EXPECT_EQ(fn_s_JoinCells(rows[1]), "1|<a target=_blank href=\"http://www.example.com/A\">/A</a>|120|12.00%|30|15.00%|" +
-                                           rows[1][6] + "|25.00%");
+    EXPECT_EQ(
+        fn_s_JoinCells(rows[1]),
+        "1|<a target=_blank href=\"http://www.example.com/A\">/A</a>|120|12.00%|30|15.00%|" + rows[1][6] + "|25.00%");
     EXPECT_EQ(fn_s_JoinCells(rows[2]).substr(0, 2), "2|");
     EXPECT_EQ(rows[2][2] + rows[2][4] + rows[2][7], "8000.00%");
     EXPECT_EQ(rows[3][2] + "|" + rows[3][3] + "|" + rows[3][7], "200|20.00%|25.00%");
@@ -332,7 +333,8 @@ TEST_F(TrackedFileTopGrid, RowsSharesAndTheTrackedFilesSum) {
 // with its statistics table, hostile names escaped in pages and menu.js.
 TEST(TrackedFileRun, EveryTrackedFileGetsItsPage) {
     kvsatest::ReportRun r;
-    for (const SReportDispatchRow& row : fn_x_GetTrackedFileRows()) r.SetRow(row.iReportID, row.pfnBuilder, row.pfnHasData);
+    for (const SReportDispatchRow& row : fn_x_GetTrackedFileRows())
+        r.SetRow(row.iReportID, row.pfnBuilder, row.pfnHasData);
     r.AddDay(2024, 3, 4, 5, true, [](CExDayStatData& d) {
         for (const char* n : {"/dl/a.zip", "/dl/<b\">.zip"}) {
             auto& t = d.m_mapTrackedFile[n];
