@@ -11,6 +11,7 @@
 #include "report/grids/FileTypeTopGrid.h"
 #include "report/grids/GridRows.h"
 #include "report/grids/KeyedTopGrids.h"
+#include "report/grids/TrackedFileTopGrid.h"
 #include "store/StatDataManager.h"
 
 namespace {
@@ -42,6 +43,7 @@ constexpr SReportDispatchRow kRows[] = {
     {emRIDWindowsErrorsGrid126, fn_b_GenerateErrorTopGridReport, 0, fn_b_HasWindowsErrors},
     {emRIDTopFileTypeAccessGrid, fn_b_GenerateFileTypeTopGridReport, 0, fn_b_HasFileKinds},
     {emRIDTopDeptGrid, fn_b_GenerateDeptTopGridReport, 0, fn_b_HasDepartments},
+    {emRIDTopTrackedFilesAccessGrid, fn_b_GenerateTrackedFileTopGridReport, 0, fn_b_HasTrackedFiles},
 };
 
 }  // namespace
