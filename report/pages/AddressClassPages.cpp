@@ -80,8 +80,8 @@ constexpr SVisitColumn kColumns[] = {
     {"Bounce Rate", emVCBounceRate, emVCSRatio},
 };
 
-bool WriteTable(CReportGenerator& gen, CReportOption& rpt, CKFile& file, const std::vector<SNetwork>& vec,
-                size_t n, int nOctets) {
+bool WriteTable(CReportGenerator& gen, CReportOption& rpt, CKFile& file, const std::vector<SNetwork>& vec, size_t n,
+                int nOctets) {
     CGridGenerator* pGrid = fn_p_StartPageGrid(gen, rpt, kUnit, __LINE__);
     if (!pGrid) return false;
     CGridGenerator& grid = *pGrid;
@@ -136,7 +136,8 @@ bool WriteChart(CReportGenerator& gen, CReportOption& rpt, CKFile& file, const s
     for (size_t i = 0; i < n; ++i) {
         const int nPoint = static_cast<int>(i);
         chart.mfn_b_SetXCoordinateName(nPoint, NetworkLabel(vec[i].dwKey, nOctets));
-        chart.mfn_b_SetSeriesValue(nSeries, nPoint, static_cast<double>(fn_i64_GetItemChartValue(*vec[i].pData, m.eMeasure)));
+        chart.mfn_b_SetSeriesValue(nSeries, nPoint,
+                                   static_cast<double>(fn_i64_GetItemChartValue(*vec[i].pData, m.eMeasure)));
     }
     chart.mfn_b_GenerateChart(gen.mfn_s_GetCurReportPath(), file);
     return true;
@@ -159,7 +160,8 @@ bool fn_b_GenerateIPReport(CReportGenerator& gen, CReportOption& rpt, CKFile& fi
         KVSA_DEBUG_ERROR("report type does not fit the report");
         return false;
     }
-    return bWantTable ? WriteTable(gen, rpt, file, vec, n, r.nOctets) : WriteChart(gen, rpt, file, vec, n, r.nOctets, m);
+    return bWantTable ? WriteTable(gen, rpt, file, vec, n, r.nOctets)
+                      : WriteChart(gen, rpt, file, vec, n, r.nOctets, m);
 }
 
 constexpr SReportDispatchRow kRows[] = {
@@ -173,6 +175,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetAddressClassRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetAddressClassRows() { return kRows; }

@@ -55,16 +55,12 @@ enum EPlaceKind { emPKState, emPKProvince, emPKCity, emPKNone };
 EPlaceKind PlaceKind(int iReportID) {
     switch (iReportID) {
         case emRIDMostActiveUSStatesBar:
-        case emRIDMostActiveUSStatesGrid:
-            return emPKState;
+        case emRIDMostActiveUSStatesGrid: return emPKState;
         case emRIDMostActiveChinaProvincesBar:
-        case emRIDMostActiveChinaProvincesGrid:
-            return emPKProvince;
+        case emRIDMostActiveChinaProvincesGrid: return emPKProvince;
         case emRIDMostActiveCitiesBar:
-        case emRIDMostActiveCitiesGrid:
-            return emPKCity;
-        default:
-            return emPKNone;
+        case emRIDMostActiveCitiesGrid: return emPKCity;
+        default: return emPKNone;
     }
 }
 
@@ -109,8 +105,7 @@ public:
         if (e == emPKState) return Utf8(sRegion);
         if (e == emPKProvince) return Province(sRegion, p.iCountry);
         const std::string sCity = p.pCity ? p.pCity->key.c_str() : "";
-        const char* pcszCountry =
-            p.iCountry >= 0 && p.iCountry < kCountryCount ? g_apcszCountryName[p.iCountry] : "";
+        const char* pcszCountry = p.iCountry >= 0 && p.iCountry < kCountryCount ? g_apcszCountryName[p.iCountry] : "";
         const std::string sCountry = Utf8(pcszCountry);
         const bool bWithRegion = (p.iCountry == emCIDUnitedStates || p.iCountry == emCIDChina) && !sRegion.empty();
         if (!bWithRegion) return Utf8(sCity) + ", " + sCountry;
@@ -143,8 +138,8 @@ constexpr SVisitColumn kColumns[] = {
     {"Bounce Rate", emVCBounceRate, emVCSRatio},
 };
 
-bool WriteTable(CReportGenerator& gen, CReportOption& rpt, CKFile& file, EPlaceKind e,
-                const std::vector<SPlace>& vec, size_t n) {
+bool WriteTable(CReportGenerator& gen, CReportOption& rpt, CKFile& file, EPlaceKind e, const std::vector<SPlace>& vec,
+                size_t n) {
     static const char* const kNameHead[] = {"State", "Province", "City"};
     if (rpt.mfn_e_GetReportID() % 2 == 0) return KVSA_DEBUG_FAIL();  // the even ids are the charts
     CGridGenerator* pGrid = fn_p_StartPageGrid(gen, rpt, kUnit, __LINE__);
@@ -177,8 +172,8 @@ bool WriteTable(CReportGenerator& gen, CReportOption& rpt, CKFile& file, EPlaceK
     return true;
 }
 
-bool WriteChart(CReportGenerator& gen, CReportOption& rpt, CKFile& file, EPlaceKind e,
-                const std::vector<SPlace>& vec, size_t n, const SItemChartMeasure& m) {
+bool WriteChart(CReportGenerator& gen, CReportOption& rpt, CKFile& file, EPlaceKind e, const std::vector<SPlace>& vec,
+                size_t n, const SItemChartMeasure& m) {
     CChartGenerator* pChart = fn_p_StartPageChart(gen, rpt, kUnit, __LINE__);
     if (!pChart) return false;
     CChartGenerator& chart = *pChart;
@@ -194,7 +189,8 @@ bool WriteChart(CReportGenerator& gen, CReportOption& rpt, CKFile& file, EPlaceK
     for (size_t i = 0; i < n; ++i) {
         const int nPoint = static_cast<int>(i);
         if (bNames) chart.mfn_b_SetXCoordinateName(nPoint, names.Name(e, vec[i]));
-        chart.mfn_b_SetSeriesValue(nSeries, nPoint, static_cast<double>(fn_i64_GetItemChartValue(*vec[i].pData, m.eMeasure)));
+        chart.mfn_b_SetSeriesValue(nSeries, nPoint,
+                                   static_cast<double>(fn_i64_GetItemChartValue(*vec[i].pData, m.eMeasure)));
     }
     chart.mfn_b_GenerateChart(gen.mfn_s_GetCurReportPath(), file);
     return true;
@@ -237,6 +233,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetRegionRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetRegionRows() { return kRows; }

@@ -55,8 +55,18 @@ struct SVisitorCounts {
 };
 
 // Columns 3 to 5 of one report: what each shows.
-enum EVisitorCell { emVRCNone, emVRCLastAccess, emVRCHitsN, emVRCHitsPct, emVRCVisitsN, emVRCVisitsPct, emVRCBytes,
-                    emVRCBytesPct, emVRCStay, emVRCStayPct };
+enum EVisitorCell {
+    emVRCNone,
+    emVRCLastAccess,
+    emVRCHitsN,
+    emVRCHitsPct,
+    emVRCVisitsN,
+    emVRCVisitsPct,
+    emVRCBytes,
+    emVRCBytesPct,
+    emVRCStay,
+    emVRCStayPct
+};
 
 struct SVisitorReport {
     int iReportID;
@@ -66,14 +76,25 @@ struct SVisitorReport {
 };
 
 constexpr SVisitorReport kReports[] = {
-    {emRIDMostRecentVisits, "Visitor", {"Time of Last Access", nullptr, nullptr}, {emVRCLastAccess, emVRCNone, emVRCNone}},
-    {emRIDVisitorsWhoHadTheMostHits, "Visitor", {"Hits", "% of Total Hits", "Visits"},
+    {emRIDMostRecentVisits,
+     "Visitor",
+     {"Time of Last Access", nullptr, nullptr},
+     {emVRCLastAccess, emVRCNone, emVRCNone}},
+    {emRIDVisitorsWhoHadTheMostHits,
+     "Visitor",
+     {"Hits", "% of Total Hits", "Visits"},
      {emVRCHitsN, emVRCHitsPct, emVRCVisitsN}},
-    {emRIDTopVisits, "Visitor", {"Visits", "% of Total &nbsp;Visits", "Bandwidth"},
+    {emRIDTopVisits,
+     "Visitor",
+     {"Visits", "% of Total &nbsp;Visits", "Bandwidth"},
      {emVRCVisitsN, emVRCVisitsPct, emVRCBytes}},
-    {emRIDVisitorsWhoUsedTheMostBandwidth, "Visitor", {"Bandwidth", "% of Total &nbsp;Bandwidth", "Visits"},
+    {emRIDVisitorsWhoUsedTheMostBandwidth,
+     "Visitor",
+     {"Bandwidth", "% of Total &nbsp;Bandwidth", "Visits"},
      {emVRCBytes, emVRCBytesPct, emVRCVisitsN}},
-    {emRIDVisitorsWhoSpentTheMostTime, "Visitor", {"Visitor Stay Length", "% of Total &nbsp;Stay Length", "Visits"},
+    {emRIDVisitorsWhoSpentTheMostTime,
+     "Visitor",
+     {"Visitor Stay Length", "% of Total &nbsp;Stay Length", "Visits"},
      {emVRCStay, emVRCStayPct, emVRCVisitsN}},
     {emRIDTopSpiderIP, "IP", {"Hits", "Visits", "Bandwidth"}, {emVRCHitsN, emVRCVisitsN, emVRCBytes}},
 };
@@ -110,8 +131,7 @@ bool RankVisitors(CClientHostMap& map, kvector<CVisitorNode*>& vec, size_t nTop,
         case emRSFTSpiderHits:
             fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortBySpiderHits<T>());
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -122,7 +142,8 @@ void LookUp(CVisitorNode& node, const CIPInfo& ip, const CIntranetOption& intran
     if (!v.m_pIPRange) v.m_pIPRange = ip.mfn_p_GetIPRangeData(pcszHost);
     if (!v.m_pIntranetDept) {
         CIPAddr addr;
-        if (fn_b_Ascii2Addr(v.m_strClientHost.c_str(), addr)) v.m_pIntranetDept = intranet.mfn_p_GetIPRecordDataByIP(addr);
+        if (fn_b_Ascii2Addr(v.m_strClientHost.c_str(), addr))
+            v.m_pIntranetDept = intranet.mfn_p_GetIPRecordDataByIP(addr);
     }
 }
 
@@ -138,10 +159,9 @@ std::string VisitorCell(const CVisitorNode& node, const CIPInfo& ip) {
     if (pDept) s += " (" + fn_s_HtmlEscape(CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(pDept->m_strDeptName)) + ")";
     if (v.m_bSpider) {
         const kvector<CAgentSpecialData>& spiders = g_pDataManager->mfn_x_GetWebLogOption().mfn_x_GetSpiderArray();
-        const std::string sName =
-            v.m_iSpiderIndex >= 0 && static_cast<size_t>(v.m_iSpiderIndex) < spiders.size()
-                ? spiders[static_cast<size_t>(v.m_iSpiderIndex)].m_strName
-                : CLanguageManager::mfn_x_GetInstance().mfn_s_Query("Field", "Unknown Spider");
+        const std::string sName = v.m_iSpiderIndex >= 0 && static_cast<size_t>(v.m_iSpiderIndex) < spiders.size()
+                                      ? spiders[static_cast<size_t>(v.m_iSpiderIndex)].m_strName
+                                      : CLanguageManager::mfn_x_GetInstance().mfn_s_Query("Field", "Unknown Spider");
         s += " (" + fn_s_HtmlEscape(sName) + ")";
     }
     return s;
@@ -152,37 +172,23 @@ void SetCells(CGridGenerator& grid, int nRow, const SVisitorReport& r, const SVi
     for (int k = 0; k < 3; ++k) {
         const int nCol = 3 + k;
         switch (r.aeCell[k]) {
-            case emVRCNone:
-                break;
+            case emVRCNone: break;
             case emVRCLastAccess:
                 if (pLastAccess)
-                    grid.mfn_v_SetValue(nRow, nCol, fn_s_HtmlEscape(CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(
-                                                        fn_s_FormatTime(*pLastAccess))));
+                    grid.mfn_v_SetValue(
+                        nRow, nCol,
+                        fn_s_HtmlEscape(CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_FormatTime(*pLastAccess))));
                 break;
-            case emVRCHitsN:
-                grid.mfn_v_SetNumber(nRow, nCol, c.i64Hits);
-                break;
-            case emVRCHitsPct:
-                grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.i64Hits, base.i64Hits));
-                break;
-            case emVRCVisitsN:
-                grid.mfn_v_SetNumber(nRow, nCol, c.i64Visits);
-                break;
-            case emVRCVisitsPct:
-                grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.i64Visits, base.i64Visits));
-                break;
-            case emVRCBytes:
-                grid.mfn_v_SetBandWidth(nRow, nCol, c.i64Bandwidth);
-                break;
+            case emVRCHitsN: grid.mfn_v_SetNumber(nRow, nCol, c.i64Hits); break;
+            case emVRCHitsPct: grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.i64Hits, base.i64Hits)); break;
+            case emVRCVisitsN: grid.mfn_v_SetNumber(nRow, nCol, c.i64Visits); break;
+            case emVRCVisitsPct: grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.i64Visits, base.i64Visits)); break;
+            case emVRCBytes: grid.mfn_v_SetBandWidth(nRow, nCol, c.i64Bandwidth); break;
             case emVRCBytesPct:
                 grid.mfn_v_SetPercent(nRow, nCol, fn_d_BandwidthShare(c.i64Bandwidth, base.i64Bandwidth));
                 break;
-            case emVRCStay:
-                grid.mfn_v_SetValue(nRow, nCol, fn_s_FormatHour(c.i64Stay));
-                break;
-            case emVRCStayPct:
-                grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.i64Stay, base.i64Stay));
-                break;
+            case emVRCStay: grid.mfn_v_SetValue(nRow, nCol, fn_s_FormatHour(c.i64Stay)); break;
+            case emVRCStayPct: grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.i64Stay, base.i64Stay)); break;
         }
     }
 }
@@ -278,6 +284,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetVisitorRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetVisitorRows() { return kRows; }

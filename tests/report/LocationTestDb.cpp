@@ -26,8 +26,9 @@ void Put32(std::string& s, uint32_t v) {
 std::string DbBytes() {
     // Strings: 0 California, 1 San Jose, 2 Texas, 3 Austin, 4 Guangdong,
     // 5 Shenzhen, 6 Bayern, 7 Munich, 8 googlebot.com.
-    const std::vector<std::string> strings = {"California", "San Jose", "Texas", "Austin", "\xb9\xe3\xb6\xab",
-                                              "\xc9\xee\xdb\xda", "Bayern", "Munich", "googlebot.com"};
+    const std::vector<std::string> strings = {"California", "San Jose",         "Texas",
+                                              "Austin",     "\xb9\xe3\xb6\xab", "\xc9\xee\xdb\xda",
+                                              "Bayern",     "Munich",           "googlebot.com"};
     const std::vector<CCityData> cities = {{225, 0, 1}, {225, 2, 3}, {44, 4, 5}, {81, 6, 7}, {74, kNone, kNone}};
     const std::vector<CIPRangeData> ranges = {
         {IP(10, 1, 2, 0), IP(10, 1, 2, 127), 3, kNone, kNone},
