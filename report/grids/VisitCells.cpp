@@ -60,8 +60,8 @@ double BounceRate(const CReferrerStatSumData& c) {
 }  // namespace
 
 void fn_v_SetVisitCells(CGridGenerator& grid, int nRow, const CReferrerStatSumData& c,
-                        std::span<const SVisitColumn> cols, const SVisitBases& bases) {
-    int nCol = 2;
+                        std::span<const SVisitColumn> cols, const SVisitBases& bases, int nFirstCol) {
+    int nCol = nFirstCol;
     for (const SVisitColumn& col : cols) {
         switch (col.eCell) {
             case emVCHits:

@@ -71,6 +71,7 @@ void fn_v_SetBounceCounts(CReferrerStatSumData& c, int64_t i64Single, int64_t i6
 // row-number column the caller added.
 void fn_v_AddVisitColumns(CGridGenerator& grid, const char* pcszKeyHead, std::span<const SVisitColumn> cols);
 
-// Columns 2 onward of row nRow from the block c.
+// Columns nFirstCol onward of row nRow from the block c (2: right after
+// the key column).
 void fn_v_SetVisitCells(CGridGenerator& grid, int nRow, const CReferrerStatSumData& c,
-                        std::span<const SVisitColumn> cols, const SVisitBases& bases);
+                        std::span<const SVisitColumn> cols, const SVisitBases& bases, int nFirstCol = 2);
