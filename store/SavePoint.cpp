@@ -62,6 +62,14 @@ bool IsSafeWriteLeftover(const std::string& s) {
     return n != std::string::npos && n + 11 == s.size();
 }
 
+// Makes the renames of the folder durable across a power loss too.
+void SyncFolder(const std::string& sFolder) {
+    const int fd = open(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 // One rename or removal of a save point. Renames whose pending file is gone
 // were done before (a journal finished again after a kill).
 void ApplyEntry(const std::string& sTarget, const std::string& sPending) {
@@ -155,8 +163,10 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
     }
     // From here the save point is made: a failure below is finished by the
     // next start from the journal.
+    SyncFolder(m_strDataFolder);
     for (const auto& [sTarget, sPending] : m_mapPending) ApplyEntry(sTarget, sPending);
     m_mapPending.clear();
+    SyncFolder(m_strDataFolder);
     fn_v_FileStepReached();
     std::remove(sJournal.c_str());
     return true;
