@@ -5,11 +5,7 @@
 #include "config/ConfigFileManager.h"
 
 namespace {
-
-void LogErrorHere(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "FilterData", iLine);
-}
-
+constexpr const char* kUnit = "FilterData";
 }  // namespace
 
 void CFilterData::mfn_v_Reset() {
@@ -23,14 +19,14 @@ void CFilterData::mfn_v_Reset() {
 bool CFilterData::mfn_b_Load(CConfigNode* pNode) {
     m_aItems.clear();
     if (!pNode || !pNode->mfn_b_GetValue("name", m_strName) || !pNode->mfn_b_GetValue("mode", m_iMode)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     for (CConfigNode* pItem = pNode->mfn_p_GetChildNode("item"); pItem;
          pItem = pNode->mfn_p_GetChildNode("item", pItem)) {
         CFilterItem item;
         if (!item.mfn_b_Load(pItem)) {
-            LogErrorHere(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
         m_aItems.push_back(item);
@@ -40,13 +36,13 @@ bool CFilterData::mfn_b_Load(CConfigNode* pNode) {
 
 bool CFilterData::mfn_b_Save(CConfigNode* pNode) const {
     if (!pNode || !pNode->mfn_b_AddValue("name", m_strName) || !pNode->mfn_b_AddValue("mode", m_iMode)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     for (const CFilterItem& item : m_aItems) {
         CConfigNode* pItem = pNode->mfn_p_AddChildNode("item");
         if (!item.mfn_b_Save(pItem)) {
-            LogErrorHere(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
         pItem->mfn_b_EndSaveChildNode();

@@ -43,10 +43,6 @@ constexpr size_t kStolenObjectMinFlags = 7;
 // Name set of kind 15 starts with this many buckets.
 constexpr size_t kNameSetBuckets = 193;
 
-void LogErrorHere(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, iLine);
-}
-
 // Kinds whose parameters are the strarray patterns.
 bool IsPatternKind(int t) {
     switch (t) {
@@ -153,7 +149,7 @@ void CFilterItem::mfn_v_Release() {
 bool CFilterItem::mfn_b_Load(CConfigNode* pNode) {
     int iType = 0;
     if (!pNode || !pNode->mfn_b_GetValue("type", iType)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_eType = static_cast<EFilterType>(iType);
@@ -186,37 +182,37 @@ bool CFilterItem::mfn_b_Load(CConfigNode* pNode) {
 
 bool CFilterItem::mfn_b_Save(CConfigNode* pNode) const {
     if (!pNode || !pNode->mfn_b_AddValue("type", static_cast<int>(m_eType))) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (m_bNot && !pNode->mfn_b_AddValue("not", true)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (!m_strParam.empty() && !pNode->mfn_b_AddValue("strparam", m_strParam)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (m_iFlags != 0 && !pNode->mfn_b_AddValue("flags", static_cast<int>(m_iFlags))) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     const bool bAllSpiders = m_eType == emFTSpider && mfn_b_IsAllSpiders();
     if (!m_aStrArray.empty() && !bAllSpiders && !pNode->mfn_b_AddArray("strarray", m_aStrArray)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (!m_aDwArray.empty()) {
         kvector<unsigned int> aDw(m_aDwArray.begin(), m_aDwArray.end());
         if (!pNode->mfn_b_AddArray("dwarray", aDw)) {
-            LogErrorHere(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
     }
     if (m_eType == emFTClientIP) {
         CConfigNode* pRange = pNode->mfn_p_AddChildNode("iprange");
         if (!m_IPRange.mfn_b_Save(pRange)) {
-            LogErrorHere(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
         pRange->mfn_b_EndSaveChildNode();
@@ -356,7 +352,7 @@ std::string CFilterItem::mfn_s_GetSummaryStr(const sFilterContext& ctx) const {
         case emFTFileType: {
             const size_t nFileTypes = ctx.pFileTypes ? ctx.pFileTypes->size() : 0;
             if (m_aDwArray.size() != nFileTypes + 1) {
-                LogErrorHere(__LINE__);
+                KVSA_DEBUG_ERROR_HERE();
                 return "";
             }
             if (m_bNot) s += " Not";
@@ -373,8 +369,7 @@ std::string CFilterItem::mfn_s_GetSummaryStr(const sFilterContext& ctx) const {
             if (m_bNot) s += " Not ";
             s += m_iFlags == -1 ? "<" : m_iFlags == 1 ? ">" : "==";
             if (m_aDwArray.empty()) {
-                if (g_bDebugMode)
-                    LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "invalid filter visitor depth parameter");
+                KVSA_DEBUG_ERROR_MSG("invalid filter visitor depth parameter");
             } else {
                 s += fn_s_Format(" %d", static_cast<int>(m_aDwArray[0]));
             }

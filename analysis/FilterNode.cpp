@@ -11,14 +11,6 @@ namespace {
 
 constexpr const char* kUnit = "FilterNode";
 
-void LogErrorHere(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, iLine);
-}
-
-void LogErrorMessage(int iLine, const char* pcszMsg) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, iLine, pcszMsg);
-}
-
 // Deletes a subtree without recursion.
 void DeleteTree(CFilterNode* pRoot) {
     std::vector<CFilterNode*> pending;
@@ -82,25 +74,25 @@ bool CFilterNode::mfn_b_Load(CConfigNode* pNode) { return LoadAt(pNode, 1); }
 bool CFilterNode::LoadAt(CConfigNode* pNode, int iDepth) {
     mfn_v_Reset();
     if (iDepth > kMaxFilterTreeDepth) {
-        LogErrorMessage(__LINE__, "filter tree is nested too deeply");
+        KVSA_DEBUG_ERROR_MSG("filter tree is nested too deeply");
         return false;
     }
     CConfigNode* pData = pNode ? pNode->mfn_p_GetChildNode("data") : nullptr;
     if (!pData || !m_FilterItem.mfn_b_Load(pData)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (CConfigNode* pAnd = pNode->mfn_p_GetChildNode("and")) {
         m_pAndNode = new CFilterNode;
         if (!m_pAndNode->LoadAt(pAnd, iDepth + 1)) {
-            LogErrorHere(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
     }
     if (CConfigNode* pOr = pNode->mfn_p_GetChildNode("or")) {
         m_pOrNode = new CFilterNode;
         if (!m_pOrNode->LoadAt(pOr, iDepth + 1)) {
-            LogErrorHere(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
     }
@@ -109,12 +101,12 @@ bool CFilterNode::LoadAt(CConfigNode* pNode, int iDepth) {
 
 bool CFilterNode::mfn_b_Save(CConfigNode* pNode) const {
     if (!pNode) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     CConfigNode* pData = pNode->mfn_p_AddChildNode("data");
     if (!m_FilterItem.mfn_b_Save(pData)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     pData->mfn_b_EndSaveChildNode();
@@ -126,7 +118,7 @@ bool CFilterNode::mfn_b_Save(CConfigNode* pNode) const {
         if (!c.pChild) continue;
         CConfigNode* pChildNode = pNode->mfn_p_AddChildNode(c.pcszName);
         if (!c.pChild->mfn_b_Save(pChildNode)) {
-            LogErrorHere(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
         pChildNode->mfn_b_EndSaveChildNode();
@@ -153,26 +145,26 @@ bool fn_b_ImportFilterFile(bool bHitFilter, CFilterNode*& pOut, const std::strin
     CFilterNode* pNew = nullptr;
     try {
         if (!mgr.mfn_b_Read(sPath)) {
-            LogErrorHere(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
         CConfigNode* pRoot = mgr.mfn_p_GetRootNode();
         CConfigNode* pTree = pRoot ? pRoot->mfn_p_GetChildNode(bHitFilter ? "hitsfilter" : "visitorfilter") : nullptr;
         if (!pTree) {
-            LogErrorHere(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
         pNew = new CFilterNode;
         if (!pNew->mfn_b_Load(pTree)) {
             delete pNew;
             pNew = nullptr;
-            LogErrorHere(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
     } catch (const CKException& e) {
         // A file the parser rejects is as invalid as one without a tree.
         delete pNew;
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! %s", kUnit, __LINE__, e.what());
+        KVSA_DEBUG_ERROR(e.what());
         return false;
     }
     pOut = pNew;

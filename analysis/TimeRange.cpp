@@ -53,19 +53,12 @@ const char* const gs_apcszTimeRangeName[42] = {
     "First hour of log",
 };
 
-void LogErrorHere(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, iLine);
-}
-
 // An unknown mode is never silently kept: with it no record would fall
 // inside the bounds while the read positions still advance.
 int CheckedMode(int iMode, int iLine) {
     if (fn_b_IsValidTimeRangeMode(iMode)) return iMode;
     const std::string sMsg = fn_s_Format("unknown time range mode %d, the whole log is analysed", iMode);
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : WARNING! %s", kUnit, iLine, sMsg.c_str());
-    else
-        LOGDEBUG("WARNING! %s", sMsg.c_str());
+    fn_v_LogWarning(kUnit, iLine, sMsg);
     return emTRMAllOfLog;
 }
 
@@ -122,16 +115,16 @@ void CTimeRange::mfn_v_SetMode(int iMode) { m_iMode = CheckedMode(iMode, __LINE_
 bool CTimeRange::mfn_b_Load(CConfigNode* pNode) {
     int iMode = 0;
     if (!pNode || !pNode->mfn_b_GetValue("mode", iMode)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_iMode = CheckedMode(iMode, __LINE__);
     if (!pNode->mfn_b_GetValue("mintime", m_tmMinTime)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (!pNode->mfn_b_GetValue("maxtime", m_tmMaxTime)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;
@@ -140,7 +133,7 @@ bool CTimeRange::mfn_b_Load(CConfigNode* pNode) {
 bool CTimeRange::mfn_b_Save(CConfigNode* pNode) const {
     if (!pNode || !pNode->mfn_b_AddValue("mode", m_iMode) || !pNode->mfn_b_AddValue("mintime", m_tmMinTime) ||
         !pNode->mfn_b_AddValue("maxtime", m_tmMaxTime)) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;

@@ -36,17 +36,7 @@ CLinuxCPUPercentControler CAnalyzerApp::m_CPUPercentControler;
 CProgressCallbackData* CAnalyzerApp::m_pProgressCallback = nullptr;
 
 namespace {
-
 constexpr const char* kUnit = "analyzerapp";
-
-// "ERROR! <msg>" outside debug mode, with unit and line in debug mode.
-void LogError(int iLine, const std::string& sMsg) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sMsg.c_str());
-}
-
 }  // namespace
 
 CAnalyzerApp::CAnalyzerApp() {
@@ -59,7 +49,7 @@ CAnalyzerApp::~CAnalyzerApp() { m_aTaskItems.clear(); }
 void CAnalyzerApp::mfn_v_InitSysDir() {
     std::string sAppDir = fn_s_GetAppDir();
     if (sAppDir.empty()) {
-        LogError(__LINE__, "Failed in initializing system directory");
+        KVSA_LOG_ERROR("Failed in initializing system directory");
         throw CKException("Failed in initializing system directory");
     }
     g_sAppDir = sAppDir;
@@ -73,7 +63,7 @@ void CAnalyzerApp::mfn_v_InitSysDir() {
 void CAnalyzerApp::mfn_v_InitLanguageSystem() {
     std::string sFolder = CLogDataManager::X().mfn_s_GetAppDir() + "language";
     if (!CLanguageManager::mfn_x_GetInstance().mfn_b_LoadLangInfo(sFolder.c_str(), "kvsa*.lng")) {
-        LogError(__LINE__, "failed in initializing language system");
+        KVSA_LOG_ERROR("failed in initializing language system");
         throw CKException("failed in initializing language system");
     }
 }
@@ -92,19 +82,18 @@ void CAnalyzerApp::InitNumberLocale() {
         sName = CLogDataManager::X().mfn_x_GetWebLogOption().m_strDefLocale;
         if (sName.empty()) sName = "en_US.utf8";
     }
-    if (!fn_b_SetNumberLocale(sName.c_str()) && g_bDebugMode) {
-        LOGDEBUG("%s(%d) : message: %s", kUnit, __LINE__,
-                 fn_s_Format("number locale %s not available, using en_US grouping", sName.c_str()).c_str());
-    }
+    if (!fn_b_SetNumberLocale(sName.c_str())) KVSA_DEBUG_NOTICE(fn_s_Format("number locale %s not available, using en_US grouping", sName.c_str()));
 }
 
 bool CAnalyzerApp::mfn_b_InitData() {
     mfn_v_InitLanguageSystem();
     srandom(static_cast<unsigned int>(clock()));
     CLogDataManager& dm = CLogDataManager::X();
-    if (!CReportTemplateManager::mfn_x_GetInstance().mfn_b_LoadReportTemplate(dm.mfn_s_GetAppDir() + "Template/")) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
-    }
+    // Shown in every mode (debug mode is not yet taken from -g here); the run
+    // goes on and only a report run needs a template.
+    const std::string sTemplates = dm.mfn_s_GetAppDir() + "Template/";
+    if (!CReportTemplateManager::mfn_x_GetInstance().mfn_b_LoadReportTemplate(sTemplates))
+        KVSA_LOG_ERROR(fn_s_Format("failed in listing the report template folder %s", sTemplates.c_str()));
     m_sDataFilePath = dm.mfn_s_GetDataDir() + "kvsa.ml";
     dm.mfn_e_LoadDataFile(m_sDataFilePath);
     InitNumberLocale();
@@ -121,9 +110,7 @@ int CAnalyzerApp::mfn_r_Run(int argc, char** argv) {
         mfn_v_InitSysDir();
 
         if (!fn_b_InitAnyOption(g_AnyOption)) {
-            if (g_bDebugMode)
-                LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__,
-                         "Failed in initialzing command line parse engine.");
+            KVSA_DEBUG_ERROR_MSG("Failed in initialzing command line parse engine.");
             return 1;
         }
         g_AnyOption.processCommandArgs(argc, argv);
@@ -134,7 +121,7 @@ int CAnalyzerApp::mfn_r_Run(int argc, char** argv) {
         }
 
         if (!mfn_b_InitData()) {
-            if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "failed in initializng data");
+            KVSA_DEBUG_ERROR_MSG("failed in initializng data");
             return 1;
         }
 
@@ -147,6 +134,7 @@ int CAnalyzerApp::mfn_r_Run(int argc, char** argv) {
                 static_cast<int>(n);
         }
         if (g_AnyOption.getFlag('q')) g_bQuiteMode = true;
+        fn_v_WarnUnknownOptions(g_AnyOption, false);
         if (g_AnyOption.getFlag('h')) {
             g_AnyOption.printUsage(stdout);
             return 0;

@@ -1,5 +1,8 @@
 #include "app/AnyOption.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -65,7 +68,10 @@ void AnyOption::processCommandArgs(int argc, char** argv) {
             const char* eq = strchr(body, '=');
             std::string name = eq ? std::string(body, eq) : std::string(body);
             Slot* s = FindByName(name);
-            if (!s) continue;
+            if (!s) {
+                NoteUnknown("--" + name);
+                continue;
+            }
             if (s->bFlag) {
                 s->bSet = true;
                 s->sValue = "true";
@@ -81,7 +87,10 @@ void AnyOption::processCommandArgs(int argc, char** argv) {
         // Letters: flags may be grouped; a value letter takes the rest.
         for (const char* p = arg + 1; *p; ++p) {
             Slot* s = FindByLetter(*p);
-            if (!s) continue;
+            if (!s) {
+                NoteUnknown(std::string("-") + *p);
+                continue;
+            }
             if (s->bFlag) {
                 s->bSet = true;
                 s->sValue = "true";
@@ -103,6 +112,7 @@ void AnyOption::processCommandArgs(int argc, char** argv) {
 
 void AnyOption::ApplyPair(const std::string& sName, const std::string& sValue) {
     Slot* s = sName.size() == 1 ? FindByLetter(sName[0]) : FindByName(sName);
+    if (!s) NoteUnknown(sName);
     if (!s || s->bFlag) return;
     s->bSet = true;
     s->sValue = sValue;
@@ -110,13 +120,25 @@ void AnyOption::ApplyPair(const std::string& sName, const std::string& sValue) {
 
 void AnyOption::ApplyFlag(const std::string& sName) {
     Slot* s = sName.size() == 1 ? FindByLetter(sName[0]) : FindByName(sName);
+    if (!s) NoteUnknown(sName);
     if (!s || !s->bFlag) return;
     s->bSet = true;
     s->sValue = "true";
 }
 
+void AnyOption::NoteUnknown(const std::string& sName) {
+    if (std::find(m_Unknown.begin(), m_Unknown.end(), sName) == m_Unknown.end()) m_Unknown.push_back(sName);
+}
+
+std::vector<std::string> AnyOption::takeUnknownOptions() {
+    std::vector<std::string> v;
+    v.swap(m_Unknown);
+    return v;
+}
+
 void AnyOption::processFileText(const std::string& sText) {
-    size_t pos = 0;
+    // A byte-order mark would otherwise become part of the first name.
+    size_t pos = sText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (pos < sText.size()) {
         size_t nl = sText.find('\n', pos);
         std::string line = sText.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
@@ -134,6 +156,10 @@ void AnyOption::processFileText(const std::string& sText) {
 
 bool AnyOption::processFile(const char* pcszPath) {
     if (!pcszPath) return false;
+    // A folder reads as empty and a device or socket may never end: refused.
+    // A FIFO or pipe (--cmdfile=/dev/stdin fed from a pipe) is read like a file.
+    struct stat st;
+    if (stat(pcszPath, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) return false;
     std::ifstream in(pcszPath, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;

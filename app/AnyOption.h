@@ -5,9 +5,11 @@
 // on the command line:
 //   --name=value   --name value   --flag   --flag=ignored
 //   -xvalue   -x value   -x=value   -gq (grouped flags)   -gqfvalue
-// A single dash never introduces a long name; unknown names and arguments
-// without a dash are ignored. Command files hold one option per line as
-// "name:value" or a flag name alone, "#" starting a comment line.
+// A single dash never introduces a long name; unknown names are ignored but
+// kept for the caller to warn about (unknownOptions), arguments without a dash
+// are ignored silently. Command files hold one option per line as
+// "name:value" or a flag name alone, "#" starting a comment line; a UTF-8
+// byte-order mark before the first line is skipped.
 //
 // Names are copied: the parser does not keep the caller's pointers.
 #pragma once
@@ -29,7 +31,8 @@ public:
     void setFlag(char cLetter);
 
     void processCommandArgs(int argc, char** argv);
-    // Reads a command file; false when it cannot be read. A carriage return
+    // Reads a command file; false when it cannot be read or is a folder, a
+    // device or a socket. A FIFO or pipe is read to its end. A carriage return
     // before a line feed is dropped and a last line without a line feed counts.
     bool processFile(const char* pcszPath);
     // Parses the text of a command file (as processFile does after reading it).
@@ -44,6 +47,9 @@ public:
     bool getFlag(char cLetter) const;
     // Writes the usage lines to the stream (standard output by default).
     void printUsage(FILE* pOut = stdout) const;
+    // The unknown names met since the last call, as given ("--name", "-x",
+    // or a command file's "name"), each once, in order; the list is emptied.
+    std::vector<std::string> takeUnknownOptions();
 
 private:
     struct Slot {
@@ -61,8 +67,10 @@ private:
     const Slot* FindByLetter(char cLetter) const;
     void ApplyPair(const std::string& sName, const std::string& sValue);
     void ApplyFlag(const std::string& sName);
+    void NoteUnknown(const std::string& sName);
 
     std::vector<Slot> m_Slots;
     std::vector<std::string> m_Usage;
+    std::vector<std::string> m_Unknown;
     bool m_bHasArgs = false;
 };

@@ -6,7 +6,12 @@
 #include <cstring>
 
 #include "app/EventLogManager.h"
+#include "base/CharsetUtil.h"
 #include "base/Globals.h"
+
+namespace {
+constexpr const char* kUnit = "VSACommandLineParameter";
+}  // namespace
 
 AnyOption g_AnyOption;
 CVSACommandLineParameter g_VSACommandLineParameter;
@@ -137,6 +142,18 @@ bool fn_b_InitAnyOption(AnyOption& opt) {
     return true;
 }
 
+std::string fn_s_EchoValue(const std::string& sValue) {
+    if (sValue.size() <= kMaxEchoLen) return sValue;
+    return sValue.substr(0, fn_n_UTF8CutLen(sValue.data(), sValue.size(), kMaxEchoLen)) + "...";
+}
+
+void fn_v_WarnUnknownOptions(AnyOption& opt, bool bFromFile) {
+    for (const std::string& sName : opt.takeUnknownOptions()) {
+        KVSA_LOG_WARNING(fn_s_Format("unknown option %s%s is ignored", fn_s_EchoValue(sName).c_str(),
+                                     bFromFile ? " in the command file" : ""));
+    }
+}
+
 const sTimeRangeCmdOpt g_aTimeRangeCmdOpts[18] = {
     {"all", 0},
     {"last15minsoflog", 38},
@@ -193,10 +210,7 @@ void CVSACommandLineParameter::mfn_v_Reset() {
 bool CVSACommandLineParameter::mfn_b_ParseCommandLine(const std::string& sText) {
     mfn_v_Reset();
     if (sText.empty()) return false;
-    if (g_bDebugMode) {
-        LOGDEBUG("%s(%d) : message: %s", "VSACommandLineParameter", __LINE__,
-                 fn_s_Format("parsing command line: %s", sText.c_str()).c_str());
-    }
+    KVSA_DEBUG_NOTICE(fn_s_Format("parsing command line: %s", sText.c_str()));
     mfn_b_GetParamValue(sText, "/project:", m_sProject);
     mfn_b_GetParamValue(sText, "/profile:", m_sProfile);
     mfn_b_GetParamValue(sText, "/output:", m_sOutput);

@@ -16,6 +16,16 @@ extern const char* const g_pcszHelpInfo;
 // Always true.
 bool fn_b_InitAnyOption(AnyOption& opt);
 
+// A value as error and warning lines echo it: at most kMaxEchoLen bytes (cut
+// on a UTF-8 character boundary), "..." marking a cut.
+constexpr size_t kMaxEchoLen = 64;
+std::string fn_s_EchoValue(const std::string& sValue);
+
+// One warning line in the run log for every unknown option the parser met
+// since the last call: "unknown option <name> is ignored", or "unknown option
+// <name> in the command file is ignored" when bFromFile.
+void fn_v_WarnUnknownOptions(AnyOption& opt, bool bFromFile);
+
 // Numbered option names (logfile%d, f%d, logcache%d, c%d, server%d,
 // trackfile%d) go from 1 to this number.
 constexpr int kMaxNumberedOption = 99;

@@ -206,6 +206,28 @@ void fn_v_LogError(const char* pcszUnit, int iLine, const std::string& sMsg) {
         LOGDEBUG("ERROR! %s", sMsg.c_str());
 }
 
+void fn_v_LogErrorMessage(const char* pcszUnit, int iLine, const std::string& sMsg) {
+    if (g_bDebugMode)
+        LOGDEBUG("%s(%d) : ERROR! message: %s", pcszUnit, iLine, sMsg.c_str());
+    else
+        LOGDEBUG("ERROR! %s", sMsg.c_str());
+}
+
+void fn_v_LogWarning(const char* pcszUnit, int iLine, const std::string& sMsg) {
+    if (g_bDebugMode)
+        LOGDEBUG("%s(%d) : WARNING! %s", pcszUnit, iLine, sMsg.c_str());
+    else
+        LOGDEBUG("WARNING! %s", sMsg.c_str());
+}
+
+void fn_v_DebugLine(const char* pcszFormat, ...) {
+    if (!g_bDebugMode) return;
+    va_list ap;
+    va_start(ap, pcszFormat);
+    VLogLine(pcszFormat, ap);
+    va_end(ap);
+}
+
 void fn_v_LogErrorAndThrow(const char* pcszUnit, int iLine, const std::string& sMsg) {
     fn_v_LogError(pcszUnit, iLine, sMsg);
     throw CKException(sMsg);

@@ -108,6 +108,10 @@ void LOGTIME(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
 //                   "<unit>(<line>) : message: <msg>"          fn_v_DebugNotice
 //   every mode      "<unit>(<line>) : ERROR! <msg>" in debug mode,
 //                   "ERROR! <msg>" otherwise                   fn_v_LogError
+//                   "<unit>(<line>) : ERROR! message: <msg>" in debug mode,
+//                   "ERROR! <msg>" otherwise                   fn_v_LogErrorMessage
+//                   "<unit>(<line>) : WARNING! <msg>" in debug mode,
+//                   "WARNING! <msg>" otherwise                 fn_v_LogWarning
 //   log and throw   fn_v_LogError, then CKException(<msg>)     fn_v_LogErrorAndThrow
 // The unit pointer is read only during the call. None of them throws except
 // fn_v_LogErrorAndThrow.
@@ -116,6 +120,8 @@ void fn_v_DebugError(const char* pcszUnit, int iLine, const std::string& sMsg);
 void fn_v_DebugErrorMessage(const char* pcszUnit, int iLine, const std::string& sMsg);
 void fn_v_DebugNotice(const char* pcszUnit, int iLine, const std::string& sMsg);
 void fn_v_LogError(const char* pcszUnit, int iLine, const std::string& sMsg);
+void fn_v_LogErrorMessage(const char* pcszUnit, int iLine, const std::string& sMsg);
+void fn_v_LogWarning(const char* pcszUnit, int iLine, const std::string& sMsg);
 [[noreturn]] void fn_v_LogErrorAndThrow(const char* pcszUnit, int iLine, const std::string& sMsg);
 
 // The same with the calling line filled in; the caller's scope must name its
@@ -125,7 +131,19 @@ void fn_v_LogError(const char* pcszUnit, int iLine, const std::string& sMsg);
 #define KVSA_DEBUG_ERROR_MSG(msg) fn_v_DebugErrorMessage(kUnit, __LINE__, (msg))
 #define KVSA_DEBUG_NOTICE(msg) fn_v_DebugNotice(kUnit, __LINE__, (msg))
 #define KVSA_LOG_ERROR(msg) fn_v_LogError(kUnit, __LINE__, (msg))
+#define KVSA_LOG_ERROR_MSG(msg) fn_v_LogErrorMessage(kUnit, __LINE__, (msg))
+#define KVSA_LOG_WARNING(msg) fn_v_LogWarning(kUnit, __LINE__, (msg))
 #define KVSA_THROW_ERROR(msg) fn_v_LogErrorAndThrow(kUnit, __LINE__, (msg))
+
+// A free-form line (printf-style, as LOGDEBUG) written only in debug mode.
+// The arguments are evaluated in every mode; keep them cheap.
+void fn_v_DebugLine(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes the debug-mode line "<unit>(<line>) : ERROR! " and yields false, for
+// `return KVSA_DEBUG_FAIL();` in a failed load, save or run step.
+#define KVSA_DEBUG_FAIL() (KVSA_DEBUG_ERROR_HERE(), false)
+// The same with "<unit>(<line>) : ERROR! message: <msg>".
+#define KVSA_DEBUG_FAIL_MSG(msg) (KVSA_DEBUG_ERROR_MSG(msg), false)
 
 // Evaluates one step of a load, save or run; when it yields false, writes the
 // debug-mode line "<unit>(<line>) : ERROR! " and returns false from the

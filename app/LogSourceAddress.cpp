@@ -18,12 +18,10 @@ bool StartsWithNoCase(const std::string& s, const char* pcszPrefix) {
     return s.size() >= n && strncasecmp(s.c_str(), pcszPrefix, n) == 0;
 }
 
-bool Fail(int iLine) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! message: %s", "analyzerapp", iLine, "failed in parsing parameters");
-    return false;
-}
-
+constexpr const char* kUnit = "analyzerapp";
+// Shown in every mode: a source that cannot be read must not end the run in
+// silence. The address is not echoed, it may hold an account.
+constexpr const char* kParseFailed = "failed in parsing parameters";
 }  // namespace
 
 bool fn_b_ParseLogFileStr(const std::string& sAddress, CServerLogCfgData& source) {
@@ -46,20 +44,30 @@ bool fn_b_ParseLogFileStr(const std::string& sAddress, CServerLogCfgData& source
     if (at != std::string::npos) {
         std::string sAccount = sText.substr(hostStart, at - hostStart);
         size_t colon = sAccount.find(':');
-        if (colon == std::string::npos) return Fail(__LINE__);
+        if (colon == std::string::npos) {
+            KVSA_LOG_ERROR_MSG(kParseFailed);
+            return false;
+        }
         sUser = sAccount.substr(0, colon);
         sPassword = sAccount.substr(colon + 1);
         hostStart = at + 1;
     }
     size_t slash = sText.find('/', hostStart);
-    if (slash == std::string::npos) return Fail(__LINE__);
+    if (slash == std::string::npos) {
+        KVSA_LOG_ERROR_MSG(kParseFailed);
+        return false;
+    }
     std::string sHost;
     int iPort = bFTP ? 21 : 80;
     size_t colon = sText.find(':', hostStart);
     if (colon != std::string::npos && colon < slash) {
         sHost = sText.substr(hostStart, colon - hostStart);
-        iPort = atoi(sText.substr(colon + 1, slash - colon - 1).c_str());
-        if (iPort == 0) return Fail(__LINE__);
+        const long lPort = strtol(sText.substr(colon + 1, slash - colon - 1).c_str(), nullptr, 10);
+        if (lPort < 1 || lPort > 65535) {
+            KVSA_LOG_ERROR_MSG(kParseFailed);
+            return false;
+        }
+        iPort = static_cast<int>(lPort);
     } else {
         sHost = sText.substr(hostStart, slash - hostStart);
     }

@@ -8,6 +8,10 @@
 #include "base/Globals.h"
 #include "base/KException.h"
 
+namespace {
+constexpr const char* kUnit = "KArchive";
+}  // namespace
+
 int64_t fn_i64_GetArchiveBytesLeft(CKArchive& ar) { return ar.mfn_i64_GetBytesLeft(); }
 
 int fn_i_ReadArchiveCount(CKArchive& ar, unsigned int nMinElementBytes) {
@@ -20,10 +24,7 @@ int fn_i_ReadArchiveCount(CKArchive& ar, unsigned int nMinElementBytes) {
         if (nLeft >= 0 && static_cast<int64_t>(n) * (nMinElementBytes ? nMinElementBytes : 1) > nLeft) bBad = true;
     }
     if (bBad) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! %s", "KArchive", __LINE__, "invalid item count");
-        else
-            LOGDEBUG("ERROR! %s", "invalid item count");
+        KVSA_LOG_ERROR("invalid item count");
         throw CKException("invalid item count");
     }
     return n;

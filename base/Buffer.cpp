@@ -12,9 +12,7 @@ void CBuffer::mfn_v_SetBufferSize(int n) {
     if (n > 0) {
         m_pData = new unsigned char[n];
         m_iSize = n;
-    } else if (g_bDebugMode) {
-        LOGDEBUG("%s(%d) : ERROR! ", "Buffer2", __LINE__);
-    }
+    } else fn_v_DebugErrorHere("Buffer2", __LINE__);
 }
 
 void CBuffer::mfn_v_SetGrowSize(int n) {
@@ -33,17 +31,14 @@ CMemBuffer::~CMemBuffer() { mfn_v_Release(); }
 char* CMemBuffer::GetBufferSetLength(int n) {
     mfn_v_Release();
     if (n <= 0) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", "MemBuffer", __LINE__, "Error parameter");
+        fn_v_DebugErrorMessage("MemBuffer", __LINE__, "Error parameter");
         return nullptr;
     }
     try {
         m_pData = new char[n];
     } catch (...) {
         m_pData = nullptr;
-        if (g_bDebugMode) {
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "MemBuffer", __LINE__,
-                     fn_s_Format("failed in allocating memory : %d", n).c_str());
-        }
+        fn_v_DebugErrorMessage("MemBuffer", __LINE__, fn_s_Format("failed in allocating memory : %d", n));
     }
     return m_pData;
 }

@@ -243,12 +243,6 @@ std::string CharsetOfLocale(std::string sName, int nDepth) {
     return "";
 }
 
-void LogCodePage(int nLine, const char* pcszMsg, const char* pcszCodePage) {
-    if (!g_bDebugMode) return;
-    LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, nLine, pcszMsg);
-    LOGDEBUG("%s(%d) : message: %s", kUnit, nLine, fn_s_Format("codepage: %s", pcszCodePage ? pcszCodePage : "").c_str());
-}
-
 }  // namespace
 
 size_t fn_n_UTF8CutLen(const char* s, size_t nLen, size_t nMax) {
@@ -279,7 +273,7 @@ bool CCharsetUtil::mfn_b_IsNotUTF8(const char* pcszText) {
 
 int CCharsetUtil::mfn_i_GetUTF8CharLen(const std::string& s, int i) {
     if (i < 0 || static_cast<size_t>(i) >= s.size()) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return 0;
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
@@ -314,14 +308,14 @@ int CCharsetUtil::mfn_i_ConvertAnsiToUTF8(const char* pSrc, unsigned nSrcLen, ch
     if (!pDst || nDstSize == 0) return -1;
     const char* pcszLocale = fn_pcsz_GetCharsetLocaleName(pcszLocalName ? pcszLocalName : "");
     if (!pcszLocale) {
-        LogCodePage(__LINE__, "Invalid code page", pcszLocalName);
+        KVSA_DEBUG_ERROR_MSG("Invalid code page");
+        KVSA_DEBUG_NOTICE(fn_s_Format("codepage: %s", pcszLocalName));
         return -1;
     }
     std::string sCharset = mfn_s_GetCharsetOfLocale(pcszLocale);
     if (sCharset == "UTF-8" || (!sCharset.empty() && IsAscii(pSrc, nLen))) return CopyBounded(pSrc, nLen, pDst, nDstSize);
     int n = sCharset.empty() ? -1 : IconvBounded(sCharset, "UTF-8", pSrc, nLen, pDst, nDstSize);
-    if (n < 0 && g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "failed in codepage converting");
+    if (n < 0) KVSA_DEBUG_ERROR_MSG("failed in codepage converting");
     return n;
 }
 
@@ -335,10 +329,8 @@ int CCharsetUtil::mfn_i_ConvertUTF8ToAnsi(const char* pSrc, unsigned nSrcLen, ch
     if (!pDst || nDstSize == 0) return -1;
     // The source must be UTF-8 whatever the target.
     if (!IsStrictUTF8(pSrc, nLen)) {
-        if (g_bDebugMode) {
-            LOGDEBUG("%s(%d) : message: %s", kUnit, __LINE__, "Failed in mbstowcs: invalid UTF-8");
-            LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
-        }
+        KVSA_DEBUG_NOTICE("Failed in mbstowcs: invalid UTF-8");
+        KVSA_DEBUG_ERROR_HERE();
         return -1;
     }
     std::string sLocal = Lower(pcszLocalName ? pcszLocalName : "");
@@ -348,12 +340,16 @@ int CCharsetUtil::mfn_i_ConvertUTF8ToAnsi(const char* pSrc, unsigned nSrcLen, ch
     } else if (const char* pcszLocale = fn_pcsz_GetCharsetLocaleName(sLocal.c_str())) {
         sCharset = mfn_s_GetCharsetOfLocale(pcszLocale);
     } else {
-        LogCodePage(__LINE__, "Invalid code page", pcszLocalName);
+        KVSA_DEBUG_ERROR_MSG("Invalid code page");
+        KVSA_DEBUG_NOTICE(fn_s_Format("codepage: %s", pcszLocalName));
     }
     // A target without a known character set leaves the text UTF-8.
     if (sCharset.empty() || sCharset == "UTF-8" || IsAscii(pSrc, nLen)) return CopyBounded(pSrc, nLen, pDst, nDstSize);
     int n = IconvBounded("UTF-8", sCharset, pSrc, nLen, pDst, nDstSize);
-    if (n < 0) LogCodePage(__LINE__, "failed in wcstombs", sCharset.c_str());
+    if (n < 0) {
+        KVSA_DEBUG_ERROR_MSG("failed in wcstombs");
+        KVSA_DEBUG_NOTICE(fn_s_Format("codepage: %s", sCharset.c_str()));
+    }
     return n;
 }
 
@@ -367,10 +363,8 @@ int CCharsetUtil::mfn_i_ConvertUTF8ToWchar(const char* pSrc, unsigned nSrcLen, w
         int len = DecodeUTF8(p + i, nLen - i, cp);
         bool ok = len > 0;
         if (!ok) {
-            if (g_bDebugMode) {
-                LOGDEBUG("%s(%d) : message: %s", kUnit, __LINE__, "Failed in mbstowcs: invalid UTF-8");
-                LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
-            }
+            KVSA_DEBUG_NOTICE("Failed in mbstowcs: invalid UTF-8");
+            KVSA_DEBUG_ERROR_HERE();
             pDst[0] = L'\0';
             return -1;
         }
@@ -408,7 +402,7 @@ int CCharsetUtil::mfn_i_ConvertWcharToUTF8(const wchar_t* pSrc, unsigned nSrcLen
             b[3] = static_cast<char>(0x80 | (cp & 0x3F));
             len = 4;
         } else {
-            if (g_bDebugMode) LOGDEBUG("%s(%d) : message: %s", kUnit, __LINE__, "Failed in wcstombs");
+            KVSA_DEBUG_NOTICE("Failed in wcstombs");
             pDst[0] = '\0';
             return -1;
         }

@@ -6,6 +6,10 @@
 #include "base/Globals.h"
 #include "base/kstring.h"
 
+namespace {
+constexpr const char* kUnit = "FileNameSearchParser";
+}  // namespace
+
 const char gs_acSeperator[3] = {' ', ',', ';'};
 
 namespace {
@@ -134,9 +138,7 @@ void fn_v_SplitFileNamePatterns(const std::string& sText, std::vector<std::strin
             const size_t open = i + 1;
             const size_t close = sText.find('"', open);
             if (close == std::string::npos) {
-                if (g_bDebugMode)
-                    LOGDEBUG("%s(%d) : ERROR! message: %s", "FileNameSearchParser", __LINE__,
-                             "no closing quote in search text");
+                KVSA_DEBUG_ERROR_MSG("no closing quote in search text");
                 out.emplace_back(sText, open, n - open);
                 return;
             }

@@ -17,14 +17,11 @@
 #include "base/TextUtil.h"
 
 namespace {
+constexpr const char* kUnit = "Util";
 
 constexpr size_t kMaxCheckDirPath = 8191;
 constexpr size_t kMaxCopyDstPath = 4103;
 constexpr int kCopyBufSize = 1048576;
-
-void LogError(int iLine, const std::string& sMsg) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", "Util", iLine, sMsg.c_str());
-}
 
 // Writes all n bytes; false on any failure.
 bool WriteAll(int fd, const char* p, size_t n) {
@@ -67,7 +64,7 @@ bool fn_b_IsFileExist(const char* pcszPath) {
 int64_t fn_i64_GetFileSize(const char* pcszPath) {
     struct stat st;
     if (!pcszPath || stat(pcszPath, &st) != 0) {
-        LogError(__LINE__, fn_s_Format("failed in getting the size of %s", pcszPath ? pcszPath : ""));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in getting the size of %s", pcszPath ? pcszPath : ""));
         return -1;
     }
     return static_cast<int64_t>(st.st_size);
@@ -76,7 +73,7 @@ int64_t fn_i64_GetFileSize(const char* pcszPath) {
 CKTime fn_x_GetFileTime(const char* pcszPath) {
     struct stat st;
     if (!pcszPath || stat(pcszPath, &st) != 0) {
-        LogError(__LINE__, fn_s_Format("failed in getting the time of %s", pcszPath ? pcszPath : ""));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in getting the time of %s", pcszPath ? pcszPath : ""));
         return CKTime(0L);
     }
     return CKTime(static_cast<long>(st.st_mtime));
@@ -89,7 +86,7 @@ int64_t fn_i64_GetFileLength(FILE* pFile) {
 
 bool fn_b_IsDir(const std::string& sPath) {
     if (sPath.empty()) {
-        LogError(__LINE__, "empty dir name");
+        KVSA_DEBUG_ERROR_MSG("empty dir name");
         return false;
     }
     std::string p = sPath;
@@ -106,14 +103,14 @@ namespace {
 bool EnsureDir(const std::string& sPath, std::vector<std::string>* pCreated) {
     if (sPath.empty()) return true;
     if (sPath.size() > kMaxCheckDirPath) {
-        LogError(__LINE__, "path too long");
+        KVSA_DEBUG_ERROR_MSG("path too long");
         return false;
     }
     if (fn_b_IsDir(sPath)) return true;
     const char* pcsz = sPath.c_str();
     const std::string sParent(pcsz, static_cast<size_t>(fn_cp_cfPathFindFileName(pcsz) - pcsz));
     if (!EnsureDir(sParent, pCreated)) {
-        LogError(__LINE__, fn_s_Format("failed in creating %s", sParent.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in creating %s", sParent.c_str()));
         return false;
     }
     if (mkdir(pcsz, 0777) == 0) {
@@ -123,7 +120,7 @@ bool EnsureDir(const std::string& sPath, std::vector<std::string>* pCreated) {
     // An existing name is fine only when it is a folder (a plain file of
     // that name is a failure).
     if (errno == EEXIST && fn_b_IsDir(sPath)) return true;
-    LogError(__LINE__, fn_s_Format("failed in creating %s", pcsz));
+    KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in creating %s", pcsz));
     return false;
 }
 
@@ -131,7 +128,7 @@ bool EnsureDir(const std::string& sPath, std::vector<std::string>* pCreated) {
 
 bool fn_b_CheckDirectory(const char* pcszPath) {
     if (!pcszPath || !*pcszPath) {
-        LogError(__LINE__, "empty dir name");
+        KVSA_DEBUG_ERROR_MSG("empty dir name");
         return true;
     }
     return EnsureDir(pcszPath, nullptr);
@@ -157,7 +154,7 @@ bool fn_b_FindFiles(const std::string& sPattern, std::vector<std::string>& out) 
 
     DIR* d = opendir(sDir.empty() ? "." : sDir.c_str());
     if (!d) {
-        LogError(__LINE__, fn_s_Format("Failed in opening directory %s", sDir.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in opening directory %s", sDir.c_str()));
         return false;
     }
     while (const dirent* e = readdir(d)) {
@@ -175,36 +172,34 @@ bool fn_b_FindFiles(const std::string& sPattern, std::vector<std::string>& out) 
 
 bool fn_b_CopyFile(const std::string& sSrc, const std::string& sDst, bool bFailIfExists) {
     if (sDst.size() > kMaxCopyDstPath) {
-        LogError(__LINE__, "path too long");
+        KVSA_DEBUG_ERROR_MSG("path too long");
         return false;
     }
     const std::string sDstDir = fn_s_GetParentDir(sDst.c_str());
     if (!sDstDir.empty()) fn_b_CheckDirectory(sDstDir.c_str());
 
     if (bFailIfExists && fn_b_IsFileExist(sDst.c_str())) {
-        if (g_bDebugMode) {
-            LOGDEBUG("%s(%d) : message: %s", "Util", __LINE__, sDst.c_str());
-            LOGDEBUG("%s(%d) : message: %s", "Util", __LINE__, "is already exist");
-        }
+        KVSA_DEBUG_NOTICE(sDst);
+        KVSA_DEBUG_NOTICE("is already exist");
         return false;
     }
 
     CKFile src;
     src.mfn_v_EnableLogErr(false);
     if (!src.mfn_b_Open(sSrc, "rb")) {
-        LogError(__LINE__, fn_s_Format("Failed in opening %s", sSrc.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in opening %s", sSrc.c_str()));
         return false;
     }
     struct stat stSrc, stDst;
     if (stat(sDst.c_str(), &stDst) == 0 && fstat(fileno(src), &stSrc) == 0 && stSrc.st_dev == stDst.st_dev &&
         stSrc.st_ino == stDst.st_ino) {
-        LogError(__LINE__, fn_s_Format("Failed in opening %s", sDst.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in opening %s", sDst.c_str()));
         return false;  // truncating the target would destroy the source
     }
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (bFailIfExists ? O_EXCL : 0);
     const int fd = open(sDst.c_str(), flags, 0666);
     if (fd < 0) {
-        LogError(__LINE__, fn_s_Format("Failed in opening %s", sDst.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in opening %s", sDst.c_str()));
         return false;
     }
 
@@ -227,7 +222,7 @@ bool fn_b_CopyFile(const std::string& sSrc, const std::string& sDst, bool bFailI
     if (close(fd) != 0) ok = false;
     src.mfn_v_Close();
     if (!ok) {
-        LogError(__LINE__, fn_s_Format("failed in copying %s to %s", sSrc.c_str(), sDst.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in copying %s to %s", sSrc.c_str(), sDst.c_str()));
         if (bPlain) unlink(sDst.c_str());
     }
     return ok;
@@ -235,7 +230,7 @@ bool fn_b_CopyFile(const std::string& sSrc, const std::string& sDst, bool bFailI
 
 bool fn_b_RemoveDir(const std::string& sFolder) {
     if (sFolder.empty()) {
-        LogError(__LINE__, "empty dir name");
+        KVSA_DEBUG_ERROR_MSG("empty dir name");
         return false;
     }
     std::string sDir = sFolder;
@@ -243,13 +238,13 @@ bool fn_b_RemoveDir(const std::string& sFolder) {
 
     const int dfd = open(sDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dfd < 0) {
-        LogError(__LINE__, fn_s_Format("Failed in opening directory %s", sDir.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in opening directory %s", sDir.c_str()));
         return false;
     }
     DIR* d = fdopendir(dfd);
     if (!d) {
         close(dfd);
-        LogError(__LINE__, fn_s_Format("Failed in opening directory %s", sDir.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in opening directory %s", sDir.c_str()));
         return false;
     }
     while (const dirent* e = readdir(d)) {
@@ -257,7 +252,7 @@ bool fn_b_RemoveDir(const std::string& sFolder) {
         struct stat st;
         if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (unlinkat(dfd, e->d_name, 0) != 0)
-            LogError(__LINE__, fn_s_Format("failed in deleting %s/%s", sDir.c_str(), e->d_name));
+            KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in deleting %s/%s", sDir.c_str(), e->d_name));
     }
     closedir(d);
     rmdir(sDir.c_str());  // stays when other files are left
@@ -298,7 +293,7 @@ FILE* fn_p_OpenFileNoFollow(const std::string& sPath, const char* pcszMode) {
         return nullptr;
     const int fd = open(sPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        LogError(__LINE__, fn_s_Format("Failed in opening %s", sPath.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in opening %s", sPath.c_str()));
         return nullptr;
     }
     FILE* f = fdopen(fd, pcszMode);

@@ -8,6 +8,10 @@
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
+namespace {
+constexpr const char* kUnit = "FixedStrMapAllocator";
+}  // namespace
+
 constinit CFixedStrMapAllocator g_FixedStrMapAllocator;
 
 CFixedStrMapAllocator::~CFixedStrMapAllocator() {
@@ -86,8 +90,7 @@ void CFixedStrMapAllocator::free(void* p) {
     int s = 0;
     std::memcpy(&s, pItem - 4, 4);
     if (s < 0) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "FixedStrMapAllocator", __LINE__, "memmory was released");
+        KVSA_DEBUG_ERROR_MSG("memmory was released");
         return;
     }
     ++m_nItemsFreed;

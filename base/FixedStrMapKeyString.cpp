@@ -3,6 +3,10 @@
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
+namespace {
+constexpr const char* kUnit = "KArchive";
+}  // namespace
+
 void WriteMapKey(CKArchive& ar, const char* pText, uint64_t nLen) {
     if (nLen == 0 || !pText) {
         int n = 0;
@@ -22,7 +26,7 @@ void WriteString(CKArchive& ar, const CFixedStrMapKeyString& key) {
 
 int fn_i_ReadArchiveKey(CKArchive& ar, char* pBuf) {
     if (!ar.GetFile()) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "KArchive", __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return -1;
     }
     int n = ar.ReadStringWord();

@@ -8,39 +8,31 @@
 #include "base/Globals.h"
 #include "base/KException.h"
 
+namespace {
+constexpr const char* kUnit = "KArchive";
+}  // namespace
+
 // The byte layout of every data file rests on these widths and on the
 // little-endian order of the x86-64 target.
 static_assert(sizeof(short) == 2 && sizeof(int) == 4 && sizeof(long) == 8, "archive scalar widths");
 static_assert(sizeof(float) == 4 && sizeof(double) == 8, "archive float widths");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "archive byte order");
 
-namespace {
-
-[[noreturn]] void ThrowLogged(const char* pcszMsg, int iLine) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", "KArchive", iLine, pcszMsg);
-    else
-        LOGDEBUG("ERROR! %s", pcszMsg);
-    throw CKException(pcszMsg);
-}
-
-}  // namespace
-
 bool CKArchive::NoFile(int iLine) const {
     if (m_pFile) return false;
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "KArchive", iLine);
+    fn_v_DebugErrorHere(kUnit, iLine);
     return true;
 }
 
 void CKArchive::Write(const void* pBuf, unsigned int n) {
     if (!m_pFile || n == 0) return;
-    if (m_pFile->Write(pBuf, n) != n) m_pFile->mfn_v_ThrowWriteError("KArchive", __LINE__);
+    if (m_pFile->Write(pBuf, n) != n) m_pFile->mfn_v_ThrowWriteError(kUnit, __LINE__);
 }
 
 unsigned int CKArchive::Read(void* pBuf, unsigned int n) {
     if (!m_pFile) return 0;
     if (n == 0) return 0;
-    if (m_pFile->Read(pBuf, n) != n) ThrowLogged("end of file", __LINE__);
+    if (m_pFile->Read(pBuf, n) != n) KVSA_THROW_ERROR("end of file");
     return n;
 }
 
@@ -65,8 +57,7 @@ int CKArchive::ReadStringWord() {
     int n = 0;
     Read(&n, 4);
     if (n < 0 || n > kMaxStringWord) {
-        ThrowLogged(fn_s_Format("invalid string length %d in %s", n, m_pFile->mfn_s_GetFileName().c_str()).c_str(),
-                    __LINE__);
+        KVSA_THROW_ERROR(fn_s_Format("invalid string length %d in %s", n, m_pFile->mfn_s_GetFileName().c_str()));
     }
     return n;
 }
@@ -91,7 +82,7 @@ int CKArchive::mfn_i_ReadCount(unsigned int nMinBytes) {
         bad = left >= 0 && static_cast<long long>(n) * nMinBytes > left;
     }
     if (bad) {
-        ThrowLogged(fn_s_Format("invalid count %d in %s", n, m_pFile->mfn_s_GetFileName().c_str()).c_str(), __LINE__);
+        KVSA_THROW_ERROR(fn_s_Format("invalid count %d in %s", n, m_pFile->mfn_s_GetFileName().c_str()));
     }
     return n;
 }

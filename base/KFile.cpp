@@ -12,16 +12,17 @@
 #include "base/Globals.h"
 #include "base/KException.h"
 
+namespace {
+constexpr const char* kUnit = "KFile";
+}  // namespace
+
 CKFile::~CKFile() { mfn_v_Close(); }
 
 bool CKFile::mfn_b_Open(const std::string& sPath, const std::string& sMode) {
     mfn_v_Close();
     FILE* f = fopen(sPath.c_str(), sMode.c_str());
     if (!f) {
-        if (m_bLogErr && g_bDebugMode) {
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "KFile", __LINE__,
-                     fn_s_Format("failed in open file %s %s", sPath.c_str(), sMode.c_str()).c_str());
-        }
+        if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open file %s %s", sPath.c_str(), sMode.c_str()));
         return false;
     }
     m_pFile = f;
@@ -57,10 +58,7 @@ bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath, int iMode) {
         }
     }
     if (!f) {
-        if (m_bLogErr && g_bDebugMode) {
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "KFile", __LINE__,
-                     fn_s_Format("failed in open file %s %s", sPath.c_str(), "wb").c_str());
-        }
+        if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open file %s %s", sPath.c_str(), "wb"));
         return false;
     }
     m_pFile = f;
@@ -123,12 +121,7 @@ unsigned int CKFile::Write(const void* pBuf, unsigned int n) {
 }
 
 void CKFile::mfn_v_ThrowWriteError(const char* pcszUnit, int iLine) const {
-    std::string msg = fn_s_Format("failed in writing %s", m_sName.c_str());
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", pcszUnit, iLine, msg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", msg.c_str());
-    throw CKException(msg);
+    fn_v_LogErrorAndThrow(pcszUnit, iLine, fn_s_Format("failed in writing %s", m_sName.c_str()));
 }
 
 int CKFile::WriteRaw(const void* p, unsigned int n, int iWidth) {
@@ -166,10 +159,7 @@ int CKFile::mfn_i_Read(CKTime& v) {
 int CKFile::mfn_i_Read(std::string& s) {
     unsigned int n = 0;
     if (Read(&n, 4) != 4) {
-        if (m_bLogErr && g_bDebugMode) {
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "KFile", __LINE__,
-                     fn_s_Format("failed in reading string length data from %s", m_sName.c_str()).c_str());
-        }
+        if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in reading string length data from %s", m_sName.c_str()));
         return -1;
     }
     if (m_ReadCache.mfn_i_GetBufferSize() == 0) mfn_v_PrepareReadCacheBuf();
@@ -177,19 +167,13 @@ int CKFile::mfn_i_Read(std::string& s) {
     if (n >= static_cast<unsigned int>(m_ReadCache.mfn_i_GetBufferSize())) {
         std::string msg = fn_s_Format("invalid string length %u in %s", n, m_sName.c_str());
         if (m_bLogErr) {
-            if (g_bDebugMode)
-                LOGDEBUG("%s(%d) : ERROR! %s", "KFile", __LINE__, msg.c_str());
-            else
-                LOGDEBUG("ERROR! %s", msg.c_str());
+            KVSA_LOG_ERROR(msg);
         }
         throw CKException(msg);
     }
     char* p = m_ReadCache;
     if (Read(p, n) != n) {
-        if (m_bLogErr && g_bDebugMode) {
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "KFile", __LINE__,
-                     fn_s_Format("failed in reading string data from %s", m_sName.c_str()).c_str());
-        }
+        if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in reading string data from %s", m_sName.c_str()));
         return -1;
     }
     p[n] = '\0';

@@ -5,12 +5,13 @@
 #include "base/Globals.h"
 #include "base/KException.h"
 
+namespace {
+constexpr const char* kUnit = "KPlex";
+}  // namespace
+
 CKPlex* CKPlex::Create(CKPlex*& pHead, unsigned int nMax, unsigned int cbElement) {
     if (nMax == 0 || cbElement == 0) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! %s", "KPlex", __LINE__, "invalid parameter");
-        else
-            LOGDEBUG("ERROR! %s", "invalid parameter");
+        KVSA_LOG_ERROR("invalid parameter");
         throw CKException("invalid parameter");
     }
     CKPlex* p = static_cast<CKPlex*>(g_FixedStrMapAllocator.mfn_p_MallocAligned(nMax * cbElement + sizeof(CKPlex)));

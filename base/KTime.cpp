@@ -4,6 +4,7 @@
 #include "base/Globals.h"
 
 namespace {
+constexpr const char* kUnit = "KTime";
 
 // Days per month, common year then leap year.
 const int _nytab[2][12] = {
@@ -191,7 +192,7 @@ bool fn_b_GetTimeRangeByDayIdx(int iIdx, CKTime& tFirst, CKTime& tLast) {
     case emDITNone:
         break;
     }
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "KTime", __LINE__);
+    KVSA_DEBUG_ERROR_HERE();
     return false;
 }
 

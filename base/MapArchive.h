@@ -202,7 +202,7 @@ bool fn_b_SaveDailyStringMapData(CKArchive& ar, const kfixed_stringmap<khash_map
     for (auto* p = daily.mfn_p_GetFirstAssoc(); p; p = daily.mfn_p_GetNextAssoc(p)) {
         auto* pSum = summed.IsEmpty() ? nullptr : summed.mfn_p_Lookup(p->key.c_str());
         if (!pSum) {
-            if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "WebReportData", 124);
+            fn_v_DebugErrorHere("WebReportData", 124);
             continue;
         }
         if ((pSum->value.m_dwFlags & 1u) == 0) continue;

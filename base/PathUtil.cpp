@@ -10,6 +10,10 @@
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
+namespace {
+constexpr const char* kUnit = "Util";
+}  // namespace
+
 std::string g_sAppRunPath;
 std::string g_sAppDir;
 
@@ -139,8 +143,7 @@ std::string fn_s_GetAbsPath(const char* pcszPath) {
         return fn_s_GetAbsPathIn(pcszPath, std::string());
     char buf[kPathBuf];
     if (!getcwd(buf, sizeof(buf))) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "Util", __LINE__, "failed in reading the working folder");
+        KVSA_DEBUG_ERROR_MSG("failed in reading the working folder");
         buf[0] = '\0';
     }
     return fn_s_GetAbsPathIn(pcszPath, buf);

@@ -6,6 +6,7 @@
 #include "base/kstring.h"
 
 namespace {
+constexpr const char* kUnit = "Util";
 
 bool IsSeparator(char c) { return c == gs_acSeperator[0] || c == gs_acSeperator[1] || c == gs_acSeperator[2]; }
 
@@ -35,7 +36,7 @@ bool fn_b_ParseMultiStr(const std::string& sText, std::vector<std::string>& out)
     out.clear();
     const std::string s = trim(sText);
     if (s.empty()) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "Util", __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     std::string word;
@@ -52,7 +53,7 @@ bool fn_b_ParseMultiStr(const std::string& sText, std::vector<std::string>& out)
     }
     flush();
     if (out.empty()) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "Util", __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;

@@ -15,18 +15,11 @@
 #include "base/KFile.h"
 
 namespace {
+constexpr const char* kUnit = "ZFile";
 
 constexpr uint32_t kSigEnd = 0x06054B50, kSigCentral = 0x02014B50, kSigLocal = 0x04034B50;
 constexpr int kInBufSize = 1024 * 1024;
 constexpr int kFlagFolder = 1;
-
-void LogFail(int iLine, const char* pcszMsg = nullptr) {
-    if (!g_bDebugMode) return;
-    if (pcszMsg)
-        LOGDEBUG("%s(%d) : ERROR! message: %s", "ZFile", iLine, pcszMsg);
-    else
-        LOGDEBUG("%s(%d) : ERROR! ", "ZFile", iLine);
-}
 
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const unsigned char* p) {
@@ -56,7 +49,10 @@ CZFile::~CZFile() { mfn_v_CloseZipFile(); }
 
 bool CZFile::mfn_b_Fail(unsigned int dwCode, int iLine, const char* pcszMsg) {
     m_dwError = dwCode;
-    LogFail(iLine, pcszMsg);
+    if (pcszMsg)
+        fn_v_DebugErrorMessage(kUnit, iLine, pcszMsg);
+    else
+        fn_v_DebugErrorHere(kUnit, iLine);
     return false;
 }
 
@@ -70,7 +66,7 @@ bool CZFile::mfn_b_OpenZFile(const std::string& sPath) {
     mfn_v_CloseZipFile();
     m_pFile = fopen(sPath.c_str(), "rb");
     if (!m_pFile) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     struct stat st;
@@ -517,7 +513,7 @@ uint32_t fn_ul_ConvertTimeToDosTime(const CKTime& tm) {
 bool fn_b_PackFilesIntoZipFile(const std::string& sZipPath, const std::vector<std::string>& vFiles) {
     zipFile zf = zipOpen64(sZipPath.c_str(), APPEND_STATUS_CREATE);
     if (!zf) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     CBuffer buf;
@@ -532,7 +528,7 @@ bool fn_b_PackFilesIntoZipFile(const std::string& sZipPath, const std::vector<st
         long lTime = fn_x_GetFileTime(sFile.c_str()).GetTime();
         CKFile file;
         if (lTime == 0 || !file.mfn_b_Open(sFile, "rb")) {
-            LogFail(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             bOk = false;
             break;
         }
@@ -543,7 +539,7 @@ bool fn_b_PackFilesIntoZipFile(const std::string& sZipPath, const std::vector<st
         int err = zipOpenNewFileInZip64(zf, fn_p_PathFindFileName(sFile.c_str()), &zi, nullptr, 0, nullptr, 0, nullptr,
                                         Z_DEFLATED, 9, bZip64 ? 1 : 0);
         if (err != ZIP_OK) {
-            if (g_bDebugMode) LOGDEBUG("%s(%d) : message: %s", "ZFile", __LINE__, fn_s_Format("zip err: %d", err).c_str());
+            KVSA_DEBUG_NOTICE(fn_s_Format("zip err: %d", err));
             bOk = false;
             break;
         }
@@ -557,7 +553,7 @@ bool fn_b_PackFilesIntoZipFile(const std::string& sZipPath, const std::vector<st
         }
         if (ferror(static_cast<FILE*>(file))) bOk = false;
         if (zipCloseFileInZip(zf) != ZIP_OK) bOk = false;
-        if (!bOk) LogFail(__LINE__);
+        if (!bOk) KVSA_DEBUG_ERROR_HERE();
     }
     if (zipClose(zf, nullptr) != ZIP_OK) bOk = false;
     if (!bOk) unlink(sZipPath.c_str());

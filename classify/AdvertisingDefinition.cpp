@@ -1,9 +1,10 @@
 #include "classify/AdvertisingDefinition.h"
 
-#include "classify/ClassifyDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 
 namespace {
+constexpr const char* kUnit = "AdvertisingDefinition";
 
 void SplitAtQuery(const std::string& s, std::string& strPath, std::string& strQuery) {
     size_t p = s.find('?');
@@ -32,7 +33,7 @@ bool fn_i_CompareAdSortItem(const CAdSortItem& a, const CAdSortItem& b) {
 bool CAdvertisingDefinition::mfn_b_Load(CConfigNode* pNode) {
     if (!pNode->mfn_b_GetValue("name", m_strName) || !pNode->mfn_b_GetValue("filename", m_strFileName) ||
         !pNode->mfn_b_GetValue("clickstring", m_strClickString)) {
-        KVSA_CLASSIFY_DEBUG_ERR("AdvertisingDefinition");
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;
@@ -41,7 +42,7 @@ bool CAdvertisingDefinition::mfn_b_Load(CConfigNode* pNode) {
 bool CAdvertisingDefinition::mfn_b_Save(CConfigNode* pNode) const {
     if (!pNode->mfn_b_AddValue("name", m_strName) || !pNode->mfn_b_AddValue("filename", m_strFileName) ||
         !pNode->mfn_b_AddValue("clickstring", m_strClickString)) {
-        KVSA_CLASSIFY_DEBUG_ERR("AdvertisingDefinition");
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;

@@ -2,8 +2,12 @@
 
 #include <cctype>
 
-#include "classify/ClassifyDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
+
+namespace {
+constexpr const char* kUnit = "AgentSpecialData";
+}  // namespace
 
 CAgentSpecialData::CAgentSpecialData(const CAgentSpecialData& o)
     : CIDObj(o), m_strName(o.m_strName), m_strLinkText(o.m_strLinkText), m_vecIncStr(o.m_vecIncStr) {}
@@ -40,11 +44,11 @@ bool fn_i_CompareAgentSpecialData(const CAgentSpecialData& a, const CAgentSpecia
 
 bool CAgentSpecialData::mfn_b_Load(CConfigNode* pNode) {
     if (!pNode->mfn_b_GetValue("name", m_strName)) {
-        KVSA_CLASSIFY_DEBUG_ERR("AgentSpecialData");
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (!pNode->mfn_b_GetArray("idstring", m_vecIncStr)) {
-        KVSA_CLASSIFY_DEBUG_ERR("AgentSpecialData");
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;
@@ -52,7 +56,7 @@ bool CAgentSpecialData::mfn_b_Load(CConfigNode* pNode) {
 
 bool CAgentSpecialData::mfn_b_Save(CConfigNode* pNode) const {
     if (!pNode->mfn_b_AddValue("name", m_strName) || !pNode->mfn_b_AddArray("idstring", m_vecIncStr)) {
-        KVSA_CLASSIFY_DEBUG_ERR("AgentSpecialData");
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;

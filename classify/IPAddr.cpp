@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/KException.h"
-#include "classify/ClassifyDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 
 void CIPAddr::mfn_v_Reset() {
@@ -116,7 +116,7 @@ uint32_t _addr_to_num(const char* p) {
 
 bool fn_b_Ascii2Addr(const char* pcszText, CIPAddr& out) {
     if (!pcszText) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPV6");
+        fn_v_DebugErrorHere("IPV6", __LINE__);
         return false;
     }
     for (int i = 0; i < 5; ++i) {
@@ -230,7 +230,7 @@ bool CIPAddr::mfn_b_Load(CConfigNode* pNode) {
     if (!pNode->mfn_b_GetValue("type", iType)) iType = emFamilyIPV4;
     std::string strAddr;
     if (!pNode->mfn_b_GetValue("addr", strAddr)) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPV6");
+        fn_v_DebugErrorHere("IPV6", __LINE__);
         return false;
     }
     m_iFamily = iType;
@@ -238,10 +238,7 @@ bool CIPAddr::mfn_b_Load(CConfigNode* pNode) {
         unsigned int aw[4];
         if (std::sscanf(strAddr.c_str(), "%x %x %x %x", &aw[0], &aw[1], &aw[2], &aw[3]) < 4) {
             static const char s_szMsg[] = "failed in reading ip address";
-            if (g_bDebugMode)
-                LOG("%s(%d) : ERROR! %s", "IPV6", __LINE__, s_szMsg);
-            else
-                LOG("ERROR! %s", s_szMsg);
+            fn_v_LogError("IPV6", __LINE__, s_szMsg);
             throw CKException(s_szMsg);
         }
         for (int k = 0; k < 4; ++k) mfn_v_SetWord(k, aw[k]);
@@ -255,7 +252,7 @@ bool CIPAddr::mfn_b_Load(CConfigNode* pNode) {
 bool CIPAddr::mfn_b_Save(CConfigNode* pNode) const {
     if (m_iFamily == emFamilyIPV4) {
         if (!pNode->mfn_b_AddValue("addr", fn_s_FormatIPAddress(mfn_dw_GetIPV4()))) {
-            KVSA_CLASSIFY_DEBUG_ERR("IPV6");
+            fn_v_DebugErrorHere("IPV6", __LINE__);
             return false;
         }
         return true;
@@ -264,7 +261,7 @@ bool CIPAddr::mfn_b_Save(CConfigNode* pNode) const {
     std::snprintf(sz, sizeof(sz), "%x %x %x %x", mfn_dw_GetWord(0), mfn_dw_GetWord(1), mfn_dw_GetWord(2),
                   mfn_dw_GetWord(3));
     if (!pNode->mfn_b_AddValue("type", static_cast<int>(m_iFamily)) || !pNode->mfn_b_AddValue("addr", sz)) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPV6");
+        fn_v_DebugErrorHere("IPV6", __LINE__);
         return false;
     }
     return true;
@@ -273,12 +270,12 @@ bool CIPAddr::mfn_b_Save(CConfigNode* pNode) const {
 bool CIPRange::mfn_b_Load(CConfigNode* pNode) {
     CConfigNode* pStart = pNode->mfn_p_GetChildNode("startip");
     if (!pStart || !m_Start.mfn_b_Load(pStart)) {
-        KVSA_CLASSIFY_DEBUG_ERR("FilterData");
+        fn_v_DebugErrorHere("FilterData", __LINE__);
         return false;
     }
     CConfigNode* pEnd = pNode->mfn_p_GetChildNode("endip");
     if (!pEnd || !m_End.mfn_b_Load(pEnd)) {
-        KVSA_CLASSIFY_DEBUG_ERR("FilterData");
+        fn_v_DebugErrorHere("FilterData", __LINE__);
         return false;
     }
     return true;
@@ -287,12 +284,12 @@ bool CIPRange::mfn_b_Load(CConfigNode* pNode) {
 bool CIPRange::mfn_b_Save(CConfigNode* pNode) const {
     CConfigNode* pStart = pNode->mfn_p_AddChildNode("startip");
     if (!pStart || !m_Start.mfn_b_Save(pStart) || !pStart->mfn_b_EndSaveChildNode()) {
-        KVSA_CLASSIFY_DEBUG_ERR("FilterData");
+        fn_v_DebugErrorHere("FilterData", __LINE__);
         return false;
     }
     CConfigNode* pEnd = pNode->mfn_p_AddChildNode("endip");
     if (!pEnd || !m_End.mfn_b_Save(pEnd) || !pEnd->mfn_b_EndSaveChildNode()) {
-        KVSA_CLASSIFY_DEBUG_ERR("FilterData");
+        fn_v_DebugErrorHere("FilterData", __LINE__);
         return false;
     }
     return true;

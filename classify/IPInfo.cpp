@@ -7,8 +7,12 @@
 #include "base/FileUtil.h"
 #include "base/KException.h"
 #include "base/KFile.h"
-#include "classify/ClassifyDebug.h"
+#include "app/EventLogManager.h"
 #include "classify/IPAddr.h"
+
+namespace {
+constexpr const char* kUnit = "IPInfo";
+}  // namespace
 
 const char* const g_pcszIPInfoFileName = "raruvo.ex";
 
@@ -22,15 +26,7 @@ constexpr int kReportEvery = 1000;
 // What every host gets while no database is loaded: no city, no names.
 const CIPRangeData gs_NoDatabaseRange = {0, 0, CIPInfo::kNoString, CIPInfo::kNoString, CIPInfo::kNoString};
 
-[[noreturn]] void ThrowLoadError(int iLine, const std::string& sMsg) {
-    if (g_bDebugMode)
-        LOG("%s(%d) : ERROR! %s", "IPInfo", iLine, sMsg.c_str());
-    else
-        LOG("ERROR! %s", sMsg.c_str());
-    throw CKException(sMsg);
-}
-
-#define KVSA_IPINFO_BAD_FORMAT() ThrowLoadError(__LINE__, "wrong ipinfo data format")
+#define KVSA_IPINFO_BAD_FORMAT() KVSA_THROW_ERROR("wrong ipinfo data format")
 
 // Reads from the file and keeps count of the offset and the bytes left, so
 // every count can be checked against what the file can still hold.
@@ -43,7 +39,7 @@ public:
 
     void Bytes(void* p, size_t n, int iLine) {
         if (n && m_File.Read(p, static_cast<unsigned int>(n)) != n)
-            ThrowLoadError(iLine, fn_s_Format("failed in reading %s", m_pcszPath));
+            fn_v_LogErrorAndThrow(kUnit, iLine, fn_s_Format("failed in reading %s", m_pcszPath));
         m_i64Offset += static_cast<int64_t>(n);
     }
     uint32_t U32(int iLine) {
@@ -85,21 +81,20 @@ void CIPInfo::mfn_v_Reset() {
 bool CIPInfo::mfn_b_Load(const char* pcszPath, CProgressCallbackData& progress) {
     mfn_v_Reset();
     if (!pcszPath) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPInfo");
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     const int64_t i64Size = fn_i64_GetFileSize(pcszPath);
     CKFile file;
     if (i64Size < 0 || !file.mfn_b_Open(pcszPath, "rb")) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPInfo");
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     progress.mfn_v_SetRange64(0, i64Size);
     CLoadReader r(file, pcszPath, i64Size);
 
     if (r.U32(__LINE__) != kMagic) KVSA_IPINFO_BAD_FORMAT();
-    if (r.U32(__LINE__) != kVersion && g_bDebugMode)
-        LOG("%s(%d) : message: %s", "IPInfo", __LINE__, "different ipinfo data version");
+    if (r.U32(__LINE__) != kVersion) KVSA_DEBUG_NOTICE("different ipinfo data version");
 
     // Everything is read into these and moved into the object only when the
     // whole file has passed, so no failure leaves a partial database.
@@ -200,9 +195,7 @@ const CIPRangeData* CIPInfo::mfn_p_GetIPRangeData(const char* pcszHost) const {
         else if (!addr.mfn_b_IsIPV6ToIPV4TunnelAddr(ip))
             return pUnknown;
         if (ip == 0) {
-            if (g_bDebugMode)
-                LOG("%s(%d) : ERROR! message: %s", "IPInfo", __LINE__,
-                    fn_s_Format("%s invalid client IP!!", pcszHost).c_str());
+            KVSA_DEBUG_ERROR_MSG(fn_s_Format("%s invalid client IP!!", pcszHost));
             return pUnknown;
         }
         const int i = mfn_i_GetIPRangeIndexByIP(ip);
@@ -289,7 +282,7 @@ bool fn_b_InitIPInfoData(CIPInfo& info, const std::string& sProgramDir, CProgres
     CCountryMaps::X().mfn_v_BuildAll();
     const std::string sPath = sProgramDir + g_pcszIPInfoFileName;
     if (!info.mfn_b_Load(sPath.c_str(), progress)) {
-        KVSA_CLASSIFY_DEBUG_ERR("LogDataManager");
+        fn_v_DebugErrorHere("LogDataManager", __LINE__);
         return false;
     }
     return true;

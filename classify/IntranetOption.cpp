@@ -1,6 +1,7 @@
 #include "classify/IntranetOption.h"
 
-#include "classify/ClassifyDebug.h"
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
 #include "config/ConfigFileManager.h"
 
 const CIPRecord* CIntranetOption::mfn_p_GetIPRecordDataByIP(const CIPAddr& addr) const {
@@ -72,25 +73,25 @@ const char gs_szIntranetComment[] =
 bool CIPRecord::mfn_b_Load(CConfigNode* pNode) {
     CConfigNode* pRange = pNode->mfn_p_GetChildNode("iprange");
     if (!pRange || !m_IPRange.mfn_b_Load(pRange)) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        fn_v_DebugErrorHere("IPRecord", __LINE__);
         return false;
     }
     if (!pNode->mfn_b_GetValue("deptname", m_strDeptName) || !pNode->mfn_b_GetValue("domain", m_strDomain)) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        fn_v_DebugErrorHere("IPRecord", __LINE__);
         return false;
     }
     if (g_dwReadDatFileVer >= 0x1000A && !pNode->mfn_b_GetValue("isp", m_strISP)) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        fn_v_DebugErrorHere("IPRecord", __LINE__);
         return false;
     }
     int iCountry = 0;
     if (!pNode->mfn_b_GetValue("country", iCountry)) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        fn_v_DebugErrorHere("IPRecord", __LINE__);
         return false;
     }
     m_eCountry = iCountry;
     if (!pNode->mfn_b_GetValue("state", m_strState) || !pNode->mfn_b_GetValue("city", m_strCity)) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        fn_v_DebugErrorHere("IPRecord", __LINE__);
         return false;
     }
     return true;
@@ -99,13 +100,13 @@ bool CIPRecord::mfn_b_Load(CConfigNode* pNode) {
 bool CIPRecord::mfn_b_Save(CConfigNode* pNode) const {
     CConfigNode* pRange = pNode->mfn_p_AddChildNode("iprange");
     if (!pRange || !m_IPRange.mfn_b_Save(pRange) || !pRange->mfn_b_EndSaveChildNode()) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        fn_v_DebugErrorHere("IPRecord", __LINE__);
         return false;
     }
     if (!pNode->mfn_b_AddValue("deptname", m_strDeptName) || !pNode->mfn_b_AddValue("domain", m_strDomain) ||
         !pNode->mfn_b_AddValue("isp", m_strISP) || !pNode->mfn_b_AddValue("country", static_cast<int>(m_eCountry)) ||
         !pNode->mfn_b_AddValue("state", m_strState) || !pNode->mfn_b_AddValue("city", m_strCity)) {
-        KVSA_CLASSIFY_DEBUG_ERR("IPRecord");
+        fn_v_DebugErrorHere("IPRecord", __LINE__);
         return false;
     }
     return true;
@@ -116,7 +117,7 @@ bool CIntranetOption::mfn_b_Load(CConfigNode* pNode) {
     for (CConfigNode* p = pNode->mfn_p_GetChildNode("iprecord"); p; p = pNode->mfn_p_GetChildNode("iprecord", p)) {
         CIPRecord r;
         if (!r.mfn_b_Load(p)) {
-            KVSA_CLASSIFY_DEBUG_ERR("IntranetOption");
+            fn_v_DebugErrorHere("IntranetOption", __LINE__);
             return false;
         }
         m_vecRecord.push_back(r);
@@ -129,7 +130,7 @@ bool CIntranetOption::mfn_b_Save(CConfigNode* pNode) const {
     for (const CIPRecord& r : m_vecRecord) {
         CConfigNode* pChild = pNode->mfn_p_AddChildNode("iprecord");
         if (!pChild || !r.mfn_b_Save(pChild) || !pChild->mfn_b_EndSaveChildNode()) {
-            KVSA_CLASSIFY_DEBUG_ERR("IntranetOption");
+            fn_v_DebugErrorHere("IntranetOption", __LINE__);
             return false;
         }
     }

@@ -1,7 +1,7 @@
 #include "classify/SearchEngineData.h"
 
 #include "classify/AgentSpecialData.h"
-#include "classify/ClassifyDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 
 bool fn_i_CompareSearchEngineData(const CSearchEngineData& a, const CSearchEngineData& b) {
@@ -12,7 +12,7 @@ bool CSearchEngineSpecialData::mfn_b_Load(CConfigNode* pNode) {
     if (!pNode->mfn_b_GetValue("urlid", m_strURLID) || !pNode->mfn_b_GetValue("defcodepageid", m_strDefCodePageID) ||
         !pNode->mfn_b_GetValue("codepageheader", m_strCodePageHeader) ||
         !pNode->mfn_b_GetArray("phraseheader", m_vecPhraseHeader)) {
-        KVSA_CLASSIFY_DEBUG_ERR("SearchEngineSpecialData");
+        fn_v_DebugErrorHere("SearchEngineSpecialData", __LINE__);
         return false;
     }
     return true;
@@ -22,7 +22,7 @@ bool CSearchEngineSpecialData::mfn_b_Save(CConfigNode* pNode) const {
     if (!pNode->mfn_b_AddValue("urlid", m_strURLID) || !pNode->mfn_b_AddValue("defcodepageid", m_strDefCodePageID) ||
         !pNode->mfn_b_AddValue("codepageheader", m_strCodePageHeader) ||
         !pNode->mfn_b_AddArray("phraseheader", m_vecPhraseHeader)) {
-        KVSA_CLASSIFY_DEBUG_ERR("SearchEngineSpecialData");
+        fn_v_DebugErrorHere("SearchEngineSpecialData", __LINE__);
         return false;
     }
     return true;
@@ -31,14 +31,14 @@ bool CSearchEngineSpecialData::mfn_b_Save(CConfigNode* pNode) const {
 bool CSearchEngineData::mfn_b_Load(CConfigNode* pNode) {
     m_vecSpecial.clear();
     if (!pNode->mfn_b_GetValue("name", m_strName)) {
-        KVSA_CLASSIFY_DEBUG_ERR("SearchEngineData");
+        fn_v_DebugErrorHere("SearchEngineData", __LINE__);
         return false;
     }
     for (CConfigNode* p = pNode->mfn_p_GetChildNode("specification"); p;
          p = pNode->mfn_p_GetChildNode("specification", p)) {
         CSearchEngineSpecialData s;
         if (!s.mfn_b_Load(p)) {
-            KVSA_CLASSIFY_DEBUG_ERR("SearchEngineData");
+            fn_v_DebugErrorHere("SearchEngineData", __LINE__);
             return false;
         }
         m_vecSpecial.push_back(s);
@@ -48,13 +48,13 @@ bool CSearchEngineData::mfn_b_Load(CConfigNode* pNode) {
 
 bool CSearchEngineData::mfn_b_Save(CConfigNode* pNode) const {
     if (!pNode->mfn_b_AddValue("name", m_strName)) {
-        KVSA_CLASSIFY_DEBUG_ERR("SearchEngineData");
+        fn_v_DebugErrorHere("SearchEngineData", __LINE__);
         return false;
     }
     for (const CSearchEngineSpecialData& s : m_vecSpecial) {
         CConfigNode* pChild = pNode->mfn_p_AddChildNode("specification");
         if (!pChild || !s.mfn_b_Save(pChild) || !pChild->mfn_b_EndSaveChildNode()) {
-            KVSA_CLASSIFY_DEBUG_ERR("SearchEngineData");
+            fn_v_DebugErrorHere("SearchEngineData", __LINE__);
             return false;
         }
     }

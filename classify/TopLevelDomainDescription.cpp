@@ -2,8 +2,12 @@
 
 #include <cctype>
 
-#include "classify/ClassifyDebug.h"
+#include "app/EventLogManager.h"
 #include "classify/KavroCountry.h"
+
+namespace {
+constexpr const char* kUnit = "TopLevelDomainDescription";
+}  // namespace
 
 const char* const g_aszTopLevelDomain2Desc[][2] = {
     {"edu", "Educational"},   {"ed", "Educational"}, {"mil", "Military"},     {"int", "International"},
@@ -27,7 +31,7 @@ void CTopLevelDomainDescription::mfn_v_BuildTopLevelDomain2DescMap() {
 std::string CTopLevelDomainDescription::mfn_s_GetToplevelDomainDesc(const std::string& strSuffix) const {
     const CCountryMaps& maps = m_pMaps ? *m_pMaps : CCountryMaps::X();
     if (maps.m_mapCountryA2ToID.empty() || m_mapDesc.empty()) {
-        KVSA_CLASSIFY_DEBUG_ERR("TopLevelDomainDescription");
+        KVSA_DEBUG_ERROR_HERE();
         return std::string();
     }
     size_t p = strSuffix.rfind('.');

@@ -1,6 +1,6 @@
 #include "config/AnalyzeOption.h"
 
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 
 namespace {
@@ -8,13 +8,13 @@ constexpr const char* kUnit = "AnalyzeOption";
 }
 
 bool CAnalyzeOption::mfn_b_Load(CConfigNode* pNode) {
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("converfilenametolowcase", m_bConvertFileNameToLowCase), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("ignoreparameter", m_bIgnoreParameter), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("trackfilelimit", m_iTrackFileLimit), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("maxpathdepth", m_iMaxPathDepth), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("cpupercent", m_dCPUPercent), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("datasavefactor", m_iDataSaveFactor), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("converfilenametolowcase", m_bConvertFileNameToLowCase));
+    KVSA_STEP(pNode->mfn_b_GetValue("ignoreparameter", m_bIgnoreParameter));
+    KVSA_STEP(pNode->mfn_b_GetValue("trackfilelimit", m_iTrackFileLimit));
+    KVSA_STEP(pNode->mfn_b_GetValue("maxpathdepth", m_iMaxPathDepth));
+    KVSA_STEP(pNode->mfn_b_GetValue("cpupercent", m_dCPUPercent));
+    KVSA_STEP(pNode->mfn_b_GetValue("datasavefactor", m_iDataSaveFactor));
     // "!(x >= min)" also catches a value that is not a number.
     if (!(m_dCPUPercent >= kMinCPUPercent)) m_dCPUPercent = kMinCPUPercent;
     if (m_dCPUPercent > kMaxCPUPercent) m_dCPUPercent = kMaxCPUPercent;
@@ -24,12 +24,12 @@ bool CAnalyzeOption::mfn_b_Load(CConfigNode* pNode) {
 }
 
 bool CAnalyzeOption::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("converfilenametolowcase", m_bConvertFileNameToLowCase), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("ignoreparameter", m_bIgnoreParameter), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("trackfilelimit", m_iTrackFileLimit), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("maxpathdepth", m_iMaxPathDepth), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("cpupercent", m_dCPUPercent), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("datasavefactor", m_iDataSaveFactor), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("converfilenametolowcase", m_bConvertFileNameToLowCase));
+    KVSA_STEP(pNode->mfn_b_AddValue("ignoreparameter", m_bIgnoreParameter));
+    KVSA_STEP(pNode->mfn_b_AddValue("trackfilelimit", m_iTrackFileLimit));
+    KVSA_STEP(pNode->mfn_b_AddValue("maxpathdepth", m_iMaxPathDepth));
+    KVSA_STEP(pNode->mfn_b_AddValue("cpupercent", m_dCPUPercent));
+    KVSA_STEP(pNode->mfn_b_AddValue("datasavefactor", m_iDataSaveFactor));
     return true;
 }

@@ -1,6 +1,11 @@
 // Backslash escapes of configuration values.
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 #include "config/ConfigUtil.h"
+
+namespace {
+constexpr const char* kUnit = "ConfigFileManager";
+}  // namespace
 
 std::string fn_s_EncodeStr(const std::string& s) {
     std::string out;
@@ -34,7 +39,7 @@ std::string fn_s_DecodeStr(const std::string& s) {
             continue;
         }
         if (i + 1 == s.size()) {
-            configutil::LogNotice(__LINE__, "invalid encoded string: " + s);
+            KVSA_DEBUG_NOTICE("invalid encoded string: " + s);
             break;
         }
         char n = s[++i];

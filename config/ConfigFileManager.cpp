@@ -7,6 +7,10 @@
 #include "base/KException.h"
 #include "config/ConfigUtil.h"
 
+namespace {
+constexpr const char* kUnit = "ConfigFileManager";
+}  // namespace
+
 CConfigFileManager::CConfigFileManager() { m_Root.m_pOwner = this; }
 
 CConfigFileManager::~CConfigFileManager() { mfn_v_Release(); }
@@ -21,10 +25,10 @@ void CConfigFileManager::mfn_v_ReportErrMsg(const std::string& sMsg, bool bThrow
     std::string text = fn_s_Format("failed in parsing data file %s, line:%d. msg: %s",
                                    m_File.mfn_s_GetFileName().c_str(), m_iLineCount, sMsg.c_str());
     if (bThrow) {
-        configutil::LogErrorLine(__LINE__, text);
+        KVSA_LOG_ERROR(text);
         throw CKException(text);
     }
-    configutil::LogErrorMessage(__LINE__, text);
+    KVSA_DEBUG_ERROR_MSG(text);
 }
 
 bool CConfigFileManager::mfn_b_Read(const std::string& sPath) {
@@ -32,8 +36,8 @@ bool CConfigFileManager::mfn_b_Read(const std::string& sPath) {
     m_Root.m_pOwner = this;
 
     auto refuse = [&sPath](int iLine) {
-        configutil::LogNotice(iLine, fn_s_Format("failed in opening %s", sPath.c_str()));
-        configutil::LogErrorHere(iLine);
+        fn_v_DebugNotice(kUnit, iLine, fn_s_Format("failed in opening %s", sPath.c_str()));
+        fn_v_DebugErrorHere(kUnit, iLine);
         return false;
     };
 
@@ -61,7 +65,7 @@ bool CConfigFileManager::mfn_b_Read(const std::string& sPath) {
     bool bOk = m_Root.mfn_b_Parse(p);
     m_ReadBuffer.mfn_v_ReleaseBuffer();
     if (!bOk) {
-        configutil::LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_File.mfn_v_Close();

@@ -48,6 +48,13 @@ const char* fn_pch_SkipBlank(const char* p);
 // return stay valid until the owning manager releases its tree.
 class CConfigNode {
 public:
+    // Deepest nesting of sections a file may hold below its root, far above
+    // any real file (a filter tree nests one section per condition, at most
+    // 1000, inside the few sections of its project and profile). It keeps a
+    // deeply nested file inside kMaxFileSize from taking gigabytes of nodes:
+    // at most some 70 MB at this depth.
+    static constexpr size_t kMaxNestingDepth = 131072;
+
     CConfigNode() = default;
     virtual ~CConfigNode();
     // The system never copies a section.
@@ -137,7 +144,8 @@ public:
     // ---- parsing (used by CConfigFileManager) ----
     // Parses the text at p into this section until its end tag or the end of
     // the text (which closes every open section). The text is NUL-terminated.
-    // true on success; false after a reported unclosed start tag; throws
+    // true on success; false after a reported unclosed start tag or nesting
+    // deeper than kMaxNestingDepth; throws
     // CKException on the other parse errors. p is left where parsing stopped.
     bool mfn_b_Parse(const char*& p);
     // The character after the next LF (raising the owner's line counter), or

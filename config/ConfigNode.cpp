@@ -6,6 +6,10 @@
 #include "config/ConfigFileManager.h"
 #include "config/ConfigUtil.h"
 
+namespace {
+constexpr const char* kUnit = "ConfigFileManager";
+}  // namespace
+
 using configutil::Lower;
 
 CConfigNode::CConfigNode(CConfigFileManager* pOwner, int iLevel, std::string sName)
@@ -44,10 +48,10 @@ void CConfigNode::ReportError(const std::string& sMsg, bool bThrow) {
         return;
     }
     if (bThrow) {
-        configutil::LogErrorLine(__LINE__, sMsg);
+        KVSA_LOG_ERROR(sMsg);
         throw CKException(sMsg);
     }
-    configutil::LogErrorMessage(__LINE__, sMsg);
+    KVSA_DEBUG_ERROR_MSG(sMsg);
 }
 
 CConfigNode* CConfigNode::mfn_p_GetChildNode(const char* pcszName, CConfigNode* pPrev) {
@@ -55,7 +59,7 @@ CConfigNode* CConfigNode::mfn_p_GetChildNode(const char* pcszName, CConfigNode* 
     auto it = m_ChildIndex.find(Lower(pcszName));
     if (it == m_ChildIndex.end()) return nullptr;
     if (it->second < 0 || it->second >= static_cast<int>(m_Children.size())) {
-        configutil::LogErrorLine(__LINE__, "wrong index");
+        KVSA_LOG_ERROR("wrong index");
         throw CKException("wrong index");
     }
     return m_Children[it->second].get();
@@ -64,7 +68,7 @@ CConfigNode* CConfigNode::mfn_p_GetChildNode(const char* pcszName, CConfigNode* 
 CConfigNode* CConfigNode::mfn_p_GetChildNode(int iIndex, CConfigNode* pPrev) {
     if (pPrev) return pPrev->m_pNext.get();
     if (iIndex < 0 || iIndex >= static_cast<int>(m_Children.size())) {
-        configutil::LogErrorLine(__LINE__, "wrong index");
+        KVSA_LOG_ERROR("wrong index");
         throw CKException("wrong index");
     }
     return m_Children[iIndex].get();
@@ -78,11 +82,11 @@ bool CConfigNode::mfn_b_IsNodeExist(const char* pcszName, CConfigNode* pPrev) {
 const CConfigNode::sConfigPair* CConfigNode::FindPair(const char* pcszKey) {
     auto it = m_KeyIndex.find(Lower(pcszKey));
     if (it == m_KeyIndex.end()) {
-        configutil::LogNotice(__LINE__, fn_s_Format("value %s is not exist", pcszKey ? pcszKey : ""));
+        KVSA_DEBUG_NOTICE(fn_s_Format("value %s is not exist", pcszKey ? pcszKey : ""));
         return nullptr;
     }
     if (it->second < 0 || it->second >= static_cast<int>(m_Values.size())) {
-        configutil::LogErrorLine(__LINE__, "wrong index");
+        KVSA_LOG_ERROR("wrong index");
         throw CKException("wrong index");
     }
     return &m_Values[it->second];
@@ -131,7 +135,7 @@ long long CConfigNode::GetInt64(const char* pcszKey, bool& bFound) {
     long long v = strtoll(pcsz, &pEnd, 10);
     if (pEnd == pcsz) {
         std::string msg = fn_s_Format("failed in reading %s->%s", m_sName.c_str(), pcszKey);
-        configutil::LogErrorLine(__LINE__, msg);
+        KVSA_LOG_ERROR(msg);
         throw CKException(msg);
     }
     return v;

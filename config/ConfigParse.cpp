@@ -1,7 +1,7 @@
 // The parser of the tagged configuration format. It walks the NUL-terminated
 // text once; names, keys and values are copied once into the tree. Nesting is
-// followed with an explicit stack, so the depth of a file is bounded by
-// memory, not by the call stack.
+// followed with an explicit stack, so the call stack never limits the depth;
+// kMaxNestingDepth does.
 #include "app/EventLogManager.h"
 #include "base/KException.h"
 #include "config/ConfigFileManager.h"
@@ -129,6 +129,10 @@ bool CConfigNode::mfn_b_Parse(const char*& p) {
         }
         if (!pClose) {
             pCur->ReportError("<> is not match", false);
+            return false;
+        }
+        if (open.size() > kMaxNestingDepth) {
+            pCur->ReportError("sections are nested too deep", false);
             return false;
         }
         CConfigNode* pChild = pCur->AddParsedChild(TagName(p + 1, pClose));

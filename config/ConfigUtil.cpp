@@ -23,23 +23,4 @@ std::string Lower(const std::string& s) {
 
 std::string Lower(const char* pcsz) { return Lower(std::string(pcsz ? pcsz : "")); }
 
-void LogErrorLine(int iLine, const std::string& sMsg) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sMsg.c_str());
-}
-
-void LogErrorHere(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, iLine);
-}
-
-void LogErrorMessage(int iLine, const std::string& sMsg) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, iLine, sMsg.c_str());
-}
-
-void LogNotice(int iLine, const std::string& sMsg) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : message: %s", kUnit, iLine, sMsg.c_str());
-}
-
 }  // namespace configutil

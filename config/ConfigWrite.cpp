@@ -5,11 +5,15 @@
 #include "config/ConfigFileManager.h"
 #include "config/ConfigUtil.h"
 
+namespace {
+constexpr const char* kUnit = "ConfigFileManager";
+}  // namespace
+
 bool CConfigNode::WriteLine(const std::string& sLine, bool bChecked) {
     FILE* f = m_pOwner ? m_pOwner->OutFile() : nullptr;
     bool bOk = f && fputs(sLine.c_str(), f) >= 0;
     if (!bOk && bChecked) {
-        configutil::LogErrorLine(__LINE__, "failed in writing config file");
+        KVSA_LOG_ERROR("failed in writing config file");
         throw CKException("failed in writing config file");
     }
     return bOk;

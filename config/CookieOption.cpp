@@ -1,6 +1,6 @@
 #include "config/CookieOption.h"
 
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 
 namespace {
@@ -8,15 +8,15 @@ constexpr const char* kUnit = "CookieOption";
 }
 
 bool CCookieOption::mfn_b_Load(CConfigNode* pNode) {
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("visitoridmode", m_iVisitorIDMode), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("identtext", m_strIdentText), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("visitoridmode", m_iVisitorIDMode));
+    KVSA_STEP(pNode->mfn_b_GetValue("identtext", m_strIdentText));
     return true;
 }
 
 bool CCookieOption::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("visitoridmode", m_iVisitorIDMode), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("identtext", m_strIdentText), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("visitoridmode", m_iVisitorIDMode));
+    KVSA_STEP(pNode->mfn_b_AddValue("identtext", m_strIdentText));
     return true;
 }

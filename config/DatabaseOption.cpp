@@ -1,6 +1,6 @@
 #include "config/DatabaseOption.h"
 
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 
 namespace {
@@ -8,11 +8,11 @@ constexpr const char* kUnit = "DatabaseOption";
 }
 
 bool CDatabaseOption::mfn_b_Load(CConfigNode* pNode) {
-    KVSA_CFG_STEP(pNode && pNode->mfn_b_GetValue("mode", m_iMode), kUnit);
+    KVSA_STEP(pNode && pNode->mfn_b_GetValue("mode", m_iMode));
     return true;
 }
 
 bool CDatabaseOption::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode && pNode->mfn_b_AddValue("mode", m_iMode), kUnit);
+    KVSA_STEP(pNode && pNode->mfn_b_AddValue("mode", m_iMode));
     return true;
 }

@@ -5,7 +5,7 @@
 #include "base/Format.h"
 #include "base/KException.h"
 #include "classify/DefinitionList.h"
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 #include "config/DatFileVersion.h"
 
@@ -58,61 +58,58 @@ void CLogOption::mfn_v_Reset() {
 }
 
 bool CLogOption::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("launchbrowser", m_bLaunchBrowser), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("checknewversion", m_bCheckNewVersion), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("deflocale", m_strDefLocale), kUnit);
-    KVSA_CFG_STEP(SaveSection(pNode, "reportexport", m_ReportExportOption), kUnit);
-    KVSA_CFG_STEP(SaveSection(pNode, "email", m_EmailServerOption), kUnit);
-    KVSA_CFG_STEP(SaveSection(pNode, "analyze", m_AnalyzeOption), kUnit);
-    KVSA_CFG_STEP(SaveSection(pNode, "pagetitle", m_GetPageTitleOption), kUnit);
-    KVSA_CFG_STEP(SaveSection(pNode, "intranet", m_IntranetOption), kUnit);
-    KVSA_CFG_STEP(fn_b_SaveDefinitionList(pNode, "filetype", m_vecFileType), kUnit);
-    KVSA_CFG_STEP(fn_b_SaveDefinitionList(pNode, "searchengine", m_vecSearchEngine), kUnit);
-    KVSA_CFG_STEP(fn_b_SaveDefinitionList(pNode, "os", m_aAgentData[emALTOS]), kUnit);
-    KVSA_CFG_STEP(fn_b_SaveDefinitionList(pNode, "browser", m_aAgentData[emALTBrowser]), kUnit);
-    KVSA_CFG_STEP(fn_b_SaveDefinitionList(pNode, "spider", m_aAgentData[emALTSpider]), kUnit);
-    KVSA_CFG_STEP(fn_b_SaveDefinitionList(pNode, "serverattack", m_aAgentData[emALTServerAttack]), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("launchbrowser", m_bLaunchBrowser));
+    KVSA_STEP(pNode->mfn_b_AddValue("checknewversion", m_bCheckNewVersion));
+    KVSA_STEP(pNode->mfn_b_AddValue("deflocale", m_strDefLocale));
+    KVSA_STEP(SaveSection(pNode, "reportexport", m_ReportExportOption));
+    KVSA_STEP(SaveSection(pNode, "email", m_EmailServerOption));
+    KVSA_STEP(SaveSection(pNode, "analyze", m_AnalyzeOption));
+    KVSA_STEP(SaveSection(pNode, "pagetitle", m_GetPageTitleOption));
+    KVSA_STEP(SaveSection(pNode, "intranet", m_IntranetOption));
+    KVSA_STEP(fn_b_SaveDefinitionList(pNode, "filetype", m_vecFileType));
+    KVSA_STEP(fn_b_SaveDefinitionList(pNode, "searchengine", m_vecSearchEngine));
+    KVSA_STEP(fn_b_SaveDefinitionList(pNode, "os", m_aAgentData[emALTOS]));
+    KVSA_STEP(fn_b_SaveDefinitionList(pNode, "browser", m_aAgentData[emALTBrowser]));
+    KVSA_STEP(fn_b_SaveDefinitionList(pNode, "spider", m_aAgentData[emALTSpider]));
+    KVSA_STEP(fn_b_SaveDefinitionList(pNode, "serverattack", m_aAgentData[emALTServerAttack]));
     return true;
 }
 
 bool CLogOption::mfn_b_Load(CConfigNode* pNode) {
     mfn_v_Reset();
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("launchbrowser", m_bLaunchBrowser), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("launchbrowser", m_bLaunchBrowser));
     if (!pNode->mfn_b_GetValue("deflocale", m_strDefLocale) || m_strDefLocale.empty())
         m_strDefLocale = NumberLocaleName();
     if (g_dwReadDatFileVer > kdwVerBeforeCheckNewVersion)
-        KVSA_CFG_STEP(pNode->mfn_b_GetValue("checknewversion", m_bCheckNewVersion), kUnit);
+        KVSA_STEP(pNode->mfn_b_GetValue("checknewversion", m_bCheckNewVersion));
 
     CConfigNode* pChild = pNode->mfn_p_GetChildNode("reportexport");
-    KVSA_CFG_STEP(pChild && m_ReportExportOption.mfn_b_Load(pChild), kUnit);
+    KVSA_STEP(pChild && m_ReportExportOption.mfn_b_Load(pChild));
     pChild = pNode->mfn_p_GetChildNode("email");
-    KVSA_CFG_STEP(pChild && m_EmailServerOption.mfn_b_Load(pChild), kUnit);
+    KVSA_STEP(pChild && m_EmailServerOption.mfn_b_Load(pChild));
     pChild = pNode->mfn_p_GetChildNode("analyze");
-    KVSA_CFG_STEP(pChild && m_AnalyzeOption.mfn_b_Load(pChild), kUnit);
+    KVSA_STEP(pChild && m_AnalyzeOption.mfn_b_Load(pChild));
     pChild = pNode->mfn_p_GetChildNode("pagetitle");
-    KVSA_CFG_STEP(pChild && m_GetPageTitleOption.mfn_b_Load(pChild), kUnit);
+    KVSA_STEP(pChild && m_GetPageTitleOption.mfn_b_Load(pChild));
     if (g_dwReadDatFileVer > kdwVerBeforeIntranet) {
         pChild = pNode->mfn_p_GetChildNode("intranet");
-        KVSA_CFG_STEP(pChild && m_IntranetOption.mfn_b_Load(pChild), kUnit);
+        KVSA_STEP(pChild && m_IntranetOption.mfn_b_Load(pChild));
     }
 
-    KVSA_CFG_STEP(fn_b_LoadDefinitionList(pNode, "filetype", m_vecFileType), kUnit);
-    KVSA_CFG_STEP(fn_b_LoadDefinitionList(pNode, "searchengine", m_vecSearchEngine), kUnit);
-    KVSA_CFG_STEP(fn_b_LoadDefinitionList(pNode, "os", m_aAgentData[emALTOS]), kUnit);
-    KVSA_CFG_STEP(fn_b_LoadDefinitionList(pNode, "browser", m_aAgentData[emALTBrowser]), kUnit);
-    KVSA_CFG_STEP(fn_b_LoadDefinitionList(pNode, "spider", m_aAgentData[emALTSpider]), kUnit);
-    KVSA_CFG_STEP(fn_b_LoadServerAttackList(pNode, m_aAgentData[emALTServerAttack]), kUnit);
+    KVSA_STEP(fn_b_LoadDefinitionList(pNode, "filetype", m_vecFileType));
+    KVSA_STEP(fn_b_LoadDefinitionList(pNode, "searchengine", m_vecSearchEngine));
+    KVSA_STEP(fn_b_LoadDefinitionList(pNode, "os", m_aAgentData[emALTOS]));
+    KVSA_STEP(fn_b_LoadDefinitionList(pNode, "browser", m_aAgentData[emALTBrowser]));
+    KVSA_STEP(fn_b_LoadDefinitionList(pNode, "spider", m_aAgentData[emALTSpider]));
+    KVSA_STEP(fn_b_LoadServerAttackList(pNode, m_aAgentData[emALTServerAttack]));
     return true;
 }
 
 int CLogOption::mfn_i_GetAgentIndexByName(const std::string& sName, int iAgentList) const {
     if (iAgentList < 0 || iAgentList >= emALTCount) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! %s", kUnit, __LINE__, "invalid agent index");
-        else
-            LOGDEBUG("ERROR! %s", "invalid agent index");
+        KVSA_LOG_ERROR("invalid agent index");
         throw CKException("invalid agent index");
     }
     const kvector<CAgentSpecialData>& vec = m_aAgentData[iAgentList];

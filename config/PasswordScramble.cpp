@@ -1,7 +1,7 @@
 #include "config/PasswordScramble.h"
 
 #include "base/TextUtil.h"
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
 
 namespace {
 constexpr const char* kUnit = "EncryptPassword";
@@ -23,7 +23,7 @@ std::string fn_s_EncryptPassword(const std::string& sPassword, const std::string
 std::string fn_s_DecryptPassword(const std::string& sStored, const std::string& sUser) {
     if (sUser.empty() || sStored.empty()) return sStored;
     if (sStored.size() % 2 != 0) {
-        KVSA_CFG_ERR(kUnit);
+        KVSA_DEBUG_ERROR_HERE();
         return sStored;
     }
     std::string sOut;

@@ -2,7 +2,8 @@
 
 #include "analysis/FilterNode.h"
 #include "base/FileUtil.h"
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
 #include "config/ConfigFileManager.h"
 #include "report/DefaultReportTree.h"
 #include "report/ReportTreeStore.h"
@@ -34,19 +35,20 @@ bool FiltersDiffer(const CFilterNode* a, const CFilterNode* b) {
 // ---- CTrackedFileItem ----
 
 bool CTrackedFileItem::mfn_b_Load(CConfigNode* pNode) {
-    KVSA_CFG_STEP(pNode, kTrackUnit);
-    KVSA_CFG_STEP(m_FileName.mfn_b_Load(pNode->mfn_p_GetChildNode("filename")), kTrackUnit);
-    KVSA_CFG_STEP(m_Param.mfn_b_Load(pNode->mfn_p_GetChildNode("param")), kTrackUnit);
+    constexpr const char* kUnit = kTrackUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(m_FileName.mfn_b_Load(pNode->mfn_p_GetChildNode("filename")));
+    KVSA_STEP(m_Param.mfn_b_Load(pNode->mfn_p_GetChildNode("param")));
     m_FileName.mfn_v_AnalyseString();
     m_Param.mfn_v_AnalyseString();
     return true;
 }
 
 bool CTrackedFileItem::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kTrackUnit);
-    KVSA_CFG_STEP(SaveChild(pNode, "filename", [&](CConfigNode* p) { return m_FileName.mfn_b_Save(p); }),
-                  kTrackUnit);
-    KVSA_CFG_STEP(SaveChild(pNode, "param", [&](CConfigNode* p) { return m_Param.mfn_b_Save(p); }), kTrackUnit);
+    constexpr const char* kUnit = kTrackUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(SaveChild(pNode, "filename", [&](CConfigNode* p) { return m_FileName.mfn_b_Save(p); }));
+    KVSA_STEP(SaveChild(pNode, "param", [&](CConfigNode* p) { return m_Param.mfn_b_Save(p); }));
     return true;
 }
 
@@ -123,85 +125,80 @@ void CProfileData::mfn_v_Reset() {
 
 bool CProfileData::mfn_b_Load(CConfigNode* pNode) {
     mfn_v_Reset();
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("id", m_dwID), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("name", m_strName), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("defaultpage", m_strDefaultPage), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("extension", m_strExtension), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("language", m_strLanguage), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("template", m_strTemplate), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("dnsreverselookup", m_bDNSReverseLookup), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("getpagetitle", m_bGetPageTitle), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("datafolder", m_strDataFolder), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("id", m_dwID));
+    KVSA_STEP(pNode->mfn_b_GetValue("name", m_strName));
+    KVSA_STEP(pNode->mfn_b_GetValue("defaultpage", m_strDefaultPage));
+    KVSA_STEP(pNode->mfn_b_GetValue("extension", m_strExtension));
+    KVSA_STEP(pNode->mfn_b_GetValue("language", m_strLanguage));
+    KVSA_STEP(pNode->mfn_b_GetValue("template", m_strTemplate));
+    KVSA_STEP(pNode->mfn_b_GetValue("dnsreverselookup", m_bDNSReverseLookup));
+    KVSA_STEP(pNode->mfn_b_GetValue("getpagetitle", m_bGetPageTitle));
+    KVSA_STEP(pNode->mfn_b_GetValue("datafolder", m_strDataFolder));
 
     if (g_dwReadDatFileVer > kdwVerPageBreakMode)
-        KVSA_CFG_STEP(pNode->mfn_b_GetValue("pagebreakmode", m_iPageBreakMode), kUnit);
+        KVSA_STEP(pNode->mfn_b_GetValue("pagebreakmode", m_iPageBreakMode));
     else
         m_iPageBreakMode = 1;  // the one-page-per-category layout of older releases
     if (g_dwReadDatFileVer > kdwVerUniqueVisitor)
-        KVSA_CFG_STEP(pNode->mfn_b_GetValue("uniquevisitorstat", m_bUniqueVisitorStat), kUnit);
+        KVSA_STEP(pNode->mfn_b_GetValue("uniquevisitorstat", m_bUniqueVisitorStat));
     if (g_dwReadDatFileVer > kdwVerGenReport)
-        KVSA_CFG_STEP(pNode->mfn_b_GetValue("genreport", m_strGenReport), kUnit);
+        KVSA_STEP(pNode->mfn_b_GetValue("genreport", m_strGenReport));
 
     // The time range's load keeps the mode to the known ones.
-    KVSA_CFG_STEP(m_TimeRange.mfn_b_Load(pNode->mfn_p_GetChildNode("timerange")), kUnit);
+    KVSA_STEP(m_TimeRange.mfn_b_Load(pNode->mfn_p_GetChildNode("timerange")));
     CConfigNode* pDatabase = pNode->mfn_p_GetChildNode("database");
-    KVSA_CFG_STEP(pDatabase && m_DatabaseOption.mfn_b_Load(pDatabase), kUnit);
+    KVSA_STEP(pDatabase && m_DatabaseOption.mfn_b_Load(pDatabase));
     CConfigNode* pDestination = pNode->mfn_p_GetChildNode("destination");
-    KVSA_CFG_STEP(pDestination && m_DestinationOption.mfn_b_Load(pDestination), kUnit);
+    KVSA_STEP(pDestination && m_DestinationOption.mfn_b_Load(pDestination));
 
-    KVSA_CFG_STEP(fn_b_LoadReportTree(pNode, m_ReportOption), kUnit);
+    KVSA_STEP(fn_b_LoadReportTree(pNode, m_ReportOption));
 
     if (CConfigNode* pHits = pNode->mfn_p_GetChildNode("hitsfilter")) {
         m_pHitsFilter = new CFilterNode;
-        KVSA_CFG_STEP(m_pHitsFilter->mfn_b_Load(pHits), kUnit);
+        KVSA_STEP(m_pHitsFilter->mfn_b_Load(pHits));
     }
     if (CConfigNode* pVisit = pNode->mfn_p_GetChildNode("visitorfilter")) {
         m_pVisitorFilter = new CFilterNode;
-        KVSA_CFG_STEP(m_pVisitorFilter->mfn_b_Load(pVisit), kUnit);
+        KVSA_STEP(m_pVisitorFilter->mfn_b_Load(pVisit));
     }
 
     for (CConfigNode* p = pNode->mfn_p_GetChildNode("trackfile"); p;
          p = pNode->mfn_p_GetChildNode("trackfile", p)) {
         CTrackedFileItem item;
-        KVSA_CFG_STEP(item.mfn_b_Load(p), kUnit);
+        KVSA_STEP(item.mfn_b_Load(p));
         m_vecTrackedFile.push_back(item);
     }
     return true;
 }
 
 bool CProfileData::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("id", m_dwID), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("name", m_strName), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("defaultpage", m_strDefaultPage), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("extension", m_strExtension), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("language", m_strLanguage), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("template", m_strTemplate), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("dnsreverselookup", m_bDNSReverseLookup), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("getpagetitle", m_bGetPageTitle), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("datafolder", m_strDataFolder), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("genreport", m_strGenReport), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("uniquevisitorstat", m_bUniqueVisitorStat), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("pagebreakmode", m_iPageBreakMode), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("id", m_dwID));
+    KVSA_STEP(pNode->mfn_b_AddValue("name", m_strName));
+    KVSA_STEP(pNode->mfn_b_AddValue("defaultpage", m_strDefaultPage));
+    KVSA_STEP(pNode->mfn_b_AddValue("extension", m_strExtension));
+    KVSA_STEP(pNode->mfn_b_AddValue("language", m_strLanguage));
+    KVSA_STEP(pNode->mfn_b_AddValue("template", m_strTemplate));
+    KVSA_STEP(pNode->mfn_b_AddValue("dnsreverselookup", m_bDNSReverseLookup));
+    KVSA_STEP(pNode->mfn_b_AddValue("getpagetitle", m_bGetPageTitle));
+    KVSA_STEP(pNode->mfn_b_AddValue("datafolder", m_strDataFolder));
+    KVSA_STEP(pNode->mfn_b_AddValue("genreport", m_strGenReport));
+    KVSA_STEP(pNode->mfn_b_AddValue("uniquevisitorstat", m_bUniqueVisitorStat));
+    KVSA_STEP(pNode->mfn_b_AddValue("pagebreakmode", m_iPageBreakMode));
 
-    KVSA_CFG_STEP(SaveChild(pNode, "timerange", [&](CConfigNode* p) { return m_TimeRange.mfn_b_Save(p); }), kUnit);
-    KVSA_CFG_STEP(SaveChild(pNode, "database", [&](CConfigNode* p) { return m_DatabaseOption.mfn_b_Save(p); }),
-                  kUnit);
-    KVSA_CFG_STEP(
-        SaveChild(pNode, "destination", [&](CConfigNode* p) { return m_DestinationOption.mfn_b_Save(p); }), kUnit);
+    KVSA_STEP(SaveChild(pNode, "timerange", [&](CConfigNode* p) { return m_TimeRange.mfn_b_Save(p); }));
+    KVSA_STEP(SaveChild(pNode, "database", [&](CConfigNode* p) { return m_DatabaseOption.mfn_b_Save(p); }));
+    KVSA_STEP(SaveChild(pNode, "destination", [&](CConfigNode* p) { return m_DestinationOption.mfn_b_Save(p); }));
 
-    KVSA_CFG_STEP(fn_b_SaveReportTree(pNode, m_ReportOption), kUnit);
+    KVSA_STEP(fn_b_SaveReportTree(pNode, m_ReportOption));
 
     if (m_pHitsFilter)
-        KVSA_CFG_STEP(SaveChild(pNode, "hitsfilter", [&](CConfigNode* p) { return m_pHitsFilter->mfn_b_Save(p); }),
-                      kUnit);
+        KVSA_STEP(SaveChild(pNode, "hitsfilter", [&](CConfigNode* p) { return m_pHitsFilter->mfn_b_Save(p); }));
     if (m_pVisitorFilter)
-        KVSA_CFG_STEP(
-            SaveChild(pNode, "visitorfilter", [&](CConfigNode* p) { return m_pVisitorFilter->mfn_b_Save(p); }),
-            kUnit);
+        KVSA_STEP(SaveChild(pNode, "visitorfilter", [&](CConfigNode* p) { return m_pVisitorFilter->mfn_b_Save(p); }));
     for (const CTrackedFileItem& item : m_vecTrackedFile)
-        KVSA_CFG_STEP(SaveChild(pNode, "trackfile", [&](CConfigNode* p) { return item.mfn_b_Save(p); }), kUnit);
+        KVSA_STEP(SaveChild(pNode, "trackfile", [&](CConfigNode* p) { return item.mfn_b_Save(p); }));
     return true;
 }
 

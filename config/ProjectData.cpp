@@ -6,7 +6,7 @@
 
 #include "base/FileUtil.h"
 #include "base/PathUtil.h"
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 #include "config/ProfileData.h"
 #include "config/SysIDGenerator.h"
@@ -46,18 +46,20 @@ void CProjectInfo::mfn_v_Reset() {
 }
 
 bool CProjectInfo::mfn_b_Load(CConfigNode* pNode) {
-    KVSA_CFG_STEP(pNode, kInfoUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("name", m_strName), kInfoUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetArray("url", m_vecURL), kInfoUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetArray("homepage", m_vecHomePage), kInfoUnit);
+    constexpr const char* kUnit = kInfoUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("name", m_strName));
+    KVSA_STEP(pNode->mfn_b_GetArray("url", m_vecURL));
+    KVSA_STEP(pNode->mfn_b_GetArray("homepage", m_vecHomePage));
     return true;
 }
 
 bool CProjectInfo::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kInfoUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("name", m_strName), kInfoUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddArray("url", m_vecURL), kInfoUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddArray("homepage", m_vecHomePage), kInfoUnit);
+    constexpr const char* kUnit = kInfoUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("name", m_strName));
+    KVSA_STEP(pNode->mfn_b_AddArray("url", m_vecURL));
+    KVSA_STEP(pNode->mfn_b_AddArray("homepage", m_vecHomePage));
     return true;
 }
 
@@ -109,20 +111,20 @@ void CProjectData::mfn_v_Reset() {
 
 bool CProjectData::mfn_b_Load(CConfigNode* pNode) {
     mfn_v_Reset();
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("id", m_dwID), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("datafolder", m_strDataFolder), kUnit);
-    KVSA_CFG_STEP(m_ProjectInfo.mfn_b_Load(pNode->mfn_p_GetChildNode("siteinfo")), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("id", m_dwID));
+    KVSA_STEP(pNode->mfn_b_GetValue("datafolder", m_strDataFolder));
+    KVSA_STEP(m_ProjectInfo.mfn_b_Load(pNode->mfn_p_GetChildNode("siteinfo")));
     CConfigNode* pLog = pNode->mfn_p_GetChildNode("logfileoption");
-    KVSA_CFG_STEP(pLog && m_LogFileCfgData.mfn_b_Load(pLog), kUnit);
+    KVSA_STEP(pLog && m_LogFileCfgData.mfn_b_Load(pLog));
     CConfigNode* pCookie = pNode->mfn_p_GetChildNode("cookieoption");
-    KVSA_CFG_STEP(pCookie && m_CookieOption.mfn_b_Load(pCookie), kUnit);
+    KVSA_STEP(pCookie && m_CookieOption.mfn_b_Load(pCookie));
 
     for (CConfigNode* p = pNode->mfn_p_GetChildNode("profile"); p; p = pNode->mfn_p_GetChildNode("profile", p)) {
         CProfileData* pProfile = new CProfileData;
         if (!pProfile->mfn_b_Load(p)) {
             delete pProfile;
-            KVSA_CFG_ERR(kUnit);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
         m_vecProfiles.push_back(pProfile);
@@ -133,25 +135,23 @@ bool CProjectData::mfn_b_Load(CConfigNode* pNode) {
     for (CConfigNode* p = pNode->mfn_p_GetChildNode("advertspec"); p;
          p = pNode->mfn_p_GetChildNode("advertspec", p)) {
         CAdvertisingDefinition ad;
-        KVSA_CFG_STEP(ad.mfn_b_Load(p), kUnit);
+        KVSA_STEP(ad.mfn_b_Load(p));
         m_vecAdvertisingDefinition.push_back(ad);
     }
     return true;
 }
 
 bool CProjectData::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("id", m_dwID), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("datafolder", m_strDataFolder), kUnit);
-    KVSA_CFG_STEP(SaveChild(pNode, "siteinfo", [&](CConfigNode* p) { return m_ProjectInfo.mfn_b_Save(p); }), kUnit);
-    KVSA_CFG_STEP(
-        SaveChild(pNode, "logfileoption", [&](CConfigNode* p) { return m_LogFileCfgData.mfn_b_Save(p); }), kUnit);
-    KVSA_CFG_STEP(SaveChild(pNode, "cookieoption", [&](CConfigNode* p) { return m_CookieOption.mfn_b_Save(p); }),
-                  kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("id", m_dwID));
+    KVSA_STEP(pNode->mfn_b_AddValue("datafolder", m_strDataFolder));
+    KVSA_STEP(SaveChild(pNode, "siteinfo", [&](CConfigNode* p) { return m_ProjectInfo.mfn_b_Save(p); }));
+    KVSA_STEP(SaveChild(pNode, "logfileoption", [&](CConfigNode* p) { return m_LogFileCfgData.mfn_b_Save(p); }));
+    KVSA_STEP(SaveChild(pNode, "cookieoption", [&](CConfigNode* p) { return m_CookieOption.mfn_b_Save(p); }));
     for (const CProfileData* pProfile : m_vecProfiles)
-        KVSA_CFG_STEP(SaveChild(pNode, "profile", [&](CConfigNode* p) { return pProfile->mfn_b_Save(p); }), kUnit);
+        KVSA_STEP(SaveChild(pNode, "profile", [&](CConfigNode* p) { return pProfile->mfn_b_Save(p); }));
     for (const CAdvertisingDefinition& ad : m_vecAdvertisingDefinition)
-        KVSA_CFG_STEP(SaveChild(pNode, "advertspec", [&](CConfigNode* p) { return ad.mfn_b_Save(p); }), kUnit);
+        KVSA_STEP(SaveChild(pNode, "advertspec", [&](CConfigNode* p) { return ad.mfn_b_Save(p); }));
     return true;
 }
 
@@ -207,8 +207,7 @@ CProfileData* CProjectData::mfn_p_CopyProfile(const CProfileData* pSource) {
 void CProjectData::mfn_v_DeleteProfile(CProfileData* pProfile) {
     auto it = std::find(m_vecProfiles.begin(), m_vecProfiles.end(), pProfile);
     if (it == m_vecProfiles.end() || !pProfile) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "profile is not found, parameter is invalid");
+        KVSA_DEBUG_ERROR_MSG("profile is not found, parameter is invalid");
         return;
     }
     if (fn_b_IsFileExist(pProfile->m_strDataFolder.c_str())) fn_b_RemoveDir(pProfile->m_strDataFolder);

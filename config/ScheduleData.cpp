@@ -1,7 +1,8 @@
 #include "config/ScheduleData.h"
 
 #include "base/KException.h"
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
+#include "base/Globals.h"
 #include "config/ConfigFileManager.h"
 #include "config/PasswordScramble.h"
 
@@ -81,18 +82,20 @@ bool ReadFile(CConfigFileManager& mgr, const std::string& sPath) {
 // ---- CCommandItem ----
 
 bool CCommandItem::mfn_b_Load(CConfigNode* pNode) {
-    KVSA_CFG_STEP(pNode, kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("app", m_strApp), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("folder", m_strFolder), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("param", m_strParam), kItemUnit);
+    constexpr const char* kUnit = kItemUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("app", m_strApp));
+    KVSA_STEP(pNode->mfn_b_GetValue("folder", m_strFolder));
+    KVSA_STEP(pNode->mfn_b_GetValue("param", m_strParam));
     return true;
 }
 
 bool CCommandItem::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("app", m_strApp), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("folder", m_strFolder), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("param", m_strParam), kItemUnit);
+    constexpr const char* kUnit = kItemUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("app", m_strApp));
+    KVSA_STEP(pNode->mfn_b_AddValue("folder", m_strFolder));
+    KVSA_STEP(pNode->mfn_b_AddValue("param", m_strParam));
     return true;
 }
 
@@ -108,63 +111,66 @@ uint32_t CCommandItem::mfn_dw_Run(bool /*bWait*/) const {
 // ---- CAnalyseItem ----
 
 bool CAnalyseItem::mfn_b_Load(CConfigNode* pNode) {
-    KVSA_CFG_STEP(pNode, kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("issite", m_bIsSite), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("siteid", m_dwSiteID), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("profileid", m_dwProfileID), kItemUnit);
+    constexpr const char* kUnit = kItemUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("issite", m_bIsSite));
+    KVSA_STEP(pNode->mfn_b_GetValue("siteid", m_dwSiteID));
+    KVSA_STEP(pNode->mfn_b_GetValue("profileid", m_dwProfileID));
     return true;
 }
 
 bool CAnalyseItem::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("issite", m_bIsSite), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("siteid", m_dwSiteID), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("profileid", m_dwProfileID), kItemUnit);
+    constexpr const char* kUnit = kItemUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("issite", m_bIsSite));
+    KVSA_STEP(pNode->mfn_b_AddValue("siteid", m_dwSiteID));
+    KVSA_STEP(pNode->mfn_b_AddValue("profileid", m_dwProfileID));
     return true;
 }
 
 // ---- CScheduleItem ----
 
 bool CScheduleItem::mfn_b_Load(CConfigNode* pNode) {
+    constexpr const char* kUnit = kItemUnit;
     m_vecAnalyseItem.clear();
     m_vecPreProcessingCommand.clear();
     m_vecPostProcessingCommand.clear();
-    KVSA_CFG_STEP(pNode, kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("sysid", m_dwID), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("name", m_strName), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("starttime", m_StartTime), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("nextruntime", m_NextRunTime), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("span", m_dwSpan), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("spanunit", m_iSpanUnit), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("priority", m_iPriority), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("analyseall", m_bAnalyseAll), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("delaybetweenprofiles", m_dwDelayBetweenProfiles), kItemUnit);
-    KVSA_CFG_STEP(LoadChildren(pNode, "analyseitem", m_vecAnalyseItem), kItemUnit);
-    KVSA_CFG_STEP(LoadChildren(pNode, "preprocessingcommand", m_vecPreProcessingCommand), kItemUnit);
-    KVSA_CFG_STEP(LoadChildren(pNode, "postprocessingcommand", m_vecPostProcessingCommand), kItemUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("sysid", m_dwID));
+    KVSA_STEP(pNode->mfn_b_GetValue("name", m_strName));
+    KVSA_STEP(pNode->mfn_b_GetValue("starttime", m_StartTime));
+    KVSA_STEP(pNode->mfn_b_GetValue("nextruntime", m_NextRunTime));
+    KVSA_STEP(pNode->mfn_b_GetValue("span", m_dwSpan));
+    KVSA_STEP(pNode->mfn_b_GetValue("spanunit", m_iSpanUnit));
+    KVSA_STEP(pNode->mfn_b_GetValue("priority", m_iPriority));
+    KVSA_STEP(pNode->mfn_b_GetValue("analyseall", m_bAnalyseAll));
+    KVSA_STEP(pNode->mfn_b_GetValue("delaybetweenprofiles", m_dwDelayBetweenProfiles));
+    KVSA_STEP(LoadChildren(pNode, "analyseitem", m_vecAnalyseItem));
+    KVSA_STEP(LoadChildren(pNode, "preprocessingcommand", m_vecPreProcessingCommand));
+    KVSA_STEP(LoadChildren(pNode, "postprocessingcommand", m_vecPostProcessingCommand));
     return true;
 }
 
 bool CScheduleItem::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("sysid", static_cast<unsigned int>(m_dwID)), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("name", m_strName), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("starttime", m_StartTime), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("nextruntime", m_NextRunTime), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("span", static_cast<unsigned int>(m_dwSpan)), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("spanunit", m_iSpanUnit), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("priority", m_iPriority), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("analyseall", m_bAnalyseAll), kItemUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("delaybetweenprofiles", static_cast<unsigned int>(m_dwDelayBetweenProfiles)),
-                  kItemUnit);
-    KVSA_CFG_STEP(SaveChildren(pNode, "analyseitem", m_vecAnalyseItem), kItemUnit);
-    KVSA_CFG_STEP(SaveChildren(pNode, "preprocessingcommand", m_vecPreProcessingCommand), kItemUnit);
-    KVSA_CFG_STEP(SaveChildren(pNode, "postprocessingcommand", m_vecPostProcessingCommand), kItemUnit);
+    constexpr const char* kUnit = kItemUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("sysid", static_cast<unsigned int>(m_dwID)));
+    KVSA_STEP(pNode->mfn_b_AddValue("name", m_strName));
+    KVSA_STEP(pNode->mfn_b_AddValue("starttime", m_StartTime));
+    KVSA_STEP(pNode->mfn_b_AddValue("nextruntime", m_NextRunTime));
+    KVSA_STEP(pNode->mfn_b_AddValue("span", static_cast<unsigned int>(m_dwSpan)));
+    KVSA_STEP(pNode->mfn_b_AddValue("spanunit", m_iSpanUnit));
+    KVSA_STEP(pNode->mfn_b_AddValue("priority", m_iPriority));
+    KVSA_STEP(pNode->mfn_b_AddValue("analyseall", m_bAnalyseAll));
+    KVSA_STEP(pNode->mfn_b_AddValue("delaybetweenprofiles", static_cast<unsigned int>(m_dwDelayBetweenProfiles)));
+    KVSA_STEP(SaveChildren(pNode, "analyseitem", m_vecAnalyseItem));
+    KVSA_STEP(SaveChildren(pNode, "preprocessingcommand", m_vecPreProcessingCommand));
+    KVSA_STEP(SaveChildren(pNode, "postprocessingcommand", m_vecPostProcessingCommand));
     return true;
 }
 
 void CScheduleItem::mfn_v_RefreshNextRunTime() {
-    if (g_bDebugMode) LOGDEBUG("Refresh schedule item %s next run time", m_strName.c_str());
+    fn_v_DebugLine("Refresh schedule item %s next run time", m_strName.c_str());
     mfn_v_RefreshNextRunTime(CKTime::GetCurTime());
 }
 
@@ -208,40 +214,44 @@ void CScheduleItem::mfn_v_RefreshNextRunTime(const CKTime& tNow) {
 // ---- CScheduleOptionData ----
 
 bool CScheduleOptionData::mfn_b_Load(CConfigNode* pNode) {
+    constexpr const char* kUnit = kOptionUnit;
     std::string sStored;
-    KVSA_CFG_STEP(pNode, kOptionUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("mode", m_iMode), kOptionUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("user", m_strUser), kOptionUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("password", sStored), kOptionUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("mode", m_iMode));
+    KVSA_STEP(pNode->mfn_b_GetValue("user", m_strUser));
+    KVSA_STEP(pNode->mfn_b_GetValue("password", sStored));
     m_strPassword = fn_s_DecryptPassword(sStored, m_strUser);
     return true;
 }
 
 bool CScheduleOptionData::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kOptionUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("mode", m_iMode), kOptionUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("user", m_strUser), kOptionUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("password", fn_s_EncryptPassword(m_strPassword, m_strUser)), kOptionUnit);
+    constexpr const char* kUnit = kOptionUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("mode", m_iMode));
+    KVSA_STEP(pNode->mfn_b_AddValue("user", m_strUser));
+    KVSA_STEP(pNode->mfn_b_AddValue("password", fn_s_EncryptPassword(m_strPassword, m_strUser)));
     return true;
 }
 
 // ---- CScheduleData ----
 
 bool CScheduleData::mfn_b_Load(CConfigNode* pNode) {
+    constexpr const char* kUnit = kDataUnit;
     mfn_v_Reset();
-    KVSA_CFG_STEP(pNode, kDataUnit);
-    KVSA_CFG_STEP(LoadChildren(pNode, "scheduleitem", m_vecScheduleItem), kDataUnit);
-    KVSA_CFG_STEP(m_Option.mfn_b_Load(pNode->mfn_p_GetChildNode("option")), kDataUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(LoadChildren(pNode, "scheduleitem", m_vecScheduleItem));
+    KVSA_STEP(m_Option.mfn_b_Load(pNode->mfn_p_GetChildNode("option")));
     if (!pNode->mfn_b_GetValue("debugmode", m_bDebugMode)) m_bDebugMode = false;
     return true;
 }
 
 bool CScheduleData::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode, kDataUnit);
-    KVSA_CFG_STEP(SaveChildren(pNode, "scheduleitem", m_vecScheduleItem), kDataUnit);
+    constexpr const char* kUnit = kDataUnit;
+    KVSA_STEP(pNode);
+    KVSA_STEP(SaveChildren(pNode, "scheduleitem", m_vecScheduleItem));
     CConfigNode* pChild = pNode->mfn_p_AddChildNode("option");
-    KVSA_CFG_STEP(pChild && m_Option.mfn_b_Save(pChild) && pChild->mfn_b_EndSaveChildNode(), kDataUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("debugmode", m_bDebugMode), kDataUnit);
+    KVSA_STEP(pChild && m_Option.mfn_b_Save(pChild) && pChild->mfn_b_EndSaveChildNode());
+    KVSA_STEP(pNode->mfn_b_AddValue("debugmode", m_bDebugMode));
     return true;
 }
 
@@ -252,7 +262,7 @@ bool fn_b_LoadScheduleData(const std::string& sPath, CScheduleData& data) {
     CConfigFileManager mgr;
     if (!ReadFile(mgr, sPath)) return false;
     if (!data.mfn_b_Load(mgr.mfn_p_GetRootNode())) {
-        if (g_bDebugMode) LOGDEBUG("failed in loading schedule config data");
+        fn_v_DebugLine("failed in loading schedule config data");
         data.mfn_v_Reset();
         return false;
     }
@@ -271,7 +281,7 @@ bool fn_b_SaveScheduleData(const std::string& sPath, const CScheduleData& data) 
         bSaved = false;  // a failed write; the writer has logged it
     }
     if (!bSaved) {
-        if (g_bDebugMode) LOGDEBUG("failed in saving schedule config data");
+        fn_v_DebugLine("failed in saving schedule config data");
         return false;  // the manager abandons the unfinished file
     }
     return mgr.mfn_b_EndSave();

@@ -1,6 +1,6 @@
 #include "config/ServerAccountInfo.h"
 
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 #include "config/DatFileVersion.h"
 #include "config/PasswordScramble.h"
@@ -26,25 +26,25 @@ bool SavePassword(CConfigNode* pNode, const std::string& sUser, const std::strin
 
 bool CFTPServerInfo::mfn_b_Load(CConfigNode* pNode) {
     constexpr const char* kUnit = "FTPServerInfo";
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("server", m_strServer), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("port", m_iPort), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("user", m_strUser), kUnit);
-    KVSA_CFG_STEP(LoadPassword(pNode, m_strUser, m_strPassword), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("passive", m_bPassive), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("delete", m_bDelete), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("server", m_strServer));
+    KVSA_STEP(pNode->mfn_b_GetValue("port", m_iPort));
+    KVSA_STEP(pNode->mfn_b_GetValue("user", m_strUser));
+    KVSA_STEP(LoadPassword(pNode, m_strUser, m_strPassword));
+    KVSA_STEP(pNode->mfn_b_GetValue("passive", m_bPassive));
+    KVSA_STEP(pNode->mfn_b_GetValue("delete", m_bDelete));
     return true;
 }
 
 bool CFTPServerInfo::mfn_b_Save(CConfigNode* pNode) const {
     constexpr const char* kUnit = "FTPServerInfo";
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("server", m_strServer), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("port", m_iPort), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("user", m_strUser), kUnit);
-    KVSA_CFG_STEP(SavePassword(pNode, m_strUser, m_strPassword), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("passive", m_bPassive), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("delete", m_bDelete), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("server", m_strServer));
+    KVSA_STEP(pNode->mfn_b_AddValue("port", m_iPort));
+    KVSA_STEP(pNode->mfn_b_AddValue("user", m_strUser));
+    KVSA_STEP(SavePassword(pNode, m_strUser, m_strPassword));
+    KVSA_STEP(pNode->mfn_b_AddValue("passive", m_bPassive));
+    KVSA_STEP(pNode->mfn_b_AddValue("delete", m_bDelete));
     return true;
 }
 
@@ -52,21 +52,21 @@ bool CFTPServerInfo::mfn_b_Save(CConfigNode* pNode) const {
 
 bool CHttpServerInfo::mfn_b_Load(CConfigNode* pNode) {
     constexpr const char* kUnit = "HttpServerInfo";
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("serverurl", m_strServerURL), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("port", m_iPort), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("user", m_strUser), kUnit);
-    KVSA_CFG_STEP(LoadPassword(pNode, m_strUser, m_strPassword), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("serverurl", m_strServerURL));
+    KVSA_STEP(pNode->mfn_b_GetValue("port", m_iPort));
+    KVSA_STEP(pNode->mfn_b_GetValue("user", m_strUser));
+    KVSA_STEP(LoadPassword(pNode, m_strUser, m_strPassword));
     return true;
 }
 
 bool CHttpServerInfo::mfn_b_Save(CConfigNode* pNode) const {
     constexpr const char* kUnit = "HttpServerInfo";
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("serverurl", m_strServerURL), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("port", m_iPort), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("user", m_strUser), kUnit);
-    KVSA_CFG_STEP(SavePassword(pNode, m_strUser, m_strPassword), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("serverurl", m_strServerURL));
+    KVSA_STEP(pNode->mfn_b_AddValue("port", m_iPort));
+    KVSA_STEP(pNode->mfn_b_AddValue("user", m_strUser));
+    KVSA_STEP(SavePassword(pNode, m_strUser, m_strPassword));
     return true;
 }
 
@@ -74,17 +74,17 @@ bool CHttpServerInfo::mfn_b_Save(CConfigNode* pNode) const {
 
 bool CDownloadCacheInfo::mfn_b_Load(CConfigNode* pNode) {
     constexpr const char* kUnit = "DownloadCacheInfo";
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("type", m_iType), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("location", m_strLocation), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("type", m_iType));
+    KVSA_STEP(pNode->mfn_b_GetValue("location", m_strLocation));
     return true;
 }
 
 bool CDownloadCacheInfo::mfn_b_Save(CConfigNode* pNode) const {
     constexpr const char* kUnit = "DownloadCacheInfo";
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("type", m_iType), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("location", m_strLocation), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("type", m_iType));
+    KVSA_STEP(pNode->mfn_b_AddValue("location", m_strLocation));
     return true;
 }
 
@@ -92,24 +92,24 @@ bool CDownloadCacheInfo::mfn_b_Save(CConfigNode* pNode) const {
 
 bool CODBCInfo::mfn_b_Load(CConfigNode* pNode) {
     constexpr const char* kUnit = "ODBCInfo";
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("connectname", m_strConnectName), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("tablename", m_strTableName), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("user", m_strUser), kUnit);
-    KVSA_CFG_STEP(LoadPassword(pNode, m_strUser, m_strPassword), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetArray("fieldmapping", m_vecFieldMapping), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_GetValue("connectname", m_strConnectName));
+    KVSA_STEP(pNode->mfn_b_GetValue("tablename", m_strTableName));
+    KVSA_STEP(pNode->mfn_b_GetValue("user", m_strUser));
+    KVSA_STEP(LoadPassword(pNode, m_strUser, m_strPassword));
+    KVSA_STEP(pNode->mfn_b_GetArray("fieldmapping", m_vecFieldMapping));
     if (g_dwReadDatFileVer <= kdwVerWithoutFieldMapping) m_vecFieldMapping.clear();
     return true;
 }
 
 bool CODBCInfo::mfn_b_Save(CConfigNode* pNode) const {
     constexpr const char* kUnit = "ODBCInfo";
-    KVSA_CFG_STEP(pNode, kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("connectname", m_strConnectName), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("tablename", m_strTableName), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("user", m_strUser), kUnit);
-    KVSA_CFG_STEP(SavePassword(pNode, m_strUser, m_strPassword), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddArray("fieldmapping", m_vecFieldMapping), kUnit);
+    KVSA_STEP(pNode);
+    KVSA_STEP(pNode->mfn_b_AddValue("connectname", m_strConnectName));
+    KVSA_STEP(pNode->mfn_b_AddValue("tablename", m_strTableName));
+    KVSA_STEP(pNode->mfn_b_AddValue("user", m_strUser));
+    KVSA_STEP(SavePassword(pNode, m_strUser, m_strPassword));
+    KVSA_STEP(pNode->mfn_b_AddArray("fieldmapping", m_vecFieldMapping));
     return true;
 }
 

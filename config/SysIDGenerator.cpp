@@ -1,6 +1,6 @@
 #include "config/SysIDGenerator.h"
 
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 
 namespace {
@@ -16,12 +16,12 @@ CSysIDGenerator& CSysIDGenerator::mfn_x_GetInstance() {
 
 bool CSysIDGenerator::mfn_b_Load(CConfigNode* pNode) {
     unsigned int dwValue = 0;
-    KVSA_CFG_STEP(pNode && pNode->mfn_b_GetValue("idcount", dwValue), kUnit);
+    KVSA_STEP(pNode && pNode->mfn_b_GetValue("idcount", dwValue));
     m_nIDCounter = dwValue;
     return true;
 }
 
 bool CSysIDGenerator::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(pNode && pNode->mfn_b_AddValue("idcount", static_cast<unsigned int>(m_nIDCounter)), kUnit);
+    KVSA_STEP(pNode && pNode->mfn_b_AddValue("idcount", static_cast<unsigned int>(m_nIDCounter)));
     return true;
 }

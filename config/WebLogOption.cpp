@@ -9,7 +9,7 @@
 #include "base/FormatSettings.h"
 #include "classify/BuiltinLists.h"
 #include "config/CharSetInfo.h"
-#include "config/ConfigDebug.h"
+#include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 #include "config/DatFileVersion.h"
 #include "config/SysIDGenerator.h"
@@ -161,16 +161,14 @@ const char* CWebLogOption::mfn_pcsz_GetChartSetNameFromLocalName(const char* pcs
 // ---- the "option" section ----
 
 bool CWebLogOption::mfn_b_Save(CConfigNode* pNode) const {
-    KVSA_CFG_STEP(CLogOption::mfn_b_Save(pNode), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("sessionlength", static_cast<unsigned int>(m_dwSessionLength)), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("showseinreferrer", m_bShowSEInReferrer), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("ignoreinternalreferrer", m_bIgnoreInternalReferrer), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("cachepagetitle", m_bCachePageTitle), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("cachepagetitledays", static_cast<unsigned int>(m_dwCachePageTitleDays)),
-                  kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("cachepagetitlecount", static_cast<unsigned int>(m_dwCachePageTitleCount)),
-                  kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_AddValue("defaultcharset", m_strDefaultCharSet), kUnit);
+    KVSA_STEP(CLogOption::mfn_b_Save(pNode));
+    KVSA_STEP(pNode->mfn_b_AddValue("sessionlength", static_cast<unsigned int>(m_dwSessionLength)));
+    KVSA_STEP(pNode->mfn_b_AddValue("showseinreferrer", m_bShowSEInReferrer));
+    KVSA_STEP(pNode->mfn_b_AddValue("ignoreinternalreferrer", m_bIgnoreInternalReferrer));
+    KVSA_STEP(pNode->mfn_b_AddValue("cachepagetitle", m_bCachePageTitle));
+    KVSA_STEP(pNode->mfn_b_AddValue("cachepagetitledays", static_cast<unsigned int>(m_dwCachePageTitleDays)));
+    KVSA_STEP(pNode->mfn_b_AddValue("cachepagetitlecount", static_cast<unsigned int>(m_dwCachePageTitleCount)));
+    KVSA_STEP(pNode->mfn_b_AddValue("defaultcharset", m_strDefaultCharSet));
     // Key order, so that the same map always writes the same file.
     std::vector<const CCharSetMap::value_type*> entries;
     entries.reserve(m_mapCharSet2LocalID.size());
@@ -178,28 +176,28 @@ bool CWebLogOption::mfn_b_Save(CConfigNode* pNode) const {
     std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
     for (const auto* pEntry : entries) {
         CConfigNode* pChild = pNode->mfn_p_AddChildNode("charset2localid");
-        KVSA_CFG_STEP(pChild, kUnit);
-        KVSA_CFG_STEP(pChild->mfn_b_AddValue("charset", pEntry->first), kUnit);
-        KVSA_CFG_STEP(pChild->mfn_b_AddValue("localid", pEntry->second), kUnit);
-        KVSA_CFG_STEP(pChild->mfn_b_EndSaveChildNode(), kUnit);
+        KVSA_STEP(pChild);
+        KVSA_STEP(pChild->mfn_b_AddValue("charset", pEntry->first));
+        KVSA_STEP(pChild->mfn_b_AddValue("localid", pEntry->second));
+        KVSA_STEP(pChild->mfn_b_EndSaveChildNode());
     }
     return true;
 }
 
 bool CWebLogOption::mfn_b_Load(CConfigNode* pNode) {
-    KVSA_CFG_STEP(CLogOption::mfn_b_Load(pNode), kUnit);  // resets first
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("sessionlength", m_dwSessionLength), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("showseinreferrer", m_bShowSEInReferrer), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("ignoreinternalreferrer", m_bIgnoreInternalReferrer), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("cachepagetitle", m_bCachePageTitle), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("cachepagetitledays", m_dwCachePageTitleDays), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("cachepagetitlecount", m_dwCachePageTitleCount), kUnit);
-    KVSA_CFG_STEP(pNode->mfn_b_GetValue("defaultcharset", m_strDefaultCharSet), kUnit);
+    KVSA_STEP(CLogOption::mfn_b_Load(pNode));  // resets first
+    KVSA_STEP(pNode->mfn_b_GetValue("sessionlength", m_dwSessionLength));
+    KVSA_STEP(pNode->mfn_b_GetValue("showseinreferrer", m_bShowSEInReferrer));
+    KVSA_STEP(pNode->mfn_b_GetValue("ignoreinternalreferrer", m_bIgnoreInternalReferrer));
+    KVSA_STEP(pNode->mfn_b_GetValue("cachepagetitle", m_bCachePageTitle));
+    KVSA_STEP(pNode->mfn_b_GetValue("cachepagetitledays", m_dwCachePageTitleDays));
+    KVSA_STEP(pNode->mfn_b_GetValue("cachepagetitlecount", m_dwCachePageTitleCount));
+    KVSA_STEP(pNode->mfn_b_GetValue("defaultcharset", m_strDefaultCharSet));
     for (CConfigNode* pChild = pNode->mfn_p_GetChildNode("charset2localid"); pChild;
          pChild = pNode->mfn_p_GetChildNode("charset2localid", pChild)) {
         std::string sCharSet, sLocale;
-        KVSA_CFG_STEP(pChild->mfn_b_GetValue("charset", sCharSet), kUnit);
-        KVSA_CFG_STEP(pChild->mfn_b_GetValue("localid", sLocale), kUnit);
+        KVSA_STEP(pChild->mfn_b_GetValue("charset", sCharSet));
+        KVSA_STEP(pChild->mfn_b_GetValue("localid", sLocale));
         m_mapCharSet2LocalID[sCharSet] = sLocale;
     }
     if (g_dwReadDatFileVer <= kdwVerBeforeBing)

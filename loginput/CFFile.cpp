@@ -8,11 +8,7 @@
 #include "loginput/CompressedFile.h"
 
 namespace {
-
-void LogFail(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "CFFile", iLine);
-}
-
+constexpr const char* kUnit = "CFFile";
 }  // namespace
 
 CCFFile::~CCFFile() { mfn_v_Close(); }
@@ -21,7 +17,7 @@ bool CCFFile::mfn_b_Open(const std::string& sPath) {
     mfn_v_Close();
     m_pFile = fopen(sPath.c_str(), "rb");
     if (!m_pFile) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_dwMode = 0;
@@ -32,13 +28,13 @@ bool CCFFile::mfn_b_Open(const std::string& sPath) {
 bool CCFFile::mfn_b_Open(CCompressedFile* pHandler, const std::string& sMember) {
     mfn_v_Close();
     if (!pHandler) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     int hFile = pHandler->mfn_h_Open(sMember);
     if (hFile == -1) {
         m_hFile = -1;
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_pHandler = pHandler;
@@ -51,23 +47,23 @@ bool CCFFile::mfn_b_Open(CCompressedFile* pHandler, const std::string& sMember) 
 unsigned int CCFFile::mfn_n_Read(void* pBuf, unsigned int uCount) {
     if (m_dwMode == 0) {
         if (!m_pFile) {
-            LogFail(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return static_cast<unsigned int>(-1);
         }
         size_t n = fread(pBuf, 1, uCount, m_pFile);
         if (n < uCount && ferror(m_pFile)) {
-            LogFail(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             if (n == 0) return static_cast<unsigned int>(-1);
         }
         return static_cast<unsigned int>(n);
     }
     if (m_dwMode == 1) {
         if (!m_pHandler) {
-            LogFail(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return static_cast<unsigned int>(-1);
         }
         int n = m_pHandler->mfn_i_Read(m_hFile, pBuf, uCount);
-        if (n == -1) LogFail(__LINE__);
+        if (n == -1) KVSA_DEBUG_ERROR_HERE();
         return static_cast<unsigned int>(n);
     }
     return static_cast<unsigned int>(-1);
@@ -93,7 +89,7 @@ int64_t CCFFile::mfn_i64_GetPosition() {
         int64_t pos = m_pHandler->mfn_i64_Tell(m_hFile);
         if (pos != -1) return pos;
     }
-    LogFail(__LINE__);
+    KVSA_DEBUG_ERROR_HERE();
     return 0;
 }
 
@@ -107,25 +103,25 @@ int64_t CCFFile::mfn_i64_GetLength() {
     } else if (m_dwMode == 1 && m_pHandler) {
         return m_pHandler->mfn_i64_GetUnCompressedLength(m_hFile);
     }
-    LogFail(__LINE__);
+    KVSA_DEBUG_ERROR_HERE();
     return 0;
 }
 
 bool CCFFile::mfn_b_Seek(int64_t i64Offset, int iOrigin) {
     if (m_dwMode == 0) {
         if (!m_pFile || fseeko(m_pFile, static_cast<off_t>(i64Offset), iOrigin) != 0) {
-            LogFail(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
         return true;
     }
     if (!m_pHandler) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     int64_t i64Cur = m_pHandler->mfn_i64_Tell(m_hFile);
     if (i64Cur < 0) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     int64_t i64Target = i64Offset;
@@ -135,7 +131,7 @@ bool CCFFile::mfn_b_Seek(int64_t i64Offset, int iOrigin) {
         i64Target = m_pHandler->mfn_i64_GetUnCompressedLength(m_hFile) + i64Offset;
     if (i64Target < i64Cur) {
         // A member is read forward only; it cannot be rewound.
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (i64Target == i64Cur) return true;
@@ -145,7 +141,7 @@ bool CCFFile::mfn_b_Seek(int64_t i64Offset, int iOrigin) {
         CMemBuffer scratch;
         char* pBuf = scratch.GetBufferSetLength(static_cast<int>(kSeekChunk));
         if (!pBuf) {
-            LogFail(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
         while (i64Left > 0) {
@@ -156,11 +152,11 @@ bool CCFFile::mfn_b_Seek(int64_t i64Offset, int iOrigin) {
             if (n != kSeekChunk) break;
         }
     } catch (...) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (i64Left != 0) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;

@@ -7,6 +7,10 @@
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
+namespace {
+constexpr const char* kUnit = "CompressedFile";
+}  // namespace
+
 bool CCompressedFile::mfn_b_IsExtMatched(const std::string& sPath) {
     std::string sLower = sPath;
     for (char& c : sLower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -25,7 +29,7 @@ bool CCompressedFile::mfn_b_IsOpenedCompressedFile(const std::string& sPath) {
 bool CCompressedFile::mfn_b_GetLastModTimeandSize() {
     struct stat st;
     if (stat(m_sCompressedFilePath.c_str(), &st) != 0) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "CompressedFile", __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_tmLastModified = CKTime(static_cast<long>(st.st_mtime));
@@ -33,9 +37,3 @@ bool CCompressedFile::mfn_b_GetLastModTimeandSize() {
     return true;
 }
 
-void fn_v_LogArchiveDamage(const char* pcszUnit, int iLine, const std::string& sText) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! message: %s", pcszUnit, iLine, sText.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sText.c_str());
-}

@@ -88,7 +88,3 @@ protected:
     CKTime m_tmLastModified;
     int64_t m_i64Size = 0;
 };
-
-// Reports damaged archive data: "%s(%d) : ERROR! message: %s" in debug mode,
-// "ERROR! %s" otherwise. Losing the rest of a log is never silent.
-void fn_v_LogArchiveDamage(const char* pcszUnit, int iLine, const std::string& sText);

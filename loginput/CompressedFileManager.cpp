@@ -8,11 +8,7 @@
 #include "loginput/TarFile.h"
 
 namespace {
-
-void LogFail(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "CompressedFileManager", iLine);
-}
-
+constexpr const char* kUnit = "CompressedFileManager";
 }  // namespace
 
 CCompressedFileManager::CCompressedFileManager() { mfn_v_InstallCompressFilesIO(); }
@@ -49,16 +45,16 @@ CCompressedFile* CCompressedFileManager::mfn_p_GetCompressedFile(const std::stri
 bool CCompressedFileManager::mfn_b_OpenCFFile(CCFFile& file, const char* pcszArchive, const std::string& sMember) {
     if (!pcszArchive) {
         if (file.mfn_b_Open(sMember)) return true;
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     CCompressedFile* p = mfn_p_GetCompressedFile(pcszArchive);
     if (!p) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (!file.mfn_b_Open(p, sMember)) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;

@@ -167,14 +167,3 @@ bool fn_b_IsCurrentCopy(const std::string& sPath, const CKTime& tTime, long long
     return static_cast<long>(st.st_mtime) == tTime.GetTime() && static_cast<long long>(st.st_size) == llSize;
 }
 
-void fn_v_LogDownloadError(const char* pcszUnit, int iLine, const std::string& sMsg) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", pcszUnit, iLine, sMsg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sMsg.c_str());
-}
-
-void fn_v_LogAndThrow(const char* pcszUnit, int iLine, const std::string& sMsg) {
-    fn_v_LogDownloadError(pcszUnit, iLine, sMsg);
-    throw CKException(sMsg);
-}

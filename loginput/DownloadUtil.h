@@ -98,9 +98,3 @@ private:
 // True when the path is a plain file (not a link) whose modification time is
 // tTime and whose size is llSize: a cached copy that is still current.
 bool fn_b_IsCurrentCopy(const std::string& sPath, const CKTime& tTime, long long llSize);
-
-// The run-log shape of the download failures: "%s(%d) : ERROR! %s" with the
-// unit and line in debug mode, else "ERROR! %s".
-void fn_v_LogDownloadError(const char* pcszUnit, int iLine, const std::string& sMsg);
-// That line, then a CKException with the message.
-[[noreturn]] void fn_v_LogAndThrow(const char* pcszUnit, int iLine, const std::string& sMsg);

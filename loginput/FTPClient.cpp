@@ -171,7 +171,7 @@ std::string CFTP::mfn_s_LastResponse() const {
 }
 
 void CFTP::LogFailure(int iLine) const {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, iLine, mfn_s_LastResponse().c_str());
+    fn_v_DebugErrorMessage(kUnit, iLine, mfn_s_LastResponse());
 }
 
 int CFTP::RemoveOpen(NetBuf* hData) {
@@ -205,13 +205,13 @@ bool CFTP::mfn_b_Connect(const CFTPServerInfo& info) {
     const std::vector<int> vecBefore = SocketFds();
     if (!ProbeServer(sHost, info.m_iPort, sWhy) || !FtpConnect(sConnect.c_str(), &m_pControl)) {
         m_pControl = nullptr;
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, sWhy.c_str());
-        fn_v_LogAndThrow(kUnit, __LINE__, fn_s_Format("failed in connecting to %s", fn_s_HideAccount(sHost).c_str()));
+        KVSA_DEBUG_ERROR_MSG(sWhy);
+        KVSA_THROW_ERROR(fn_s_Format("failed in connecting to %s", fn_s_HideAccount(sHost).c_str()));
     }
     m_iControlFd = NewSocket(vecBefore);
     KeepAliveWithin(m_iControlFd);
 
-    if (!FtpOptions(FTPLIB_CONNMODE, FTPLIB_PASSIVE, m_pControl)) fn_v_LogAndThrow(kUnit, __LINE__, mfn_s_LastResponse());
+    if (!FtpOptions(FTPLIB_CONNMODE, FTPLIB_PASSIVE, m_pControl)) KVSA_THROW_ERROR(mfn_s_LastResponse());
     FtpOptions(FTPLIB_CALLBACK, 0, m_pControl);
     // The idle limit of the data connections, which inherit it.
     FtpCallbackOptions cb{};
@@ -227,7 +227,7 @@ bool CFTP::mfn_b_Connect(const CFTPServerInfo& info) {
         // reply; that is no refusal.
         if (sReply.empty() || (sReply[0] != '4' && sReply[0] != '5'))
             sReply = fn_s_Format("failed in connecting to %s", fn_s_HideAccount(sHost).c_str());
-        fn_v_LogAndThrow(kUnit, __LINE__, sReply);
+        KVSA_THROW_ERROR(sReply);
     }
     return true;
 }
@@ -248,7 +248,7 @@ void CFTP::mfn_v_Release() {
             m_bHoldsSigPipe = false;
         }
     } catch (...) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
     }
 }
 
@@ -291,9 +291,7 @@ int CFTP::mfn_i_CloseFile(NetBuf* hData) {
         // shut, so every later request fails at once).
         shutdown(iDataFd, SHUT_RDWR);
         if (!WaitFor(m_iControlFd, POLLIN, g_NetTimeouts.iIdleSec)) {
-            if (g_bDebugMode)
-                LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__,
-                         fn_s_Format("no reply within %d s", g_NetTimeouts.iIdleSec).c_str());
+            KVSA_DEBUG_ERROR_MSG(fn_s_Format("no reply within %d s", g_NetTimeouts.iIdleSec));
             shutdown(m_iControlFd, SHUT_RDWR);
         }
     }
@@ -339,14 +337,14 @@ int CFTP::mfn_i_GetFileLastModTime(const std::string& sPath, CKTime& tTime) {
         return -1;
     }
     if (!fn_b_TranFTPTime2UnixTime(buf, tTime)) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return -1;
     }
     if (g_bDebugMode) {
         const time_t t = static_cast<time_t>(tTime.GetTime());
         char tbuf[64] = {};
         ctime_r(&t, tbuf);
-        LOGDEBUG("%s(%d) : message: %s", kUnit, __LINE__, tbuf);
+        KVSA_DEBUG_NOTICE(tbuf);
     }
     return 0;
 }
@@ -387,12 +385,12 @@ int CFTP::mfn_i_WildcardDir(const std::string& sPath, kvector<std::string>& vecP
     const std::string sFailed = fn_s_Format("failed in downloading %s", sPath.c_str());
 
     kvector<std::string> vecNames;
-    if (mfn_i_Dir(sDir, vecNames) < 0) fn_v_LogAndThrow(kUnit, __LINE__, sFailed);
+    if (mfn_i_Dir(sDir, vecNames) < 0) KVSA_THROW_ERROR(sFailed);
 
     CFileNameSearchParser parser;
     parser.mfn_v_SetSearchString(sName);
     std::vector<CFileNameSearchString> vecPatterns;
-    if (parser.mfn_i_ParseSearchString(vecPatterns) != 0) fn_v_LogAndThrow(kUnit, __LINE__, sFailed);
+    if (parser.mfn_i_ParseSearchString(vecPatterns) != 0) KVSA_THROW_ERROR(sFailed);
     for (CFileNameSearchString& p : vecPatterns) p.mfn_v_AnalyseString();
 
     for (const std::string& sEntry : vecNames) {
@@ -402,7 +400,7 @@ int CFTP::mfn_i_WildcardDir(const std::string& sPath, kvector<std::string>& vecP
         const size_t slash = sEntry.rfind('/');
         const std::string sEntryName = slash == std::string::npos ? sEntry : sEntry.substr(slash + 1);
         if (!fn_b_IsSafePathComponent(sEntryName)) {
-            if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "unsafe name in listing skipped");
+            KVSA_DEBUG_ERROR_MSG("unsafe name in listing skipped");
             continue;
         }
         for (const CFileNameSearchString& p : vecPatterns) {
@@ -470,7 +468,7 @@ int CFTP::mfn_i_SysType(std::string& sType) {
 bool fn_b_TranFTPTime2UnixTime(const char* pcszText, CKTime& tTime) {
     tTime = CKTime(0L);
     if (!pcszText || strlen(pcszText) != 15) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     auto field = [pcszText](int from, int len) { return atoi(std::string(pcszText + from, static_cast<size_t>(len)).c_str()); };
@@ -484,7 +482,7 @@ bool fn_b_TranFTPTime2UnixTime(const char* pcszText, CKTime& tTime) {
     t.tm_isdst = 0;
     const time_t r = mktime(&t);
     if (r == static_cast<time_t>(-1)) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     tTime = CKTime(static_cast<long>(r));

@@ -23,7 +23,7 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
                                 CProgressCallbackData& progress) {
     vecPaths.clear();
     if (cfg.m_iType != emSLTFTP) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return -1;
     }
     const CFTPServerInfo& info = cfg.m_FTPServerInfo;
@@ -66,9 +66,7 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
                                                fn_s_SourceFolderName("ftp", info.m_strServer, iPort, info.m_strUser),
                                                sFailed);
             if (sFolder.empty()) {
-                if (g_bDebugMode)
-                    LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__,
-                             fn_s_Format("Failed in creating folder %s", sFailed.c_str()).c_str());
+                KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in creating folder %s", sFailed.c_str()));
                 ftp.mfn_v_Release();
                 return -1;
             }
@@ -77,10 +75,10 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
 
         CKTime tRemote;
         if (ftp.mfn_i_GetFileLastModTime(sRemote, tRemote) != 0)
-            fn_v_LogAndThrow(kUnit, __LINE__, fn_s_Format("Failed in getting last modified time of %s", sRemote.c_str()));
+            KVSA_THROW_ERROR(fn_s_Format("Failed in getting last modified time of %s", sRemote.c_str()));
         int iSize = 0;
         if (ftp.mfn_i_GetFileSize(sRemote, iSize) != 0)
-            fn_v_LogAndThrow(kUnit, __LINE__, fn_s_Format("Failed in getting size of %s", sRemote.c_str()));
+            KVSA_THROW_ERROR(fn_s_Format("Failed in getting size of %s", sRemote.c_str()));
 
         if (cache.m_iType == 1) {
             if (fn_b_IsCurrentCopy(sLocal, tRemote, static_cast<long long>(iSize))) {
@@ -90,26 +88,21 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
             if (g_bDebugMode) {
                 const CKTime tLocal = fn_x_GetFileTime(sLocal.c_str());
                 if (!tLocal.IsValid())
-                    LOGDEBUG("%s(%d) : message: %s", kUnit, __LINE__,
-                             fn_s_Format("ftp download: %s is not exist", sLocal.c_str()).c_str());
+                    KVSA_DEBUG_NOTICE(fn_s_Format("ftp download: %s is not exist", sLocal.c_str()));
                 else if (tLocal != tRemote)
-                    LOGDEBUG("%s(%d) : message: %s", kUnit, __LINE__,
-                             fn_s_Format("ftp download: last modify time of  %s and %s are different.%ld %ld",
-                                         sRemote.c_str(), sLocal.c_str(), tRemote.GetTime(), tLocal.GetTime())
-                                 .c_str());
+                    KVSA_DEBUG_NOTICE(fn_s_Format("ftp download: last modify time of  %s and %s are different.%ld %ld",
+                                         sRemote.c_str(), sLocal.c_str(), tRemote.GetTime(), tLocal.GetTime()));
                 else
-                    LOGDEBUG("%s(%d) : message: %s", kUnit, __LINE__,
-                             fn_s_Format("ftp download: size of  %s and %s are different.%d %lld", sRemote.c_str(),
-                                         sLocal.c_str(), iSize, static_cast<long long>(fn_i64_GetFileSize(sLocal.c_str())))
-                                 .c_str());
+                    KVSA_DEBUG_NOTICE(fn_s_Format("ftp download: size of  %s and %s are different.%d %lld", sRemote.c_str(),
+                                         sLocal.c_str(), iSize, static_cast<long long>(fn_i64_GetFileSize(sLocal.c_str()))));
             }
         }
 
         CDownloadTarget target;
         if (!target.mfn_b_Open(sLocal))
-            fn_v_LogAndThrow(kUnit, __LINE__, fn_s_Format("Failed in creating file %s", sLocal.c_str()));
+            KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
         NetBuf* h = ftp.mfn_h_OpenFile(sRemote, kFTPFileRead, 'I');
-        if (!h) fn_v_LogAndThrow(kUnit, __LINE__, fn_s_Format("Failed in opening ftp file %s", sRemote.c_str()));
+        if (!h) KVSA_THROW_ERROR(fn_s_Format("Failed in opening ftp file %s", sRemote.c_str()));
 
         progress.mfn_v_SetRange64(0, iSize);
         progress.mfn_v_SetPos(0);
@@ -128,7 +121,7 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
             u64Got += static_cast<unsigned>(n);
             progress.mfn_v_SetPos(static_cast<long long>(u64Got));
             if (!target.mfn_b_Write(buf, static_cast<size_t>(n)))
-                fn_v_LogAndThrow(kUnit, __LINE__, fn_s_Format("Failed in creating file %s", sLocal.c_str()));
+                KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
         }
         const bool bTimedOut = ftp.mfn_b_TimedOut();
         const int iClose = ftp.mfn_i_CloseFile(h);
@@ -138,17 +131,15 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
         if (!bComplete) {
             target.mfn_v_Abandon();
             if (bCanceled) break;
-            if (g_bDebugMode)
-                LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__,
-                         bTimedOut ? fn_s_Format("no data for %d s", g_NetTimeouts.iIdleSec).c_str()
+            KVSA_DEBUG_ERROR_MSG(bTimedOut ? fn_s_Format("no data for %d s", g_NetTimeouts.iIdleSec).c_str()
                                    : fn_s_Format("%llu of %u bytes received", static_cast<unsigned long long>(u64Got),
                                                  static_cast<unsigned>(iSize))
-                                         .c_str());
-            fn_v_LogDownloadError(kUnit, __LINE__, fn_s_Format("Failed in downloading %s", sRemote.c_str()));
+                                         );
+            KVSA_LOG_ERROR(fn_s_Format("Failed in downloading %s", sRemote.c_str()));
             continue;
         }
         if (!target.mfn_b_Commit(tRemote))
-            fn_v_LogAndThrow(kUnit, __LINE__, fn_s_Format("Failed in creating file %s", sLocal.c_str()));
+            KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
         vecPaths.push_back(sLocal);
     }
     ftp.mfn_v_Release();

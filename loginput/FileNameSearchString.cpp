@@ -5,6 +5,10 @@
 #include "base/Globals.h"
 #include "config/ConfigFileManager.h"
 
+namespace {
+constexpr const char* kUnit = "FileNameSearchParser";
+}  // namespace
+
 void CFileNameSearchString::mfn_v_AnalyseString() {
     m_bHasWildcard = m_strSearchString.find_first_of("*?") != std::string::npos;
 }
@@ -18,7 +22,7 @@ bool CFileNameSearchString::mfn_b_IsSimilarFileName(const char* pcszName, bool b
 bool CFileNameSearchString::mfn_b_Load(CConfigNode* pNode) {
     std::string sText;
     if (!pNode || !pNode->mfn_b_GetValue("searchtext", sText)) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "FileNameSearchParser", __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_strSearchString = sText;
@@ -27,7 +31,7 @@ bool CFileNameSearchString::mfn_b_Load(CConfigNode* pNode) {
 
 bool CFileNameSearchString::mfn_b_Save(CConfigNode* pNode) const {
     if (!pNode || !pNode->mfn_b_AddValue("searchtext", m_strSearchString)) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "FileNameSearchParser", __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;

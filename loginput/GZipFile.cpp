@@ -9,15 +9,7 @@
 #include "loginput/TarStream.h"
 
 namespace {
-
-void LogFail(int iLine, const char* pcszMsg = nullptr) {
-    if (!g_bDebugMode) return;
-    if (pcszMsg)
-        LOGDEBUG("%s(%d) : ERROR! message: %s", "GZipFile", iLine, pcszMsg);
-    else
-        LOGDEBUG("%s(%d) : ERROR! ", "GZipFile", iLine);
-}
-
+constexpr const char* kUnit = "GZipFile";
 }  // namespace
 
 CGZipFile::~CGZipFile() { mfn_v_CloseCompressedFile(); }
@@ -46,7 +38,7 @@ bool CGZipFile::mfn_b_OpenCompressedFile(const std::string& sPath) {
     }
     m_gz = gzopen(sPath.c_str(), "rb");
     if (!m_gz) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         m_sCompressedFilePath.clear();
         return false;
     }
@@ -64,13 +56,13 @@ void CGZipFile::mfn_v_CloseCompressedFile() {
 
 bool CGZipFile::mfn_b_Member(int hFile, int iLine) {
     if (m_gz && hFile == 0) return true;
-    LogFail(iLine);
+    fn_v_DebugErrorHere(kUnit, iLine);
     return false;
 }
 
 int CGZipFile::mfn_h_GetHandleByPathName(const std::string& sName) {
     if (m_gz && strcasecmp(sName.c_str(), m_sMemberName.c_str()) == 0) return 0;
-    LogFail(__LINE__);
+    KVSA_DEBUG_ERROR_HERE();
     return -1;
 }
 
@@ -82,7 +74,7 @@ int CGZipFile::mfn_h_IsOpened(const std::string& sName) {
 
 bool CGZipFile::mfn_b_Close(int) {
     if (!m_gz) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_ReadAhead.mfn_v_Stop();
@@ -91,7 +83,7 @@ bool CGZipFile::mfn_b_Close(int) {
         gzclose(m_gz);
         m_gz = gzopen(m_sCompressedFilePath.c_str(), "rb");
         if (!m_gz) {
-            LogFail(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             m_sCompressedFilePath.clear();
             return false;
         }
@@ -109,10 +101,9 @@ int CGZipFile::mfn_i_Read(int hFile, void* pBuf, unsigned int uCount) {
     if (n < 0) {
         // A truncated stream shows as an end with Z_BUF_ERROR; a damaged
         // one as Z_DATA_ERROR. Neither is a clean end of the log.
-        fn_v_LogArchiveDamage("GZipFile", __LINE__,
-                              fn_s_Format("%s in gzip file %s after %lld bytes", sErr.empty() ? "read error" : sErr.c_str(),
-                                          m_sCompressedFilePath.c_str(),
-                                          static_cast<long long>(m_ReadAhead.mfn_i64_Tell())));
+        KVSA_LOG_ERROR_MSG(fn_s_Format("%s in gzip file %s after %lld bytes", sErr.empty() ? "read error" : sErr.c_str(),
+                                       m_sCompressedFilePath.c_str(),
+                                       static_cast<long long>(m_ReadAhead.mfn_i64_Tell())));
         return -1;
     }
     return n;

@@ -4,6 +4,10 @@
 #include "base/Globals.h"
 #include "loginput/HTTPLogFileReader.h"
 
+namespace {
+constexpr const char* kUnit = "HTTPLogFileManager";
+}  // namespace
+
 bool CHTTPLogFileManager::mfn_b_InitLogReader(CProgressCallbackData& progress) {
     mfn_v_ReleaseLogReader();
     const size_t n = m_LogCfg.m_vecServerLogCfg.size();
@@ -12,7 +16,7 @@ bool CHTTPLogFileManager::mfn_b_InitLogReader(CProgressCallbackData& progress) {
         CHTTPLogFileReader* pReader = new CHTTPLogFileReader;
         m_apReaders[i] = pReader;
         if (!pReader->mfn_b_Init(m_LogCfg.m_LogFormatCfg, m_LogCfg.m_vecServerLogCfg[i], progress)) {
-            if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "HTTPLogFileManager", __LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
     }

@@ -5,6 +5,10 @@
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
+namespace {
+constexpr const char* kUnit = "HTTPLogFileReader";
+}  // namespace
+
 bool CHTTPLogFileReader::mfn_b_BuildFieldArray() {
     const char* p = nullptr;
     int n = 0;
@@ -36,7 +40,7 @@ bool CHTTPLogFileReader::mfn_b_SkipComments(char*& p) {
             m_bProgramStale = true;
             if (m_Cfg.m_iDateFormat == emLDFAutoDetect &&
                 !fn_b_CheckLogFileDateFormat(p, n, m_aLayout, m_eDateFormat)) {
-                if (g_bDebugMode) LOGDEBUG("Failed in checking date format");
+                fn_v_DebugLine("Failed in checking date format");
                 p = nullptr;  // the rest of this file is not read
                 continue;
             }
@@ -46,7 +50,7 @@ bool CHTTPLogFileReader::mfn_b_SkipComments(char*& p) {
             // A comment line without a line end: the data of this buffer ends
             // here. Go on with the file's next buffer; at its end the next
             // file is opened, so later files of the source are still read.
-            if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "HTTPLogFileReader", __LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             mfn_pch_RefreshCurDataPointer(nullptr, false);
             p = mfn_pch_RefreshCurDataPointer(mfn_pch_GetCurDataPointer(), true);
             continue;

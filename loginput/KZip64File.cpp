@@ -6,18 +6,7 @@
 #include "base/Globals.h"
 
 namespace {
-
-void LogFail(int iLine, const char* pcszMsg = nullptr) {
-    if (!g_bDebugMode) return;
-    if (pcszMsg)
-        LOGDEBUG("%s(%d) : ERROR! message: %s", "KZip64File", iLine, pcszMsg);
-    else
-        LOGDEBUG("%s(%d) : ERROR! ", "KZip64File", iLine);
-}
-
-void LogZipException(int iLine, const std::exception& e) {
-    fn_v_LogArchiveDamage("KZip64File", iLine, fn_s_Format("zip exception %s", e.what()));
-}
+constexpr const char* kUnit = "KZip64File";
 
 const char* const kNotSupported = "this function is not supported in zip64 lib";
 
@@ -38,8 +27,7 @@ bool CKZip64File::mfn_b_OpenCompressedFile(const std::string& sPath) {
     try {
         m_Archive.Open(sPath);
     } catch (const std::exception& e) {
-        fn_v_LogArchiveDamage("KZip64File", __LINE__,
-                              fn_s_Format("Failed in openning zip file %s, %s", sPath.c_str(), e.what()));
+        KVSA_LOG_ERROR_MSG(fn_s_Format("Failed in openning zip file %s, %s", sPath.c_str(), e.what()));
         return false;
     }
     return true;
@@ -56,7 +44,7 @@ int CKZip64File::mfn_h_NextNonDir(int iFrom) {
     for (int i = iFrom < 0 ? 0 : iFrom; i < m_Archive.GetCount(); ++i) {
         const CZipFileHeader* h = m_Archive.GetFileInfo(i);
         if (!h) {
-            LogFail(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return -1;
         }
         if (!h->IsDirectory()) return i;
@@ -82,17 +70,17 @@ int CKZip64File::mfn_h_Open(const std::string& sName) {
 }
 
 bool CKZip64File::mfn_b_OpenByHandle(int hFile) {
-    if (m_pCurEntry) LogFail(__LINE__, "zip file has not been closed");
+    if (m_pCurEntry) KVSA_DEBUG_ERROR_MSG("zip file has not been closed");
     m_pCurEntry = nullptr;
     m_hCurFile = -1;
     m_i64ReadBytes = 0;
     try {
         if (!m_Archive.OpenFile(hFile)) {
-            LogFail(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
     } catch (const std::exception& e) {
-        LogZipException(__LINE__, e);
+        KVSA_LOG_ERROR_MSG(fn_s_Format("zip exception %s", e.what()));
         return false;
     }
     m_pCurEntry = m_Archive.GetFileInfo(hFile);
@@ -110,11 +98,11 @@ bool CKZip64File::mfn_b_Close(int) {
 
 int CKZip64File::mfn_i_Read(int hFile, void* pBuf, unsigned int uCount) {
     if (!m_pCurEntry) {
-        LogFail(__LINE__, "zip file has not been opened.");
+        KVSA_DEBUG_ERROR_MSG("zip file has not been opened.");
         return 0;
     }
     if (hFile != m_hCurFile) {
-        LogFail(__LINE__, "read zip file is not current opened one");
+        KVSA_DEBUG_ERROR_MSG("read zip file is not current opened one");
         return 0;
     }
     if (uCount > INT_MAX) uCount = INT_MAX;
@@ -123,14 +111,14 @@ int CKZip64File::mfn_i_Read(int hFile, void* pBuf, unsigned int uCount) {
         m_i64ReadBytes += n;
         return static_cast<int>(n);
     } catch (const std::exception& e) {
-        LogZipException(__LINE__, e);
+        KVSA_LOG_ERROR_MSG(fn_s_Format("zip exception %s", e.what()));
         return -1;
     }
 }
 
 int64_t CKZip64File::mfn_i64_GetUnCompressedLength(int) {
     if (!m_pCurEntry) {
-        LogFail(__LINE__, "zip file has not been opened.");
+        KVSA_DEBUG_ERROR_MSG("zip file has not been opened.");
         return 0;
     }
     return static_cast<int64_t>(m_pCurEntry->m_uUncomprSize);
@@ -139,7 +127,7 @@ int64_t CKZip64File::mfn_i64_GetUnCompressedLength(int) {
 bool CKZip64File::mfn_b_GetFileInfo(int hFile, sCompressedFileInfo& info) {
     const CZipFileHeader* h = m_Archive.GetFileInfo(hFile);
     if (!h) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     info.m_i64UnCompressedSize = static_cast<int64_t>(h->m_uUncomprSize);
@@ -151,7 +139,7 @@ bool CKZip64File::mfn_b_GetFileInfo(int hFile, sCompressedFileInfo& info) {
 bool CKZip64File::mfn_b_GetFileName(int hFile, std::string& sName) {
     const CZipFileHeader* h = m_Archive.GetFileInfo(hFile);
     if (!h) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     sName = h->GetFileName();
@@ -159,21 +147,21 @@ bool CKZip64File::mfn_b_GetFileName(int hFile, std::string& sName) {
 }
 
 int CKZip64File::mfn_h_FirstFindDirFile(const std::string&, bool) {
-    LogFail(__LINE__, kNotSupported);
+    KVSA_DEBUG_ERROR_MSG(kNotSupported);
     return -1;
 }
 
 int CKZip64File::mfn_h_NextFindDirFile(int, const std::string&, bool) {
-    LogFail(__LINE__, kNotSupported);
+    KVSA_DEBUG_ERROR_MSG(kNotSupported);
     return -1;
 }
 
 bool CKZip64File::mfn_b_IsHaveSubFolder(const std::string&, bool&) {
-    LogFail(__LINE__, kNotSupported);
+    KVSA_DEBUG_ERROR_MSG(kNotSupported);
     return true;
 }
 
 bool CKZip64File::mfn_b_GetFileAtrri(int, unsigned int&) {
-    LogFail(__LINE__, kNotSupported);
+    KVSA_DEBUG_ERROR_MSG(kNotSupported);
     return true;
 }

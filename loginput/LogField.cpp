@@ -6,6 +6,10 @@
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
+namespace {
+constexpr const char* kUnit = "LogRecord";
+}  // namespace
+
 const char* const g_aszFieldName[kLogFieldTypeCount + 1] = {
     "emLFFTRemoteHost",
     "emLFFTRemoteLogName",
@@ -120,7 +124,7 @@ void fn_v_CombineValue(CKField* pField) {
 
 EVarType fn_e_GetVarTypeOfLogFieldType(ELogFileFieldType e) {
     if (e < 0 || e >= kLogFieldSlotCount) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "LogRecord", __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return emVTUnknown;
     }
     return g_aVarType[e];

@@ -27,19 +27,11 @@ PFN_LogFileDownload gs_pfnFTPDownload = &fn_i_DownloadFTPLogFiles;
 PFN_LogFileDownload gs_pfnHTTPDownload = &fn_i_DownloadHTTPLogFiles;
 
 void DebugMessage(const std::string& sMsg) {
-    if (g_bDebugMode) LOGDEBUG("%s", sMsg.c_str());
+    fn_v_DebugLine("%s", sMsg.c_str());
 }
 
 // A listing failure ends the whole analysis: the line is written in every
 // mode, then the exception carries the same text.
-[[noreturn]] void FailListing(int iLine, const std::string& sMsg) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sMsg.c_str());
-    throw CKException(sMsg);
-}
-
 }  // namespace
 
 void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn) {
@@ -55,7 +47,7 @@ bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>
             std::vector<std::string> asFound;
             for (const std::string& sPattern : src.m_vecFiles) {
                 if (!fn_b_FindFiles(sPattern, asFound))
-                    FailListing(__LINE__, fn_s_Format("failed in opening file %s", sPattern.c_str()));
+                    KVSA_THROW_ERROR(fn_s_Format("failed in opening file %s", sPattern.c_str()));
                 out.insert(out.begin(), asFound.begin(), asFound.end());
             }
             return true;
@@ -65,7 +57,7 @@ bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>
             PFN_LogFileDownload pfn = src.m_iType == emSLTFTP ? gs_pfnFTPDownload : gs_pfnHTTPDownload;
             const int r = pfn ? pfn(src, out, progress) : -1;
             if (r != 0) {
-                if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+                KVSA_DEBUG_ERROR_HERE();
                 return false;
             }
             return true;
@@ -110,13 +102,13 @@ int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& 
     aItems.clear();
     kvector<std::string> asPaths;
     if (!fn_b_CollectLogFilePaths(src, asPaths, progress)) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return -1;
     }
     aItems.reserve(asPaths.size() * 100);
     for (const std::string& sPath : asPaths)
         if (!fn_b_AddLogFile(sPath, archives, aItems))
-            FailListing(__LINE__, fn_s_Format("failed in loading %s", sPath.c_str()));
+            KVSA_THROW_ERROR(fn_s_Format("failed in loading %s", sPath.c_str()));
     fn_v_SortLogFileItems(aItems);
     return 0;
 }
@@ -124,11 +116,11 @@ int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& 
 bool fn_b_OpenLogFileItem(CCFFile& file, CCompressedFileManager& archives, const CLogFileItem& item) {
     if (!item.m_sMember.empty()) {
         if (archives.mfn_b_OpenCFFile(file, item.m_sPath.c_str(), item.m_sMember)) return true;
-        if (g_bDebugMode) LOGDEBUG("failed in opening %s -> %s", item.m_sPath.c_str(), item.m_sMember.c_str());
+        fn_v_DebugLine("failed in opening %s -> %s", item.m_sPath.c_str(), item.m_sMember.c_str());
         return false;
     }
     if (file.mfn_b_Open(item.m_sPath)) return true;
-    if (g_bDebugMode) LOGDEBUG("failed in opening %s", item.m_sPath.c_str());
+    fn_v_DebugLine("failed in opening %s", item.m_sPath.c_str());
     return false;
 }
 

@@ -5,6 +5,10 @@
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
+namespace {
+constexpr const char* kUnit = "LogFileManager";
+}  // namespace
+
 CLogFileManager::~CLogFileManager() { mfn_v_ReleaseLogReader(); }
 
 bool CLogFileManager::mfn_b_Init(const CLogFileCfgData& cfg, CProgressCallbackData& progress) {
@@ -13,7 +17,7 @@ bool CLogFileManager::mfn_b_Init(const CLogFileCfgData& cfg, CProgressCallbackDa
     m_LogCfg = cfg;
     m_pLastReader = nullptr;
     if (!mfn_b_InitLogReader(progress)) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "LogFileManager", __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_i64Tally = 0;
@@ -111,5 +115,5 @@ bool CLogFileManager::mfn_b_IsHaveODBCReader() const {
 }
 
 void CLogFileManager::mfn_v_ExportPerformanceCounter() {
-    if (g_bDebugMode) LOGDEBUG("manager total %lld ", static_cast<long long>(m_i64Tally));
+    fn_v_DebugLine("manager total %lld ", static_cast<long long>(m_i64Tally));
 }

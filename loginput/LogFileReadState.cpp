@@ -185,8 +185,7 @@ void fn_v_ApplyLogFileReadState(kvector<CLogFileItem>& aItems, const CLogFileRea
 
 bool fn_b_IsLogFileItemUnchanged(const CLogFileItem& item) {
     if (!item.m_bFinished || item.m_ModTime.GetTime() != item.m_LastModTime.GetTime()) return false;
-    if (g_bDebugMode)
-        LOGDEBUG("%s %s is not modified from last analyzing ", item.m_sPath.c_str(), item.m_sMember.c_str());
+    fn_v_DebugLine("%s %s is not modified from last analyzing ", item.m_sPath.c_str(), item.m_sMember.c_str());
     return true;
 }
 

@@ -10,6 +10,10 @@
 #include "base/KException.h"
 #include "base/PathUtil.h"
 
+namespace {
+constexpr const char* kUnit = "LogFileReader";
+}  // namespace
+
 const CKTime g_LeastTime(820454400L);  // 1996-01-01 00:00:00
 const CKTime g_MostTime(4102444800L);  // 2100-01-01 00:00:00
 
@@ -18,7 +22,7 @@ namespace {
 constexpr int kMinBufLen = 2 * CLogFileReader::kCarryOver;
 
 void DebugMessage(const char* pcszMsg) {
-    if (g_bDebugMode) LOGDEBUG("%s", pcszMsg);
+    fn_v_DebugLine("%s", pcszMsg);
 }
 
 }  // namespace
@@ -45,7 +49,7 @@ bool CLogFileReader::mfn_b_Init(const CLogFormatCfg& rCfg, const CServerLogCfgDa
     fn_v_ResetValue(&m_Record);
     m_aStartFileList.clear();
     if (fn_i_BuildLogFileList(m_Source, m_ArchiveManager, m_aFileList, progress) != 0) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "LogFileReader", __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_aStartFileList = m_aFileList;
@@ -63,10 +67,7 @@ bool CLogFileReader::mfn_b_Init(const sLogFormatSettings& rCfg, const std::vecto
     for (const std::string& sPath : asPaths) {
         if (!mfn_b_AddLogFile(sPath)) {
             std::string sMsg = fn_s_Format("failed in loading %s", sPath.c_str());
-            if (g_bDebugMode)
-                LOGDEBUG("%s(%d) : ERROR! %s", "LogFileReader", __LINE__, sMsg.c_str());
-            else
-                LOGDEBUG("ERROR! %s", sMsg.c_str());
+            KVSA_LOG_ERROR(sMsg);
             throw CKException(sMsg);
         }
     }
@@ -283,7 +284,7 @@ bool CLogFileReader::mfn_b_ResumeAtOffset(CLogFileItem& item) {
         } else {
             // The data behind the offset cannot be reached: the file is
             // skipped rather than read again from its start.
-            if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "LogFileReader", __LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
     }
@@ -336,7 +337,7 @@ bool CLogFileReader::mfn_b_ReadRecord() {
         // An unreadable time stays 0 so that the window drops it.
         if (t != 0) t += m_Cfg.m_TimeOffset.GetTimeSpan();
     } catch (const std::exception& e) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", "LogFileReader", __LINE__, e.what());
+        KVSA_DEBUG_ERROR_MSG(e.what());
         return false;
     }
     m_iStatus = emRSRecordReady;

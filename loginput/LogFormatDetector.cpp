@@ -7,12 +7,9 @@
 #include "base/Globals.h"
 
 namespace {
+constexpr const char* kUnit = "HTTPLogFileReader";
 
 constexpr int kHeadBytes = 4096;
-
-void DebugError(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "HTTPLogFileReader", iLine);
-}
 
 inline char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -129,13 +126,13 @@ inline bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <=
 
 bool fn_b_NextLine(const char*& p, int n) {
     if (n <= 0 || !p) {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     const char* pEnd = p + n;
     const char* q = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(n)));
     if (!q) {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     while (q < pEnd && (*q == '\n' || *q == '\r')) ++q;
@@ -190,7 +187,7 @@ bool fn_b_ParseOneLine(const char* p, std::vector<std::string>& rTokens, int n) 
 bool fn_b_CheckLogFileFormat(const char* p, int n, ELogFileFormat& eFormat) {
     eFormat = emLFFUnknown;
     if (!p || n <= 0) {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     std::string sHead = LowerHead(p, n);
@@ -210,7 +207,7 @@ bool fn_b_CheckLogFileFormat(const char* p, int n, ELogFileFormat& eFormat) {
     }
     while (q < pEnd && *q == '#') {
         if (!fn_b_NextLine(q, static_cast<int>(pEnd - q))) {
-            DebugError(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
             return false;
         }
     }
@@ -234,7 +231,7 @@ ELogFileFieldType fn_e_GetW3CFieldType(const std::string& sName) {
 bool fn_b_BuildFieldArrayFromIISLogFile(const char* p, int n, CLogFieldLayout& rLayout) {
     rLayout.clear();
     if (!p || n <= 0) {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     // Runs at every "#Fields:" line of a file, so the head is searched and
@@ -248,7 +245,7 @@ bool fn_b_BuildFieldArrayFromIISLogFile(const char* p, int n, CLogFieldLayout& r
     q += 8;
     while (q < pEnd && *q == ' ') ++q;
     if (q >= pEnd || *q == '\r' || *q == '\n') {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     std::string sName;
@@ -263,7 +260,7 @@ bool fn_b_BuildFieldArrayFromIISLogFile(const char* p, int n, CLogFieldLayout& r
         while (q < pEnd && *q == ' ') ++q;
     }
     if (rLayout.empty()) {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;
@@ -272,12 +269,12 @@ bool fn_b_BuildFieldArrayFromIISLogFile(const char* p, int n, CLogFieldLayout& r
 bool fn_b_BuildFieldArrayFromApacheLogFile(const char* p, int n, CLogFieldLayout& rLayout) {
     rLayout.clear();
     if (!p || n <= 0 || !PickSampleLine(p, n)) {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     std::vector<std::string> t;
     if (!fn_b_ParseOneLine(p, t, n)) {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     size_t nTokens = t.size();
@@ -297,7 +294,7 @@ bool fn_b_BuildFieldArrayFromApacheLogFile(const char* p, int n, CLogFieldLayout
     } else if (Opens(4)) {
         GetHostFirstLayout(rLayout);
     } else {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;
@@ -383,7 +380,7 @@ bool fn_b_BuildFieldArray(ELogFileFormat eFormat, const char* p, int n, const st
         fn_v_BuildFieldArrayFromCustomLogDefine(sCustomFormat, rLayout);
         return true;
     default:
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
 }
@@ -446,12 +443,12 @@ bool fn_b_CheckLogFileDateFormatFromDateStr(const char* pcsz, ELogDateFormat& eO
 bool fn_b_CheckLogFileDateFormat(const char* p, int n, const CLogFieldLayout& rLayout, ELogDateFormat& eOrder) {
     eOrder = emLDFUnknown;
     if (!p || n <= 0 || !PickSampleLine(p, n)) {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     std::vector<std::string> t;
     if (!fn_b_ParseOneLine(p, t, n)) {
-        DebugError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     for (size_t j = 0; j < rLayout.size() && j < t.size(); ++j) {

@@ -339,7 +339,7 @@ void fn_v_SetNonTextItemValue(CKField& rField, ELogFileFieldType eType, char* ps
         v.m_i64 = fn_i64_ParseCLFTime(psz, eOrder);
         break;
     default:
-        if (g_bDebugMode) LOGDEBUG("invalid parameter");
+        fn_v_DebugLine("invalid parameter");
         break;
     }
 }

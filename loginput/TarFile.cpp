@@ -10,20 +10,13 @@
 #include "base/Globals.h"
 
 namespace {
+constexpr const char* kUnit = "TarFile";
 
 constexpr int kBlock = 512;
 // Longest GNU long-name or pax extended header accepted.
 constexpr int64_t kMaxExtHeader = 1024 * 1024;
 // Sizes above this are damage, not data (keeps offset sums far from overflow).
 constexpr int64_t kMaxMemberSize = int64_t(1) << 56;
-
-void LogFail(int iLine, const char* pcszMsg = nullptr) {
-    if (!g_bDebugMode) return;
-    if (pcszMsg)
-        LOGDEBUG("%s(%d) : ERROR! message: %s", "TarFile", iLine, pcszMsg);
-    else
-        LOGDEBUG("%s(%d) : ERROR! ", "TarFile", iLine);
-}
 
 int64_t RoundUp(int64_t n) { return (n + kBlock - 1) / kBlock * kBlock; }
 
@@ -131,12 +124,12 @@ bool CTarFile::mfn_b_OpenCompressedFile(const std::string& sPath) {
     m_sCompressedFilePath = sPath;
     m_eType = mfn_e_CheckTARType(sPath);
     if (!m_Stream.mfn_b_Open(sPath, m_eType == emTTBzip2)) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         m_sCompressedFilePath.clear();
         return false;
     }
     if (!mfn_b_ReadFileList()) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         mfn_v_CloseCompressedFile();
         return false;
     }
@@ -153,12 +146,12 @@ void CTarFile::mfn_v_CloseCompressedFile() {
 
 bool CTarFile::mfn_b_ReadFileList() {
     if (!m_Stream.mfn_b_IsOpen()) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_vItems.clear();
     auto damaged = [this](int iLine, const std::string& sWhat, int64_t i64Off) {
-        fn_v_LogArchiveDamage("TarFile", iLine,
+        fn_v_LogErrorMessage(kUnit, iLine,
                               fn_s_Format("%s in tar archive %s at offset %lld", sWhat.c_str(),
                                           m_sCompressedFilePath.c_str(), static_cast<long long>(i64Off)));
         return !m_vItems.empty();
@@ -248,7 +241,7 @@ void CTarFile::mfn_v_CreateSortedIndexArray() {
 
 int CTarFile::mfn_i_GetFileSortedItemIndexByFileName(const std::string& sName) {
     if (m_vSortedIndex.size() != m_vItems.size()) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return -1;
     }
     int lo = 0, hi = static_cast<int>(m_vSortedIndex.size()) - 1;
@@ -277,7 +270,7 @@ int CTarFile::mfn_h_GetNextFile(int hFile) {
 int CTarFile::mfn_h_GetHandleByPathName(const std::string& sName) {
     int iPos = mfn_i_GetFileSortedItemIndexByFileName(sName);
     if (iPos < 0) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return -1;
     }
     return static_cast<int>(m_vSortedIndex[iPos]);
@@ -300,12 +293,12 @@ int CTarFile::mfn_h_Open(const std::string& sName) {
 
 bool CTarFile::mfn_b_OpenByHandle(int hFile) {
     if (!mfn_b_ValidHandle(hFile) || (m_vItems[hFile].m_dwAttr & kCompressedFileAttrDirectory)) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     sTARFileItem& item = m_vItems[hFile];
     if (item.m_i64ReadState >= 0) {
-        LogFail(__LINE__, "the file already opened");
+        KVSA_DEBUG_ERROR_MSG("the file already opened");
         return false;
     }
     item.m_i64ReadState = 0;
@@ -315,7 +308,7 @@ bool CTarFile::mfn_b_OpenByHandle(int hFile) {
 
 bool CTarFile::mfn_b_Close(int hFile) {
     if (!mfn_b_ValidHandle(hFile)) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_vItems[hFile].m_i64ReadState = -1;
@@ -324,13 +317,13 @@ bool CTarFile::mfn_b_Close(int hFile) {
 
 int CTarFile::mfn_i_Read(int hFile, void* pBuf, unsigned int uCount) {
     if (!mfn_b_ValidHandle(hFile)) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return 0;
     }
     if (!mfn_b_IsValid()) return -1;
     sTARFileItem& item = m_vItems[hFile];
     if (item.m_i64ReadState < 0) {
-        LogFail(__LINE__, "File has not been opened");
+        KVSA_DEBUG_ERROR_MSG("File has not been opened");
         return -1;
     }
     int64_t i64Left = item.m_i64Size - item.m_i64Pos;
@@ -341,13 +334,12 @@ int CTarFile::mfn_i_Read(int hFile, void* pBuf, unsigned int uCount) {
         got = m_Stream.mfn_i64_Read(pBuf, static_cast<unsigned int>(i64Count));
     if (got <= 0) {
         std::string sErr = m_Stream.mfn_s_GetError();
-        fn_v_LogArchiveDamage("TarFile", __LINE__,
-                              fn_s_Format("%s in member %s of tar archive %s after %lld bytes",
+        KVSA_LOG_ERROR_MSG(fn_s_Format("%s in member %s of tar archive %s after %lld bytes",
                                           sErr.empty() ? "unexpected end" : sErr.c_str(), item.m_sName.c_str(),
                                           m_sCompressedFilePath.c_str(), static_cast<long long>(item.m_i64Pos)));
         return -1;
     }
-    if (got != i64Count) LogFail(__LINE__);
+    if (got != i64Count) KVSA_DEBUG_ERROR_HERE();
     item.m_i64ReadState += got;
     item.m_i64Pos += got;
     return static_cast<int>(got);
@@ -361,7 +353,7 @@ int64_t CTarFile::mfn_i64_GetUnCompressedLength(int hFile) {
 
 bool CTarFile::mfn_b_GetFileAtrri(int hFile, unsigned int& dwAttr) {
     if (!mfn_b_ValidHandle(hFile)) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     dwAttr = m_vItems[hFile].m_dwAttr;
@@ -379,7 +371,7 @@ bool CTarFile::mfn_b_GetFileInfo(int hFile, sCompressedFileInfo& info) {
 
 bool CTarFile::mfn_b_GetFileName(int hFile, std::string& sName) {
     if (!mfn_b_ValidHandle(hFile) || m_vItems[hFile].m_sName.empty()) {
-        LogFail(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     sName = m_vItems[hFile].m_sName;

@@ -16,10 +16,6 @@ namespace {
 
 const char* const kUnit = "URLFetcher";
 
-void LogMessage(int iLine, const std::string& sMsg) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, iLine, sMsg.c_str());
-}
-
 // Takes one body into a local copy, unless a cached copy is still current.
 class CCopySink : public CHTTPBodySink {
 public:
@@ -68,7 +64,7 @@ int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
     CHTTPURLStream stream;
     try {
         if (cfg.m_iType != emSLTHTTP) {
-            LogMessage(__LINE__, "Invalid parameter");
+            KVSA_DEBUG_ERROR_MSG("Invalid parameter");
             return -6;
         }
         const CHttpServerInfo& info = cfg.m_HttpServerInfo;
@@ -91,7 +87,7 @@ int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
                     cache.m_iType, cache.m_strLocation,
                     fn_s_SourceFolderName("http", info.m_strServerURL, info.m_iPort, info.m_strUser), sFailed);
                 if (sFolder.empty()) {
-                    LogMessage(__LINE__, fn_s_Format("Failed in creating folder %s", sFailed.c_str()));
+                    KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in creating folder %s", sFailed.c_str()));
                     return -1;
                 }
             }
@@ -101,31 +97,31 @@ int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
             switch (stream.mfn_e_Get(sURL, sink)) {
                 case emHGRDeclined:
                     if (sink.mfn_b_CreateFailed())
-                        fn_v_LogAndThrow(kUnit, __LINE__, fn_s_Format("Failed in creating file %s", sLocal.c_str()));
+                        KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
                     vecPaths.push_back(sLocal);  // the cached copy is current
                     break;
                 case emHGRFailed:
-                    LogMessage(__LINE__, fn_s_Format("Failed in requesting %s: %s", sShown.c_str(),
+                    KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in requesting %s: %s", sShown.c_str(),
                                                      stream.mfn_s_GetError().c_str()));
                     break;
                 case emHGRBroken:
                     sink.mfn_x_Target().mfn_v_Abandon();
-                    LogMessage(__LINE__, stream.mfn_s_GetError());
-                    fn_v_LogDownloadError(kUnit, __LINE__, fn_s_Format("Failed in downloading %s", sShown.c_str()));
+                    KVSA_DEBUG_ERROR_MSG(stream.mfn_s_GetError());
+                    KVSA_LOG_ERROR(fn_s_Format("Failed in downloading %s", sShown.c_str()));
                     break;
                 case emHGRDone:
                     if (!sink.mfn_x_Target().mfn_b_Commit(stream.mfn_x_GetHeaderInfo().m_tLastModified))
-                        fn_v_LogAndThrow(kUnit, __LINE__, fn_s_Format("Failed in creating file %s", sLocal.c_str()));
+                        KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
                     vecPaths.push_back(sLocal);
                     break;
             }
         }
         return 0;
     } catch (const std::exception& e) {
-        LogMessage(__LINE__, e.what());
+        KVSA_DEBUG_ERROR_MSG(e.what());
         return -1;
     } catch (...) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return -1;
     }
 }

@@ -17,10 +17,6 @@ constexpr const char* kUnit = "GridGenerator";
 // setter (the tables built without mfn_v_InitData grow that way).
 constexpr size_t kReserveRows = 10000;
 
-void LogErrorHere(int nLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, nLine);
-}
-
 // The link form of a cell: the address (file-URL form) inside a
 // double-quoted attribute, the text in its cell form; a target that could
 // run script gives the text alone.
@@ -75,7 +71,7 @@ void CGridGenerator::mfn_v_InitData(int nDataRows, int nExtraRows) {
 
 void CGridGenerator::mfn_v_SetValue(int nRow, int nCol, const std::string& sHtml) {
     if (nRow < 0 || nRow > mfn_i_GetRowCount()) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return;
     }
     if (nRow == mfn_i_GetRowCount()) {
@@ -84,7 +80,7 @@ void CGridGenerator::mfn_v_SetValue(int nRow, int nCol, const std::string& sHtml
     }
     CGridRow& row = m_Rows[static_cast<size_t>(nRow)];
     if (nCol < 0 || nCol >= static_cast<int>(row.size())) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return;
     }
     row[static_cast<size_t>(nCol)] = sHtml;
@@ -130,7 +126,7 @@ void CGridGenerator::mfn_v_SetFileAndTitle(int nRow, int nCol, const std::string
 
 bool CGridGenerator::mfn_b_SetRowType(int nRow, EGridRowType eType) {
     if (nRow < 0 || nRow >= mfn_i_GetRowCount()) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return true;
     }
     m_Rows[static_cast<size_t>(nRow)].m_eType = eType;
@@ -156,7 +152,7 @@ bool CGridGenerator::mfn_b_GenerateColHead(std::string& out) const {
 
 bool CGridGenerator::mfn_b_GenerateDataGrid(std::string& out) const {
     if (mfn_i_GetRowCount() < m_nExtraRows) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     int nStripe = 0;
@@ -199,7 +195,7 @@ bool CGridGenerator::mfn_b_GenerateDataGrid(std::string& out) const {
 
 bool CGridGenerator::mfn_b_GenerateGrid(CKFile& file) {
     const bool bFramed = m_pReportGenerator && m_pReportOption;
-    if (!bFramed) LogErrorHere(__LINE__);
+    if (!bFramed) KVSA_DEBUG_ERROR_HERE();
     if (bFramed) (void)m_pReportGenerator->mfn_b_BeginGrid(*m_pReportOption, file);
     std::string out;
     out.reserve(256 + m_Rows.size() * (m_Cols.size() * 48 + 32));

@@ -22,10 +22,6 @@ std::string LowerAscii(std::string s) {
 
 bool EqualNoCase(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
 
-void LogError(int nLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, nLine);
-}
-
 // Leading decimal digits after optional blanks and a sign; 0 without digits.
 int ReadNumber(const std::string& s) {
     size_t i = 0;
@@ -293,7 +289,7 @@ CLanguageManager::~CLanguageManager() { fn_v_SetTextLookup(nullptr); }
 
 bool CLanguageManager::mfn_b_LoadLangInfo(const char* pcszDir, const char* pcszPattern) {
     if (!pcszDir || !*pcszDir) {
-        LogError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     std::string sDir = pcszDir;
@@ -301,7 +297,7 @@ bool CLanguageManager::mfn_b_LoadLangInfo(const char* pcszDir, const char* pcszP
     if (sDir.back() != '/') sDir += '/';
     std::vector<std::string> aPaths;
     if (!fn_b_FindFiles(sDir + sPattern, aPaths)) {
-        LogError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     m_aLangInfo.clear();
@@ -310,7 +306,7 @@ bool CLanguageManager::mfn_b_LoadLangInfo(const char* pcszDir, const char* pcszP
         if (info.mfn_b_ReadFromFile(sPath.c_str()))
             m_aLangInfo.push_back(info);
         else
-            LogError(__LINE__);
+            KVSA_DEBUG_ERROR_HERE();
     }
     std::stable_sort(m_aLangInfo.begin(), m_aLangInfo.end(),
                      [](const CLangItemInfo& a, const CLangItemInfo& b) { return a.m_sLangName < b.m_sLangName; });
@@ -355,7 +351,7 @@ std::string CLanguageManager::mfn_s_Query(const char* pcszSection, const char* p
 
 bool CLanguageManager::mfn_b_Query(const char* pcszSection, const char* pcszKey, std::string& sOut) const {
     if (!m_pCurLang) {
-        LogError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return m_pCurLang->mfn_b_Query(pcszSection, pcszKey, sOut);
@@ -371,7 +367,7 @@ bool CLanguageManager::mfn_b_QuerySecFontInfo(const char* pcszSection, CSectionF
 
 bool CLanguageManager::mfn_b_GetCurLangInfo(CLangItemInfo& info) const {
     if (!m_pCurLang) {
-        LogError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     info = m_pCurLang->m_Info;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -30,6 +31,7 @@
 #include "base/KVector.h"
 #include "report/PageMacro.h"
 #include "report/ReportFrameWriter.h"
+#include "report/ReportSetCache.h"
 
 class CChartGenerator;
 class CGridGenerator;
@@ -40,6 +42,7 @@ class CProjectData;
 class CReportOption;
 class CReportTemplate;
 class CStatDataManager;
+class CVisitPathIndex;
 class CWebReportData;
 struct SReportDispatchRow;
 
@@ -174,6 +177,11 @@ public:
     int m_nReportCount = 0;   // leaf reports with data in the set
     bool m_bHaveSpiderData = false;        // daily charts add a spider series
     bool m_bHaveStolenObjectData = false;  // daily charts add a stolen series
+    // Tables shared by the reports of the current set (emptied per set).
+    CReportSetCache m_SetCache;
+    // The current set's visit-path index (report/pages/VisitPathIndex.h),
+    // made on first use by the path reports.
+    std::shared_ptr<CVisitPathIndex> m_pVisitPathIndex;
 
 private:
     bool mfn_b_WalkPageNode(CReportOption& node, CProgressCallbackData& progress);

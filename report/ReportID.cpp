@@ -6,6 +6,10 @@
 
 #include <initializer_list>
 
+namespace {
+constexpr const char* kUnit = "ReportOption";
+}  // namespace
+
 const sReportIDEngName g_aReportIDEngName[] = {
     {static_cast<EReportID>(0), "General Statistics"},
     {static_cast<EReportID>(1), "Summary"},
@@ -318,7 +322,7 @@ void fn_v_SetReportItemCountSettingsSource(PFN_GetReportItemCountSettings pfn) {
 std::string fn_s_GetSortFieldTypeName(ERptSortFieldType eField) {
     const int n = static_cast<int>(eField);
     if (n >= 0 && n <= 14) return gs_apcszSortFieldName[n];
-    if (g_bDebugMode) LOG("%s(%d) : ERROR! ", "ReportOption", __LINE__);
+    KVSA_DEBUG_ERROR_HERE();
     return std::string();
 }
 

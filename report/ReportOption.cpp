@@ -10,6 +10,7 @@
 #include <cstdint>
 
 namespace {
+constexpr const char* kUnit = "ReportOption";
 
 // Display names come from the current language, falling back to English.
 std::string fn_s_QueryLanguage(const char* pcszSection, const std::string& sEnglish) {
@@ -17,10 +18,6 @@ std::string fn_s_QueryLanguage(const char* pcszSection, const std::string& sEngl
 }
 
 PFN_QueryReportText gs_pfnQueryReportText = &fn_s_QueryLanguage;
-
-void fn_v_LogIndexError(int iLine) {
-    if (g_bDebugMode) LOG("%s(%d) : ERROR! ", "ReportOption", iLine);
-}
 
 // English prefix of a per-tracked-file report; nullptr for other identifiers.
 const char* fn_pcsz_TrackedFilePrefix(EReportID eID) {
@@ -130,7 +127,7 @@ void CReportOption::mfn_v_SetName(const char* pcsz) {
 
 CReportOption* CReportOption::mfn_p_GetChildReportOption(int i) {
     if (i < 0 || i >= mfn_i_GetChildReportsCount()) {
-        fn_v_LogIndexError(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return nullptr;
     }
     return &m_arrChildReport[static_cast<size_t>(i)];

@@ -9,16 +9,12 @@
 #include <algorithm>
 
 namespace {
+constexpr const char* kUnit = "ReportOption";
 
 // Data of these versions or older predate the "Number of Visits" reports
 // (212, 213) and the "Flash Files" group (10076) respectively.
 constexpr unsigned int kVerBeforeVisitCounts = 0x30FFF;
 constexpr unsigned int kVerBeforeFlashFiles = 0x31201;
-
-bool fn_b_Fail(int iLine) {
-    if (g_bDebugMode) LOG("%s(%d) : ERROR! ", "ReportOption", iLine);
-    return false;
-}
 
 CReportOption fn_x_UpgradeNode(int iID, const char* pcszEngName) {
     return CReportOption(fn_s_QueryReportText(pcszEngName), pcszEngName, static_cast<EReportID>(iID), true);
@@ -33,21 +29,21 @@ bool fn_b_HasChild(const CReportOption& node, int iID) {
 }  // namespace
 
 bool CReportOption::mfn_b_Save(CConfigNode* pNode) const {
-    if (!pNode) return fn_b_Fail(__LINE__);
+    if (!pNode) return KVSA_DEBUG_FAIL();
     if (!pNode->mfn_b_AddValue("name", m_sName) || !pNode->mfn_b_AddValue("engname", m_sEngName) ||
         !pNode->mfn_b_AddValue("id", static_cast<int>(m_eReportID)) ||
         !pNode->mfn_b_AddValue("type", static_cast<int>(m_eReportType)) ||
         !pNode->mfn_b_AddValue("isexport", m_bExport) || !pNode->mfn_b_AddValue("itemcount", m_iItemCount) ||
         !pNode->mfn_b_AddValue("sortfieldtype", static_cast<int>(m_eSortFieldType)) ||
         !pNode->mfn_b_AddValue("sorttype", static_cast<int>(m_eSortType)))
-        return fn_b_Fail(__LINE__);
+        return KVSA_DEBUG_FAIL();
     if (!m_arrAcceptedSortField.empty()) {
         kvector<int> arr(m_arrAcceptedSortField.begin(), m_arrAcceptedSortField.end());
-        if (!pNode->mfn_b_AddArray("acceptedsortfield", arr)) return fn_b_Fail(__LINE__);
+        if (!pNode->mfn_b_AddArray("acceptedsortfield", arr)) return KVSA_DEBUG_FAIL();
     }
     for (const CReportOption& c : m_arrChildReport) {
         CConfigNode* pChild = pNode->mfn_p_AddChildNode("childreport");
-        if (!pChild || !c.mfn_b_Save(pChild) || !pChild->mfn_b_EndSaveChildNode()) return fn_b_Fail(__LINE__);
+        if (!pChild || !c.mfn_b_Save(pChild) || !pChild->mfn_b_EndSaveChildNode()) return KVSA_DEBUG_FAIL();
     }
     return true;
 }
@@ -56,19 +52,19 @@ bool CReportOption::mfn_b_Load(CConfigNode* pNode) { return mfn_b_LoadAt(pNode, 
 
 bool CReportOption::mfn_b_LoadAt(CConfigNode* pNode, int iDepth) {
     mfn_v_Reset();
-    if (!pNode || iDepth > kMaxReportTreeDepth) return fn_b_Fail(__LINE__);
+    if (!pNode || iDepth > kMaxReportTreeDepth) return KVSA_DEBUG_FAIL();
     int iID = 0, iType = 0, iSortField = 0, iSortType = 0;
     if (!pNode->mfn_b_GetValue("name", m_sName) || !pNode->mfn_b_GetValue("engname", m_sEngName) ||
         !pNode->mfn_b_GetValue("id", iID))
-        return fn_b_Fail(__LINE__);
+        return KVSA_DEBUG_FAIL();
     m_eReportID = static_cast<EReportID>(iID);
-    if (!pNode->mfn_b_GetValue("type", iType)) return fn_b_Fail(__LINE__);
+    if (!pNode->mfn_b_GetValue("type", iType)) return KVSA_DEBUG_FAIL();
     m_eReportType = static_cast<EReportType>(iType);
     if (!pNode->mfn_b_GetValue("isexport", m_bExport) || !pNode->mfn_b_GetValue("itemcount", m_iItemCount) ||
         !pNode->mfn_b_GetValue("sortfieldtype", iSortField))
-        return fn_b_Fail(__LINE__);
+        return KVSA_DEBUG_FAIL();
     m_eSortFieldType = static_cast<ERptSortFieldType>(iSortField);
-    if (!pNode->mfn_b_GetValue("sorttype", iSortType)) return fn_b_Fail(__LINE__);
+    if (!pNode->mfn_b_GetValue("sorttype", iSortType)) return KVSA_DEBUG_FAIL();
     m_eSortType = static_cast<ERptSortType>(iSortType);
 
     m_arrAcceptedSortField.clear();
@@ -82,7 +78,7 @@ bool CReportOption::mfn_b_LoadAt(CConfigNode* pNode, int iDepth) {
     for (CConfigNode* pChild = pNode->mfn_p_GetChildNode("childreport"); pChild;
          pChild = pNode->mfn_p_GetChildNode("childreport", pChild)) {
         CReportOption child;
-        if (!child.mfn_b_LoadAt(pChild, iDepth + 1)) return fn_b_Fail(__LINE__);
+        if (!child.mfn_b_LoadAt(pChild, iDepth + 1)) return KVSA_DEBUG_FAIL();
         m_arrChildReport.push_back(std::move(child));
     }
     mfn_v_UpgradeLoadedChildren();

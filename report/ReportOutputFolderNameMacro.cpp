@@ -77,10 +77,7 @@ std::string DatePartValue(int nPart, const CKTime& t) {
     }
 }
 
-bool NoStore(int nLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! no data manager is bound", kUnit, nLine);
-    return false;
-}
+constexpr const char* kNoStore = "no data manager is bound";
 
 }  // namespace
 
@@ -183,14 +180,20 @@ bool CReportOutputFolderNameMacroManager::mfn_b_CompileFolderMacro(const std::st
         const EFolderMacro eID = mfn_e_GetIDByStr(sName.c_str());
 
         if (eID == emFMProjectName || eID == emFMProfileName) {
-            if (!m_pStore) return NoStore(__LINE__);
+            if (!m_pStore) {
+                KVSA_DEBUG_ERROR(kNoStore);
+                return false;
+            }
             sOut += eID == emFMProjectName ? fn_s_TranslateStrToFileName(m_pStore->m_sProjectName, ".")
                                            : fn_s_ProfileNameToFolderName(m_pStore->m_sProfileName);
         } else if (eID >= emFMLogStartDate && eID <= emFMLast) {
             // The source of every date identifier is its value mod 3: 0 sd,
             // 1 ed, 2 gd (whole dates 3, 4, 5 included).
             const int nSrc = eID % 3;
-            if (nSrc != emSrcGD && !m_pStore) return NoStore(__LINE__);
+            if (nSrc != emSrcGD && !m_pStore) {
+                KVSA_DEBUG_ERROR(kNoStore);
+                return false;
+            }
             if (eID <= emFMGenerationDate && nOffset != 0) {
                 aiOffset[nSrc] = nOffset;
             } else {
@@ -206,6 +209,6 @@ bool CReportOutputFolderNameMacroManager::mfn_b_CompileFolderMacro(const std::st
     }
 
     if (!sOut.empty() && sOut.back() == '/') sOut.pop_back();
-    if (g_bDebugMode) LOGDEBUG("new folder path : %s", sOut.c_str());
+    fn_v_DebugLine("new folder path : %s", sOut.c_str());
     return true;
 }

@@ -18,24 +18,8 @@ namespace {
 constexpr const char* kUnit = "ReportTemplate";
 
 // Debug mode only: "<unit>(<line>) : ERROR! ".
-void LogErrorHere(int nLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, nLine);
-}
-
 // Debug mode only: "<unit>(<line>) : ERROR! message: <msg>".
-void LogErrorMessage(int nLine, const std::string& sMsg) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, nLine, sMsg.c_str());
-}
-
 // Logs the message as an error line and throws it.
-[[noreturn]] void ThrowError(int nLine, const std::string& sMsg) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, nLine, sMsg.c_str());
-    else
-        LOG("ERROR! %s", sMsg.c_str());
-    throw CKException(sMsg);
-}
-
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -89,20 +73,20 @@ bool fn_b_LoadTextFileContent(const std::string& sPath, std::string& sOut) {
     // A folder (an empty file name gives the template folder itself) is not
     // a fragment.
     if (fn_b_IsDir(sPath)) {
-        LogErrorMessage(__LINE__, "not a file: " + sPath);
+        KVSA_DEBUG_ERROR_MSG("not a file: " + sPath);
         return false;
     }
     const int64_t nSize64 = fn_i64_GetFileSize(sPath.c_str());
     const int nSize = nSize64 > 0x7FFFFFFF ? -1 : static_cast<int>(nSize64);
     if (nSize < 1) {
-        LogErrorMessage(__LINE__, "empty or missing file: " + sPath);
+        KVSA_DEBUG_ERROR_MSG("empty or missing file: " + sPath);
         return true;
     }
     CKFile file;
     if (!file.mfn_b_Open(sPath, "rb")) return false;
     std::string sBuf(static_cast<size_t>(nSize), '\0');
     if (file.Read(sBuf.data(), static_cast<unsigned>(nSize)) != static_cast<unsigned>(nSize)) {
-        LogErrorMessage(__LINE__, "failed in reading " + sPath);
+        KVSA_DEBUG_ERROR_MSG("failed in reading " + sPath);
         return false;
     }
     sBuf.resize(strnlen(sBuf.data(), sBuf.size()));
@@ -114,7 +98,7 @@ bool fn_b_ParseTextFromNode(CConfigNode* pNode, std::string& sOut) {
     sOut.clear();
     if (!pNode) return false;
     if (!pNode->mfn_b_GetValue("", sOut))
-        ThrowError(__LINE__, fn_s_Format("%s value is missed", pNode->mfn_s_GetNodeName().c_str()));
+        KVSA_THROW_ERROR(fn_s_Format("%s value is missed", pNode->mfn_s_GetNodeName().c_str()));
     return true;
 }
 
@@ -142,8 +126,8 @@ bool CFileItem::mfn_b_ParseValueFromNode(CConfigNode* pNode) {
     m_sName.clear();
     if (!pNode) return false;
     CConfigNode* pName = pNode->mfn_p_GetChildNode("name");
-    if (!pName) ThrowError(__LINE__, "\"name\" node is missed");
-    if (!pName->mfn_b_GetValue("", m_sName)) ThrowError(__LINE__, "\"name\" node value is missed");
+    if (!pName) KVSA_THROW_ERROR("\"name\" node is missed");
+    if (!pName->mfn_b_GetValue("", m_sName)) KVSA_THROW_ERROR("\"name\" node value is missed");
     return true;
 }
 
@@ -249,15 +233,15 @@ bool CReportTemplate::mfn_b_Load(const char* pcszPath) {
     CConfigFileManager reader;
     reader.mfn_v_SetConfigFileMode(emCFMRawText);
     if (!reader.mfn_b_Read(pcszPath ? pcszPath : "")) {
-        LogErrorMessage(__LINE__, fn_s_Format("failed in reading %s", pcszPath ? pcszPath : ""));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in reading %s", pcszPath ? pcszPath : ""));
         return false;
     }
     if (!mfn_b_ParseValueFromNode(reader.mfn_p_GetRootNode())) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     if (!mfn_b_LoadHtmlFileContent()) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     return true;
@@ -308,7 +292,7 @@ bool CReportTemplate::mfn_b_LoadHtmlFileContent() {
 
 std::string CReportTemplate::mfn_s_GetFullPathFromFileName(const std::string& sName) const {
     if (sName.empty()) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return std::string();
     }
     if (sName.size() == 1) return m_sPath + "/" + sName;
@@ -335,7 +319,7 @@ bool CReportTemplateManager::mfn_b_LoadReportTemplate(const std::string& sFolder
     mfn_v_RemoveAllReportTemplate();
     std::vector<std::string> aEntries;
     if (!fn_b_FindFiles(fn_s_CombineDirFile(sFolder, "*"), aEntries)) {
-        LogErrorMessage(__LINE__, fn_s_Format("failed in listing %s", sFolder.c_str()));
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in listing %s", sFolder.c_str()));
         return false;
     }
     for (const std::string& sEntry : aEntries) {
@@ -355,7 +339,7 @@ bool CReportTemplateManager::mfn_b_LoadReportTemplate(const std::string& sFolder
             m_apTemplates.push_back(pTemplate.get());
             pTemplate.release();
         } else {
-            LogErrorMessage(__LINE__, fn_s_Format("failed in loading template %s", sMain.c_str()));
+            KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in loading template %s", sMain.c_str()));
         }
     }
     return true;
@@ -369,9 +353,9 @@ CReportTemplate* CReportTemplateManager::mfn_p_GetReportTemplateByName(const std
 }
 
 CReportTemplate* CReportTemplateManager::mfn_p_GetReportTemplateByIndex(int nIndex) {
-    if (m_apTemplates.empty()) ThrowError(__LINE__, "template has not been initialized");
+    if (m_apTemplates.empty()) KVSA_THROW_ERROR("template has not been initialized");
     if (nIndex < 0 || nIndex >= mfn_i_GetReportTemplateCount()) {
-        LogErrorHere(__LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return nullptr;
     }
     return m_apTemplates[static_cast<size_t>(nIndex)];

@@ -8,12 +8,7 @@
 #include "report/ReportOption.h"
 
 namespace {
-
-bool fn_b_Fail(int iLine) {
-    if (g_bDebugMode) LOG("%s(%d) : ERROR! ", "ReportOption", iLine);
-    return false;
-}
-
+constexpr const char* kUnit = "ReportOption";
 }  // namespace
 
 EReportTreeSaveType fn_e_GetReportTreeSaveType(const CReportOption& root) {
@@ -23,22 +18,22 @@ EReportTreeSaveType fn_e_GetReportTreeSaveType(const CReportOption& root) {
 }
 
 bool fn_b_SaveReportTree(CConfigNode* pProfile, const CReportOption& root) {
-    if (!pProfile) return fn_b_Fail(__LINE__);
+    if (!pProfile) return KVSA_DEBUG_FAIL();
     const EReportTreeSaveType eType = fn_e_GetReportTreeSaveType(root);
-    if (!pProfile->mfn_b_AddValue("savetype", static_cast<int>(eType))) return fn_b_Fail(__LINE__);
+    if (!pProfile->mfn_b_AddValue("savetype", static_cast<int>(eType))) return KVSA_DEBUG_FAIL();
     if (eType != emRTSTCustom) return true;
     CConfigNode* pReport = pProfile->mfn_p_AddChildNode("report");
-    if (!pReport || !root.mfn_b_Save(pReport) || !pReport->mfn_b_EndSaveChildNode()) return fn_b_Fail(__LINE__);
+    if (!pReport || !root.mfn_b_Save(pReport) || !pReport->mfn_b_EndSaveChildNode()) return KVSA_DEBUG_FAIL();
     return true;
 }
 
 bool fn_b_LoadReportTree(CConfigNode* pProfile, CReportOption& root) {
-    if (!pProfile) return fn_b_Fail(__LINE__);
+    if (!pProfile) return KVSA_DEBUG_FAIL();
     int iType = emRTSTCustom;
     if (!pProfile->mfn_b_GetValue("savetype", iType)) iType = emRTSTCustom;
     if (iType == emRTSTCustom) {
         CConfigNode* pReport = pProfile->mfn_p_GetChildNode("report");
-        if (!pReport || !root.mfn_b_Load(pReport)) return fn_b_Fail(__LINE__);
+        if (!pReport || !root.mfn_b_Load(pReport)) return KVSA_DEBUG_FAIL();
         return true;
     }
     fn_v_BuildDefaultReportTree(root);

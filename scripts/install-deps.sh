@@ -1,7 +1,9 @@
 #!/bin/sh
-# Installs the Debian packages kvsa needs to build, test and run.
+# Installs the Debian packages kvsa needs to build, test and run, as root
+# (through sudo when run by another user).
 # Idempotent: when every package is already installed it returns at once
-# without touching the package index.
+# without touching the package index. While another apt or dpkg holds the
+# package lock it waits for it (up to LOCK_TIMEOUT seconds, default 600).
 set -eu
 
 PACKAGES="
@@ -29,7 +31,9 @@ if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
 
+LOCK="DPkg::Lock::Timeout=${LOCK_TIMEOUT:-600}"
+
 echo "installing:$missing"
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o "$LOCK" update -qq
 # shellcheck disable=SC2086
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o "$LOCK" install -y -qq --no-install-recommends $missing

@@ -22,10 +22,7 @@ private:
 
 [[noreturn]] void ThrowFileError(const char* pcszWhat, const std::string& sPath, int iLine) {
     const std::string sMsg = fn_s_Format("%s %s", pcszWhat, sPath.c_str());
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sMsg.c_str());
+    fn_v_LogError(kUnit, iLine, sMsg);
     throw CKException(sMsg);
 }
 }  // namespace
@@ -97,8 +94,7 @@ CKArchive& operator<<(CKArchive& ar, const CExDayStatData& d) {
     fn_v_SaveDwordPtrMap(ar, d.m_mapClassBNet);
     fn_v_SaveDwordPtrMap(ar, d.m_mapClassANet);
     ar << d.m_vecVisitDepth << d.m_IPv4Data << d.m_IPv6Data << d.m_IPv6TunnelData << d.m_vecRegion;
-    if (d.m_vecRegion.size() != CExDayStatData::kRegionCount && g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+    if (d.m_vecRegion.size() != CExDayStatData::kRegionCount) KVSA_DEBUG_ERROR_HERE();
     fn_v_SaveSimpleFixedStringMap(ar, d.m_mapUniqueVisitor);
     return ar;
 }

@@ -21,7 +21,7 @@ void AddMap(M& dst, const M& src) {
 template <class T>
 void AddVector(kvector<T>& dst, const kvector<T>& src, int iLine) {
     if (dst.size() != src.size()) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, iLine, "invalid parameter");
+        fn_v_DebugErrorMessage(kUnit, iLine, "invalid parameter");
         return;
     }
     for (size_t i = 0; i < dst.size(); ++i) dst[i] += src[i];

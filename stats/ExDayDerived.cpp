@@ -53,7 +53,7 @@ void SumMap(Sum& sum, const M& map) {
 
 void CExDayStatData::mfn_v_PreprocessData(const CProjectData& /*project*/, const CProfileData& profile) {
     if (m_bPreprocessed) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "derived tables already generated");
+        KVSA_DEBUG_ERROR_MSG("derived tables already generated");
         return;
     }
     mfn_v_GenerateExData(profile);
@@ -262,8 +262,8 @@ void CExDayStatData::mfn_v_GenerateSumData() {
         const int64_t i = static_cast<int64_t>(f.value.m_iFileType) + 1;
         if (i >= 0 && i < static_cast<int64_t>(m_vecFileType.size()))
             m_vecFileType[static_cast<size_t>(i)] += f.value;
-        else if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, f.key.c_str());
+        else
+            KVSA_DEBUG_ERROR_MSG(f.key.c_str());
     }
     if (m_vecFileType.size() > 1) t.m_i64PageViews += m_vecFileType[1].m_i64Hits;
     if (m_vecFileType.size() > 2) t.m_i64DownloadHits += m_vecFileType[2].m_i64Hits;

@@ -37,10 +37,7 @@ void CloseCarried(CClientHostStatData& v) {
 }
 
 void LogError(const std::string& sMsg, int iLine) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sMsg.c_str());
+    fn_v_LogError(kUnit, iLine, sMsg);
 }
 }  // namespace
 
@@ -64,8 +61,7 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
                 v.m_vecPageFile.clear();
                 v.m_vecPageFile.reserve(static_cast<size_t>(std::max(iMaxDepth, 0)) + 1);
                 v.m_pPathNode->mfn_v_BuildPageFileNameArray(v.m_vecPageFile);
-                if (static_cast<int64_t>(v.m_vecPageFile.size()) > static_cast<int64_t>(iMaxDepth) + 1 && g_bDebugMode)
-                    LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+                if (static_cast<int64_t>(v.m_vecPageFile.size()) > static_cast<int64_t>(iMaxDepth) + 1) KVSA_DEBUG_ERROR_HERE();
             }
             if (v.m_pReferrerURL)
                 v.m_strReferrerKey = v.m_pReferrerURL->key;
@@ -143,13 +139,11 @@ bool CExDayStatData::mfn_b_LoadLiveVisitorData(const std::string& sPath) {
             }
         }
     } catch (const CKException& e) {
-        if (g_bDebugMode) {
-            LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "exception catched");
-            LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, e.what());
-        }
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
         return false;
     } catch (...) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "exception catched");
+        KVSA_DEBUG_ERROR_MSG("exception catched");
         return false;
     }
     return true;

@@ -166,7 +166,7 @@ bool fn_b_ParseRefererURL(char* pszURL, CRefererItemData& item) {
     item.m_pszSite = pszURL;
     item.m_pszPath = nullptr;
     if (!pszURL) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return false;
     }
     for (char* p = pszURL; *p; ++p) {

@@ -12,10 +12,7 @@ const char* const kUnit = "RegionStatData";
 // buffer serves the whole recursion (a name is used before the child is read).
 void ReadRegion(CKArchive& ar, CRegionData& r, int iDepth, char* pKeyBuf) {
     if (iDepth > CRegionData::kMaxReadDepth) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! %s", kUnit, __LINE__, "invalid region nesting");
-        else
-            LOGDEBUG("ERROR! %s", "invalid region nesting");
+        KVSA_LOG_ERROR("invalid region nesting");
         throw CKException("invalid region nesting");
     }
     r.CReferrerStatData::mfn_v_Reset();

@@ -11,10 +11,7 @@ const char* const kUnit = "WebReportData";
 
 [[noreturn]] void ThrowFileError(const char* pcszWhat, const std::string& sPath, int iLine) {
     const std::string sMsg = fn_s_Format("%s %s", pcszWhat, sPath.c_str());
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sMsg.c_str());
+    fn_v_LogError(kUnit, iLine, sMsg);
     throw CKException(sMsg);
 }
 }  // namespace

@@ -22,10 +22,7 @@ CWebVisitPathItem& ChildOf(CWebVisitPathItem& node, const char* pcszPage) {
 
 void ReadNode(CKArchive& ar, CWebVisitPathItem& node, int iDepth, char* pKeyBuf) {
     if (iDepth > CWebVisitPathItem::kMaxReadDepth) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! %s", kUnit, __LINE__, "invalid visit path nesting");
-        else
-            LOGDEBUG("ERROR! %s", "invalid visit path nesting");
+        KVSA_LOG_ERROR("invalid visit path nesting");
         throw CKException("invalid visit path nesting");
     }
     node.mfn_v_Release();
@@ -78,7 +75,7 @@ CWebVisitPathItem* CWebVisitPathItem::mfn_p_GetChild(const char* pcszPage) {
         child.m_pParent = this;
         return &child;
     } catch (...) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "Exception is catched in GetChild");
+        KVSA_DEBUG_ERROR_MSG("Exception is catched in GetChild");
         return nullptr;
     }
 }
@@ -127,8 +124,7 @@ void CWebVisitPathItem::mfn_v_BuildPathItemArray(kvector<CWebVisitPathItem*>& ve
 }
 
 void CWebVisitPathItem::mfn_v_GetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
-    if (m_pParent && g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "this function shoud be only called from root node");
+    if (m_pParent) KVSA_DEBUG_ERROR_MSG("this function shoud be only called from root node");
     vec.reserve(vec.size() + static_cast<size_t>(mfn_i_GetNodeCount()));
     mfn_v_BuildPathItemArray(vec, bTopLevelOnly);
     std::sort(vec.begin(), vec.end(), CDescendingPagePathItemSortByHits());

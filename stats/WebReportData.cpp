@@ -109,8 +109,7 @@ CWebReportData& CWebReportData::operator+=(const CExDayStatData& day) {
     const int iDay = day.m_tmFirst.GetDayIdx();
     const int iMonth = day.m_tmFirst.GetMonthIdx();
     const size_t nWeekday = static_cast<size_t>(day.m_tmFirst.GetDayOfWeek() - 1);
-    if (day.m_tmLast.GetDayIdx() != iDay && g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, 196, "wrong date range");
+    if (day.m_tmLast.GetDayIdx() != iDay) fn_v_DebugErrorMessage(kUnit, 196, "wrong date range");
 
     CExDayStatData::operator+=(day);
 

@@ -46,11 +46,11 @@ void RankAndFlagNonZero(const CDayStatDataLimitSizeProcessor& proc, const CRepor
         default: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByPageView()); break;
         }
     } else {
-        fn_v_LogStatKindRuleError(__LINE__);
+        fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
     }
     const size_t n = ClampCount(proc.mfn_i_GetSaveItemCount(node), vec.size());
     if (!bUsable) {
-        for (size_t i = 0; i < n; ++i) fn_v_LogStatKindRuleError(__LINE__);
+        for (size_t i = 0; i < n; ++i) fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
     for (size_t i = 0; i < n; ++i)
@@ -129,11 +129,11 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileT
     case 2: eType = emSDTImage; break;
     case 3: eType = emSDTVideo; break;
     case 4: eType = emSDTAudio; break;
-    default: fn_v_LogStatKindRuleError(__LINE__); return;
+    default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); return;
     }
     const std::span<const EReportID> ids = mfn_x_GetReportIDsByDataType(eType);
     if (ids.empty()) {
-        fn_v_LogStatKindRuleError(__LINE__);
+        fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
     for (const EReportID eID : ids) {
@@ -146,7 +146,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileT
             if (eField == emRSFTHits)
                 fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, CAscendingWebBaseStatDataSortByHits(), n);
             else
-                fn_v_LogStatKindRuleError(__LINE__);
+                fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
             continue;
         }
         auto flag = [&](auto cmp) { fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, cmp, n); };
@@ -173,7 +173,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileT
                                                     nPhrases);
             break;
         }
-        default: fn_v_LogStatKindRuleError(__LINE__); break;
+        default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
         }
     }
 }
@@ -181,7 +181,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileT
 void CDayStatDataLimitSizeProcessor::mfn_v_SetCientHostDataMapSaveFlags(CClientHostMap& map) {
     const std::span<const EReportID> ids = mfn_x_GetReportIDsByDataType(emSDTClientHost);
     if (ids.empty()) {
-        fn_v_LogStatKindRuleError(__LINE__);
+        fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
     for (const EReportID eID : ids) {
@@ -191,7 +191,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetCientHostDataMapSaveFlags(CClientH
         const uint64_t n = static_cast<uint64_t>(mfn_i_GetSaveItemCount(*pNode));
         auto flag = [&](auto cmp) { fn_v_SetWebBaseDataMapSaveFlags(map, cmp, n); };
         if (pNode->mfn_e_GetSortType() != emRSTDescending) {
-            fn_v_LogStatKindRuleError(__LINE__);
+            fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
             continue;
         }
         switch (eField) {
@@ -203,7 +203,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetCientHostDataMapSaveFlags(CClientH
         case emRSFTStayLength: flag(CDescendingClientHostStatDataSortByStayTimeLength()); break;
         case emRSFTStayLengthPerVisit: flag(CDescendingClientHostStatDataSortByStayLenPerVisits()); break;
         case emRSFTSpiderHits: flag(CDescendingClientHostStatDataSortBySpiderHits()); break;
-        default: fn_v_LogStatKindRuleError(__LINE__); break;
+        default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
         }
     }
 }
@@ -213,7 +213,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetFileReferrerDataSaveFlagsByDataTyp
     if (map.IsEmpty()) return;
     const std::span<const EReportID> ids = mfn_x_GetReportIDsByDataType(eType);
     if (ids.empty()) {
-        fn_v_LogStatKindRuleError(__LINE__);
+        fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
     kvector<CWebBaseStatData*> vec;
@@ -235,7 +235,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetFileReferrerDataSaveFlagsByDataTyp
 }
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetWebErrorDataSaveFlags(CErrorMap& map) {
-    if (map.GetCount() > kMaxStatusCodes) fn_v_LogStatKindRuleError(__LINE__);
+    if (map.GetCount() > kMaxStatusCodes) fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
     unsigned int nFlagged = 0;
     for (auto* p = map.mfn_p_GetFirstAssoc(); p && nFlagged < kMaxStatusCodes; p = map.mfn_p_GetNextAssoc(p), ++nFlagged)
         p->value.mfn_v_AddFlags(kStatFlagSave);
@@ -283,7 +283,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetIPStatMapSaveFlagsByDataType(EStat
     if (map.IsEmpty()) return;
     const std::span<const EReportID> ids = mfn_x_GetReportIDsByDataType(eType);
     if (ids.empty()) {
-        fn_v_LogStatKindRuleError(__LINE__);
+        fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
     kvector<CReferrerStatData*> vec;

@@ -15,6 +15,10 @@
 #include "stats/DayFile.h"
 #include "store/StatDataManager.h"
 
+namespace {
+constexpr const char* kUnit = "StatDataManager";
+}  // namespace
+
 void CStatDataManager::InitLiveDay() {
     m_WebReportData.mfn_v_Reset();
     if (m_pProject && m_pProfile) m_WebReportData.mfn_v_Init(*m_pProject, *m_pProfile);
@@ -89,12 +93,10 @@ bool CStatDataManager::mfn_b_LoadDayData(const CKTime& t, CExDayStatData& d) {
         fn_v_LoadDayFile(sPath, d);
         return true;
     } catch (const CKException& e) {
-        if (g_bDebugMode) {
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "StatDataManager", __LINE__, "exception catched");
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "StatDataManager", __LINE__, e.what());
-        }
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
     } catch (...) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", "StatDataManager", __LINE__, "exception catched");
+        KVSA_DEBUG_ERROR_MSG("exception catched");
     }
     d.mfn_v_Reset();
     if (m_pProject && m_pProfile) d.mfn_v_Init(*m_pProject, *m_pProfile);
@@ -147,7 +149,7 @@ void CStatDataManager::AmendCarriedExits() {
 bool CStatDataManager::mfn_b_SaveCurDayData() {
     if (!m_bLiveStatus) return true;
     if (m_eStatDataMode != emSDMDay || m_WebReportData.m_TotalData.m_i64Hits <= 0) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "StatDataManager", __LINE__);
+        KVSA_DEBUG_ERROR_HERE();
         return true;
     }
     try {
@@ -184,12 +186,10 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
         mfn_v_AddPageURLToPageTitlePicker(m_WebReportData);
         return true;
     } catch (const CKException& e) {
-        if (g_bDebugMode) {
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "StatDataManager", __LINE__, "exception catched");
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "StatDataManager", __LINE__, e.what());
-        }
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
     } catch (...) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", "StatDataManager", __LINE__, "exception catched");
+        KVSA_DEBUG_ERROR_MSG("exception catched");
     }
     return false;
 }

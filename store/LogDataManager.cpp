@@ -28,18 +28,6 @@ constexpr unsigned int kdwVerDebugMode = 0x1000C;
 constexpr unsigned int kdwVerCPUPercent = 0x10005;
 constexpr size_t kProjectReserve = 100;
 
-bool Fail(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, iLine);
-    return false;
-}
-
-void LogError(int iLine, const std::string& sMsg) {
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", kUnit, iLine, sMsg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sMsg.c_str());
-}
-
 template <typename Fn>
 bool SaveChild(CConfigNode* pNode, const char* pcszName, Fn fn) {
     CConfigNode* pChild = pNode->mfn_p_AddChildNode(pcszName);
@@ -127,9 +115,9 @@ EDataFileSource CLogDataManager::mfn_e_LoadDataFile(const std::string& sPath) {
     }
     if (mfn_b_Load(sPath.c_str())) return emDFSLoaded;
     const std::string sBackup = sPath + ".bk";
-    LogError(__LINE__, fn_s_Format("failed in loading %s, trying %s", sPath.c_str(), sBackup.c_str()));
+    KVSA_LOG_ERROR(fn_s_Format("failed in loading %s, trying %s", sPath.c_str(), sBackup.c_str()));
     if (mfn_b_Load(sBackup.c_str())) return emDFSBackup;
-    LogError(__LINE__, fn_s_Format("failed in loading %s, using the default settings", sBackup.c_str()));
+    KVSA_LOG_ERROR(fn_s_Format("failed in loading %s, using the default settings", sBackup.c_str()));
     mfn_v_Reset();
     return emDFSDefaults;
 }
@@ -150,12 +138,12 @@ bool CLogDataManager::mfn_b_Load(const char* pcszPath) {
 
 bool CLogDataManager::LoadFile(const char* pcszPath) {
     mfn_v_Reset();
-    if (!pcszPath) return Fail(__LINE__);
+    if (!pcszPath) return KVSA_DEBUG_FAIL();
     CConfigFileManager mgr;
-    if (!mgr.mfn_b_Read(pcszPath)) return Fail(__LINE__);
+    if (!mgr.mfn_b_Read(pcszPath)) return KVSA_DEBUG_FAIL();
     m_vProjects.reserve(kProjectReserve);
     CConfigNode* pRoot = mgr.mfn_p_GetRootNode();
-    if (!pRoot) return Fail(__LINE__);
+    if (!pRoot) return KVSA_DEBUG_FAIL();
 
     unsigned int dwVer = 0;
     if (!pRoot->mfn_b_GetValue("ver", dwVer)) {
@@ -174,16 +162,16 @@ bool CLogDataManager::LoadFile(const char* pcszPath) {
         CProjectData* pProject = new CProjectData;
         if (!pProject->mfn_b_Load(p)) {
             delete pProject;
-            return Fail(__LINE__);
+            return KVSA_DEBUG_FAIL();
         }
         m_vProjects.push_back(pProject);
     }
     std::sort(m_vProjects.begin(), m_vProjects.end(), CAscendingProjectDataSortByName());
 
     CConfigNode* pOption = pRoot->mfn_p_GetChildNode("option");
-    if (!pOption || !m_WebLogOption.mfn_b_Load(pOption)) return Fail(__LINE__);
+    if (!pOption || !m_WebLogOption.mfn_b_Load(pOption)) return KVSA_DEBUG_FAIL();
     CConfigNode* pSysID = pRoot->mfn_p_GetChildNode("sysid");
-    if (!pSysID || !CSysIDGenerator::mfn_x_GetInstance().mfn_b_Load(pSysID)) return Fail(__LINE__);
+    if (!pSysID || !CSysIDGenerator::mfn_x_GetInstance().mfn_b_Load(pSysID)) return KVSA_DEBUG_FAIL();
 
     if (g_dwReadDatFileVer <= kdwVerCPUPercent) m_WebLogOption.m_AnalyzeOption.m_dCPUPercent = 1.0;
     // Profile databases of data at or below 0x1000C came from an older
@@ -197,30 +185,30 @@ bool CLogDataManager::mfn_b_Save(const char* pcszPath) {
         return SaveFile(pcszPath);
     } catch (const std::exception& e) {
         // The safe write left the old file in place; memory is kept as it is.
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! %s", kUnit, __LINE__, e.what());
+        KVSA_DEBUG_ERROR(e.what());
         return false;
     } catch (...) {
-        return Fail(__LINE__);
+        return KVSA_DEBUG_FAIL();
     }
 }
 
 bool CLogDataManager::SaveFile(const char* pcszPath) {
-    if (!pcszPath) return Fail(__LINE__);
+    if (!pcszPath) return KVSA_DEBUG_FAIL();
     CConfigFileManager mgr;
-    if (!mgr.mfn_b_BeginSave(pcszPath, kDataFileMode)) return Fail(__LINE__);
+    if (!mgr.mfn_b_BeginSave(pcszPath, kDataFileMode)) return KVSA_DEBUG_FAIL();
     CConfigNode* pRoot = mgr.mfn_p_GetRootNode();
-    if (!pRoot) return Fail(__LINE__);
-    if (!pRoot->mfn_b_AddValue("ver", static_cast<unsigned int>(kdwCurDatFileVer))) return Fail(__LINE__);
-    if (!pRoot->mfn_b_AddValue("debugmode", g_bDebugMode)) return Fail(__LINE__);
+    if (!pRoot) return KVSA_DEBUG_FAIL();
+    if (!pRoot->mfn_b_AddValue("ver", static_cast<unsigned int>(kdwCurDatFileVer))) return KVSA_DEBUG_FAIL();
+    if (!pRoot->mfn_b_AddValue("debugmode", g_bDebugMode)) return KVSA_DEBUG_FAIL();
     for (const CProjectData* pProject : m_vProjects)
         if (!SaveChild(pRoot, "project", [&](CConfigNode* p) { return pProject->mfn_b_Save(p); }))
-            return Fail(__LINE__);
+            return KVSA_DEBUG_FAIL();
     if (!SaveChild(pRoot, "option", [&](CConfigNode* p) { return m_WebLogOption.mfn_b_Save(p); }))
-        return Fail(__LINE__);
+        return KVSA_DEBUG_FAIL();
     if (!SaveChild(pRoot, "sysid", [&](CConfigNode* p) { return CSysIDGenerator::mfn_x_GetInstance().mfn_b_Save(p); }))
-        return Fail(__LINE__);
+        return KVSA_DEBUG_FAIL();
     // Only a complete file replaces the old one.
-    if (!mgr.mfn_b_EndSave()) return Fail(__LINE__);
+    if (!mgr.mfn_b_EndSave()) return KVSA_DEBUG_FAIL();
     return true;
 }
 
@@ -234,16 +222,14 @@ void CLogDataManager::mfn_v_BackupDataFile(const std::string& sPath, bool bVersi
                               static_cast<int>(v & 0xFF));
     else
         sTarget = sPath + ".bk";
-    if (!CopyPrivateFile(sPath, sTarget) && g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__,
-                 fn_s_Format("failed in copying %s to %s", sPath.c_str(), sTarget.c_str()).c_str());
+    if (!CopyPrivateFile(sPath, sTarget)) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in copying %s to %s", sPath.c_str(), sTarget.c_str()));
 }
 
 // ---- projects ----
 
 CProjectData* CLogDataManager::mfn_p_GetProjectByIndex(int i) const {
     if (i < 0 || i >= mfn_i_GetProjectCount()) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "project index is out of range");
+        KVSA_DEBUG_ERROR_MSG("project index is out of range");
         return nullptr;
     }
     return m_vProjects[static_cast<size_t>(i)];
@@ -276,8 +262,7 @@ CProjectData* CLogDataManager::mfn_p_CopyProject(const CProjectData* pSource) {
 void CLogDataManager::mfn_v_DeleteProject(CProjectData* pProject) {
     auto it = std::find(m_vProjects.begin(), m_vProjects.end(), pProject);
     if (!pProject || it == m_vProjects.end()) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! message: %s", kUnit, __LINE__, "project is not found, parameter is invalid");
+        KVSA_DEBUG_ERROR_MSG("project is not found, parameter is invalid");
         return;
     }
     for (int i = pProject->mfn_i_GetProfileCount() - 1; i >= 0; --i)

@@ -16,14 +16,11 @@
 #include "store/StatDataManager.h"
 
 namespace {
+constexpr const char* kUnit = "StatDataManager";
 constexpr unsigned int kMaxPeriodUniqueVisitors = 30000000;
 constexpr long kDaySeconds = 86400;
 // Days added between two trims before the guard may trim again.
 constexpr int kMinDaysBetweenTrims = 3;
-
-void LogLineError(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", "StatDataManager", iLine);
-}
 
 CKTime DayStart(const CKTime& t) {
     CKTime tFirst, tLast;
@@ -52,7 +49,7 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(int iPeriodIdx, CProgressCal
     }
     CKTime tFirst, tLast;
     if (!fn_b_GetTimeRangeByDayIdx(iPeriodIdx, tFirst, tLast)) {
-        LogLineError(206);
+        fn_v_DebugErrorHere(kUnit, 206);
         return nullptr;
     }
     switch (fn_e_GetDayIdxType(iPeriodIdx)) {
@@ -62,14 +59,14 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(int iPeriodIdx, CProgressCal
         case emDITYear: return mfn_p_GetStatData(emSDMYear, tFirst, &progress, tFirst);
         default: break;
     }
-    LogLineError(226);
+    fn_v_DebugErrorHere(kUnit, 226);
     return nullptr;
 }
 
 CWebReportData* CStatDataManager::PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode) {
     CKTime tFirst, tLast;
     if (fn_e_GetDayIdxType(iIdx) != eKind || !fn_b_GetTimeRangeByDayIdx(iIdx, tFirst, tLast)) {
-        LogLineError(356 + 13 * (eMode - emSDMDay));
+        fn_v_DebugErrorHere(kUnit, 356 + 13 * (eMode - emSDMDay));
         return nullptr;
     }
     return mfn_p_GetStatData(eMode, tFirst, nullptr, tFirst);
@@ -156,12 +153,10 @@ bool CStatDataManager::mfn_b_LimitDataSize(CWebReportData& set) {
         std::remove(sPath.c_str());
         return true;
     } catch (const CKException& e) {
-        if (g_bDebugMode) {
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "StatDataManager", 693, "exception catched");
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "StatDataManager", 694, e.what());
-        }
+        fn_v_DebugErrorMessage(kUnit, 693, "exception catched");
+        fn_v_DebugErrorMessage(kUnit, 694, e.what());
     } catch (...) {
-        if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! message: %s", "StatDataManager", 699, "exception catched");
+        fn_v_DebugErrorMessage(kUnit, 699, "exception catched");
     }
     return false;
 }

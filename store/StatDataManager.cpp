@@ -21,10 +21,7 @@ std::string WithoutTrailingSlash(std::string s) {
 
 void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine) {
     const std::string sMsg = fn_s_Format("%s %s", pcszWhat, sPath.c_str());
-    if (g_bDebugMode)
-        LOGDEBUG("%s(%d) : ERROR! %s", "StatDataManager", iLine, sMsg.c_str());
-    else
-        LOGDEBUG("ERROR! %s", sMsg.c_str());
+    fn_v_LogError("StatDataManager", iLine, sMsg);
     throw CKException(sMsg);
 }
 

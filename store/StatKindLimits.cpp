@@ -92,10 +92,6 @@ const std::span<const EReportID> kReportIDsByKind[kStatDataTypeCount] = {
 
 }  // namespace
 
-void fn_v_LogStatKindRuleError(int iLine) {
-    if (g_bDebugMode) LOGDEBUG("%s(%d) : ERROR! ", kUnit, iLine);
-}
-
 CDayStatDataLimitSizeProcessor::CDayStatDataLimitSizeProcessor() : m_mapReportOption(100) {}
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetReportTree(const CReportOption& root) {
@@ -144,8 +140,8 @@ bool CDayStatDataLimitSizeProcessor::mfn_b_GetGenericSortField(const CReportOpti
     case emRSFTBandwidth:
     case emRSFTPageviews:
         if (node.mfn_e_GetSortType() == emRSTDescending) return true;
-        fn_v_LogStatKindRuleError(__LINE__);
+        fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return false;
-    default: fn_v_LogStatKindRuleError(__LINE__); return false;
+    default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); return false;
     }
 }

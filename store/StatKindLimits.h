@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <span>
 
+#include "app/EventLogManager.h"
 #include "base/FixedStringMap.h"
 #include "base/KHashMap.h"
 #include "base/KVector.h"
@@ -77,9 +78,8 @@ enum EStatDataType : int32_t {
 // Number of kind values, reserved ones included (0 to 39).
 constexpr int kStatDataTypeCount = 40;
 
-// Writes the debug-mode error line of the keep rules (nothing outside debug
-// mode).
-void fn_v_LogStatKindRuleError(int iLine);
+// Unit name in the debug-mode error lines of the keep rules.
+inline constexpr const char* kStatKindUnit = "StatKindLimits";
 
 class CDayStatDataLimitSizeProcessor {
 public:
@@ -163,7 +163,7 @@ void fn_v_SetWebBaseDataMapSaveFlagsByDataType(const CDayStatDataLimitSizeProces
                                                kfixed_stringmap<T, ARG>& map, EStatDataType eType) {
     const std::span<const EReportID> ids = CDayStatDataLimitSizeProcessor::mfn_x_GetReportIDsByDataType(eType);
     if (ids.empty()) {
-        fn_v_LogStatKindRuleError(__LINE__);
+        fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
     for (const EReportID eID : ids) {

@@ -8,6 +8,10 @@
 #include "base/KFile.h"
 #include "store/StatDataManager.h"
 
+namespace {
+constexpr const char* kUnit = "StatDataManager";
+}  // namespace
+
 bool CStatDataManager::mfn_b_SaveUniqueIPData() {
     const std::string sPath = WritePath(FolderFile("ip.dat"));
     CKFile file;
@@ -32,8 +36,7 @@ bool CStatDataManager::mfn_b_LoadUniqueIPData() {
     CKArchive ar(&file, CKArchive::load);
     ar >> g_dwReadProfileUniqueIPDatFileVer >> m_iUniqueIPDayIdx;
     if (m_iUniqueIPDayIdx != m_iStoredUniqueIPDayIdx) {
-        if (g_bDebugMode)
-            LOGDEBUG("%s(%d) : ERROR! message: %s", "StatDataManager", __LINE__, "wrong unique ip day idx");
+        KVSA_DEBUG_ERROR_MSG("wrong unique ip day idx");
         m_iStoredUniqueIPDayIdx = m_iUniqueIPDayIdx;
     }
     // Each address is at least its 4-byte length word.

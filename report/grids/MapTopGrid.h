@@ -1,6 +1,7 @@
 // The top grid over a keyed statistics table: a row-number column, the
 // report's own columns, the n entries with the largest value of the node's
-// sort field (0 hits, 2 bandwidth, 3 page views, anything else visits), then
+// sort field (0 hits, 2 bandwidth, 3 page views, anything else visits; the
+// status-code reports always hits, see ErrorRanking.h), then
 // a "Subtotal" row over the shown entries and a "Total" row over the period.
 //
 // The frame is shared by every keyed top table; what differs per report (its
@@ -24,6 +25,7 @@
 #include "report/GridGenerator.h"
 #include "report/LanguageManager.h"
 #include "report/ReportOption.h"
+#include "report/grids/ErrorRanking.h"
 #include "report/grids/TopRanking.h"
 
 class CKFile;
@@ -85,7 +87,8 @@ bool fn_b_GenerateMapItemTopGridReport(CReportOption& rpt, CKFile& file, kfixed_
     const int nWanted = std::min(std::max(rpt.mfn_i_GetItemCount(), 0), cols.mfn_i_GetRowLimit());
     kvector<typename kfixed_stringmap<T, ARG>::CAssoc*> vecIdx;
     if (nWanted > 0)
-        kvsa_detail::RankTopGridNodes(map, vecIdx, static_cast<size_t>(nWanted), rpt.mfn_e_GetSortFieldType());
+        kvsa_detail::RankTopGridNodes(map, vecIdx, static_cast<size_t>(nWanted),
+                                      fn_e_GetRankingSortField(rpt.mfn_e_GetReportID(), rpt.mfn_e_GetSortFieldType()));
     const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(nWanted), vecIdx.size()));
     if (n < 1) {
         kvsa_detail::fn_v_LogZeroItems(__LINE__);

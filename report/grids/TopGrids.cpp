@@ -6,6 +6,7 @@
 #include "config/ProjectData.h"
 #include "report/ReportGenerator.h"
 #include "report/ReportPresence.h"
+#include "report/grids/ErrorTopGrids.h"
 #include "report/grids/GridRows.h"
 #include "report/grids/KeyedTopGrids.h"
 #include "store/StatDataManager.h"
@@ -34,6 +35,9 @@ constexpr SReportDispatchRow kRows[] = {
     {emRIDTopIPPortGrid, fn_b_GenerateKeyedTopGridReport, 0, fn_b_HasIPPorts},
     {emRIDTopComputersGrid, fn_b_GenerateKeyedTopGridReport, 0, fn_b_HasComputers},
     {emRIDTopHostGrid, fn_b_GenerateKeyedTopGridReport, 0, fn_b_HasHosts},
+    {emRIDTopErrorsGrid, fn_b_GenerateErrorTopGridReport, 0, fn_b_HasErrorStatus},
+    {emRIDTopStatusCodes219, fn_b_GenerateErrorTopGridReport, 0, fn_b_HasStatusCodes},
+    {emRIDWindowsErrorsGrid126, fn_b_GenerateErrorTopGridReport, 0, fn_b_HasWindowsErrors},
 };
 
 }  // namespace

@@ -106,6 +106,7 @@ bool CReportGenerator::mfn_b_GenerateReportByDayIdx(int iDayIdx, CProgressCallba
     m_pReportData->mfn_v_RefreshTrackedFileArray();
     m_bHaveSpiderData = false;
     m_bHaveStolenObjectData = false;
+    m_SetCache.mfn_v_Clear();
 
     CReportOption& root = mfn_x_GetProfile().m_ReportOption;
     root.mfn_v_InfectExportFlag();

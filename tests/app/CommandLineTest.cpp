@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -132,4 +138,68 @@ TEST(BatchParameters, Values) {
     EXPECT_EQ(b.m_sProject, "Main Site");
     EXPECT_EQ(b.m_sProfile, "p");
     EXPECT_FALSE(b.m_bHelp);
+}
+
+TEST(CommandLine, UnknownNamesAreKeptOnceEachAndBareWordsStaySilent) {
+    Parsed p({"--bogus=1", "stray", "-gz", "--bogus", "-", "--logfile100=x", "-f", "a.log"});
+    EXPECT_TRUE(p.opt.getFlag('g'));
+    EXPECT_EQ(p.Value("logfile"), "a.log");
+    EXPECT_EQ(p.opt.takeUnknownOptions(), (std::vector<std::string>{"--bogus", "-z", "--logfile100"}));
+    EXPECT_TRUE(p.opt.takeUnknownOptions().empty()) << "the list is emptied";
+    p.opt.processFileText("nosuch:1\nlogfile:b.log\nnoflag\n# nocomment\n");
+    EXPECT_EQ(p.opt.takeUnknownOptions(), (std::vector<std::string>{"nosuch", "noflag"}));
+}
+
+TEST(CommandLine, EchoedValuesAreCut) {
+    EXPECT_EQ(fn_s_EchoValue("20110230"), "20110230");
+    const std::string sLong(100000, '9');
+    EXPECT_EQ(fn_s_EchoValue(sLong), std::string(kMaxEchoLen, '9') + "...");
+    // A cut never splits a UTF-8 character.
+    const std::string sUtf8 = std::string(kMaxEchoLen - 1, 'a') + "\xC3\xA9tail";
+    EXPECT_EQ(fn_s_EchoValue(sUtf8), std::string(kMaxEchoLen - 1, 'a') + "...");
+}
+
+TEST(CommandFile, ByteOrderMarkIsSkipped) {
+    Parsed p({});
+    p.opt.processFileText("\xEF\xBB\xBFproject:site\nprofile:web\n");
+    EXPECT_EQ(p.Value("project"), "site");
+    EXPECT_EQ(p.Value("profile"), "web");
+    EXPECT_TRUE(p.opt.takeUnknownOptions().empty());
+}
+
+// A folder, a device and a socket are refused; a FIFO is read to its end.
+TEST(CommandFile, OnlyFilesAndPipesAreRead) {
+    kvsatest::TempDir dir;
+    AnyOption opt;
+    fn_b_InitAnyOption(opt);
+    EXPECT_FALSE(opt.processFile(dir.path().c_str()));
+    EXPECT_FALSE(opt.processFile("/dev/null"));
+
+    const std::string sSock = dir.file("s");
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(sSock.size(), sizeof addr.sun_path);
+    memcpy(addr.sun_path, sSock.c_str(), sSock.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_FALSE(opt.processFile(sSock.c_str()));
+    close(fd);
+
+    const std::string sFifo = dir.file("p");
+    ASSERT_EQ(mkfifo(sFifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        // Two writes with a pause: the reader must not stop at the first.
+        FILE* f = fopen(sFifo.c_str(), "w");
+        if (!f) return;
+        fputs("project:pipe\n", f);
+        fflush(f);
+        usleep(50000);
+        fputs("profile:tail\n", f);
+        fclose(f);
+    });
+    EXPECT_TRUE(opt.processFile(sFifo.c_str()));
+    writer.join();
+    EXPECT_STREQ(opt.getValue('p'), "pipe");
+    EXPECT_STREQ(opt.getValue('s'), "tail");
 }

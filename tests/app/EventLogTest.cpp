@@ -209,6 +209,7 @@ bool FailingStep(bool b) {
     KVSA_STEP(b);
     return true;
 }
+bool FailWithMessage() { return KVSA_DEBUG_FAIL_MSG("no way"); }
 }  // namespace
 
 // Every error-line helper in both modes: the debug-only ones write nothing
@@ -223,30 +224,27 @@ TEST_F(RunLog, ErrorLineHelpersHaveOneShapeEach) {
         fn_v_DebugErrorMessage("U", 3, "m");
         fn_v_DebugNotice("U", 4, "m");
         fn_v_LogError("U", 5, "m");
+        fn_v_LogErrorMessage("U", 6, "m");
+        fn_v_LogWarning("U", 7, "m");
+        fn_v_DebugLine("free %d", 8);
     }
     EXPECT_EQ(Contents(),
-              "ERROR! m\n"
-              "U(1) : ERROR! \nU(2) : ERROR! m\nU(3) : ERROR! message: m\nU(4) : message: m\nU(5) : ERROR! m\n");
+              "ERROR! m\nERROR! m\nWARNING! m\n"
+              "U(1) : ERROR! \nU(2) : ERROR! m\nU(3) : ERROR! message: m\nU(4) : message: m\nU(5) : ERROR! m\n"
+              "U(6) : ERROR! message: m\nU(7) : WARNING! m\nfree 8\n");
 }
 
 TEST_F(RunLog, LogAndThrowAndStepMacros) {
     ASSERT_TRUE(log.mfn_b_OpenLogFile());
     g_bQuiteMode = true;
     g_bDebugMode = true;
-    EXPECT_THROW(
-        {
-            try {
-                ThrowingStep();
-            } catch (const CKException& e) {
-                EXPECT_STREQ(e.what(), "failed in writing x");
-                throw;
-            }
-        },
-        CKException);
+    EXPECT_EQ(kvsatest::ThrownText([] { ThrowingStep(); }), "failed in writing x");
     EXPECT_TRUE(FailingStep(true));
     EXPECT_FALSE(FailingStep(false));
+    EXPECT_FALSE(FailWithMessage());
     std::string s = Contents();
     EXPECT_NE(s.find("TestUnit("), std::string::npos);
     EXPECT_NE(s.find(") : ERROR! failed in writing x\n"), std::string::npos);
     EXPECT_NE(s.find(") : ERROR! \n"), std::string::npos);
+    EXPECT_NE(s.find(") : ERROR! message: no way\n"), std::string::npos);
 }

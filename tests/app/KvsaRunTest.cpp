@@ -107,6 +107,17 @@ TEST_F(KvsaRun, BadInputEndsWithItsErrorLine) {
         {"-f /var/log/a.log --timerange=custom --startdate=20110230 --enddate=20110301",
          "20110230 is not valid date value"},
         {"-f /var/log/a.log --timerange=custom", "Missed startdate parameter."},
+        {"-f /var/log/a.log --timerange=custom --startdate=20110302 --enddate=20110301",
+         "ERROR! startdate 20110302 is after enddate 20110301"},
+        {"--logfile=", "Please specify log file name behind --logfile or -f option"},
+        {"-f /var/log/a.log --logfile2=", "ERROR! log file name of log source 2 is empty"},
+        {"--cmdfile=/tmp -f /var/log/a.log", "Failed in loading command file /tmp"},
+        // Address errors are shown without -g too.
+        {"-f ftp://bob@logs.example.com/access.log", "ERROR! failed in parsing parameters"},
+        {"-f ftp://logs.example.com", "ERROR! failed in parsing parameters"},
+        {"-f ftp://logs.example.com:0/a.log", "ERROR! failed in parsing parameters"},
+        {"-f ftp://logs.example.com:65536/a.log", "ERROR! failed in parsing parameters"},
+        {"-f http://logs.example.com:-80/a.log", "ERROR! failed in parsing parameters"},
     };
     for (const auto& c : cases) {
         RunResult r = Run(c.args);
@@ -228,4 +239,50 @@ TEST_F(KvsaRun, DamagedLocationDatabaseIsLeftOut) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ERROR! location database not used"), std::string::npos) << r.out;
     EXPECT_EQ(StoredHits(Path("db")), 50);
+}
+
+TEST_F(KvsaRun, BadValuesAreEchoedCut) {
+    const std::string sDate(100000, '7');
+    RunResult r = Run("-f /var/log/a.log --timerange=custom --startdate=" + sDate + " --enddate=20110301");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(sDate.substr(0, 64) + "... is not valid date value"), std::string::npos) << r.out.size();
+    EXPECT_LT(r.out.size(), 2000u);
+}
+
+TEST_F(KvsaRun, UnknownOptionsGetOneWarningEach) {
+    RunResult r = Run("--bogus -z stray --bogus=2 -f /var/log/a.log");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("WARNING! unknown option --bogus is ignored\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("WARNING! unknown option -z is ignored\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("--bogus", r.out.find("--bogus") + 1), std::string::npos) << "named once";
+    EXPECT_EQ(r.out.find("stray"), std::string::npos) << "arguments without a dash stay silent";
+
+    // Quiet mode keeps them off the console, not out of the run log.
+    RunResult q = Run("-q --bogus -f /var/log/a.log");
+    EXPECT_EQ(q.out.find("WARNING!"), std::string::npos) << q.out;
+    EXPECT_NE(kvsatest::ReadFile(Path("kvsa.log")).find("WARNING! unknown option --bogus is ignored"),
+              std::string::npos);
+}
+
+// A byte-order mark does not hide the first line; unknown names in the file
+// are named; a pipe is read to its end.
+TEST_F(KvsaRun, CommandFileForms) {
+    kvsatest::WriteFile(Path("bom.cmd"), "\xEF\xBB\xBFlogfile:/var/log/a.log\nnosuch:1\n");
+    RunResult r = Run("--cmdfile='" + Path("bom.cmd") + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("WARNING! unknown option nosuch in the command file is ignored"), std::string::npos)
+        << r.out;
+
+    RunResult piped = Run("--cmdfile=/dev/stdin", "printf 'logfile:/var/log/a.log\\n' |");
+    EXPECT_EQ(piped.status, 0) << piped.out;
+}
+
+TEST_F(KvsaRun, MissingTemplateFolderIsNamedAndTheRunGoesOn) {
+    ASSERT_FALSE(fs::exists(Path("Template")));
+    const std::string sLine = "ERROR! failed in listing the report template folder " + Path("Template/");
+    RunResult r = Run("-f /var/log/a.log");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(sLine), std::string::npos) << r.out;
+    RunResult debug = Run("-g -f /var/log/a.log");
+    EXPECT_NE(debug.out.find("failed in listing the report template folder"), std::string::npos) << debug.out;
 }

@@ -23,6 +23,10 @@ TEST(LogSourceAddress, Forms) {
         {"ftp://bob@host/a.log", false, 0, "", "", "", "", 0},  // account without ':'
         {"ftp://host", false, 0, "", "", "", "", 0},            // no path
         {"ftp://host:0/a.log", false, 0, "", "", "", "", 0},    // port 0
+        {"ftp://host:65535/a.log", true, emSLTFTP, "host", "", "", "/a.log", 65535},
+        {"ftp://host:65536/a.log", false, 0, "", "", "", "", 0},
+        {"http://host:-80/a.log", false, 0, "", "", "", "", 0},
+        {"http://host:99999999999999999999/a.log", false, 0, "", "", "", "", 0},
     };
     for (const auto& c : cases) {
         CServerLogCfgData src;

@@ -39,6 +39,8 @@ void Loaded(const std::string& bytes, Fn fn) {
 
 std::string Word(int n) { return std::string(reinterpret_cast<const char*>(&n), 4); }
 
+using kvsatest::ThrownText;
+
 }  // namespace
 
 TEST(ArchiveBytes, StringForms) {
@@ -136,7 +138,7 @@ TEST(ArchiveBytes, ScalarsRoundTrip) {
         EXPECT_EQ(t.GetTime(), 1234567890L);
         EXPECT_EQ(s, "k");
         char rest;
-        EXPECT_EQ(kvsatest::KExceptionText([&] { ar >> rest; }), "end of file");
+        EXPECT_EQ(ThrownText([&] { ar >> rest; }), "end of file");
     });
 }
 
@@ -147,7 +149,7 @@ TEST(ArchiveErrors, ShortReadThrowsEndOfFile) {
             short first = 0;
             int second = 0;
             std::string what;
-            std::string console = kvsatest::CaptureStdout([&] { what = kvsatest::KExceptionText([&] { ar >> first >> second; }); });
+            std::string console = kvsatest::CaptureStdout([&] { what = ThrownText([&] { ar >> first >> second; }); });
             EXPECT_EQ(what, "end of file");
             EXPECT_EQ(first, 5) << "values read before stay read";
             if (debug) {
@@ -165,7 +167,7 @@ TEST(ArchiveErrors, ShortStringThrowsEndOfFile) {
     for (const std::string& bytes : {Word(10) + "abc", std::string("\x04\0", 2)}) {
         Loaded(bytes, [](CKArchive& ar) {
             std::string s;
-            EXPECT_EQ(kvsatest::CaptureStdout([&] { EXPECT_EQ(kvsatest::KExceptionText([&] { ar >> s; }), "end of file"); }),
+            EXPECT_EQ(kvsatest::CaptureStdout([&] { EXPECT_EQ(ThrownText([&] { ar >> s; }), "end of file"); }),
                       "ERROR! end of file\n");
         });
     }
@@ -177,12 +179,12 @@ TEST(ArchiveErrors, DamagedLengthWordThrowsBeforeReading) {
         std::string want = "invalid string length " + std::to_string(n) + " in ";
         Loaded(bytes, [&](CKArchive& ar) {
             std::string s = "kept";
-            kvsatest::CaptureStdout([&] { EXPECT_EQ(kvsatest::KExceptionText([&] { ar >> s; }).rfind(want, 0), 0u) << n; });
+            kvsatest::CaptureStdout([&] { EXPECT_EQ(ThrownText([&] { ar >> s; }).rfind(want, 0), 0u) << n; });
             EXPECT_EQ(s, "kept");
         });
         Loaded(bytes, [&](CKArchive& ar) {
             char buf[9];
-            kvsatest::CaptureStdout([&] { EXPECT_EQ(kvsatest::KExceptionText([&] { ar.ReadString(buf, 8); }).rfind(want, 0), 0u) << n; });
+            kvsatest::CaptureStdout([&] { EXPECT_EQ(ThrownText([&] { ar.ReadString(buf, 8); }).rfind(want, 0), 0u) << n; });
         });
     }
 }
@@ -202,7 +204,7 @@ TEST(ArchiveErrors, WriteToFullDeviceThrows) {
         setvbuf(f, nullptr, _IONBF, 0);
         CKArchive ar(&f, CKArchive::store);
         std::string what;
-        std::string console = kvsatest::CaptureStdout([&] { what = kvsatest::KExceptionText([&] { c.put(ar); }); });
+        std::string console = kvsatest::CaptureStdout([&] { what = ThrownText([&] { c.put(ar); }); });
         EXPECT_EQ(what, "failed in writing /dev/full") << c.name;
         EXPECT_EQ(console, "ERROR! failed in writing /dev/full\n") << c.name;
     }
@@ -283,7 +285,7 @@ TEST(ArchiveApi, CountsAreCheckedBeforeUse) {
         Loaded(c.bytes, [&](CKArchive& ar) {
             int n = -2;
             std::string what;
-            kvsatest::CaptureStdout([&] { what = kvsatest::KExceptionText([&] { n = ar.mfn_i_ReadCount(c.minBytes); }); });
+            kvsatest::CaptureStdout([&] { what = ThrownText([&] { n = ar.mfn_i_ReadCount(c.minBytes); }); });
             if (c.ok) {
                 EXPECT_EQ(what, "<no exception>") << Hex(c.bytes.substr(0, 4));
                 EXPECT_NE(n, -2);

@@ -15,7 +15,7 @@
 #include "tests/testutil/TestUtil.h"
 
 using kvsatest::Hex;
-using kvsatest::KExceptionText;
+using kvsatest::ThrownText;
 
 namespace {
 
@@ -158,7 +158,7 @@ TEST(KFileTyped, StringReadFailures) {
             std::string s = "kept";
             std::string what;
             std::string console = kvsatest::CaptureStdout([&] {
-                what = KExceptionText([&] { EXPECT_EQ(f.mfn_i_Read(s), c.result) << Hex(c.bytes.substr(0, 4)); });
+                what = ThrownText([&] { EXPECT_EQ(f.mfn_i_Read(s), c.result) << Hex(c.bytes.substr(0, 4)); });
             });
             EXPECT_EQ(s, "kept");
             if (c.throws) {
@@ -181,7 +181,7 @@ TEST(KFileTyped, WriteToFullDevice) {
                                                           [&] { return f.mfn_i_Write(std::string("abc")); }}) {
             int result = -1;
             std::string what;
-            std::string console = kvsatest::CaptureStdout([&] { what = KExceptionText([&] { result = put(); }); });
+            std::string console = kvsatest::CaptureStdout([&] { what = ThrownText([&] { result = put(); }); });
             if (logErr) {
                 EXPECT_EQ(what, "failed in writing /dev/full");
                 EXPECT_EQ(console, "ERROR! failed in writing /dev/full\n");
@@ -342,7 +342,7 @@ TEST(KFileSafeWrite, FailedCommitThrowsAndLeavesTheOldFile) {
             // error shows only when the commit flushes.
             CKArchive ar(&f, CKArchive::store);
             for (int i = 0; i < 500; ++i) ar << i;
-            what = KExceptionText([&] { committed = f.mfn_b_CommitSafeWrite(); });
+            what = ThrownText([&] { committed = f.mfn_b_CommitSafeWrite(); });
         });
         EXPECT_FALSE(f.mfn_b_IsValid());
         EXPECT_EQ(kvsatest::ReadFile(path), "old contents");
@@ -365,7 +365,7 @@ TEST(KFileSafeWrite, RenameFailureLeavesTheTarget) {
     CKFile f;
     ASSERT_TRUE(f.mfn_b_OpenSafeWrite(path));
     f.Write("x", 1);
-    kvsatest::CaptureStdout([&] { EXPECT_EQ(KExceptionText([&] { f.mfn_b_CommitSafeWrite(); }), "failed in writing " + path); });
+    kvsatest::CaptureStdout([&] { EXPECT_EQ(ThrownText([&] { f.mfn_b_CommitSafeWrite(); }), "failed in writing " + path); });
     EXPECT_EQ(kvsatest::ReadFile(path + "/keep"), "k");
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"data"});
 }

@@ -206,10 +206,5 @@ TEST(MapArchiveErrors, BadInputThrows) {
 }
 
 TEST(MapArchiveErrors, CountMessage) {
-    try {
-        LoadArchiveBytes(Le32(-5), [](CKArchive& ar) { kvector<int> v; ar >> v; });
-        FAIL() << "no exception";
-    } catch (const CKException& e) {
-        EXPECT_STREQ(e.what(), "invalid item count");
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { LoadArchiveBytes(Le32(-5), [](CKArchive& ar) { kvector<int> v; ar >> v; }); }), "invalid item count");
 }

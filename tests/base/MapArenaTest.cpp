@@ -7,6 +7,7 @@
 #include "base/FixedStrMapAllocator.h"
 #include "base/KException.h"
 #include "base/KPlex.h"
+#include "tests/testutil/TestUtil.h"
 
 namespace {
 
@@ -147,12 +148,7 @@ TEST(NodeBlocks, CreateLinksAndFreesTheChain) {
 TEST(NodeBlocks, ZeroCountOrSizeThrows) {
     CKPlex* pHead = nullptr;
     for (auto [nCount, nSize] : {std::pair{0u, 8u}, std::pair{8u, 0u}}) {
-        try {
-            CKPlex::Create(pHead, nCount, nSize);
-            ADD_FAILURE() << "no exception";
-        } catch (const CKException& e) {
-            EXPECT_STREQ(e.what(), "invalid parameter");
-        }
+        EXPECT_EQ(kvsatest::ThrownText([&] { CKPlex::Create(pHead, nCount, nSize); }), "invalid parameter");
         EXPECT_EQ(pHead, nullptr);
     }
 }

@@ -200,12 +200,7 @@ TEST(StoredForm, AddressForms) {
         EXPECT_EQ(a.mfn_s_GetStr(), c.str) << c.body;
     }
     CIPAddr a;
-    try {
-        LoadText(dir, "<option>\ntype=1\naddr=\"1 2\"\n</option>\n", [&](CConfigNode* n) { return a.mfn_b_Load(n); });
-        FAIL() << "no exception";
-    } catch (const CKException& e) {
-        EXPECT_STREQ(e.what(), "failed in reading ip address");
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { LoadText(dir, "<option>\ntype=1\naddr=\"1 2\"\n</option>\n", [&](CConfigNode* n) { return a.mfn_b_Load(n); }); }), "failed in reading ip address");
 }
 
 TEST(StoredForm, IntranetRoundTripAndVersionGate) {

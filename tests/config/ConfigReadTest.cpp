@@ -2,6 +2,7 @@
 // texts and line numbers, value forms and the size limit.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -146,12 +147,7 @@ TEST(ConfigRead, ParseErrorsCarryTextAndLine) {
         CConfigFileManager mgr;
         std::string want = "failed in parsing data file " + path + ", line:" + std::to_string(c.line) +
                            ". msg: " + c.msg;
-        try {
-            mgr.mfn_b_Read(path);
-            ADD_FAILURE() << "no exception";
-        } catch (const CKException& e) {
-            EXPECT_EQ(std::string(e.what()), want);
-        }
+        EXPECT_EQ(kvsatest::ThrownText([&] { mgr.mfn_b_Read(path); }), want);
     }
 }
 
@@ -210,12 +206,7 @@ TEST(ConfigRead, ScalarForms) {
     EXPECT_EQ(t.GetTime(), 1700000000);
     CKTimeSpan ts;
     EXPECT_THROW(r->mfn_b_GetValue("bad", ts), CKException);
-    try {
-        r->mfn_b_GetValue("empty", ll);
-        ADD_FAILURE() << "no exception";
-    } catch (const CKException& e) {
-        EXPECT_STREQ(e.what(), "failed in reading ->empty");
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { r->mfn_b_GetValue("empty", ll); }), "failed in reading ->empty");
     double d = 0;
     EXPECT_TRUE(r->mfn_b_GetValue("d", d));
     EXPECT_EQ(d, 2.5);
@@ -376,3 +367,35 @@ TEST(ConfigRead, UnreadablePathsFail) {
 }
 
 }  // namespace
+
+namespace {
+// n sections, each inside the one before, four bytes a line ("<a>\n").
+std::string Nested(size_t n) {
+    std::string s;
+    s.reserve(n * 4);
+    for (size_t i = 0; i < n; ++i) s += "<a>\n";
+    return s;
+}
+
+long MaxRssKiB() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+}  // namespace
+
+// Nesting is bounded well above any real file (DeepNestingAndLongChains
+// reads the deepest), so a file inside the size limit cannot take gigabytes
+// as nested nodes.
+TEST(ConfigRead, NestingDepthIsBounded) {
+    EXPECT_FALSE(Parsed(Nested(CConfigNode::kMaxNestingDepth + 1)).ok);
+    TempDir dir;
+    const std::string path = dir.file("deep.ml");
+    WriteFile(path, Nested(18 * 1024 * 1024 / 4));  // 18 MB took 1 GB without the bound
+    kvsatest::CapturedRunLog log;
+    const long before = MaxRssKiB();
+    CConfigFileManager mgr;
+    EXPECT_FALSE(mgr.mfn_b_Read(path));
+    EXPECT_LT(MaxRssKiB() - before, 512L * 1024) << "KiB";
+    EXPECT_NE(log.Text().find(". msg: sections are nested too deep"), std::string::npos) << log.Text();
+}

@@ -299,3 +299,16 @@ TEST(Profile, HasDataOnlyWithMainDatInAFolder) {
 }
 
 }  // namespace
+
+// A filter tree nests one section per condition; a chain of 500 goes through
+// the whole save and load.
+TEST(Profile, LongFilterChainRoundTrips) {
+    CProfileData src = Sample();
+    for (int i = 2; i < 500; ++i) CProfileData::mfn_v_AddAndFilterNode(src.m_pHitsFilter, FileCondition("*.x"));
+    CProfileData out;
+    ASSERT_TRUE(RoundTrip(src, out, "profile"));
+    int n = 0;
+    for (const CFilterNode* p = out.m_pHitsFilter; p; p = p->m_pAndNode) ++n;
+    EXPECT_EQ(n, 500);
+    EXPECT_FALSE(out.mfn_b_IsBigDiff(src));
+}

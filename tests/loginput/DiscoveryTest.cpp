@@ -86,12 +86,7 @@ TEST(Discovery, UnreadableFolderEndsTheListingWithItsLine) {
     CUnixProgressCallbackData progress;
     CHTTPLogFileManager manager;
     const std::string sPattern = "/nonexistent-kvsa-folder/sub/*.log";
-    try {
-        manager.mfn_b_Init(Settings({Source("s", {sPattern})}), progress);
-        FAIL() << "no exception";
-    } catch (const CKException& e) {
-        EXPECT_EQ(std::string(e.what()), "failed in opening file " + sPattern);
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { manager.mfn_b_Init(Settings({Source("s", {sPattern})}), progress); }), "failed in opening file " + sPattern);
     EXPECT_NE(log.Text().find("ERROR! failed in opening file " + sPattern), std::string::npos) << log.Text();
 
     // A listed path that vanished before it was added.

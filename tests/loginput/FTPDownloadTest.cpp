@@ -268,12 +268,7 @@ TEST_F(FTPDownloadTest, FailuresEndTheDownloadWithTheirTexts) {
         cfg.m_FTPServerInfo.m_strPassword = c.password;
         kvector<std::string> paths;
         const auto t0 = std::chrono::steady_clock::now();
-        try {
-            CFTPManager().mfn_i_Download(cfg, paths, progress);
-            ADD_FAILURE() << "no exception";
-        } catch (const CKException& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_EQ(kvsatest::ThrownText([&] { CFTPManager().mfn_i_Download(cfg, paths, progress); }), c.message);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
         EXPECT_TRUE(paths.empty());
         const std::string text = log.Text();

@@ -10,15 +10,15 @@ namespace {
 
 int Size(const std::string& s) { return static_cast<int>(s.size()); }
 
-CLogFieldLayout L(std::initializer_list<int> a) {
+CLogFieldLayout L(std::initializer_list<ELogFileFieldType> a) {
     CLogFieldLayout l;
-    for (int t : a) l.push_back(static_cast<ELogFileFieldType>(t));
+    for (ELogFileFieldType t : a) l.push_back(t);
     return l;
 }
 
-const CLogFieldLayout kCombined = L({0, 1, 2, 12, 18, 22, 16, 27, 28});
-const CLogFieldLayout kHostFirst = L({6, 0, 1, 2, 12, 18, 22, 16, 27, 28});
-const CLogFieldLayout kHostAfterBytes = L({0, 1, 2, 12, 18, 22, 16, 6, 27, 28});
+const CLogFieldLayout kCombined = L({emLFFTRemoteHost, emLFFTRemoteLogName, emLFFTRemoteUserName, emLFFTCLFTime, emLFFTFirstLineofRequest, emLFFTHTTPStatus, emLFFTSCBytes, emLFFTReferrer, emLFFTUserAgent});
+const CLogFieldLayout kHostFirst = L({emLFFTCSHostName, emLFFTRemoteHost, emLFFTRemoteLogName, emLFFTRemoteUserName, emLFFTCLFTime, emLFFTFirstLineofRequest, emLFFTHTTPStatus, emLFFTSCBytes, emLFFTReferrer, emLFFTUserAgent});
+const CLogFieldLayout kHostAfterBytes = L({emLFFTRemoteHost, emLFFTRemoteLogName, emLFFTRemoteUserName, emLFFTCLFTime, emLFFTFirstLineofRequest, emLFFTHTTPStatus, emLFFTSCBytes, emLFFTCSHostName, emLFFTReferrer, emLFFTUserAgent});
 
 const char kCommon[] = "127.0.0.1 - - [10/Oct/2000:13:55:36 -0700] \"GET /a.gif HTTP/1.0\" 200 2326\n";
 
@@ -56,15 +56,15 @@ TEST(FormatDetect, W3CFieldsLine) {
     CLogFieldLayout l;
     std::string head = "#Version: 1.0\r\n#Fields: date time c-ip cs-method cs-uri-stem sc-status\r\n";
     ASSERT_TRUE(fn_b_BuildFieldArrayFromIISLogFile(head.data(), Size(head), l));
-    EXPECT_EQ(l, L({14, 13, 0, 9, 21, 22}));
+    EXPECT_EQ(l, L({emLFFTDate, emLFFTTime, emLFFTRemoteHost, emLFFTMethod, emLFFTFileName, emLFFTHTTPStatus}));
 
     head = "#FIELDS:  Date  x-extra CS(User-Agent) sc-bytes\n";
     ASSERT_TRUE(fn_b_BuildFieldArrayFromIISLogFile(head.data(), Size(head), l));
-    EXPECT_EQ(l, L({14, -1, 28, 16}));
+    EXPECT_EQ(l, L({emLFFTDate, emLFFTUnknown, emLFFTUserAgent, emLFFTSCBytes}));
 
     head = "#Fields: date time";  // the last name is cut by the end of the data
     ASSERT_TRUE(fn_b_BuildFieldArrayFromIISLogFile(head.data(), Size(head), l));
-    EXPECT_EQ(l, L({14}));
+    EXPECT_EQ(l, L({emLFFTDate}));
 
     head = "#Fields:   \r\n";
     EXPECT_FALSE(fn_b_BuildFieldArrayFromIISLogFile(head.data(), Size(head), l));
@@ -121,11 +121,11 @@ TEST(FormatDetect, CustomFormatStrings) {
     fn_v_BuildFieldArrayFromCustomLogDefine("%h %l %u %t \"%r\" %>s %b \"%{Referer}i\" \"%{User-agent}i\"", l);
     EXPECT_EQ(l, kCombined);
     fn_v_BuildFieldArrayFromCustomLogDefine("%v %a %A %p %m %H %U %q %f %I %O %T %P %C %{SaneCookie}i %{X}i %z %>x %", l);
-    EXPECT_EQ(l, L({6, 0, 7, 8, 9, 10, 20, 19, 21, 17, 16, 26, 30, 29, 29, -1}));
+    EXPECT_EQ(l, L({emLFFTCSHostName, emLFFTRemoteHost, emLFFTServerIP, emLFFTServerPort, emLFFTMethod, emLFFTRequestProtocol, emLFFTRequestURL, emLFFTQueryString, emLFFTFileName, emLFFTCSBytes, emLFFTSCBytes, emLFFTTimeTaken, emLFFTProcessID, emLFFTCookie, emLFFTCookie, emLFFTUnknown}));
     fn_v_BuildFieldArrayFromCustomLogDefine("", l);
     EXPECT_TRUE(l.empty());
     fn_v_BuildFieldArrayFromCustomLogDefine("%h %{unclosed", l);
-    EXPECT_EQ(l, L({0}));
+    EXPECT_EQ(l, L({emLFFTRemoteHost}));
 }
 
 TEST(FormatDetect, DateOrders) {
@@ -147,12 +147,12 @@ TEST(FormatDetect, DateOrders) {
 
     // From sample lines under their layouts.
     std::string w3c = "#Fields: date time c-ip\r\n#Date: x\r\n2009-03-15 10:20:30 1.2.3.4\r\n";
-    ASSERT_TRUE(fn_b_CheckLogFileDateFormat(w3c.data(), Size(w3c), L({14, 13, 0}), e));
+    ASSERT_TRUE(fn_b_CheckLogFileDateFormat(w3c.data(), Size(w3c), L({emLFFTDate, emLFFTTime, emLFFTRemoteHost}), e));
     EXPECT_EQ(e, emLDFYMD);
     std::string ncsa = std::string(kCommon) + kCommon;
     ASSERT_TRUE(fn_b_CheckLogFileDateFormat(ncsa.data(), Size(ncsa), kCombined, e));
     EXPECT_EQ(e, emLDFDMY);
-    ASSERT_TRUE(fn_b_CheckLogFileDateFormat(ncsa.data(), Size(ncsa), L({0, 1}), e));
+    ASSERT_TRUE(fn_b_CheckLogFileDateFormat(ncsa.data(), Size(ncsa), L({emLFFTRemoteHost, emLFFTRemoteLogName}), e));
     EXPECT_EQ(e, emLDFUnknown);  // no date column
     // A one-line head samples its own line.
     EXPECT_TRUE(fn_b_CheckLogFileDateFormat(kCommon, Size(kCommon), kCombined, e));

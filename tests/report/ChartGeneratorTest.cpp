@@ -34,7 +34,7 @@ const char kCategoryAxis[] = "<axis_category font='Verdana' size='9' bold='false
 
 class Chart : public ::testing::Test {
 protected:
-    Chart() : rpt("Top Pages", "Top Pages", static_cast<EReportID>(62), true) {
+    Chart() : rpt("Top Pages", "Top Pages", emRIDDailyURLAccess, true) {
         chart.mfn_v_SetReportGenerator(&frame);
         chart.mfn_v_SetFont("Arial", 10);
         chart.mfn_v_Reset();

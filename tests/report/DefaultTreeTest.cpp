@@ -84,7 +84,7 @@ TEST(DefaultTree, NodesFollowTheIdentifierTables) {
     });
     EXPECT_EQ(ids.count(10001), 2u);
     EXPECT_EQ(ids.count(10059), 2u);
-    for (int id : {189, 206, 217, 218, 219, 10040, 10077}) EXPECT_EQ(ids.count(id), 0u) << id;
+    for (EReportID id : {emRIDDailyStayLengthPages, emRIDDailyBouncePages, emRIDTopStatusCodes217, emRIDDailyStatusCodes, emRIDTopStatusCodes219, emRIDFolderDailyClassCIP, emRIDFolderTopStatus}) EXPECT_EQ(ids.count(id), 0u) << id;
     EXPECT_EQ(ids.size(), 269u);
     EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), 267u);
 }
@@ -140,8 +140,8 @@ TEST(DefaultTree, DisplayNamesFollowTheLanguageAtBuildTime) {
     const CReportOption root = fn_x_DefaultTree();
     fn_v_SetReportTextQuery(nullptr);
     // Stored names are the language texts at build time ...
-    CReportOption expected("fr:Summary", "Summary", static_cast<EReportID>(10003), true);
-    expected.mfn_p_AddChildReport(CReportOption("fr:Summary", "Summary", static_cast<EReportID>(1), true));
+    CReportOption expected("fr:Summary", "Summary", emRIDFolderActivitySummary, true);
+    expected.mfn_p_AddChildReport(CReportOption("fr:Summary", "Summary", emRIDSummary, true));
     const CReportOption* group = root.mfn_p_GetChildReportOption(1)->mfn_p_GetChildReportOption(0);
     EXPECT_EQ(*group, expected);
     // ... while the shown name is looked up in the language current now.

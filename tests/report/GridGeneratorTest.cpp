@@ -10,7 +10,7 @@ namespace {
 
 class Grid : public ::testing::Test {
 protected:
-    Grid() : rpt("Top Pages", "Top Pages", static_cast<EReportID>(62), true) {
+    Grid() : rpt("Top Pages", "Top Pages", emRIDDailyURLAccess, true) {
         grid.mfn_v_SetReportGenerator(&frame);
         grid.mfn_v_SetColHeadClass("t");
         grid.mfn_v_SetOddRowClass("o");

@@ -66,7 +66,8 @@ TEST(MeasureChart, DailyHitsShowTheSplitOnlyWithSpiderOrStolenTraffic) {
     c = page.Chart(fn_x_GetDailyChartRows(), emRIDDailyHits);
     EXPECT_EQ(Names(c), (CLabels{"Total", "Normal", "Spider"}));
     EXPECT_TRUE(c.bLegend);
-    EXPECT_EQ(c.aSeries[1].second, (CValues{8, 5}));
+    // Normal leaves out the stolen image on Monday even without its series.
+    EXPECT_EQ(c.aSeries[1].second, (CValues{7, 5}));
     EXPECT_EQ(c.aSeries[2].second, (CValues{2, 1}));
 
     // Both parts at once; Normal never goes below 0.

@@ -62,7 +62,7 @@ protected:
     }
 
     FakeRun run;
-    CReportOption node{"Top Referring URL", "Top Referring URL", static_cast<EReportID>(100), true};
+    CReportOption node{"Top Referring URL", "Top Referring URL", emRIDTopReferringURLBar, true};
     int m_nOldDateFormat = 0;
 };
 
@@ -162,7 +162,7 @@ TEST_F(PageMacro, OutsideTextIsEscaped) {
     run.sTitle = "<script>alert(1)</script>";
     run.sDefaultFile = "x\" onload=\"evil.html";
     run.sCharset = "utf-8\"><script>";
-    CReportOption tracked("", "", static_cast<EReportID>(137), true);
+    CReportOption tracked("", "", emRIDFileGroup, true);
     tracked.mfn_v_SetTrackedFileName("/dl/<img src=x onerror=alert(1)>.zip");
 
     EXPECT_EQ(Expand("%projectname%|%profilename%"), "../../etc&lt;b&gt;|a/b &quot;x&quot; &amp; &#39;y&#39;");

@@ -23,8 +23,8 @@
 // the report tests read so far: day, hour and visit totals, files,
 // directories, extensions, agents (with the browser, platform and spider
 // tables the program's agent lists derive from them), visitors, users,
-// status errors, search phrases and keywords, domains, top-level domains and
-// providers. Visits follow the 30-minute rule per client. Domains and
+// status errors, stolen objects (with a site address), search phrases and
+// keywords, domains, top-level domains and providers. Visits follow the 30-minute rule per client. Domains and
 // providers come from kFixtureClients (as an intranet range list with those
 // domains and providers would give them; the location database holds
 // countries only). Derived tables and sums are made by the statistics

@@ -38,65 +38,65 @@ TEST(ReportIDNames, TableHoldsEveryPairAndOnlyThose) {
     EXPECT_EQ(g_nReportIDEngNameCount, 274);
 
     struct Case {
-        int id;
+        EReportID id;
         const char* name;
     } cases[] = {
-        {0, "General Statistics"},   {17, "PageViews By Month"}, {63, "Top URL Access"}, {64, "Top URL Access"},
-        {127, "404 (Page Not Found) Errors"}, {185, "Daily IP:Port"}, {219, "Top Status Codes"},
-        {10027, "Visitor & Demographics"}, {10061, "Top ISP"}, {10077, "Top Status"}, {-1, ""}, {220, ""},
-        {10000, ""}, {10078, ""},
+        {emRIDGeneralStatistics, "General Statistics"},   {emRIDPageViewsByMonth, "PageViews By Month"}, {emRIDTopURLAccessBar, "Top URL Access"}, {emRIDTopURLAccessGrid, "Top URL Access"},
+        {emRIDE404PageNotFoundErrors, "404 (Page Not Found) Errors"}, {emRIDDailyIPPort, "Daily IP:Port"}, {emRIDTopStatusCodes219, "Top Status Codes"},
+        {emRIDFolderVisitorAndDemographics, "Visitor & Demographics"}, {emRIDFolderTopISP, "Top ISP"}, {emRIDFolderTopStatus, "Top Status"}, {emRIDNone, ""}, {static_cast<EReportID>(220), ""},
+        {static_cast<EReportID>(10000), ""}, {static_cast<EReportID>(10078), ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(CReportOption::mfn_s_GetReportIDEngName(static_cast<EReportID>(c.id)), c.name);
+    for (const Case& c : cases) EXPECT_EQ(CReportOption::mfn_s_GetReportIDEngName(c.id), c.name);
 }
 
 TEST(ReportIDDefaults, PerIdentifierTable) {
     using V = CRptSortFieldArray;
     struct Case {
-        int id;
+        EReportID id;
         EReportType type;
         ERptSortFieldType sort;
         V accepted;
         bool exported;
     } cases[] = {
-        {0, emRTGrid, emRSFTNone, {}, true},
-        {2, emRTHorzBar, emRSFTNone, {}, true},
-        {8, emRTLine, emRSFTNone, {}, false},
-        {21, emRTColumn, emRSFTNone, {}, true},
-        {43, emRTGrid, emRSFTLastAccessTime, {}, false},
-        {45, emRTGrid, emRSFTHits, {}, false},
-        {51, emRTHorzBar, emRSFTStayLengthPerVisit, {}, true},
-        {53, emRTPie, emRSFTVisits, {emRSFTHits, emRSFTVisits, emRSFTBandwidth}, true},
-        {63, emRTHorzBar, emRSFTHits, {emRSFTHits, emRSFTVisits, emRSFTBandwidth}, true},
-        {64, emRTGrid, emRSFTHits, {emRSFTHits, emRSFTVisits, emRSFTBandwidth}, true},
-        {84, emRTGrid, emRSFTBounces, {emRSFTBounces, emRSFTBounceRate}, true},
-        {86, emRTHorzBar, emRSFTEntries, {emRSFTEntries}, true},
-        {90, emRTGrid, emRSFTExits, {emRSFTExits}, true},
-        {100, emRTHorzBar, emRSFTVisits, {emRSFTVisits, emRSFTPageviews, emRSFTBandwidth}, true},
-        {104, emRTHorzBar, emRSFTVisits, {emRSFTVisits, emRSFTPageviews, emRSFTBandwidth}, false},
-        {126, emRTGrid, emRSFTHits, {emRSFTHits}, true},
-        {133, emRTNone, emRSFTNone, {}, true},
-        {141, emRTGrid, emRSFTVisits, {emRSFTVisits}, true},
-        {143, emRTGrid, emRSFTAdvertClick, {emRSFTAdvertClick, emRSFTAdvertView}, true},
-        {149, emRTGrid, emRSFTVisits, {emRSFTVisits, emRSFTBandwidth}, true},
-        {160, emRTGrid, emRSFTNone, {}, true},
-        {174, emRTGrid, emRSFTTimeTaken, {emRSFTTimeTaken}, true},
-        {189, emRTLine, emRSFTStayLength, {emRSFTStayLength}, true},
-        {199, emRTGrid, emRSFTSpiderHits, {emRSFTSpiderHits}, true},
-        {202, emRTGrid, emRSFTSearchPhrases, {emRSFTSearchPhrases}, true},
-        {206, emRTLine, emRSFTBounces, {emRSFTBounces}, true},
-        {211, emRTNone, emRSFTNone, {}, true},
-        {216, emRTGrid, emRSFTVisits, {emRSFTHits, emRSFTVisits, emRSFTBandwidth}, true},
-        {217, emRTNone, emRSFTNone, {}, true},
-        {219, emRTNone, emRSFTNone, {}, true},
-        {-1, emRTNone, emRSFTNone, {}, true},
-        {10001, emRTNone, emRSFTNone, {}, true},
-        {10035, emRTNone, emRSFTNone, {}, false},
-        {10037, emRTNone, emRSFTNone, {}, false},
-        {10039, emRTNone, emRSFTNone, {}, false},
-        {10068, emRTNone, emRSFTNone, {}, true},
+        {emRIDGeneralStatistics, emRTGrid, emRSFTNone, {}, true},
+        {emRIDUnnamed2, emRTHorzBar, emRSFTNone, {}, true},
+        {emRIDDailyPageViews, emRTLine, emRSFTNone, {}, false},
+        {emRIDUnnamed21, emRTColumn, emRSFTNone, {}, true},
+        {emRIDMostRecentVisits, emRTGrid, emRSFTLastAccessTime, {}, false},
+        {emRIDVisitorsWhoHadTheMostHits, emRTGrid, emRSFTHits, {}, false},
+        {emRIDStayLengthOfVisitsBar, emRTHorzBar, emRSFTStayLengthPerVisit, {}, true},
+        {emRIDMostActiveCountriesPie, emRTPie, emRSFTVisits, {emRSFTHits, emRSFTVisits, emRSFTBandwidth}, true},
+        {emRIDTopURLAccessBar, emRTHorzBar, emRSFTHits, {emRSFTHits, emRSFTVisits, emRSFTBandwidth}, true},
+        {emRIDTopURLAccessGrid, emRTGrid, emRSFTHits, {emRSFTHits, emRSFTVisits, emRSFTBandwidth}, true},
+        {emRIDTopBouncePagesGrid, emRTGrid, emRSFTBounces, {emRSFTBounces, emRSFTBounceRate}, true},
+        {emRIDTopEntryPageAccessBar, emRTHorzBar, emRSFTEntries, {emRSFTEntries}, true},
+        {emRIDTopExitPageAccessGrid, emRTGrid, emRSFTExits, {emRSFTExits}, true},
+        {emRIDTopReferringURLBar, emRTHorzBar, emRSFTVisits, {emRSFTVisits, emRSFTPageviews, emRSFTBandwidth}, true},
+        {emRIDTopSearchEnginesBar, emRTHorzBar, emRSFTVisits, {emRSFTVisits, emRSFTPageviews, emRSFTBandwidth}, false},
+        {emRIDWindowsErrorsGrid126, emRTGrid, emRSFTHits, {emRSFTHits}, true},
+        {emRIDTrackedFiles, emRTNone, emRSFTNone, {}, true},
+        {emRIDReferrersOfFile, emRTGrid, emRSFTVisits, {emRSFTVisits}, true},
+        {emRIDAdvertisingViewsAndClicks, emRTGrid, emRSFTAdvertClick, {emRSFTAdvertClick, emRSFTAdvertView}, true},
+        {emRIDTopStolenObjectGrid, emRTGrid, emRSFTVisits, {emRSFTVisits, emRSFTBandwidth}, true},
+        {emRIDParameterAnalysis, emRTGrid, emRSFTNone, {}, true},
+        {emRIDTopTimeTakenURLsGrid, emRTGrid, emRSFTTimeTaken, {emRSFTTimeTaken}, true},
+        {emRIDDailyStayLengthPages, emRTLine, emRSFTStayLength, {emRSFTStayLength}, true},
+        {emRIDTopSpiderIP, emRTGrid, emRSFTSpiderHits, {emRSFTSpiderHits}, true},
+        {emRIDTopSearchedFilesAndPhrase, emRTGrid, emRSFTSearchPhrases, {emRSFTSearchPhrases}, true},
+        {emRIDDailyBouncePages, emRTLine, emRSFTBounces, {emRSFTBounces}, true},
+        {emRIDUnnamed211, emRTNone, emRSFTNone, {}, true},
+        {emRIDTopFlashFileAccessGrid, emRTGrid, emRSFTVisits, {emRSFTHits, emRSFTVisits, emRSFTBandwidth}, true},
+        {emRIDTopStatusCodes217, emRTNone, emRSFTNone, {}, true},
+        {emRIDTopStatusCodes219, emRTNone, emRSFTNone, {}, true},
+        {emRIDNone, emRTNone, emRSFTNone, {}, true},
+        {emRIDFolderGeneralStatistics, emRTNone, emRSFTNone, {}, true},
+        {emRIDFolderByChinaProvinces, emRTNone, emRSFTNone, {}, false},
+        {emRIDFolderTopClassAIP, emRTNone, emRSFTNone, {}, false},
+        {emRIDFolderTopClassCIP, emRTNone, emRSFTNone, {}, false},
+        {emRIDFolderVisits, emRTNone, emRSFTNone, {}, true},
     };
     for (const Case& c : cases) {
-        const EReportID e = static_cast<EReportID>(c.id);
+        const EReportID e = c.id;
         EXPECT_EQ(fn_e_GetDefReportTypeByID(e), c.type) << c.id;
         EXPECT_EQ(fn_e_GetDefSortFieldTypeByID(e), c.sort) << c.id;
         EXPECT_EQ(fn_e_GetDefSortTypeByID(e), emRSTDescending) << c.id;
@@ -120,12 +120,12 @@ TEST(ReportIDDefaults, AcceptedListsHoldTheDefaultSortField) {
 
 TEST_F(ItemCountSettings, CountFollowsDefaultTypeAndSetting) {
     // Built-in counts by default type: grid 50, pie 12, line and column 6, bar 20.
-    EXPECT_EQ(fn_i_GetDefItemCountByID(static_cast<EReportID>(64)), 50);
-    EXPECT_EQ(fn_i_GetDefItemCountByID(static_cast<EReportID>(53)), 12);
-    EXPECT_EQ(fn_i_GetDefItemCountByID(static_cast<EReportID>(62)), 6);
-    EXPECT_EQ(fn_i_GetDefItemCountByID(static_cast<EReportID>(13)), 6);
-    EXPECT_EQ(fn_i_GetDefItemCountByID(static_cast<EReportID>(63)), 20);
-    for (int id : {-1, 133, 217, 219, 10001, 10068}) EXPECT_EQ(fn_i_GetDefItemCountByID(static_cast<EReportID>(id)), 0) << id;
+    EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDTopURLAccessGrid), 50);
+    EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDMostActiveCountriesPie), 12);
+    EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDDailyURLAccess), 6);
+    EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDVisitsByMonth), 6);
+    EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDTopURLAccessBar), 20);
+    for (EReportID id : {emRIDNone, emRIDTrackedFiles, emRIDTopStatusCodes217, emRIDTopStatusCodes219, emRIDFolderGeneralStatistics, emRIDFolderVisits}) EXPECT_EQ(fn_i_GetDefItemCountByID(id), 0) << id;
 
     // The setting is read at each call; below 1 the built-in value stands.
     struct Case {
@@ -134,13 +134,13 @@ TEST_F(ItemCountSettings, CountFollowsDefaultTypeAndSetting) {
     for (const Case& c : cases) {
         gs_settings.nTable = c.table;
         gs_settings.nLineChart = c.line;
-        EXPECT_EQ(fn_i_GetDefItemCountByID(static_cast<EReportID>(64)), c.expectGrid) << c.table;
-        EXPECT_EQ(fn_i_GetDefItemCountByID(static_cast<EReportID>(13)), c.expectColumn) << c.line;
+        EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDTopURLAccessGrid), c.expectGrid) << c.table;
+        EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDVisitsByMonth), c.expectColumn) << c.line;
     }
     gs_settings.nHorzBarChart = 7;
     gs_settings.nPieChart = 3;
-    EXPECT_EQ(fn_i_GetDefItemCountByID(static_cast<EReportID>(63)), 7);
-    EXPECT_EQ(fn_i_GetDefItemCountByID(static_cast<EReportID>(53)), 3);
+    EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDTopURLAccessBar), 7);
+    EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDMostActiveCountriesPie), 3);
 }
 
 TEST(ReportIDDefaults, SortFieldNames) {

@@ -6,9 +6,9 @@
 
 namespace {
 
-CReportOption Leaf(int id, bool bExport = true) {
-    const std::string s = CReportOption::mfn_s_GetReportIDEngName(static_cast<EReportID>(id));
-    return CReportOption(s, s, static_cast<EReportID>(id), bExport);
+CReportOption Leaf(EReportID id, bool bExport = true) {
+    const std::string s = CReportOption::mfn_s_GetReportIDEngName(id);
+    return CReportOption(s, s, id, bExport);
 }
 
 std::string fn_s_Bracketed(const char*, const std::string& s) { return "[" + s + "]"; }
@@ -34,7 +34,7 @@ TEST(ReportOptionNode, EmptyAndNamedConstruction) {
     EXPECT_TRUE(e.mfn_b_IsNeedExport());
     EXPECT_EQ(e.mfn_x_GetChartSize(), CKSize(0, 0));
 
-    const CReportOption n("Name", "Top Referring URL", static_cast<EReportID>(100), false);
+    const CReportOption n("Name", "Top Referring URL", emRIDTopReferringURLBar, false);
     EXPECT_EQ(n.mfn_e_GetReportType(), emRTHorzBar);
     EXPECT_EQ(n.mfn_i_GetItemCount(), 20);
     EXPECT_EQ(n.mfn_e_GetSortFieldType(), emRSFTVisits);
@@ -47,8 +47,8 @@ TEST(ReportOptionNode, EmptyAndNamedConstruction) {
 
 TEST(ReportOptionNode, ChildrenByIndexAndDeepCopies) {
     CReportOption root;
-    for (int id : {62, 63, 64}) root.mfn_p_AddChildReport(Leaf(id));
-    CReportOption* p4 = root.mfn_p_AddChildReport(Leaf(10009));
+    for (EReportID id : {emRIDDailyURLAccess, emRIDTopURLAccessBar, emRIDTopURLAccessGrid}) root.mfn_p_AddChildReport(Leaf(id));
+    CReportOption* p4 = root.mfn_p_AddChildReport(Leaf(emRIDFolderURLs));
     EXPECT_EQ(p4, root.mfn_p_GetChildReportOption(3));
     EXPECT_EQ(root.mfn_p_GetChildReportOption(4), nullptr);
     EXPECT_EQ(root.mfn_p_GetChildReportOption(-1), nullptr);
@@ -57,11 +57,11 @@ TEST(ReportOptionNode, ChildrenByIndexAndDeepCopies) {
     EXPECT_FALSE(root.mfn_b_SetChildReport(-1, got));
     ASSERT_TRUE(root.mfn_b_GetChildReportOption(1, got));
     EXPECT_EQ(got.mfn_e_GetReportID(), 63);
-    ASSERT_TRUE(root.mfn_b_SetChildReport(0, Leaf(65)));
+    ASSERT_TRUE(root.mfn_b_SetChildReport(0, Leaf(emRIDTopPageAccessBar)));
     EXPECT_EQ(root.mfn_p_GetChildReportOption(0)->mfn_e_GetReportID(), 65);
 
     // A copy owns its own subtree; assigning a node its own child works.
-    p4->mfn_p_AddChildReport(Leaf(66));
+    p4->mfn_p_AddChildReport(Leaf(emRIDTopPageAccessGrid));
     CReportOption copy(root);
     EXPECT_EQ(copy, root);
     copy.mfn_p_GetChildReportOption(3)->mfn_p_GetChildReportOption(0)->mfn_v_SetItemCount(3);
@@ -78,10 +78,10 @@ TEST(ReportOptionNode, ChildrenByIndexAndDeepCopies) {
 
 TEST(ReportOptionNames, TrackedFileAndDisplayNames) {
     fn_v_SetReportTextQuery(&fn_s_Bracketed);
-    CReportOption r141 = Leaf(141);
-    CReportOption r137 = Leaf(137);
-    CReportOption r138 = Leaf(138);
-    CReportOption r64 = Leaf(64);
+    CReportOption r141 = Leaf(emRIDReferrersOfFile);
+    CReportOption r137 = Leaf(emRIDFileGroup);
+    CReportOption r138 = Leaf(emRIDFileGeneralStatistics);
+    CReportOption r64 = Leaf(emRIDTopURLAccessGrid);
     r141.mfn_v_SetTrackedFileName("download.zip");
     r137.mfn_v_SetTrackedFileName("download.zip");
     r138.mfn_v_SetTrackedFileName("download.zip");
@@ -95,7 +95,7 @@ TEST(ReportOptionNames, TrackedFileAndDisplayNames) {
     EXPECT_EQ(r64.mfn_s_GetName(), "[Top URL Access]");
 
     // The display name comes from the identifier's table name, not the node's.
-    CReportOption isp("ISP", "ISP", static_cast<EReportID>(10061), true);
+    CReportOption isp("ISP", "ISP", emRIDFolderTopISP, true);
     EXPECT_EQ(isp.mfn_s_GetName(), "[Top ISP]");
     EXPECT_EQ(isp.mfn_s_GetEngName(), "ISP");
     EXPECT_EQ(CReportOption().mfn_s_GetName(), "[]");
@@ -103,12 +103,12 @@ TEST(ReportOptionNames, TrackedFileAndDisplayNames) {
     EXPECT_EQ(isp.mfn_s_GetName(), "Top ISP");
 
     // Without an English name the name stands in.
-    CReportOption byName("Shown", "", static_cast<EReportID>(64), true);
+    CReportOption byName("Shown", "", emRIDTopURLAccessGrid, true);
     EXPECT_EQ(byName.mfn_s_GetEngName(), "Shown");
 }
 
 TEST(ReportOptionNames, FileStemsAreSafeAndDistinct) {
-    CReportOption n = Leaf(64);
+    CReportOption n = Leaf(emRIDTopURLAccessGrid);
     EXPECT_EQ(n.mfn_s_GetReportLinkUpName(), "Top_URL_Access");
     EXPECT_EQ(n.mfn_s_GetReportChartFileName(), "Top_URL_Access.xml");
     n.mfn_v_SetReportFileNameFromName("html");
@@ -128,13 +128,13 @@ TEST(ReportOptionNames, FileStemsAreSafeAndDistinct) {
         stems.insert(s);
         ++nNodes;
     };
-    for (const char* s : names) add(CReportOption(s, s, static_cast<EReportID>(64), true));
-    add(CReportOption(long1, long1, static_cast<EReportID>(64), true));
-    add(CReportOption(long2, long2, static_cast<EReportID>(64), true));
-    for (int id : {2, 3, 128, -1}) add(CReportOption("", "", static_cast<EReportID>(id), true));
+    for (const char* s : names) add(CReportOption(s, s, emRIDTopURLAccessGrid, true));
+    add(CReportOption(long1, long1, emRIDTopURLAccessGrid, true));
+    add(CReportOption(long2, long2, emRIDTopURLAccessGrid, true));
+    for (EReportID id : {emRIDUnnamed2, emRIDUnnamed3, emRIDUnnamed128, emRIDNone}) add(CReportOption("", "", id, true));
     // Per-tracked-file copies of one report for files that differ only in punctuation.
     for (const char* f : {"/dl/a.zip", "/dl_a.zip", "/dl/a_zip"}) {
-        CReportOption r = Leaf(139);
+        CReportOption r = Leaf(emRIDFileDailyActivityLine);
         r.mfn_v_SetTrackedFileName(f);
         add(r);
     }
@@ -142,10 +142,10 @@ TEST(ReportOptionNames, FileStemsAreSafeAndDistinct) {
 }
 
 TEST(ReportOptionTree, ExportFlagsAndCounts) {
-    CReportOption group("G", "G", static_cast<EReportID>(10009), true);
-    group.mfn_p_AddChildReport(Leaf(62));
-    group.mfn_p_AddChildReport(Leaf(63, false));
-    group.mfn_p_AddChildReport(Leaf(64));
+    CReportOption group("G", "G", emRIDFolderURLs, true);
+    group.mfn_p_AddChildReport(Leaf(emRIDDailyURLAccess));
+    group.mfn_p_AddChildReport(Leaf(emRIDTopURLAccessBar, false));
+    group.mfn_p_AddChildReport(Leaf(emRIDTopURLAccessGrid));
     EXPECT_EQ(group.mfn_i_GetLeafReportCount(), 3);
     EXPECT_EQ(group.mfn_i_GetNeedExportChildReportsCount(), 2);
     EXPECT_EQ(group.mfn_i_GetDeepth(), 2);
@@ -184,8 +184,8 @@ TEST(ReportOptionTree, ExportFlagsAndCounts) {
 TEST(ReportOptionTree, PageFilesByBreakMode) {
     // root > category > group > report, plus a tracked-files category of groups.
     CReportOption root;
-    root.mfn_p_AddChildReport(Leaf(10008))->mfn_p_AddChildReport(Leaf(10009))->mfn_p_AddChildReport(Leaf(63));
-    root.mfn_p_AddChildReport(Leaf(133))->mfn_p_AddChildReport(Leaf(10060))->mfn_p_AddChildReport(Leaf(134));
+    root.mfn_p_AddChildReport(Leaf(emRIDFolderResourcesAccessed))->mfn_p_AddChildReport(Leaf(emRIDFolderURLs))->mfn_p_AddChildReport(Leaf(emRIDTopURLAccessBar));
+    root.mfn_p_AddChildReport(Leaf(emRIDTrackedFiles))->mfn_p_AddChildReport(Leaf(emRIDFolderTrackedFilesSummary))->mfn_p_AddChildReport(Leaf(emRIDTopTrackedFilesAccessBar));
     CReportOption* cat = root.mfn_p_GetChildReportOption(0);
     CReportOption* grp = cat->mfn_p_GetChildReportOption(0);
     CReportOption* rpt = grp->mfn_p_GetChildReportOption(0);
@@ -206,26 +206,26 @@ TEST(ReportOptionTree, PageFilesByBreakMode) {
         EXPECT_EQ(rpt->mfn_b_IsNeedNewFile(c.mode), c.rpt) << c.mode;
         EXPECT_EQ(tracked->mfn_b_IsNeedNewFile(c.mode), c.tracked) << c.mode;
     }
-    EXPECT_FALSE(Leaf(133).mfn_b_IsNeedNewFile(emPBMPerGroup));  // a leaf never gets a page
+    EXPECT_FALSE(Leaf(emRIDTrackedFiles).mfn_b_IsNeedNewFile(emPBMPerGroup));  // a leaf never gets a page
 }
 
 TEST(ReportOptionTree, IdentifierMapsAndCountChanges) {
     CReportOption root;
-    CReportOption* cat = root.mfn_p_AddChildReport(Leaf(10001));
-    CReportOption* grp = cat->mfn_p_AddChildReport(Leaf(10001));
-    grp->mfn_p_AddChildReport(Leaf(0));
-    grp->mfn_p_AddChildReport(Leaf(63));
-    grp->mfn_p_AddChildReport(Leaf(64));
+    CReportOption* cat = root.mfn_p_AddChildReport(Leaf(emRIDFolderGeneralStatistics));
+    CReportOption* grp = cat->mfn_p_AddChildReport(Leaf(emRIDFolderGeneralStatistics));
+    grp->mfn_p_AddChildReport(Leaf(emRIDGeneralStatistics));
+    grp->mfn_p_AddChildReport(Leaf(emRIDTopURLAccessBar));
+    grp->mfn_p_AddChildReport(Leaf(emRIDTopURLAccessGrid));
     CReportID2RptPtrMap ptrs;
     root.mfn_v_BuildID2RptPtrMap(ptrs);
     EXPECT_EQ(ptrs.size(), 5u);
-    EXPECT_EQ(ptrs[static_cast<EReportID>(10001)], grp);  // the later node of a pre-order walk
+    EXPECT_EQ(ptrs[emRIDFolderGeneralStatistics], grp);  // the later node of a pre-order walk
 
     root.mfn_v_ApplyOptionElementChange2Report(emRTGrid, 80, 50);
     root.mfn_v_ApplyOptionElementChange2Report(emRTHorzBar, 30, 99);  // old count does not match
     CReportID2ItemCountMap counts;
     root.mfn_v_BuildID2ItemCountMap(counts);
-    EXPECT_EQ(counts[static_cast<EReportID>(0)], 80u);
-    EXPECT_EQ(counts[static_cast<EReportID>(64)], 80u);
-    EXPECT_EQ(counts[static_cast<EReportID>(63)], 20u);
+    EXPECT_EQ(counts[emRIDGeneralStatistics], 80u);
+    EXPECT_EQ(counts[emRIDTopURLAccessGrid], 80u);
+    EXPECT_EQ(counts[emRIDTopURLAccessBar], 20u);
 }

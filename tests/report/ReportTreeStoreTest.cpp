@@ -119,7 +119,7 @@ TEST_F(ReportTreeStore, EachSaveTypeRoundTrips) {
 
 TEST_F(ReportTreeStore, SummaryTypesIgnoreTheStoredShape) {
     CReportOption small;
-    small.mfn_p_AddChildReport(CReportOption("x", "x", static_cast<EReportID>(64), true));
+    small.mfn_p_AddChildReport(CReportOption("x", "x", emRIDTopURLAccessGrid, true));
     const std::string report = fn_s_SaveCustom(small);  // a "report" section with one node
     CReportOption all = fn_x_DefaultTree();
     all.mfn_v_ExportAll();
@@ -202,7 +202,7 @@ TEST_F(ReportTreeStore, ItemCountsAreHeldInRange) {
     gs_settings.nTable = 0;  // "itemcountintable" 0: the built-in 50 stands
     fn_v_SetReportItemCountSettingsSource(&fn_x_TestSettings);
     CReportOption root;
-    CReportOption r("r", "Top URL Access", static_cast<EReportID>(64), true);
+    CReportOption r("r", "Top URL Access", emRIDTopURLAccessGrid, true);
     r.mfn_v_SetReportType(emRTPie);
     r.mfn_v_SetSortFieldType(emRSFTExits);
     r.mfn_v_SetAcceptedSortFieldArray(CRptSortFieldArray{});

@@ -20,6 +20,12 @@ CTableCells fn_x_ParseTable(const std::string& sHtml) {
     return rows;
 }
 
+std::string fn_s_JoinCells(const std::vector<std::string>& cells) {
+    std::string s;
+    for (size_t i = 0; i < cells.size(); ++i) s += (i ? "|" : "") + cells[i];
+    return s;
+}
+
 CBuilderPage::CBuilderPage(EReportFixtureLog e, bool bSiteURL) : setup(bSiteURL) {
     fn_v_FillPeriod(period, setup, e);
     store.m_pProject = &setup.project;

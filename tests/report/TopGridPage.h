@@ -25,6 +25,8 @@ namespace reportfixture {
 // cell's text without the writer's "&nbsp;" padding.
 using CTableCells = std::vector<std::vector<std::string>>;
 CTableCells fn_x_ParseTable(const std::string& sHtml);
+// The cells of one row joined with "|".
+std::string fn_s_JoinCells(const std::vector<std::string>& cells);
 
 class CBuilderPage {
 public:

@@ -5,6 +5,7 @@
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
 #include "tests/stats/StatTestUtil.h"
+#include "tests/testutil/DayFixture.h"
 
 using namespace statstest;
 using kvsatest::ReadFile;
@@ -13,16 +14,8 @@ using kvsatest::TempDir;
 using kvsatest::WriteFile;
 
 namespace {
-struct Fixture {
-    CProjectData project;
-    CProfileData profile;
-    TempDir dir;
+struct Fixture : kvsatest::DayFixture {
     std::string path = dir.file("20240305.dat");
-
-    void Init(CExDayStatData& d) {
-        d.mfn_v_Reset();
-        d.mfn_v_Init(project, profile);
-    }
 };
 
 template <class M, class K>
@@ -270,13 +263,11 @@ TEST(DayFile, TruncatedOrDamagedFilesThrowAndFreeWhatWasRead) {
     EXPECT_EQ(LiveArenaItems(), nLive);
 
     // A missing file throws its own message.
-    try {
+    EXPECT_EQ(kvsatest::ThrownText([&] {
         CExDayStatData d;
         fn_v_LoadDayFile(f.dir.file("missing.dat"), d);
-        FAIL();
-    } catch (const CKException& e) {
-        EXPECT_EQ(std::string(e.what()), "failed in opening " + f.dir.file("missing.dat"));
-    }
+    }),
+              "failed in opening " + f.dir.file("missing.dat"));
 }
 
 TEST(DayFile, FailedSaveLeavesTheOldFile) {
@@ -289,11 +280,6 @@ TEST(DayFile, FailedSaveLeavesTheOldFile) {
     f.Init(day);
     Fill(day);
     WriteFile(path, "old day");
-    try {
-        fn_v_SaveDayFile(path, day);
-        FAIL();
-    } catch (const CKException& e) {
-        EXPECT_EQ(std::string(e.what()), "failed in creating " + path);
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { fn_v_SaveDayFile(path, day); }), "failed in creating " + path);
     EXPECT_EQ(ReadFile(path), "old day");
 }

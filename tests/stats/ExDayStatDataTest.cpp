@@ -3,16 +3,15 @@
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/ExDayStatData.h"
+#include "tests/testutil/DayFixture.h"
 #include "tests/testutil/TestUtil.h"
 
 namespace {
-struct Days {
-    CProjectData project;
-    CProfileData profile;
+struct Days : kvsatest::DayFixture {
     CExDayStatData a, b;
     Days() {
-        a.mfn_v_Init(project, profile);
-        b.mfn_v_Init(project, profile);
+        Init(a);
+        Init(b);
     }
 };
 }  // namespace

@@ -169,12 +169,7 @@ TEST(LiveVisitor, FailedSaveThrowsAndLeavesTheOldFile) {
     WriteFile(path, "old");
     l.Visit("v", {"/a"}, LocalTime(5, 23, 50), LocalTime(5, 23, 55));
     l.day.mfn_v_ProcessClientHostData(CKTime(LocalTime(5, 23, 59)), false);
-    try {
-        l.day.mfn_b_SaveLiveVisitorData(path);
-        FAIL();
-    } catch (const CKException& e) {
-        EXPECT_EQ(std::string(e.what()), "failed in creating " + path);
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { l.day.mfn_b_SaveLiveVisitorData(path); }), "failed in creating " + path);
     EXPECT_EQ(ReadFile(path), "old");
 }
 

@@ -5,6 +5,7 @@
 #include "config/ProjectData.h"
 #include "stats/WebReportData.h"
 #include "tests/stats/StatTestUtil.h"
+#include "tests/testutil/DayFixture.h"
 
 using namespace statstest;
 using kvsatest::ReadFile;
@@ -13,25 +14,13 @@ using kvsatest::TempDir;
 using kvsatest::WriteFile;
 
 namespace {
-struct Fixture {
-    CProjectData project;
-    CProfileData profile;
-    TempDir dir;
+struct Fixture : kvsatest::DayFixture {
     std::string path = dir.file("tmp.dat");
 
-    void Init(CWebReportData& s) {
-        s.mfn_v_Reset();
-        s.mfn_v_Init(project, profile);
-    }
     // A day of y-m-d with hits h: file "/a", OS "Linux" and "Hidden", a file
     // type and a country.
     CExDayStatData Day(int y, int m, int d, int64_t h) {
-        CExDayStatData day;
-        day.mfn_v_Init(project, profile);
-        day.m_bHasData = true;
-        day.m_tmFirst = CKTime(y, m, d, 8, 0, 0);
-        day.m_tmLast = CKTime(y, m, d, 20, 0, 0);
-        day.m_TotalData.m_i64Hits = h;
+        CExDayStatData day = DayFixture::Day(CKTime(y, m, d, 8, 0, 0), CKTime(y, m, d, 20, 0, 0), h);
         day.m_TotalData.m_i64Visits = 1;
         CWebFileStatData& f = day.m_mapFile["/a"];
         f.m_i64Hits = h;
@@ -172,12 +161,7 @@ TEST(ReportDataFile, FailedSaveLeavesTheOldFile) {
     f.Init(s);
     f.Fill(s);
     WriteFile(path, "old period");
-    try {
-        fn_v_SaveReportDataFile(path, s);
-        FAIL();
-    } catch (const CKException& e) {
-        EXPECT_EQ(std::string(e.what()), "failed in creating " + path);
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { fn_v_SaveReportDataFile(path, s); }), "failed in creating " + path);
     EXPECT_EQ(ReadFile(path), "old period");
     EXPECT_THROW(fn_v_LoadReportDataFile(f.dir.file("missing.dat"), s), CKException);
 }

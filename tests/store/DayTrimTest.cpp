@@ -12,6 +12,7 @@
 #include "stats/DayFile.h"
 #include "store/LogDataManager.h"
 #include "store/StatKindLimits.h"
+#include "tests/testutil/DayFixture.h"
 #include "tests/testutil/TestUtil.h"
 
 using kvsatest::ScopedValue;
@@ -63,20 +64,13 @@ std::set<std::string> Names(const std::string& prefix, int from, int to) {
     return out;
 }
 
-struct DayTrim : ::testing::Test {
-    CProjectData project;
-    CProfileData profile;
+struct DayTrim : ::testing::Test, kvsatest::DayFixture {
     CDayStatDataLimitSizeProcessor proc;
     CExDayStatData day;
-    TempDir dir;
     ScopedValue<bool> quiet{g_bQuiteMode, true};
     ScopedValue<int> factor{CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_iDataSaveFactor, 2};
 
     void SetUp() override { Init(day); }
-    void Init(CExDayStatData& d) {
-        d.mfn_v_Reset();
-        d.mfn_v_Init(project, profile);
-    }
     // Trims the day, writes it to a day file and reads it into out.
     void TrimSaveLoad(CExDayStatData& out) {
         EXPECT_EQ(proc.mfn_i_ProcessData(profile, day), 0);

@@ -191,13 +191,11 @@ TEST(InfoFileTest, CutOrDamagedFileThrows) {
     }
     // A cut in the middle reports the archive's end of file.
     WriteFile(b.MainDat(), good.substr(0, 22));
-    try {
+    EXPECT_EQ(kvsatest::ThrownText([&] {
         CStatDataManager s;
         s.mfn_v_Init(b.project, b.profile);
-        ADD_FAILURE() << "no throw";
-    } catch (const CKException& e) {
-        EXPECT_EQ(std::string(e.what()), "end of file");
-    }
+    }),
+              "end of file");
 
     // Huge or negative counts are refused before anything is sized from
     // them: the day-file count, and (in a file without day files) the
@@ -221,12 +219,7 @@ TEST(InfoFileTest, CutOrDamagedFileThrows) {
 TEST(InfoFileTest, SaveIntoMissingFolderThrowsCreatingText) {
     Bound b;
     b.store.m_strDataFolder = b.dir.file("gone");
-    try {
-        b.store.mfn_b_SaveInfoData();
-        ADD_FAILURE() << "no throw";
-    } catch (const CKException& e) {
-        EXPECT_EQ(std::string(e.what()), "failed in creating " + b.dir.file("gone") + "/main.dat");
-    }
+    EXPECT_EQ(kvsatest::ThrownText([&] { b.store.mfn_b_SaveInfoData(); }), "failed in creating " + b.dir.file("gone") + "/main.dat");
     EXPECT_FALSE(fn_b_IsDir(b.dir.file("gone")));
 }
 

@@ -14,6 +14,7 @@
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
 #include "store/StatDataManager.h"
+#include "tests/testutil/DayFixture.h"
 #include "tests/testutil/TestUtil.h"
 
 namespace {
@@ -24,10 +25,7 @@ using kvsatest::WriteFile;
 
 // A bound store with day files of March 2024: day d carries d hits and
 // one OS entry "os<d>" of d hits.
-struct Store {
-    TempDir dir;
-    CProjectData project;
-    CProfileData profile;
+struct Store : kvsatest::DayFixture {
     CStatDataManager store;
     CUnixProgressCallbackData progress;
 
@@ -37,12 +35,7 @@ struct Store {
     }
     std::string AddDay(int iDay) {
         const CKTime t(2024, 3, iDay, 12, 0, 0);
-        CExDayStatData day;
-        day.mfn_v_Init(project, profile);
-        day.m_bHasData = true;
-        day.m_tmFirst = t;
-        day.m_tmLast = t + 60;
-        day.m_TotalData.m_i64Hits = iDay;
+        CExDayStatData day = Day(t, t + 60, iDay);
         auto& os = day.m_mapOS[("os" + std::to_string(iDay)).c_str()];
         os.m_i64Hits = iDay;
         os.m_dwFlags |= kStatFlagSave;  // day files hold flagged entries only

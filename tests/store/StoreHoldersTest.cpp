@@ -14,7 +14,7 @@
 #include "tests/testutil/TestUtil.h"
 
 using kvsatest::CapturedRunLog;
-using kvsatest::KExceptionText;
+using kvsatest::ThrownText;
 using kvsatest::ScopedValue;
 
 TEST(DayDataInfo, ReleaseKeepsTheDayAndResetClearsIt) {
@@ -53,19 +53,19 @@ TEST(ProfileStatDataManager, InvalidDayThrowsAndChangesNothing) {
     CDayStatData* p = cache.mfn_p_GetDayData(20240131);
     for (const int iDay : {0, -1, 20240230, 20241301, 1949123, 99999999}) {
         CapturedRunLog log(false);
-        EXPECT_EQ(KExceptionText([&] { cache.mfn_p_GetDayData(iDay); }), "invalid day index") << iDay;
+        EXPECT_EQ(ThrownText([&] { cache.mfn_p_GetDayData(iDay); }), "invalid day index") << iDay;
         EXPECT_NE(log.Text().find("ERROR! invalid day index"), std::string::npos) << iDay;
     }
     EXPECT_EQ(cache.mfn_n_GetSlotCount(), 1u);
     EXPECT_EQ(cache.mfn_p_GetDayData(20240131), p);
     {
         CapturedRunLog log(true);
-        EXPECT_EQ(KExceptionText([&] { cache.mfn_p_GetDayData(0); }), "invalid day index");
+        EXPECT_EQ(ThrownText([&] { cache.mfn_p_GetDayData(0); }), "invalid day index");
         EXPECT_NE(log.Text().find("ProfileStatDataManager("), std::string::npos);
     }
     // No day is open, so closing finds no slot of day 0.
     CapturedRunLog log(false);
-    EXPECT_EQ(KExceptionText([&] { cache.mfn_v_CloseCurDayData(); }), "invalid day index");
+    EXPECT_EQ(ThrownText([&] { cache.mfn_v_CloseCurDayData(); }), "invalid day index");
 }
 
 TEST(ProfileStatDataManager, ResetAndReleaseLeaveNoSlots) {

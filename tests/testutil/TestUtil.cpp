@@ -15,6 +15,7 @@
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
+#include "base/KException.h"
 #include "base/KArchive.h"
 #include "base/KException.h"
 #include "base/KFile.h"
@@ -90,7 +91,7 @@ std::string SharedTestDataDir() {
     return std::filesystem::is_directory(dir, ec) ? dir : std::string();
 }
 
-std::string KExceptionText(const std::function<void()>& fn) {
+std::string ThrownText(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const CKException& e) {

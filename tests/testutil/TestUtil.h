@@ -51,12 +51,12 @@ std::string Patched(std::string bytes, size_t pos, const std::string& with);
 // clone); tests over the whole sets skip then.
 std::string SharedTestDataDir();
 
+// The text of the CKException fn throws, "<no exception>" when it returns:
+// EXPECT_EQ(ThrownText([&] { ... }), "exact text").
+std::string ThrownText(const std::function<void()>& fn);
+
 // What fn writes to standard output (the console echo of the run log).
 std::string CaptureStdout(const std::function<void()>& fn);
-
-// The text of the CKException that fn throws, or "<no exception>" when it
-// returns normally; any other exception passes through.
-std::string KExceptionText(const std::function<void()>& fn);
 
 // Sets a process-wide variable (g_bDebugMode, g_bQuiteMode, ...) for one
 // scope and puts the old value back at its end, also when a test fails.

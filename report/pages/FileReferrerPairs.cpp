@@ -1,0 +1,121 @@
+#include "report/pages/FileReferrerPairs.h"
+
+#include <cstring>
+
+#include "report/ReportGenerator.h"
+#include "report/SortHelpers.h"
+
+namespace {
+
+int64_t Measure(const CWebBaseStatData& r, ERptSortFieldType eSort) {
+    switch (eSort) {
+        case emRSFTVisits: return r.m_i64Visits;
+        case emRSFTBandwidth: return r.m_i64Bandwidth;
+        default: return r.m_i64Hits;
+    }
+}
+
+// Larger measure first, then the keys of the payload nodes in byte order.
+struct CFailingFileOrder {
+    bool operator()(const CFailingFileItem& a, const CFailingFileItem& b) const {
+        if (a.m_pData->m_i64Hits != b.m_pData->m_i64Hits) return a.m_pData->m_i64Hits > b.m_pData->m_i64Hits;
+        if (int c = std::strcmp(a.m_Payload1->key.c_str(), b.m_Payload1->key.c_str())) return c < 0;
+        if (int c = std::strcmp(a.m_Payload2->key.c_str(), b.m_Payload2->key.c_str())) return c < 0;
+        return std::strcmp(a.m_Payload3->key.c_str(), b.m_Payload3->key.c_str()) < 0;
+    }
+};
+
+struct CFileReferrerOrder {
+    ERptSortFieldType eSort;
+    bool operator()(const CFileReferrerItem& a, const CFileReferrerItem& b) const {
+        const int64_t ma = Measure(*a.m_pData, eSort), mb = Measure(*b.m_pData, eSort);
+        if (ma != mb) return ma > mb;
+        if (int c = std::strcmp(a.m_Payload2->key.c_str(), b.m_Payload2->key.c_str())) return c < 0;
+        return std::strcmp(a.m_Payload1->key.c_str(), b.m_Payload1->key.c_str()) < 0;
+    }
+};
+
+// Calls f(file node, referrer node) for every referrer of every file of a
+// file table, in table order.
+template <class F>
+void ForEachFileReferrer(CFileReferrerMap& files, F f) {
+    for (CFileReferrerMap::CAssoc* pFile = files.mfn_p_GetFirstAssoc(); pFile; pFile = files.mfn_p_GetNextAssoc(pFile)) {
+        CBaseStatMap& refs = pFile->value.m_mapReferrer;
+        for (CBaseStatMap::CAssoc* pRef = refs.mfn_p_GetFirstAssoc(); pRef; pRef = refs.mfn_p_GetNextAssoc(pRef))
+            f(pFile, pRef);
+    }
+}
+
+void CollectTable(CErrorMap& map, bool bWindows, SFailingFileRows& out) {
+    for (CErrorMap::CAssoc* pCode = map.mfn_p_GetFirstAssoc(); pCode; pCode = map.mfn_p_GetNextAssoc(pCode)) {
+        const int iClass = bWindows ? emFCWindows : fn_i_GetHTTPFailureClass(pCode->key.c_str());
+        if (iClass < 0) continue;
+        kvector<CFailingFileItem>& rows = out.aRows[iClass];
+        ForEachFileReferrer(pCode->value.m_mapFile, [&](CFileReferrerMap::CAssoc* pFile, CBaseStatMap::CAssoc* pRef) {
+            CFailingFileItem item;
+            item.m_pData = &pRef->value;
+            item.m_Payload1 = pCode;
+            item.m_Payload2 = pFile;
+            item.m_Payload3 = pRef;
+            rows.push_back(item);
+        });
+    }
+}
+
+}  // namespace
+
+int fn_i_GetHTTPFailureClass(const char* pcszCode) {
+    if (!pcszCode || std::strlen(pcszCode) < 3) return -1;
+    if (std::strncmp(pcszCode, "404", 3) == 0) return emFCNotFound;
+    if (pcszCode[0] == '4') return emFCOtherClient;
+    if (pcszCode[0] == '5') return emFCServer;
+    return -1;
+}
+
+SFailingFileRows fn_x_CollectFailingFileRows(CWebReportData& data) {
+    SFailingFileRows out;
+    for (kvector<CFailingFileItem>& v : out.aRows) v.reserve(10000);
+    CollectTable(data.m_mapHTTPError, false, out);
+    CollectTable(data.m_mapWin32Error, true, out);
+    return out;
+}
+
+kvector<CFailingFileItem>& fn_x_GetFailingRequestRows(CReportGenerator& gen, EFailureClass e) {
+    CWebReportData* pData = gen.m_pReportData;
+    SFailingFileRows& rows =
+        gen.m_SetCache.mfn_x_Get<SFailingFileRows>(pData, [pData] { return fn_x_CollectFailingFileRows(*pData); });
+    return rows.aRows[e];
+}
+
+void fn_v_RankFailingFileRows(kvector<CFailingFileItem>& vec, size_t nTop) {
+    kvsa_detail::SortRankingPrefix(vec, nTop, CFailingFileOrder());
+}
+
+kvector<CFileReferrerItem> fn_x_CollectFileReferrerPairs(CFileReferrerMap& map) {
+    kvector<CFileReferrerItem> vec;
+    vec.reserve(100000);
+    ForEachFileReferrer(map, [&](CFileReferrerMap::CAssoc* pFile, CBaseStatMap::CAssoc* pRef) {
+        CFileReferrerItem item;
+        item.m_pData = &pRef->value;
+        item.m_Payload1 = pRef;
+        item.m_Payload2 = pFile;
+        vec.push_back(item);
+    });
+    return vec;
+}
+
+void fn_v_RankFileReferrerPairs(kvector<CFileReferrerItem>& vec, ERptSortFieldType eSort, size_t nTop) {
+    kvsa_detail::SortRankingPrefix(vec, nTop, CFileReferrerOrder{eSort});
+}
+
+void fn_v_GetFileReferrerSortedVector(CFileReferrerMap& map, kvector<CFileReferrerItem>& vec, ERptSortFieldType eSort,
+                                      size_t nTop) {
+    vec = fn_x_CollectFileReferrerPairs(map);
+    fn_v_RankFileReferrerPairs(vec, eSort, nTop);
+}
+
+kvector<CFileReferrerItem>& fn_x_GetStolenObjectPairs(CReportGenerator& gen) {
+    CWebReportData* pData = gen.m_pReportData;
+    return gen.m_SetCache.mfn_x_Get<kvector<CFileReferrerItem>>(
+        pData, [pData] { return fn_x_CollectFileReferrerPairs(pData->m_mapFileReferrer); });
+}

@@ -1,0 +1,110 @@
+#include "report/pages/VisitPathIndex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "report/ReportGenerator.h"
+#include "report/SortHelpers.h"
+#include "stats/VisitPathItem.h"
+#include "stats/WebReportData.h"
+
+CVisitPathIndex::CVisitPathIndex(const CWebVisitPathItem& root) {
+    using CChildAssoc = kfixed_stringmap<CWebVisitPathItem, CWebVisitPathItem&>::CAssoc;
+    // Pre-order by an explicit stack: a node is numbered when popped, its
+    // children pushed in descending name order so the smallest comes next.
+    struct SPending {
+        const CWebVisitPathItem* pNode;
+        const char* pcszPage;
+        uint32_t dwParent;
+    };
+    std::vector<SPending> stack{{&root, "", kNone}};
+    std::vector<const CChildAssoc*> children;
+    while (!stack.empty()) {
+        const SPending cur = stack.back();
+        stack.pop_back();
+        const uint32_t dwSelf = static_cast<uint32_t>(m_vecNode.size());
+        m_vecNode.push_back({cur.pNode, cur.pcszPage, cur.dwParent, 1, cur.pNode->m_dwHits});
+        children.clear();
+        const auto& map = cur.pNode->m_ChildMap;
+        for (const CChildAssoc* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) children.push_back(p);
+        std::sort(children.begin(), children.end(), [](const CChildAssoc* a, const CChildAssoc* b) {
+            return std::strcmp(a->key.c_str(), b->key.c_str()) > 0;
+        });
+        for (const CChildAssoc* p : children) stack.push_back({&p->value, p->key.c_str(), dwSelf});
+    }
+    // Children carry higher numbers than their parent: one backward pass
+    // adds each subtree into its parent (dwEnd holds the size meanwhile).
+    for (size_t i = m_vecNode.size(); i-- > 1;) {
+        SNode& parent = m_vecNode[m_vecNode[i].dwParent];
+        parent.dwEnd += m_vecNode[i].dwEnd;
+        parent.i64SubtreeHits += m_vecNode[i].i64SubtreeHits;
+    }
+    for (size_t i = 0; i < m_vecNode.size(); ++i) m_vecNode[i].dwEnd += static_cast<uint32_t>(i);
+}
+
+unsigned int CVisitPathIndex::mfn_dw_GetPathEnds(uint32_t i) const { return m_vecNode[i].pNode->m_dwHits; }
+
+void CVisitPathIndex::mfn_v_BuildPageTable() const {
+    m_vecNextOfPage.assign(m_vecNode.size(), kNone);
+    for (size_t i = m_vecNode.size(); i-- > 0;) {
+        auto [it, bNew] = m_mapFirstOfPage.try_emplace(m_vecNode[i].pcszPage, static_cast<uint32_t>(i));
+        if (!bNew) {
+            m_vecNextOfPage[i] = it->second;
+            it->second = static_cast<uint32_t>(i);
+        }
+    }
+    m_bPageTable = true;
+}
+
+void CVisitPathIndex::mfn_v_GetPageNodes(std::string_view sPage, std::vector<uint32_t>& vec) const {
+    vec.clear();
+    if (!m_bPageTable) mfn_v_BuildPageTable();
+    const auto it = m_mapFirstOfPage.find(sPage);
+    if (it == m_mapFirstOfPage.end()) return;
+    for (uint32_t i = it->second; i != kNone; i = m_vecNextOfPage[i]) vec.push_back(i);
+}
+
+void CVisitPathIndex::mfn_v_GetPathEnds(std::vector<uint32_t>& vec) const {
+    vec.clear();
+    for (size_t i = 0; i < m_vecNode.size(); ++i)
+        if (m_vecNode[i].pNode->m_dwHits > 0) vec.push_back(static_cast<uint32_t>(i));
+}
+
+void CVisitPathIndex::mfn_v_GetPathEndsThroughPage(std::string_view sPage, std::vector<uint32_t>& vec) const {
+    std::vector<uint32_t> vecPage;
+    mfn_v_GetPageNodes(sPage, vecPage);
+    vec.clear();
+    uint32_t dwCovered = 0;  // nodes below this number lie in a subtree already taken
+    for (uint32_t dwTop : vecPage) {
+        if (dwTop < dwCovered) continue;  // the page occurs higher on this path
+        dwCovered = m_vecNode[dwTop].dwEnd;
+        for (uint32_t i = dwTop; i < dwCovered; ++i)
+            if (m_vecNode[i].pNode->m_dwHits > 0) vec.push_back(i);
+    }
+}
+
+void CVisitPathIndex::mfn_v_RankPathEnds(std::vector<uint32_t>& vec, size_t nTop) const {
+    const auto cmp = [this](uint32_t a, uint32_t b) {
+        const unsigned int ha = m_vecNode[a].pNode->m_dwHits;
+        const unsigned int hb = m_vecNode[b].pNode->m_dwHits;
+        return ha != hb ? ha > hb : a < b;
+    };
+    kvsa_detail::SortRankingPrefix(vec, nTop, cmp);
+}
+
+const CVisitPathIndex& fn_x_GetVisitPathIndex(CReportGenerator& gen) {
+    static const CWebVisitPathItem gs_EmptyTree;
+    const CWebVisitPathItem& root = gen.m_pReportData ? gen.m_pReportData->m_PathTree : gs_EmptyTree;
+    SVisitPathSetKey key;
+    key.pPeriod = gen.m_pReportData;
+    key.pRoot = &root;
+    key.iDayIdx = gen.m_nCurDayIdx;
+    key.i64PathHits = gen.m_pReportData ? gen.m_pReportData->m_TotalData.m_i64PathHits : 0;
+    key.nRootChildren = root.m_ChildMap.GetCount();
+    if (!gen.m_pVisitPathIndex || !(gen.m_pVisitPathIndex->m_SetKey == key)) {
+        gen.m_pVisitPathIndex = std::make_shared<CVisitPathIndex>(root);
+        gen.m_pVisitPathIndex->m_SetKey = key;
+    }
+    return *gen.m_pVisitPathIndex;
+}
