@@ -1,6 +1,7 @@
 // The analysis run: preparation, the record loop with progress, cancel test
 // and memory guard, and the closing saves.
 #include <algorithm>
+#include <cstdlib>
 
 #include "analysis/FilterNode.h"
 #include "analysis/LogFileAnalyzer.h"
@@ -59,6 +60,9 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     if (profile.m_DatabaseOption.m_iMode == 1 && fn_b_IsFileExist(profile.m_strDataFolder.c_str()))
         fn_b_RemoveDir(profile.m_strDataFolder);
 
+    // One run per data folder: the lock is held until the engine (and its
+    // store, which the report run uses) goes away.
+    m_StatDataManager.mfn_v_LockFolder(profile.m_strDataFolder);
     CHTTPLogFileManager logManager;
     m_StatDataManager.mfn_v_Init(project, profile);
     if (!logManager.mfn_b_Init(project.m_LogFileCfgData, progress)) return -1;
@@ -88,11 +92,26 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     m_i64StatHits = 0;
     m_i64FailedRecords = 0;
     m_i64RecordsSinceFlush = 0;
+    ApplyTestMemoryGuard();
     logManager.mfn_v_SetPerformanceCounter(m_pPerformanceCounter);
 
     RunRecordLoop(logManager, progress);
     CloseRun(logManager, progress);
     return 0;
+}
+
+void CLogFileAnalyzer::ApplyTestMemoryGuard() {
+    // KVSA_TEST_MEMORY_GUARD="<records>:<bytes>", set by the tests only:
+    // the guard's record floor and the physical memory it measures against,
+    // so that a small log is flushed several times. Unset in normal runs.
+    const char* pcsz = std::getenv("KVSA_TEST_MEMORY_GUARD");
+    if (!pcsz) return;
+    char* pEnd = nullptr;
+    const long long nFloor = std::strtoll(pcsz, &pEnd, 10);
+    if (pEnd == pcsz || *pEnd != ':') return;
+    const unsigned long long nBytes = std::strtoull(pEnd + 1, nullptr, 10);
+    if (nFloor > 0) m_i64FlushRecordMinimum = nFloor;
+    g_SystemInfo.mfn_v_SetPhyMemSize(nBytes);
 }
 
 void CLogFileAnalyzer::ShowProgress(CLogFileManager& logManager, CProgressCallbackData& progress,

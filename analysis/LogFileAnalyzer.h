@@ -269,6 +269,8 @@ private:
     void ShowProgress(CLogFileManager& logManager, CProgressCallbackData& progress, const char* pcszText);
     // Writes the live day before the record of time tRecord is processed.
     void FlushForMemoryGuard(CLogFileManager& logManager, const CKTime& tRecord);
+    // Reads the tests' memory-guard settings from the environment.
+    void ApplyTestMemoryGuard();
     // Throws when a store write of this run failed.
     void CheckStoreWrites();
     void CloseRun(CLogFileManager& logManager, CProgressCallbackData& progress);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/EventLogManager.h"
+#include "base/FileStepHook.h"
 #include "base/Globals.h"
 #include "base/KException.h"
 
@@ -63,6 +64,7 @@ bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath, int iMode) {
     m_pFile = f;
     m_sName = sPath;
     m_sTmpName = tmpl;
+    fn_v_FileStepReached();
     return true;
 }
 
@@ -78,7 +80,10 @@ bool CKFile::mfn_b_CommitSafeWrite() {
     m_iCacheCount = 0;
     std::string tmp;
     tmp.swap(m_sTmpName);
-    if (ok) ok = rename(tmp.c_str(), m_sName.c_str()) == 0;
+    if (ok) {
+        fn_v_FileStepReached();
+        ok = rename(tmp.c_str(), m_sName.c_str()) == 0;
+    }
     if (ok) return true;
     unlink(tmp.c_str());
     if (m_bLogErr) mfn_v_ThrowWriteError(__LINE__);

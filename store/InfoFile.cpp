@@ -11,22 +11,15 @@
 #include "base/KFile.h"
 #include "store/StatDataManager.h"
 
-bool CStatDataManager::mfn_b_SaveInfoData() {
-    const std::string sPath = FolderFile("main.dat");
-    CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__);
-    CKArchive ar(&file, CKArchive::store);
-    ar << g_dwProfileInfoDatFileVer << m_tmFirstRecord << m_tmLastRecord << m_mapDayFile << m_vecLogFileReadState
-       << m_mapReportSetFolder << m_iUniqueIPDayIdx << m_iStoredUniqueIPDayIdx;
-    ar.Close();
-    if (!file.mfn_b_CommitSafeWrite()) fn_v_ThrowStatDataFileError("failed in writing", sPath, __LINE__);
-    return true;
-}
+// mfn_b_SaveInfoData is part of the save point (SavePoint.cpp).
 
 bool CStatDataManager::mfn_b_LoadInfoData() {
     mfn_v_Reset();
     const std::string sPath = FolderFile("main.dat");
-    if (!fn_b_IsFileExist(sPath.c_str())) return true;
+    if (!fn_b_IsFileExist(sPath.c_str())) {
+        LoadUnreportedDays();
+        return true;
+    }
     CKFile file;
     if (!file.mfn_b_Open(sPath, "rb")) fn_v_ThrowStatDataFileError("failed in opening", sPath, __LINE__);
     CKArchive ar(&file, CKArchive::load);
@@ -43,5 +36,6 @@ bool CStatDataManager::mfn_b_LoadInfoData() {
         m_iUniqueIPDayIdx = 0;
         m_iStoredUniqueIPDayIdx = 0;
     }
+    LoadUnreportedDays();
     return true;
 }

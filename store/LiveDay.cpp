@@ -53,13 +53,13 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
             m_WebReportData.mfn_v_ProcessClientHostData(t, !bCarry);
             if (bCarry) {
                 try {
-                    m_WebReportData.mfn_b_SaveLiveVisitorData(sLive);
+                    m_WebReportData.mfn_b_SaveLiveVisitorData(WritePath(sLive));
                 } catch (const CKException&) {
                     // Logged by the writer; the day fails below.
                     m_bWriteFailed = true;
                 }
             } else {
-                std::remove(sLive.c_str());
+                RemoveAtSavePoint(sLive);
             }
             if (!mfn_b_SaveCurDayData()) m_bWriteFailed = true;
         }
@@ -72,7 +72,7 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
 }
 
 void CStatDataManager::LoadCarriedVisits(const CKTime& t) {
-    const std::string sLive = FolderFile("live.dat");
+    const std::string sLive = ReadPath(FolderFile("live.dat"));
     if (!m_WebReportData.mfn_b_LoadLiveVisitorData(sLive))
         fn_v_LogError("StatDataManager", __LINE__, fn_s_Format("damaged %s: only its complete visitors were kept", sLive.c_str()));
     m_iCarriedFromDay = 0;
@@ -87,7 +87,7 @@ void CStatDataManager::LoadCarriedVisits(const CKTime& t) {
 bool CStatDataManager::mfn_b_LoadDayData(const CKTime& t, CExDayStatData& d) {
     d.mfn_v_Reset();
     if (m_pProject && m_pProfile) d.mfn_v_Init(*m_pProject, *m_pProfile);
-    const std::string sPath = mfn_s_GetFileName(t);
+    const std::string sPath = ReadPath(mfn_s_GetFileName(t));
     if (!fn_b_IsFileExist(sPath.c_str())) return false;
     try {
         fn_v_LoadDayFile(sPath, d);
@@ -143,7 +143,7 @@ void CStatDataManager::AmendCarriedExits() {
     // A day read back carries no save marks: the same trim as any day save
     // marks what the file keeps (everything it held, being trimmed before).
     if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, from);
-    fn_v_SaveDayFile(mfn_s_GetFileName(tFirst), from);
+    fn_v_SaveDayFile(WritePath(mfn_s_GetFileName(tFirst)), from);
 }
 
 bool CStatDataManager::mfn_b_SaveCurDayData() {
@@ -161,7 +161,7 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
             if (mfn_b_LoadDayData(m_tmDataStart, stored)) {
                 m_WebReportData += stored;
                 if (!UniqueVisitorStat()) SetUnionOfAddresses(nLiveUnique, stored.m_TotalData.m_i64UniqueVisitors);
-            } else if (fn_b_IsFileExist(sPath.c_str())) {
+            } else if (ReadPath(sPath) == sPath && fn_b_IsFileExist(sPath.c_str())) {
                 // Writing the live day alone would lose the stored content:
                 // keep the damaged file aside under another name.
                 const std::string sAside = sPath + ".bad";
@@ -180,7 +180,7 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
             m_tmFirstRecord = m_WebReportData.m_tmFirst;
             m_tmLastRecord = m_WebReportData.m_tmLast;
         }
-        fn_v_SaveDayFile(sPath, m_WebReportData);
+        fn_v_SaveDayFile(WritePath(sPath), m_WebReportData);
         m_mapDayFile[sPath] = m_tmDataStart.GetDayIdx();
         AmendCarriedExits();
         mfn_v_AddPageURLToPageTitlePicker(m_WebReportData);
@@ -202,7 +202,7 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll) 
     }
     m_WebReportData.mfn_v_ProcessClientHostData(t, bCloseAll);
     try {
-        m_WebReportData.mfn_b_SaveLiveVisitorData(FolderFile("live.dat"));
+        m_WebReportData.mfn_b_SaveLiveVisitorData(WritePath(FolderFile("live.dat")));
     } catch (const CKException&) {
         // Logged by the writer; the previous "live.dat" stays.
         m_bWriteFailed = true;

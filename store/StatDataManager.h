@@ -19,6 +19,7 @@
 // version words with the rest of the program.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "base/FixedStringMap.h"
@@ -54,7 +55,7 @@ enum EStatDataMode {
 class CStatDataManager {
 public:
     CStatDataManager() = default;
-    ~CStatDataManager() = default;
+    ~CStatDataManager();
     CStatDataManager(const CStatDataManager&) = delete;
     CStatDataManager& operator=(const CStatDataManager&) = delete;
 
@@ -78,12 +79,28 @@ public:
     // times as they were without a bound profile.
     void mfn_v_GetLimitTime(CKTime& tStart, CKTime& tEnd) const;
 
-    // Replaces "main.dat"; true, or throws "failed in creating <path>" /
-    // "failed in writing <path>".
+    // Ends a save point: "main.dat" and "unreported.dat" are written under
+    // pending names, then every file of the save point (the day files,
+    // "live.dat" and "ip.dat" written since the last one) becomes visible
+    // together through the journal (SavePoint.cpp). True, or throws
+    // "failed in creating <path>" / "failed in writing <path>"; the folder
+    // then still holds the previous save point.
     bool mfn_b_SaveInfoData();
+    // The report sets of every touched day are written: forgets the touched
+    // days and saves, so the next run does not rebuild them. Throws what
+    // mfn_b_SaveInfoData throws.
+    bool mfn_b_SetTouchedDaysReported();
+    // Takes the advisory lock of the data folder for as long as the store
+    // lives (or until mfn_v_UnlockFolder), creating the folder when needed.
+    // Throws, with an error line, when another process holds it. The lock
+    // of a process that died is gone with it.
+    void mfn_v_LockFolder(const std::string& sFolder);
+    void mfn_v_UnlockFolder();
     // Resets, then reads "main.dat" when it exists; true, or throws. The two
     // unique-address day indexes are read when the file holds them (8 bytes
-    // after the report-set folders); otherwise both become 0.
+    // after the report-set folders); otherwise both become 0. The days of
+    // "unreported.dat" (touched by an earlier run whose reports were not
+    // written) become touched days again.
     bool mfn_b_LoadInfoData();
 
     // Replaces "ip.dat" with the set and its day and makes that day the
@@ -184,6 +201,27 @@ public:
     bool m_bWriteFailed = false;
 
 private:
+    // ---- save points (SavePoint.cpp) ----
+    // The name a file of the folder is written under: while an analysis
+    // runs, its pending name (kept until the next save point); otherwise
+    // the file itself.
+    std::string WritePath(const std::string& sTarget);
+    // The name a file of the folder is read from: its pending file while
+    // the run holds one (a name that does not exist for a file removed at
+    // the next save point).
+    std::string ReadPath(const std::string& sTarget) const;
+    // Removes a file of the folder, at the next save point while an
+    // analysis runs.
+    void RemoveAtSavePoint(const std::string& sTarget);
+    // Finishes the save point of a complete journal left by a killed run,
+    // and removes pending and half-written files that no journal names.
+    void RecoverSavePoint();
+    void LoadUnreportedDays();
+    // Target path -> pending path, or "" for a file removed at the next
+    // save point.
+    std::map<std::string, std::string> m_mapPending;
+    int m_iFolderLockFd = -1;
+
     void InitLiveDay();
     // Reads "live.dat" into the live day (a damaged file's complete visitors
     // are kept, with an error line) and closes the carried visits idle at t.

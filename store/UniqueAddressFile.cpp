@@ -13,7 +13,7 @@ constexpr const char* kUnit = "StatDataManager";
 }  // namespace
 
 bool CStatDataManager::mfn_b_SaveUniqueIPData() {
-    const std::string sPath = FolderFile("ip.dat");
+    const std::string sPath = WritePath(FolderFile("ip.dat"));
     CKFile file;
     if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__);
     CKArchive ar(&file, CKArchive::store);
@@ -29,7 +29,7 @@ bool CStatDataManager::mfn_b_SaveUniqueIPData() {
 
 bool CStatDataManager::mfn_b_LoadUniqueIPData() {
     mfn_v_ResetUniqueIPData();
-    const std::string sPath = FolderFile("ip.dat");
+    const std::string sPath = ReadPath(FolderFile("ip.dat"));
     if (!fn_b_IsFileExist(sPath.c_str())) return true;
     CKFile file;
     if (!file.mfn_b_Open(sPath, "rb")) fn_v_ThrowStatDataFileError("failed in opening", sPath, __LINE__);

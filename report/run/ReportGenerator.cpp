@@ -134,7 +134,10 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     }
 
     try {
-        if (!store.mfn_b_SaveInfoData()) {
+        // Once every set is written, the touched days are reported; a run
+        // that stopped short keeps them, so the next run rebuilds their sets.
+        const bool bAllWritten = m_vecFailedSets.empty() && !progress.mfn_b_IsCanceled();
+        if (!(bAllWritten ? store.mfn_b_SetTouchedDaysReported() : store.mfn_b_SaveInfoData())) {
             m_vecFailedSets.push_back("main.dat");
             KVSA_LOG_ERROR("failed in recording the report sets");
         }

@@ -67,6 +67,7 @@ struct AnalysisRun {
     // What the analysis does after the last record.
     void Finish(bool bCloseAll = false) {
         store.mfn_b_SaveAnalyzingData(store.m_WebReportData.m_tmLast, bCloseAll);
+        store.mfn_b_SaveInfoData();
     }
     bool Load(long t, CExDayStatData& d) { return store.mfn_b_LoadDayData(CKTime(t), d); }
 };
@@ -85,13 +86,17 @@ TEST_F(LiveDayTest, DaysInSequenceGiveOneFileEachAndOpenVisitsCrossMidnight) {
 
     // The first record of the next day writes the first day; 10.0.0.2 was
     // active 15 minutes ago, so its visit goes on in the new day.
+    // Both stay pending until the save point at the end.
     CWebReportData& day2 = run.Hit("10.0.0.3", LocalTime(11, 0, 5));
-    EXPECT_TRUE(fn_b_IsFileExist(first.c_str()));
-    EXPECT_TRUE(fn_b_IsFileExist(dir.file("live.dat").c_str()));
+    EXPECT_TRUE(fn_b_IsFileExist((first + ".pending").c_str()));
+    EXPECT_TRUE(fn_b_IsFileExist(dir.file("live.dat.pending").c_str()));
+    EXPECT_FALSE(fn_b_IsFileExist(first.c_str()));
     EXPECT_EQ(day2.m_mapClientHost.GetCount(), 2u);
     ASSERT_NE(day2.m_mapClientHost.mfn_p_Lookup("10.0.0.2"), nullptr);
     run.Hit("10.0.0.2", LocalTime(11, 0, 10));
     run.Finish(true);
+    EXPECT_TRUE(fn_b_IsFileExist(first.c_str()));
+    EXPECT_FALSE(fn_b_IsFileExist((first + ".pending").c_str()));
 
     EXPECT_EQ(run.store.m_mapDayFile.size(), 2u);
     EXPECT_EQ(run.store.m_mapTouchedDay.size(), 2u);

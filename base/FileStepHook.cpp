@@ -1,0 +1,14 @@
+#include "base/FileStepHook.h"
+
+#include <csignal>
+#include <cstdlib>
+
+void fn_v_FileStepReached() {
+    static const long nKillAt = [] {
+        const char* pcsz = std::getenv("KVSA_TEST_KILL_AT");
+        return pcsz ? std::strtol(pcsz, nullptr, 10) : 0L;
+    }();
+    if (nKillAt <= 0) return;
+    static long nSteps = 0;
+    if (++nSteps == nKillAt) std::raise(SIGKILL);
+}

@@ -1,0 +1,179 @@
+// Save points of the store: a complete journal left by a killed run is
+// finished at the next start, pending files without one are dropped, a run
+// reads back its own pending files, and the touched days wait in
+// "unreported.dat" until their report sets are written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/FileUtil.h"
+#include "base/KArchive.h"
+#include "base/KException.h"
+#include "base/KFile.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "store/StatDataManager.h"
+#include "tests/testutil/TestUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvsatest::ReadFile;
+using kvsatest::TempDir;
+using kvsatest::WriteFile;
+
+struct Folder {
+    TempDir dir;
+    CProjectData project;
+    CProfileData profile;
+
+    Folder() { profile.m_strDataFolder = dir.path(); }
+    std::string file(const std::string& s) const { return dir.file(s); }
+    bool has(const std::string& s) const { return fs::exists(file(s)); }
+
+    // "main.dat" of a store whose first record lies at t, as bytes.
+    std::string MainDatOf(long t) {
+        TempDir other;
+        CProfileData p;
+        p.m_strDataFolder = other.path();
+        CStatDataManager s;
+        s.mfn_v_Init(project, p);
+        s.m_tmFirstRecord = CKTime(t);
+        s.m_tmLastRecord = CKTime(t + 60);
+        s.mfn_b_SaveInfoData();
+        return ReadFile(other.file("main.dat"));
+    }
+
+    // A journal as a save point writes it: target and pending names.
+    void WriteJournal(const std::vector<std::pair<std::string, std::string>>& entries) {
+        CKFile f;
+        ASSERT_TRUE(f.mfn_b_Open(file("journal.dat"), "wb"));
+        CKArchive ar(&f, CKArchive::store);
+        ar << 0x10000u << static_cast<int>(entries.size());
+        for (const auto& [t, p] : entries) {
+            ar.WriteString(t);
+            ar.WriteString(p);
+        }
+        ar.Close();
+    }
+};
+
+}  // namespace
+
+TEST(SavePoint, StartFinishesTheRenamesAndRemovalsOfACompleteJournal) {
+    Folder f;
+    WriteFile(f.file("main.dat"), f.MainDatOf(1000));
+    WriteFile(f.file("main.dat.pending"), f.MainDatOf(5000));
+    WriteFile(f.file("live.dat"), "open visits of the old save point");
+    WriteFile(f.file("20240301.dat"), "renamed before the kill");
+    WriteFile(f.file("20240302.dat.pending"), "day");
+    f.WriteJournal({{"20240301.dat", "20240301.dat.pending"},
+                    {"20240302.dat", "20240302.dat.pending"},
+                    {"live.dat", ""},
+                    {"main.dat", "main.dat.pending"}});
+    CStatDataManager store;
+    store.mfn_v_Init(f.project, f.profile);
+    EXPECT_EQ(store.m_tmFirstRecord.GetTime(), 5000);
+    EXPECT_EQ(ReadFile(f.file("20240301.dat")), "renamed before the kill");
+    EXPECT_EQ(ReadFile(f.file("20240302.dat")), "day");
+    for (const char* gone : {"live.dat", "journal.dat", "main.dat.pending", "20240302.dat.pending"})
+        EXPECT_FALSE(f.has(gone)) << gone;
+}
+
+TEST(SavePoint, PendingAndHalfWrittenFilesWithoutAJournalAreDropped) {
+    Folder f;
+    WriteFile(f.file("main.dat"), f.MainDatOf(1000));
+    WriteFile(f.file("main.dat.pending"), f.MainDatOf(5000));
+    WriteFile(f.file("20240301.dat.pending"), "day of a save point never made");
+    WriteFile(f.file("ip.dat.tmp-Ab12Cd"), "cut");
+    WriteFile(f.file("20240301.dat"), "kept");
+    CStatDataManager store;
+    store.mfn_v_Init(f.project, f.profile);
+    EXPECT_EQ(store.m_tmFirstRecord.GetTime(), 1000);
+    EXPECT_EQ(ReadFile(f.file("20240301.dat")), "kept");
+    for (const char* gone : {"main.dat.pending", "20240301.dat.pending", "ip.dat.tmp-Ab12Cd"})
+        EXPECT_FALSE(f.has(gone)) << gone;
+}
+
+TEST(SavePoint, DamagedJournalIsNotUsedAndSaysSo) {
+    Folder f;
+    WriteFile(f.file("main.dat"), f.MainDatOf(1000));
+    WriteFile(f.file("main.dat.pending"), f.MainDatOf(5000));
+    f.WriteJournal({{"../main.dat", "main.dat.pending"}});
+    kvsatest::CapturedRunLog log(false);
+    CStatDataManager store;
+    store.mfn_v_Init(f.project, f.profile);
+    EXPECT_EQ(store.m_tmFirstRecord.GetTime(), 1000);
+    EXPECT_FALSE(f.has("journal.dat"));
+    EXPECT_FALSE(f.has("main.dat.pending"));
+    EXPECT_NE(log.Text().find("ERROR! save point journal"), std::string::npos) << log.Text();
+}
+
+TEST(SavePoint, ARunReadsItsPendingFilesAndShowsThemAtTheSavePoint) {
+    Folder f;
+    CStatDataManager store;
+    store.mfn_v_Init(f.project, f.profile);
+    {
+        CStatDataManLiveStatSetter live(store);
+        store.m_iUniqueIPDayIdx = 20240301;
+        store.m_mapUniqueIP["10.0.0.1"] = 1;
+        store.m_mapUniqueIP["10.0.0.2"] = 1;
+        store.mfn_b_SaveUniqueIPData();
+        EXPECT_FALSE(f.has("ip.dat"));
+        EXPECT_TRUE(f.has("ip.dat.pending"));
+        store.mfn_b_LoadUniqueIPData();
+        EXPECT_EQ(store.m_mapUniqueIP.GetCount(), 2u);
+        EXPECT_EQ(store.m_iUniqueIPDayIdx, 20240301);
+        store.mfn_b_SaveInfoData();
+    }
+    EXPECT_TRUE(f.has("ip.dat"));
+    EXPECT_TRUE(f.has("main.dat"));
+    EXPECT_FALSE(f.has("ip.dat.pending"));
+    EXPECT_FALSE(f.has("journal.dat"));
+    // Outside a run the store writes its files in place, as before.
+    store.mfn_b_SaveUniqueIPData();
+    EXPECT_FALSE(f.has("ip.dat.pending"));
+}
+
+TEST(SavePoint, TouchedDaysWaitUntilTheirReportsAreWritten) {
+    Folder f;
+    {
+        CStatDataManager store;
+        store.mfn_v_Init(f.project, f.profile);
+        store.mfn_b_SaveInfoData();
+        EXPECT_FALSE(f.has("unreported.dat"));
+        store.m_mapTouchedDay[20240301] = 1;
+        store.m_mapTouchedDay[20240305] = 1;
+        store.mfn_b_SaveInfoData();
+    }
+    const std::string sMain = ReadFile(f.file("main.dat"));
+    CStatDataManager store;
+    store.mfn_v_Init(f.project, f.profile);
+    EXPECT_EQ(store.m_mapTouchedDay.size(), 2u);
+    EXPECT_EQ(store.m_mapTouchedDay.count(20240305), 1u);
+    store.mfn_b_SetTouchedDaysReported();
+    EXPECT_FALSE(f.has("unreported.dat"));
+    EXPECT_EQ(ReadFile(f.file("main.dat")), sMain);  // main.dat is as it was
+    store.mfn_v_Init(f.project, f.profile);
+    EXPECT_TRUE(store.m_mapTouchedDay.empty());
+}
+
+TEST(SavePoint, OneStoreLocksAFolderAtATime) {
+    Folder f;
+    const std::string sDb = f.file("db");
+    CStatDataManager a, b;
+    a.mfn_v_LockFolder(sDb + "/");
+    EXPECT_TRUE(fs::is_directory(sDb));
+    try {
+        b.mfn_v_LockFolder(sDb);
+        ADD_FAILURE() << "a second lock was granted";
+    } catch (const CKException& e) {
+        EXPECT_EQ(std::string(e.what()), "the data folder " + sDb + " is in use by another run");
+    }
+    a.mfn_v_UnlockFolder();
+    EXPECT_NO_THROW(b.mfn_v_LockFolder(sDb));
+}
