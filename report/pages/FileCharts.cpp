@@ -105,7 +105,8 @@ bool fn_b_GenerateFileTopChartReport(CReportGenerator& gen, CReportOption& rpt, 
     if (nWanted > 0) fn_v_RankFiles(gen.m_pReportData->m_mapFile, iKind, m.eSort, nWanted, vec);
     const int n = static_cast<int>(std::min(nWanted, vec.size()));
     std::vector<double> values(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = Value(vec[static_cast<size_t>(i)]->value, m.eSort, false);
+    for (int i = 0; i < n; ++i)
+        values[static_cast<size_t>(i)] = Value(vec[static_cast<size_t>(i)]->value, m.eSort, false);
     double dDivisor = 1.0;
     chart.mfn_v_SetYUnitName(UnitOf(m, false, n > 0 ? values[0] : 0.0, dDivisor));
     chart.mfn_v_SetType(emCTBar);

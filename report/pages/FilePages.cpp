@@ -55,6 +55,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetFileRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetFileRows() { return kRows; }

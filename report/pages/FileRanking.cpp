@@ -14,9 +14,8 @@ using CNodes = kvector<CWebFileMap::CAssoc*>;
 
 template <class Cmp>
 void Rank(CWebFileMap& map, int iKind, size_t nTop, CNodes& vec, Cmp cmp) {
-    kvsa_detail::RankMapNodes(map, vec, 0, cmp, [iKind](const CWebFileStatData& r) {
-        return iKind == -2 || r.m_iFileType == iKind;
-    });
+    kvsa_detail::RankMapNodes(map, vec, 0, cmp,
+                              [iKind](const CWebFileStatData& r) { return iKind == -2 || r.m_iFileType == iKind; });
     kvsa_detail::SortRankingPrefix(vec, nTop, kvsa_detail::CTieByKey<Cmp>{cmp});
 }
 
@@ -35,8 +34,7 @@ void fn_v_RankFiles(CWebFileMap& map, int iKind, ERptSortFieldType eSort, size_t
             return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortBySpiderAccessed<T>());
         case emRSFTSearched: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortBySearched<T>());
         case emRSFTBounces: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByBounce<T>());
-        case emRSFTBounceRate:
-            return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByBounceRate<T>());
+        case emRSFTBounceRate: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByBounceRate<T>());
         default: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByVisits<T>());
     }
 }

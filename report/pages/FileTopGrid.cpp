@@ -72,8 +72,13 @@ struct SColumn {
 
 const char* FileHead(int iReportID) {
     switch (iReportID) {
-        case 64: case 174: case 201: return "URLs";
-        case 70: case 76: case 79: case 216: return "Files";
+        case 64:
+        case 174:
+        case 201: return "URLs";
+        case 70:
+        case 76:
+        case 79:
+        case 216: return "Files";
         case 73: return "Images";
         default: return "Pages";
     }
@@ -81,7 +86,8 @@ const char* FileHead(int iReportID) {
 
 kvector<SColumn> Columns(int iReportID, bool bTimeColumn) {
     switch (iReportID) {
-        case 66: case 200: {
+        case 66:
+        case 200: {
             kvector<SColumn> v = {{"Pageviews", emCount}, {"% of Total &nbsp;Pageviews", emRatio},
                                   {"Visits", emCount},    {"% of Total &nbsp;Visits", emRatio},
                                   {"Bandwidth", emCount}, {"Average Visit Length", emRatio}};
@@ -89,25 +95,37 @@ kvector<SColumn> Columns(int iReportID, bool bTimeColumn) {
             return v;
         }
         case 84:
-            return {{"Entries", emCount}, {"Bounces", emCount}, {"Bounce Rate", emRatio},
+            return {{"Entries", emCount},
+                    {"Bounces", emCount},
+                    {"Bounce Rate", emRatio},
                     {"% of Total &nbsp;Bounces", emRatio}};
         case 87: return {{"Entries", emCount}, {"% of Total &nbsp;Entries", emRatio}};
         case 90: return {{"Exits", emCount}, {"% of Total &nbsp;Exits", emRatio}};
         case 174:
-            return {{"Average&nbsp;Time&nbsp;Taken(ms)", emRatio}, {"Hits", emCount},
-                    {"% of Total &nbsp;Hits", emRatio},           {"Total&nbsp;Time&nbsp;Taken", emRatio},
+            return {{"Average&nbsp;Time&nbsp;Taken(ms)", emRatio},
+                    {"Hits", emCount},
+                    {"% of Total &nbsp;Hits", emRatio},
+                    {"Total&nbsp;Time&nbsp;Taken", emRatio},
                     {"% of Total &nbsp;Time Taken", emRatio}};
         case 177:
-            return {{"Average&nbsp;Time&nbsp;Taken(ms)", emRatio}, {"Pageviews", emCount},
-                    {"% of Total &nbsp;Pageviews", emRatio},      {"Total&nbsp;Time&nbsp;Taken", emCount},
+            return {{"Average&nbsp;Time&nbsp;Taken(ms)", emRatio},
+                    {"Pageviews", emCount},
+                    {"% of Total &nbsp;Pageviews", emRatio},
+                    {"Total&nbsp;Time&nbsp;Taken", emCount},
                     {"% of Total &nbsp;Page Time Taken", emRatio}};
         case 191:
-            return {{"Stay Length", emCount}, {"% of Total Stay Length", emRatio}, {"Pageviews", emCount},
-                    {"% of Total &nbsp;Pageviews", emRatio}, {"Stay Length per Pageview", emRatio}};
+            return {{"Stay Length", emCount},
+                    {"% of Total Stay Length", emRatio},
+                    {"Pageviews", emCount},
+                    {"% of Total &nbsp;Pageviews", emRatio},
+                    {"Stay Length per Pageview", emRatio}};
         case 201: return {{"Searched", emCount}};
         default:
-            return {{"Hits", emCount}, {"Visits", emCount}, {"% of Total &nbsp;Visits", emRatio},
-                    {"Bandwidth", emCount}, {"% of Total &nbsp;Bandwidth", emRatio}};
+            return {{"Hits", emCount},
+                    {"Visits", emCount},
+                    {"% of Total &nbsp;Visits", emRatio},
+                    {"Bandwidth", emCount},
+                    {"% of Total &nbsp;Bandwidth", emRatio}};
     }
 }
 
@@ -220,10 +238,13 @@ void StayCells(const STable& t, int r, ERowKind k, const SFigures& x) {
 
 void SetMeasureCells(const STable& t, int r, ERowKind k, const SFigures& x) {
     switch (t.iReportID) {
-        case 66: case 200: return PageCells(t, r, k, x);
+        case 66:
+        case 200: return PageCells(t, r, k, x);
         case 84: return BounceCells(t, r, k, x);
-        case 87: case 90: return EntryExitCells(t, r, k, x);
-        case 174: case 177: return TimeTakenCells(t, r, k, x);
+        case 87:
+        case 90: return EntryExitCells(t, r, k, x);
+        case 174:
+        case 177: return TimeTakenCells(t, r, k, x);
         case 191: return StayCells(t, r, k, x);
         case 201: return t.N(r, 2, x.searched);
         default: return AccessCells(t, r, k, x);
@@ -246,7 +267,11 @@ bool fn_b_GenerateFileTopGridReport(CReportGenerator& gen, CReportOption& rpt, C
     CGridGenerator& grid = *pGrid;
     CWebReportData& data = *gen.m_pReportData;
     const int iID = rpt.mfn_e_GetReportID();
-    STable t{grid, data.m_TotalData, fn_i64_PeriodBandwidth(data.m_TotalData), {}, iID,
+    STable t{grid,
+             data.m_TotalData,
+             fn_i64_PeriodBandwidth(data.m_TotalData),
+             {},
+             iID,
              (iID == 66 || iID == 200) && data.m_TotalData.m_i64PageTimeTaken >= 1};
     if (iKind >= -1 && static_cast<size_t>(iKind + 1) < data.m_vecFileType.size())
         t.group = data.m_vecFileType[static_cast<size_t>(iKind + 1)];

@@ -66,9 +66,9 @@ void PhraseRow(CGridGenerator& grid, int j, const char* pcszPhrase, const CRefer
     grid.mfn_v_SetBandWidth(r, 6, static_cast<long>(p.m_i64Bandwidth / V));
     grid.mfn_v_SetValue(r, 7, fn_s_FormatHour(v >= 1 ? static_cast<long>(p.m_i64StayLength / v) : 0));
     const uint64_t nClosed = static_cast<uint64_t>(p.m_dwSinglePageVisits) + p.m_dwMultiPageVisits;
-    grid.mfn_v_SetPercent(r, 8, p.m_dwSinglePageVisits != 0
-                                    ? static_cast<double>(p.m_dwSinglePageVisits) / static_cast<double>(nClosed)
-                                    : 0.0);
+    grid.mfn_v_SetPercent(
+        r, 8,
+        p.m_dwSinglePageVisits != 0 ? static_cast<double>(p.m_dwSinglePageVisits) / static_cast<double>(nClosed) : 0.0);
 }
 
 bool fn_b_GenerateSearchEngineAndPhraseReport(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int /*iArg*/) {
@@ -143,6 +143,4 @@ bool fn_b_GenerateTopSearchedPageAndPhraseReport(CReportGenerator& gen, CReportO
     return true;
 }
 
-CReportDispatchRows fn_x_GetSearchEngineRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetSearchEngineRows() { return kRows; }
