@@ -39,7 +39,8 @@ struct CFileReferrerOrder {
 // file table, in table order.
 template <class F>
 void ForEachFileReferrer(CFileReferrerMap& files, F f) {
-    for (CFileReferrerMap::CAssoc* pFile = files.mfn_p_GetFirstAssoc(); pFile; pFile = files.mfn_p_GetNextAssoc(pFile)) {
+    for (CFileReferrerMap::CAssoc* pFile = files.mfn_p_GetFirstAssoc(); pFile;
+         pFile = files.mfn_p_GetNextAssoc(pFile)) {
         CBaseStatMap& refs = pFile->value.m_mapReferrer;
         for (CBaseStatMap::CAssoc* pRef = refs.mfn_p_GetFirstAssoc(); pRef; pRef = refs.mfn_p_GetNextAssoc(pRef))
             f(pFile, pRef);

@@ -29,10 +29,10 @@ using CFileReferrerItem = CWebBasePtrSortItem<CBaseStatMap::CAssoc*, CFileReferr
 
 // The failures the error pages list.
 enum EFailureClass {
-    emFCNotFound = 0,     // 127: status codes of 3+ characters beginning with "404"
+    emFCNotFound = 0,  // 127: status codes of 3+ characters beginning with "404"
     emFCOtherClient = 1,  // 130: ... beginning with "4", not "404"
-    emFCServer = 2,       // 131: ... beginning with "5"
-    emFCWindows = 3,      // 132: every Windows status code
+    emFCServer = 2,  // 131: ... beginning with "5"
+    emFCWindows = 3,  // 132: every Windows status code
     emFCCount = 4,
 };
 
