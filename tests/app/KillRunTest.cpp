@@ -46,7 +46,10 @@ protected:
         for (const char* name : {"kvsa", "kvsa-dumpday", "kvsa-genlog"})
             ASSERT_TRUE(fs::exists(kBin + "/" + name)) << name;
         fs::copy_file(kBin + "/kvsa", m_dir.file("kvsa"));
-        fs::copy(kBin + "/language", m_dir.file("language"), fs::copy_options::recursive);
+        // The run writes its report after the analysis: it needs the texts and
+        // the template beside the program.
+        for (const char* pcszDir : {"language", "Template"})
+            fs::copy(kBin + "/" + pcszDir, m_dir.file(pcszDir), fs::copy_options::recursive);
         m_sLog = m_dir.file("access.log");
         MakeLog(m_sLog, 35000);
     }
