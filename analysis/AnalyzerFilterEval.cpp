@@ -96,7 +96,8 @@ bool CLogFileAnalyzer::mfn_b_IsAccordHitFilterNode(CDayStatData& block, CKField*
         KVSA_DEBUG_ERROR_HERE();
         return true;
     }
-    const bool bHolds = mfn_b_IsAccordHitsFilter(pNode->m_FilterItem, pRecord, iAdIdx, block) != pNode->m_FilterItem.m_bNot;
+    const bool bHolds =
+        mfn_b_IsAccordHitsFilter(pNode->m_FilterItem, pRecord, iAdIdx, block) != pNode->m_FilterItem.m_bNot;
     if (bHolds && (!pNode->m_pAndNode || mfn_b_IsAccordHitFilterNode(block, pRecord, iAdIdx, pNode->m_pAndNode)))
         return true;
     return pNode->m_pOrNode && mfn_b_IsAccordHitFilterNode(block, pRecord, iAdIdx, pNode->m_pOrNode);
@@ -156,7 +157,8 @@ bool CLogFileAnalyzer::mfn_b_IsAccordHitsFilter(CFilterItem& item, CKField* pRec
         }
         case emFTClientDomain: {
             if (item.m_aSearchStrings.empty()) return true;
-            const char* pcszDomain = CLogDataManager::X().mfn_x_GetIPInfo().mfn_psz_GetDomainName(HostRange(pRecord, block));
+            const char* pcszDomain =
+                CLogDataManager::X().mfn_x_GetIPInfo().mfn_psz_GetDomainName(HostRange(pRecord, block));
             return pcszDomain ? AnyPattern(item, pcszDomain, false, true) : AnyPattern(item, "", true, false);
         }
         case emFTBrowser: {
@@ -228,7 +230,8 @@ bool CLogFileAnalyzer::IsStolenObjectHit(const CFilterItem& item, CKField* pReco
     const bool bQuery = pcszQuery && !opt.m_AnalyzeOption.m_bIgnoreParameter;
     fn_n_JoinKey(m_bufHitKey, kURLBufferSize, pcszFile, '?', bQuery ? pcszQuery : nullptr);
     CWebFileStatData& file = block.m_mapFile[static_cast<const char*>(m_bufHitKey)];
-    if (file.m_iFileType == CBaseWebFileStatData::kFileTypeUnclassified) file.m_iFileType = FileTypeOfLowerCased(pcszFile);
+    if (file.m_iFileType == CBaseWebFileStatData::kFileTypeUnclassified)
+        file.m_iFileType = FileTypeOfLowerCased(pcszFile);
     return file.m_iFileType != 0 && IsTypeFlagged(item.m_aDwArray, file.m_iFileType);
 }
 

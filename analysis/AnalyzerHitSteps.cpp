@@ -150,8 +150,7 @@ void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block)
 
 // bKeyIsPath: the file's key is the whole path (no query, not cut), the
 // only case in which a home-page name may stand for its directory.
-void CLogFileAnalyzer::ClassifyNewFile(CKField* pRecord, CDayStatData& block, CWebFileStatData& file,
-                                       bool bKeyIsPath) {
+void CLogFileAnalyzer::ClassifyNewFile(CKField* pRecord, CDayStatData& block, CWebFileStatData& file, bool bKeyIsPath) {
     char* pszPath = pRecord->m_aValue[emLFFTFileName].m_pch;
     file.m_iAttackIndex = mfn_i_GetServerAttackIndex(pszPath);
     if (!m_FileItem.mfn_b_ParseFileURL(pszPath)) return;
@@ -294,10 +293,9 @@ void CLogFileAnalyzer::mfn_v_FindAdIndex(const CKField* pRecord, int& iIdx, bool
     if (m_vecAdSortItem.empty() || !pcszPath) return;
     const char* pcszQuery = Text(pRecord, emLFFTQueryString);
     if (!pcszQuery) pcszQuery = "";
-    const auto it = std::lower_bound(m_vecAdSortItem.begin(), m_vecAdSortItem.end(), 0,
-                                     [&](const CAnalyzerAdItem& item, int) {
-                                         return CompareAdItem(item, pcszPath, pcszQuery) < 0;
-                                     });
+    const auto it = std::lower_bound(
+        m_vecAdSortItem.begin(), m_vecAdSortItem.end(), 0,
+        [&](const CAnalyzerAdItem& item, int) { return CompareAdItem(item, pcszPath, pcszQuery) < 0; });
     if (it == m_vecAdSortItem.end() || CompareAdItem(*it, pcszPath, pcszQuery) != 0) return;
     iIdx = it->m_iIndex;
     bView = it->m_bView;

@@ -115,8 +115,7 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         if (pszPath && g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_bConvertFileNameToLowCase)
             LowerInPlace(pszPath);
 
-        if (m_pProfile->m_TimeRange.mfn_i_GetMode() != 0 &&
-            (m_tmRecord < m_tmLimitStart || m_tmRecord > m_tmLimitEnd))
+        if (m_pProfile->m_TimeRange.mfn_i_GetMode() != 0 && (m_tmRecord < m_tmLimitStart || m_tmRecord > m_tmLimitEnd))
             return true;
 
         mfn_v_FindAdIndex(pRecord, m_iAdIdx, m_bIsView);

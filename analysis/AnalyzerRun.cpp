@@ -86,7 +86,8 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     mfn_v_RefreshLimitTime(logManager, progress);
     mfn_v_InitFilterTempData();
     mfn_v_BuildSpiderName2IdxMap();
-    if (g_pDataManager->mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree() == false) g_pDataManager->mfn_v_BuildAgentSearchTree();
+    if (g_pDataManager->mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree() == false)
+        g_pDataManager->mfn_v_BuildAgentSearchTree();
 
     CStatDataManLiveStatSetter liveSetter(m_StatDataManager);
     m_i64StatHits = 0;
@@ -206,37 +207,36 @@ void CLogFileAnalyzer::mfn_v_RefreshLimitTime(CLogFileManager& logManager, CProg
     const CTimeRange& range = m_pProfile->m_TimeRange;
     CKTime tRef = CKTime::GetCurTime();
     switch (range.mfn_e_GetReference()) {
-    case emTRRFirstRecord: {
-        logManager.mfn_v_ResetPointer();
-        CKField* pRecord = logManager.mfn_p_ReadNextRecord();
-        if (!pRecord) {
-            KVSA_DEBUG_ERROR_MSG("failed in reading log data");
+        case emTRRFirstRecord: {
             logManager.mfn_v_ResetPointer();
-            return;
-        }
-        tRef = pRecord->mfn_t_GetTime();
-        logManager.mfn_v_ResetPointer();
-        break;
-    }
-    case emTRRLastRecord: {
-        logManager.mfn_v_ResetPointer();
-        CKTime tLatest(0);
-        int64_t n = 0;
-        while (CKField* pRecord = logManager.mfn_p_ReadNextRecord()) {
-            if (n % kProgressStep == 0) {
-                ShowProgress(logManager, progress, "Reading data");
-                if (progress.mfn_b_IsCanceled()) break;
+            CKField* pRecord = logManager.mfn_p_ReadNextRecord();
+            if (!pRecord) {
+                KVSA_DEBUG_ERROR_MSG("failed in reading log data");
+                logManager.mfn_v_ResetPointer();
+                return;
             }
-            ++n;
-            const CKTime t = pRecord->mfn_t_GetTime();
-            if (t > tLatest) tLatest = t;
+            tRef = pRecord->mfn_t_GetTime();
+            logManager.mfn_v_ResetPointer();
+            break;
         }
-        tRef = tLatest;
-        logManager.mfn_v_ResetPointer();
-        break;
-    }
-    case emTRRCurrentTime:
-        break;
+        case emTRRLastRecord: {
+            logManager.mfn_v_ResetPointer();
+            CKTime tLatest(0);
+            int64_t n = 0;
+            while (CKField* pRecord = logManager.mfn_p_ReadNextRecord()) {
+                if (n % kProgressStep == 0) {
+                    ShowProgress(logManager, progress, "Reading data");
+                    if (progress.mfn_b_IsCanceled()) break;
+                }
+                ++n;
+                const CKTime t = pRecord->mfn_t_GetTime();
+                if (t > tLatest) tLatest = t;
+            }
+            tRef = tLatest;
+            logManager.mfn_v_ResetPointer();
+            break;
+        }
+        case emTRRCurrentTime: break;
     }
     range.mfn_v_GetLimitTime(tRef, m_tmLimitStart, m_tmLimitEnd);
 }

@@ -46,11 +46,22 @@ constexpr size_t kNameSetBuckets = 193;
 // Kinds whose parameters are the strarray patterns.
 bool IsPatternKind(int t) {
     switch (t) {
-        case 0: case 1: case 2: case 3: case 4: case 5: case 8: case 12: case 13:
-        case 17: case 18: case 20: case 21: case 22: case 26:
-            return true;
-        default:
-            return false;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 8:
+        case 12:
+        case 13:
+        case 17:
+        case 18:
+        case 20:
+        case 21:
+        case 22:
+        case 26: return true;
+        default: return false;
     }
 }
 
@@ -86,11 +97,14 @@ std::string Joined(const kvector<std::string>& items, const char* pcszSep) {
 
 bool fn_b_IsVisitorFilter(EFilterType eType) {
     switch (eType) {
-        case emFTEntryPage: case emFTExitPage: case emFTAccessedFile: case emFTVisitReferrer:
-        case emFTAccessedFileType: case emFTVisitDepth: case emFTVisitSearchPhrase:
-            return true;
-        default:
-            return false;
+        case emFTEntryPage:
+        case emFTExitPage:
+        case emFTAccessedFile:
+        case emFTVisitReferrer:
+        case emFTAccessedFileType:
+        case emFTVisitDepth:
+        case emFTVisitSearchPhrase: return true;
+        default: return false;
     }
 }
 
@@ -291,20 +305,16 @@ bool CFilterItem::mfn_b_IsBigDiff(const CFilterItem& o) const {
     if (IsStrArrayKind(t)) return m_aStrArray != o.m_aStrArray;
     switch (t) {
         case emFTDayOfWeek:
-        case emFTTime:
-            return m_iFlags != o.m_iFlags;
-        case emFTClientIP:
-            return m_IPRange != o.m_IPRange;
+        case emFTTime: return m_iFlags != o.m_iFlags;
+        case emFTClientIP: return m_IPRange != o.m_IPRange;
         case emFTClientCountry:
         case emFTStolenObject:
         case emFTAccessedFileType:
-        case emFTFileType:
-            return m_aDwArray != o.m_aDwArray;
+        case emFTFileType: return m_aDwArray != o.m_aDwArray;
         case emFTVisitDepth:
             if (m_iFlags != o.m_iFlags || m_aDwArray.size() != o.m_aDwArray.size()) return true;
             return !m_aDwArray.empty() && m_aDwArray[0] != o.m_aDwArray[0];
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -374,7 +384,6 @@ std::string CFilterItem::mfn_s_GetSummaryStr(const sFilterContext& ctx) const {
                 s += fn_s_Format(" %d", static_cast<int>(m_aDwArray[0]));
             }
             return s;
-        default:
-            return "";
+        default: return "";
     }
 }

@@ -43,11 +43,11 @@ enum EFilterType : int32_t {
     emFTAgent = 17,
     emFTCookie = 18,
     emFTStolenObject = 19,
-    emFTExitPage = 20,           // visit kind
-    emFTAccessedFile = 21,       // visit kind
-    emFTVisitReferrer = 22,      // visit kind
-    emFTAccessedFileType = 23,   // visit kind
-    emFTVisitDepth = 24,         // visit kind
+    emFTExitPage = 20,  // visit kind
+    emFTAccessedFile = 21,  // visit kind
+    emFTVisitReferrer = 22,  // visit kind
+    emFTAccessedFileType = 23,  // visit kind
+    emFTVisitDepth = 24,  // visit kind
     emFTFileType = 25,
     emFTVisitSearchPhrase = 26,  // visit kind
 };

@@ -139,8 +139,9 @@ bool CFilterNode::operator==(const CFilterNode& o) const {
 
 bool fn_b_ImportFilterFile(bool bHitFilter, CFilterNode*& pOut, const std::string& sPath, std::string& sErr) {
     pOut = nullptr;
-    sErr = fn_s_Format(bHitFilter ? "%s is not valid Kavro hit filter file." : "%s is not valid Kavro visit filter file.",
-                       sPath.c_str());
+    sErr =
+        fn_s_Format(bHitFilter ? "%s is not valid Kavro hit filter file." : "%s is not valid Kavro visit filter file.",
+                    sPath.c_str());
     CConfigFileManager mgr;
     CFilterNode* pNew = nullptr;
     try {

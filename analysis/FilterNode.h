@@ -59,10 +59,10 @@ public:
     void mfn_v_Release();
 
     CFilterItem m_FilterItem;
-    CFilterNode* m_pParentOrNode = nullptr;   // not owned
-    CFilterNode* m_pOrNode = nullptr;         // owned
+    CFilterNode* m_pParentOrNode = nullptr;  // not owned
+    CFilterNode* m_pOrNode = nullptr;  // owned
     CFilterNode* m_pParentAndNode = nullptr;  // not owned
-    CFilterNode* m_pAndNode = nullptr;        // owned
+    CFilterNode* m_pAndNode = nullptr;  // owned
 
 private:
     bool LoadAt(CConfigNode* pNode, int iDepth);

@@ -82,12 +82,8 @@ inline int fn_i_SpiderIndexOfAgentFlags(unsigned int dwFlags) {
 // Keys of the visitor's visited-item set that are not record addresses: an
 // advertisement index and an attack index each get their own small-number
 // key space (record addresses are never this small), so the two never meet.
-inline void* fn_p_AdvertVisitKey(int iIdx) {
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 2u);
-}
-inline void* fn_p_AttackVisitKey(int iIdx) {
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 3u);
-}
+inline void* fn_p_AdvertVisitKey(int iIdx) { return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 2u); }
+inline void* fn_p_AttackVisitKey(int iIdx) { return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 3u); }
 
 class CLogFileAnalyzer {
 public:
@@ -218,8 +214,8 @@ public:
     CProfileData* m_pProfile = nullptr;
     CWebReportData* m_pLiveDayData = nullptr;  // the store's live day; null before the first record
     CDayStatData* m_pCurBaseData = nullptr;  // block receiving the current record
-    int m_iDayIdx = 0;                       // YYYYMMDD of the live day
-    int64_t m_i64DayStart = 0;               // 00:00:00 of the live day, naive-calendar seconds
+    int m_iDayIdx = 0;  // YYYYMMDD of the live day
+    int64_t m_i64DayStart = 0;  // 00:00:00 of the live day, naive-calendar seconds
     kvector<CAnalyzerAdItem> m_vecAdSortItem;
     CKTime m_tmLimitStart;  // inclusive bounds of the time range
     CKTime m_tmLimitEnd;
@@ -238,11 +234,11 @@ public:
     // mfn_v_ResetTmpVar, filled by the per-hit and visit steps. Pointers
     // point into the current block and are not owned.
     // =====================================================================
-    CKTime m_tmRecord;            // time of the record
-    bool m_bIsError = false;      // HTTP status 4xx or 5xx
-    bool m_bIsNewVisit = false;   // the record opened a new visit
+    CKTime m_tmRecord;  // time of the record
+    bool m_bIsError = false;  // HTTP status 4xx or 5xx
+    bool m_bIsNewVisit = false;  // the record opened a new visit
     char* m_pszVisitorID = nullptr;
-    CBuffer m_bufURL;             // file key: path [+ "?" query]
+    CBuffer m_bufURL;  // file key: path [+ "?" query]
     CWebFileStatData* m_pCurFile = nullptr;
     CTrackedFilesStatData* m_pCurTrackedFile = nullptr;
     CWebBaseStatData* m_pCurTrackedQuery = nullptr;
@@ -257,11 +253,11 @@ public:
     CWebBaseStatData* m_pCurStolenObjectReferrer = nullptr;
     CWebBaseStatData* m_pCurAgent = nullptr;
     CUserStatData* m_pCurUser = nullptr;  // only ever overwritten
-    int m_iIsPage = 0;                    // 1 when the file is of group 0 (pages)
-    int m_iAdIdx = -1;                    // advertisement index, -1 none
-    bool m_bIsView = false;               // advertisement image (view), else click
-    CAgentNames m_AgentNames;             // scratch of agent classification
-    CBuffer m_bufPhrase;                  // kPhraseBufferSize bytes, for mfn_b_GetSEPhrase
+    int m_iIsPage = 0;  // 1 when the file is of group 0 (pages)
+    int m_iAdIdx = -1;  // advertisement index, -1 none
+    bool m_bIsView = false;  // advertisement image (view), else click
+    CAgentNames m_AgentNames;  // scratch of agent classification
+    CBuffer m_bufPhrase;  // kPhraseBufferSize bytes, for mfn_b_GetSEPhrase
 
 private:
     // ---- run helpers (AnalyzerRun.cpp) ----
@@ -302,10 +298,10 @@ private:
     const CIPRangeData* HostRange(CKField* pRecord, CDayStatData& block);
 
     CAgentClassCache m_AgentCache;
-    CFileItemData m_FileItem;     // reused for every new file entry
-    CBuffer m_bufHitKey;          // kURLBufferSize bytes: composed keys
-    CBuffer m_bufPhraseWork;      // kPhraseBufferSize bytes: phrase clean-up
-    std::string m_strBrowserName; // general browser name of the browser filter
+    CFileItemData m_FileItem;  // reused for every new file entry
+    CBuffer m_bufHitKey;  // kURLBufferSize bytes: composed keys
+    CBuffer m_bufPhraseWork;  // kPhraseBufferSize bytes: phrase clean-up
+    std::string m_strBrowserName;  // general browser name of the browser filter
 
     // ---- visit helpers (AnalyzerVisits.cpp) ----
     void CloseVisit(CClientHostStatData& v, CDayStatData& block);

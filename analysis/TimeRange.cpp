@@ -184,12 +184,8 @@ void CTimeRange::mfn_v_GetLimitTime(const CKTime& tRef, CKTime& tStart, CKTime& 
             break;
         case emTRMThisWeek:
         case emTRMLastWeekOfLog:
-        case emTRMFirstWeekOfLog:
-            WeekOf(T, tStart, tEnd);
-            break;
-        case emTRMLastWeek:
-            WeekOf(T - CKTimeSpan(7L * 86400L), tStart, tEnd);
-            break;
+        case emTRMFirstWeekOfLog: WeekOf(T, tStart, tEnd); break;
+        case emTRMLastWeek: WeekOf(T - CKTimeSpan(7L * 86400L), tStart, tEnd); break;
         case emTRMLast7Days:
         case emTRMLast7DaysOfLog:
             tStart = DayStart(T) - CKTimeSpan(7L * 86400L);
@@ -213,12 +209,8 @@ void CTimeRange::mfn_v_GetLimitTime(const CKTime& tRef, CKTime& tStart, CKTime& 
             break;
         case emTRMThisQuarter:
         case emTRMLastQuarterOfLog:
-        case emTRMFirstQuarterOfLog:
-            fn_v_GetThisQuarterTimeRange(T, tStart, tEnd);
-            break;
-        case emTRMLastQuarter:
-            fn_v_GetLastQuarterTimeRange(T, tStart, tEnd);
-            break;
+        case emTRMFirstQuarterOfLog: fn_v_GetThisQuarterTimeRange(T, tStart, tEnd); break;
+        case emTRMLastQuarter: fn_v_GetLastQuarterTimeRange(T, tStart, tEnd); break;
         case emTRMLast90Days:
         case emTRMLast90DaysOfLog:
             tStart = DayStart(T) - CKTimeSpan(90L * 86400L);

@@ -63,9 +63,9 @@ enum ETimeRangeMode {
 
 // Which time a mode's bounds are computed from.
 enum ETimeRangeReference {
-    emTRRCurrentTime = 0,   // modes 0..17, -1
-    emTRRFirstRecord = 1,   // modes 28..37, 40, 41
-    emTRRLastRecord = 2,    // modes 18..27, 38, 39
+    emTRRCurrentTime = 0,  // modes 0..17, -1
+    emTRRFirstRecord = 1,  // modes 28..37, 40, 41
+    emTRRLastRecord = 2,  // modes 18..27, 38, 39
 };
 
 // True for -1..41.

@@ -83,7 +83,8 @@ void CAnalyzerApp::InitNumberLocale() {
         sName = CLogDataManager::X().mfn_x_GetWebLogOption().m_strDefLocale;
         if (sName.empty()) sName = "en_US.utf8";
     }
-    if (!fn_b_SetNumberLocale(sName.c_str())) KVSA_DEBUG_NOTICE(fn_s_Format("number locale %s not available, using en_US grouping", sName.c_str()));
+    if (!fn_b_SetNumberLocale(sName.c_str()))
+        KVSA_DEBUG_NOTICE(fn_s_Format("number locale %s not available, using en_US grouping", sName.c_str()));
 }
 
 bool CAnalyzerApp::mfn_b_InitData() {
@@ -132,8 +133,7 @@ int CAnalyzerApp::mfn_r_Run(int argc, char** argv) {
             long n = strtol(pcszTable, nullptr, 10);
             if (n < 1) n = 50;
             if (n > 10000) n = 10000;
-            CLogDataManager::X().mfn_x_GetWebLogOption().m_ReportExportOption.m_iItemCountInTable =
-                static_cast<int>(n);
+            CLogDataManager::X().mfn_x_GetWebLogOption().m_ReportExportOption.m_iItemCountInTable = static_cast<int>(n);
         }
         if (g_AnyOption.getFlag('q')) g_bQuiteMode = true;
         fn_v_WarnUnknownOptions(g_AnyOption, false);

@@ -24,9 +24,9 @@ struct CAnalyzeTaskItem {
 
 // What the analysis of one profile ended with.
 enum EProfileRunResult {
-    emPRRDone = 0,     // analysed and reported
+    emPRRDone = 0,  // analysed and reported
     emPRRNothing = 1,  // no records, or canceled: nothing to report, no failure
-    emPRRFailed = 2,   // the log input, a store write or the report failed
+    emPRRFailed = 2,  // the log input, a store write or the report failed
 };
 
 class CAnalyzerApp {

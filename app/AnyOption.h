@@ -53,8 +53,8 @@ public:
 
 private:
     struct Slot {
-        std::string sName;   // long name, may be empty
-        char cLetter = 0;    // letter, 0 when none
+        std::string sName;  // long name, may be empty
+        char cLetter = 0;  // letter, 0 when none
         bool bFlag = false;  // a flag takes no value
         bool bSet = false;
         std::string sValue;

@@ -185,8 +185,7 @@ bool fn_b_GetTimeRangeModeByName(const std::string& sName, int& iMode) {
     return false;
 }
 
-bool CVSACommandLineParameter::mfn_b_GetParamValue(const std::string& sText, const char* pcszKey,
-                                                   std::string& sValue) {
+bool CVSACommandLineParameter::mfn_b_GetParamValue(const std::string& sText, const char* pcszKey, std::string& sValue) {
     size_t at = sText.find(pcszKey);
     if (at == std::string::npos) return false;
     size_t b = at + strlen(pcszKey);

@@ -224,7 +224,9 @@ void ApplyProfileOptions(CProfileData& profile) {
 
 void ReadDate(const char* pcszName, CKTime& t) {
     const char* v = g_AnyOption.getValue(pcszName);
-    if (!v) KVSA_THROW_ERROR(std::string(pcszName) == "startdate" ? "Missed startdate parameter." : "Missed enddate parameter.");
+    if (!v)
+        KVSA_THROW_ERROR(std::string(pcszName) == "startdate" ? "Missed startdate parameter."
+                                                              : "Missed enddate parameter.");
     if (!fn_b_GetTimeFromDateStr(v, t))
         KVSA_THROW_ERROR(fn_s_Format("%s is not valid date value", fn_s_EchoValue(v).c_str()));
 }

@@ -148,10 +148,10 @@ void fn_v_DebugLine(const char* pcszFormat, ...) __attribute__((format(printf, 1
 // Evaluates one step of a load, save or run; when it yields false, writes the
 // debug-mode line "<unit>(<line>) : ERROR! " and returns false from the
 // calling function.
-#define KVSA_STEP(expr)                \
-    do {                               \
-        if (!(expr)) {                 \
-            KVSA_DEBUG_ERROR_HERE();   \
-            return false;              \
-        }                              \
+#define KVSA_STEP(expr)              \
+    do {                             \
+        if (!(expr)) {               \
+            KVSA_DEBUG_ERROR_HERE(); \
+            return false;            \
+        }                            \
     } while (0)

@@ -33,6 +33,7 @@ bool fn_b_WriteProfileReport(CLogFileAnalyzer& engine, CProjectData&, CProfileDa
     // report is not complete, so it is not announced as written.
     if (progress.mfn_b_IsCanceled()) return true;
     LOGTIME("Succeeded in generating report. report location: %s, time taken: %s ",
-            generator.mfn_s_GetReportRootPath().c_str(), fn_s_FormatHour(static_cast<long>(time(nullptr) - tStart)).c_str());
+            generator.mfn_s_GetReportRootPath().c_str(),
+            fn_s_FormatHour(static_cast<long>(time(nullptr) - tStart)).c_str());
     return true;
 }

@@ -12,7 +12,8 @@ void CBuffer::mfn_v_SetBufferSize(int n) {
     if (n > 0) {
         m_pData = new unsigned char[n];
         m_iSize = n;
-    } else fn_v_DebugErrorHere("Buffer2", __LINE__);
+    } else
+        fn_v_DebugErrorHere("Buffer2", __LINE__);
 }
 
 void CBuffer::mfn_v_SetGrowSize(int n) {

@@ -145,47 +145,64 @@ struct SNamePair {
 // Character sets of locale names written without a codeset: the C library's
 // defaults, by language and territory first, then by language alone.
 const SNamePair kTerritoryCharsets[] = {
-    {"ru_ua", "KOI8-U"},   {"zh_cn", "GB2312"},       {"zh_sg", "GB2312"},     {"zh_tw", "BIG5"},
-    {"zh_hk", "BIG5-HKSCS"}, {"tg_tj", "KOI8-T"},     {"ka_ge", "GEORGIAN-PS"}, {"hy_am", "ARMSCII-8"},
-    {"kk_kz", "PT154"},    {"yi_us", "CP1255"},       {"tr_cy", "ISO-8859-9"},
+    {"ru_ua", "KOI8-U"},     {"zh_cn", "GB2312"}, {"zh_sg", "GB2312"},      {"zh_tw", "BIG5"},
+    {"zh_hk", "BIG5-HKSCS"}, {"tg_tj", "KOI8-T"}, {"ka_ge", "GEORGIAN-PS"}, {"hy_am", "ARMSCII-8"},
+    {"kk_kz", "PT154"},      {"yi_us", "CP1255"}, {"tr_cy", "ISO-8859-9"},
 };
 const SNamePair kLanguageCharsets[] = {
-    {"af", "ISO-8859-1"}, {"br", "ISO-8859-1"}, {"ca", "ISO-8859-1"}, {"da", "ISO-8859-1"}, {"de", "ISO-8859-1"},
-    {"en", "ISO-8859-1"}, {"es", "ISO-8859-1"}, {"et", "ISO-8859-1"}, {"eu", "ISO-8859-1"}, {"fi", "ISO-8859-1"},
-    {"fo", "ISO-8859-1"}, {"fr", "ISO-8859-1"}, {"ga", "ISO-8859-1"}, {"gl", "ISO-8859-1"}, {"gv", "ISO-8859-1"},
-    {"id", "ISO-8859-1"}, {"is", "ISO-8859-1"}, {"it", "ISO-8859-1"}, {"kl", "ISO-8859-1"}, {"kw", "ISO-8859-1"},
-    {"ms", "ISO-8859-1"}, {"nb", "ISO-8859-1"}, {"nl", "ISO-8859-1"}, {"nn", "ISO-8859-1"}, {"no", "ISO-8859-1"},
-    {"oc", "ISO-8859-1"}, {"pt", "ISO-8859-1"}, {"sq", "ISO-8859-1"}, {"st", "ISO-8859-1"}, {"sv", "ISO-8859-1"},
-    {"tl", "ISO-8859-1"}, {"uz", "ISO-8859-1"}, {"wa", "ISO-8859-1"}, {"xh", "ISO-8859-1"}, {"zu", "ISO-8859-1"},
-    {"bs", "ISO-8859-2"}, {"cs", "ISO-8859-2"}, {"hr", "ISO-8859-2"}, {"hu", "ISO-8859-2"}, {"pl", "ISO-8859-2"},
-    {"ro", "ISO-8859-2"}, {"sh", "ISO-8859-2"}, {"sk", "ISO-8859-2"}, {"sl", "ISO-8859-2"}, {"mt", "ISO-8859-3"},
-    {"mk", "ISO-8859-5"}, {"ru", "ISO-8859-5"}, {"sr", "ISO-8859-5"}, {"ar", "ISO-8859-6"}, {"el", "ISO-8859-7"},
-    {"he", "ISO-8859-8"}, {"iw", "ISO-8859-8"}, {"ku", "ISO-8859-9"}, {"tr", "ISO-8859-9"}, {"lt", "ISO-8859-13"},
-    {"lv", "ISO-8859-13"}, {"mi", "ISO-8859-13"}, {"cy", "ISO-8859-14"}, {"uk", "KOI8-U"},   {"be", "CP1251"},
-    {"bg", "CP1251"},     {"ja", "EUC-JP"},     {"ko", "EUC-KR"},     {"th", "TIS-620"},    {"zh", "GB2312"},
-    {"vi", "UTF-8"},      {"hi", "UTF-8"},
+    {"af", "ISO-8859-1"},  {"br", "ISO-8859-1"},  {"ca", "ISO-8859-1"},  {"da", "ISO-8859-1"}, {"de", "ISO-8859-1"},
+    {"en", "ISO-8859-1"},  {"es", "ISO-8859-1"},  {"et", "ISO-8859-1"},  {"eu", "ISO-8859-1"}, {"fi", "ISO-8859-1"},
+    {"fo", "ISO-8859-1"},  {"fr", "ISO-8859-1"},  {"ga", "ISO-8859-1"},  {"gl", "ISO-8859-1"}, {"gv", "ISO-8859-1"},
+    {"id", "ISO-8859-1"},  {"is", "ISO-8859-1"},  {"it", "ISO-8859-1"},  {"kl", "ISO-8859-1"}, {"kw", "ISO-8859-1"},
+    {"ms", "ISO-8859-1"},  {"nb", "ISO-8859-1"},  {"nl", "ISO-8859-1"},  {"nn", "ISO-8859-1"}, {"no", "ISO-8859-1"},
+    {"oc", "ISO-8859-1"},  {"pt", "ISO-8859-1"},  {"sq", "ISO-8859-1"},  {"st", "ISO-8859-1"}, {"sv", "ISO-8859-1"},
+    {"tl", "ISO-8859-1"},  {"uz", "ISO-8859-1"},  {"wa", "ISO-8859-1"},  {"xh", "ISO-8859-1"}, {"zu", "ISO-8859-1"},
+    {"bs", "ISO-8859-2"},  {"cs", "ISO-8859-2"},  {"hr", "ISO-8859-2"},  {"hu", "ISO-8859-2"}, {"pl", "ISO-8859-2"},
+    {"ro", "ISO-8859-2"},  {"sh", "ISO-8859-2"},  {"sk", "ISO-8859-2"},  {"sl", "ISO-8859-2"}, {"mt", "ISO-8859-3"},
+    {"mk", "ISO-8859-5"},  {"ru", "ISO-8859-5"},  {"sr", "ISO-8859-5"},  {"ar", "ISO-8859-6"}, {"el", "ISO-8859-7"},
+    {"he", "ISO-8859-8"},  {"iw", "ISO-8859-8"},  {"ku", "ISO-8859-9"},  {"tr", "ISO-8859-9"}, {"lt", "ISO-8859-13"},
+    {"lv", "ISO-8859-13"}, {"mi", "ISO-8859-13"}, {"cy", "ISO-8859-14"}, {"uk", "KOI8-U"},     {"be", "CP1251"},
+    {"bg", "CP1251"},      {"ja", "EUC-JP"},      {"ko", "EUC-KR"},      {"th", "TIS-620"},    {"zh", "GB2312"},
+    {"vi", "UTF-8"},       {"hi", "UTF-8"},
 };
 // Language names that stand for a locale.
 const SNamePair kLocaleAliases[] = {
-    {"bokmal", "nb_NO"},    {"catalan", "ca_ES"},    {"croatian", "hr_HR"},   {"czech", "cs_CZ"},
-    {"danish", "da_DK"},    {"dansk", "da_DK"},      {"deutsch", "de_DE"},    {"dutch", "nl_NL"},
-    {"eesti", "et_EE"},     {"estonian", "et_EE"},   {"finnish", "fi_FI"},    {"french", "fr_FR"},
-    {"galego", "gl_ES"},    {"galician", "gl_ES"},   {"german", "de_DE"},     {"greek", "el_GR"},
-    {"hebrew", "he_IL"},    {"hrvatski", "hr_HR"},   {"hungarian", "hu_HU"},  {"icelandic", "is_IS"},
-    {"italian", "it_IT"},   {"japanese", "ja_JP"},   {"korean", "ko_KR"},     {"lithuanian", "lt_LT"},
-    {"norwegian", "no_NO"}, {"nynorsk", "nn_NO"},    {"polish", "pl_PL"},     {"portuguese", "pt_PT"},
-    {"romanian", "ro_RO"},  {"russian", "ru_RU"},    {"slovak", "sk_SK"},     {"slovene", "sl_SI"},
-    {"slovenian", "sl_SI"}, {"spanish", "es_ES"},    {"swedish", "sv_SE"},    {"thai", "th_TH"},
+    {"bokmal", "nb_NO"},    {"catalan", "ca_ES"},  {"croatian", "hr_HR"},  {"czech", "cs_CZ"},
+    {"danish", "da_DK"},    {"dansk", "da_DK"},    {"deutsch", "de_DE"},   {"dutch", "nl_NL"},
+    {"eesti", "et_EE"},     {"estonian", "et_EE"}, {"finnish", "fi_FI"},   {"french", "fr_FR"},
+    {"galego", "gl_ES"},    {"galician", "gl_ES"}, {"german", "de_DE"},    {"greek", "el_GR"},
+    {"hebrew", "he_IL"},    {"hrvatski", "hr_HR"}, {"hungarian", "hu_HU"}, {"icelandic", "is_IS"},
+    {"italian", "it_IT"},   {"japanese", "ja_JP"}, {"korean", "ko_KR"},    {"lithuanian", "lt_LT"},
+    {"norwegian", "no_NO"}, {"nynorsk", "nn_NO"},  {"polish", "pl_PL"},    {"portuguese", "pt_PT"},
+    {"romanian", "ro_RO"},  {"russian", "ru_RU"},  {"slovak", "sk_SK"},    {"slovene", "sl_SI"},
+    {"slovenian", "sl_SI"}, {"spanish", "es_ES"},  {"swedish", "sv_SE"},   {"thai", "th_TH"},
     {"turkish", "tr_TR"},
 };
 // Codesets after the point, lower-cased without '-' and '_'.
 const SNamePair kCodesets[] = {
-    {"utf8", "UTF-8"},        {"gbk", "GBK"},         {"gb2312", "GB2312"},     {"gb18030", "GB18030"},
-    {"big5", "BIG5"},         {"big5hkscs", "BIG5-HKSCS"}, {"eucjp", "EUC-JP"}, {"ujis", "EUC-JP"},
-    {"euckr", "EUC-KR"},      {"euctw", "EUC-TW"},    {"euccn", "GB2312"},      {"sjis", "SHIFT_JIS"},
-    {"shiftjis", "SHIFT_JIS"}, {"koi8r", "KOI8-R"},   {"koi8u", "KOI8-U"},      {"koi8t", "KOI8-T"},
-    {"tis620", "TIS-620"},    {"tcvn", "TCVN"},       {"georgianps", "GEORGIAN-PS"}, {"pt154", "PT154"},
-    {"armscii8", "ARMSCII-8"}, {"ascii", "ANSI_X3.4-1968"}, {"ansix341968", "ANSI_X3.4-1968"},
+    {"utf8", "UTF-8"},
+    {"gbk", "GBK"},
+    {"gb2312", "GB2312"},
+    {"gb18030", "GB18030"},
+    {"big5", "BIG5"},
+    {"big5hkscs", "BIG5-HKSCS"},
+    {"eucjp", "EUC-JP"},
+    {"ujis", "EUC-JP"},
+    {"euckr", "EUC-KR"},
+    {"euctw", "EUC-TW"},
+    {"euccn", "GB2312"},
+    {"sjis", "SHIFT_JIS"},
+    {"shiftjis", "SHIFT_JIS"},
+    {"koi8r", "KOI8-R"},
+    {"koi8u", "KOI8-U"},
+    {"koi8t", "KOI8-T"},
+    {"tis620", "TIS-620"},
+    {"tcvn", "TCVN"},
+    {"georgianps", "GEORGIAN-PS"},
+    {"pt154", "PT154"},
+    {"armscii8", "ARMSCII-8"},
+    {"ascii", "ANSI_X3.4-1968"},
+    {"ansix341968", "ANSI_X3.4-1968"},
 };
 
 const char* Find(const SNamePair* p, size_t n, std::string_view key) {
@@ -313,7 +330,8 @@ int CCharsetUtil::mfn_i_ConvertAnsiToUTF8(const char* pSrc, unsigned nSrcLen, ch
         return -1;
     }
     std::string sCharset = mfn_s_GetCharsetOfLocale(pcszLocale);
-    if (sCharset == "UTF-8" || (!sCharset.empty() && IsAscii(pSrc, nLen))) return CopyBounded(pSrc, nLen, pDst, nDstSize);
+    if (sCharset == "UTF-8" || (!sCharset.empty() && IsAscii(pSrc, nLen)))
+        return CopyBounded(pSrc, nLen, pDst, nDstSize);
     int n = sCharset.empty() ? -1 : IconvBounded(sCharset, "UTF-8", pSrc, nLen, pDst, nDstSize);
     if (n < 0) KVSA_DEBUG_ERROR_MSG("failed in codepage converting");
     return n;
@@ -419,10 +437,10 @@ namespace {
 std::string ConvertStr(const std::string& s, bool bToUTF8) {
     if (s.empty()) return std::string();
     char buf[CCharsetUtil::kMaxStrBytes + 1];
-    int n = bToUTF8 ? CCharsetUtil::mfn_i_ConvertAnsiToUTF8(s.data(), static_cast<unsigned>(s.size()), buf,
-                                                            sizeof(buf), "en_us")
-                    : CCharsetUtil::mfn_i_ConvertUTF8ToAnsi(s.data(), static_cast<unsigned>(s.size()), buf,
-                                                            sizeof(buf), "en_us");
+    int n = bToUTF8 ? CCharsetUtil::mfn_i_ConvertAnsiToUTF8(s.data(), static_cast<unsigned>(s.size()), buf, sizeof(buf),
+                                                            "en_us")
+                    : CCharsetUtil::mfn_i_ConvertUTF8ToAnsi(s.data(), static_cast<unsigned>(s.size()), buf, sizeof(buf),
+                                                            "en_us");
     if (n >= 1) return std::string(buf, static_cast<size_t>(n));
     // Not convertible: the text as it came, bounded like a converted one.
     return s.substr(0, fn_n_UTF8CutLen(s.data(), s.size(), CCharsetUtil::kMaxStrBytes));

@@ -39,8 +39,7 @@ bool IsSeparator(char c) { return c == gs_acSeperator[0] || c == gs_acSeperator[
 
 // First position at or after j where P[iRun, iRun + nRun) occurs in S, or
 // nS when there is none.
-size_t FindRun(const Pattern& P, size_t iRun, size_t nRun, const char* S, size_t j, size_t nS,
-               bool bCaseSensitive) {
+size_t FindRun(const Pattern& P, size_t iRun, size_t nRun, const char* S, size_t j, size_t nS, bool bCaseSensitive) {
     if (nRun > nS - j) return nS;
     const size_t last = nS - nRun;
     const unsigned char first = Fold(static_cast<unsigned char>(P.At(iRun)), bCaseSensitive);
@@ -57,8 +56,8 @@ size_t FindRun(const Pattern& P, size_t iRun, size_t nRun, const char* S, size_t
 
 }  // namespace
 
-bool fn_b_MatchFileNamePattern(const char* pPattern, size_t nPatternLen, const char* pcszName,
-                               bool bCaseSensitive, bool bContains) {
+bool fn_b_MatchFileNamePattern(const char* pPattern, size_t nPatternLen, const char* pcszName, bool bCaseSensitive,
+                               bool bContains) {
     const Pattern P{pPattern ? pPattern : "", pPattern ? nPatternLen : 0, bContains};
     const char* S = pcszName ? pcszName : "";
     const size_t nP = P.Len();

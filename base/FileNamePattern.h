@@ -26,8 +26,8 @@ extern const char gs_acSeperator[3];
 // bContains on: the pattern may match anywhere inside the name, as if it were
 // written between two '*'. An empty pattern matches only the empty name
 // (with bContains, every name).
-bool fn_b_MatchFileNamePattern(const char* pPattern, size_t nPatternLen, const char* pcszName,
-                               bool bCaseSensitive, bool bContains);
+bool fn_b_MatchFileNamePattern(const char* pPattern, size_t nPatternLen, const char* pcszName, bool bCaseSensitive,
+                               bool bContains);
 
 // Trims blanks and turns every '/' into '\'.
 void fn_v_NormalizeFileNameSearchText(std::string& sText);

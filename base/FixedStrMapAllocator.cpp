@@ -22,9 +22,7 @@ CFixedStrMapAllocator::~CFixedStrMapAllocator() {
     m_bShutDown = true;
 }
 
-char* CFixedStrMapAllocator::NewBlock(size_t nBytes) {
-    return new char[nBytes];
-}
+char* CFixedStrMapAllocator::NewBlock(size_t nBytes) { return new char[nBytes]; }
 
 void CFixedStrMapAllocator::AppendBlock(char* pBlock) {
     if (m_nBlocks == m_nBlockRoom) {

@@ -69,8 +69,8 @@ private:
     uint64_t m_nBytesTaken = 0;
     uint64_t m_nItemsFreed = 0;
     uint64_t m_nBytesFreed = 0;
-    char* m_pCursor = nullptr;     // next free byte of the bump block
-    char* m_pBlockEnd = nullptr;   // end of the bump block
+    char* m_pCursor = nullptr;  // next free byte of the bump block
+    char* m_pBlockEnd = nullptr;  // end of the bump block
     bool m_bShutDown = false;
 };
 

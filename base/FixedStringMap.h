@@ -79,7 +79,8 @@ public:
         if (this == &o) return *this;
         RemoveAll();
         m_b.m_nHashTableSize = o.m_b.m_nHashTableSize;
-        for (CAssoc* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p)) GetAssoc(p->key.c_str())->value = p->value;
+        for (CAssoc* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p))
+            GetAssoc(p->key.c_str())->value = p->value;
         return *this;
     }
 

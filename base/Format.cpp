@@ -32,8 +32,7 @@ locale_t CLocale() {
 }
 
 const char* const kWeekNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // A signed value below 0 passed as unsigned: shown as 0.
 unsigned long NonNegative(unsigned long n) { return static_cast<long>(n) < 0 ? 0 : n; }
@@ -168,7 +167,7 @@ std::string fn_s_ReFormatRefererURL(const std::string& s) {
     const std::string_view v = Head(s);
     std::string out;
     out.reserve(v.size() + v.size() / 8);
-    int nChars = 0;   // characters copied so far
+    int nChars = 0;  // characters copied so far
     int nCounter = 20;  // characters since the last inserted blank
     for (size_t i = 0; i < v.size();) {
         size_t n = CharBytes(v, i);

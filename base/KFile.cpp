@@ -159,7 +159,8 @@ int CKFile::mfn_i_Read(CKTime& v) {
 int CKFile::mfn_i_Read(std::string& s) {
     unsigned int n = 0;
     if (Read(&n, 4) != 4) {
-        if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in reading string length data from %s", m_sName.c_str()));
+        if (m_bLogErr)
+            KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in reading string length data from %s", m_sName.c_str()));
         return -1;
     }
     if (m_ReadCache.mfn_i_GetBufferSize() == 0) mfn_v_PrepareReadCacheBuf();

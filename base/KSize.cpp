@@ -8,13 +8,12 @@ void CKRect::NormalizeRect() {
 }
 
 bool CKRect::IntersectRect(const CKRect& a, const CKRect& b) {
-    if (a.IsRectEmpty() || b.IsRectEmpty() || !(a.left < b.right && b.left < a.right && a.top < b.bottom &&
-                                                  b.top < a.bottom)) {
+    if (a.IsRectEmpty() || b.IsRectEmpty() ||
+        !(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)) {
         SetRectEmpty();
         return false;
     }
-    SetRect(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom));
+    SetRect(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom));
     return true;
 }
 

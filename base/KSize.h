@@ -18,8 +18,7 @@ public:
     CKSize(const CKSize&) = default;
     explicit CKSize(const CKPoint& pt);
     // cx from the low 16 bits and cy from the high 16 bits, each signed.
-    explicit CKSize(unsigned int dw)
-        : cx(static_cast<int16_t>(dw & 0xFFFF)), cy(static_cast<int16_t>(dw >> 16)) {}
+    explicit CKSize(unsigned int dw) : cx(static_cast<int16_t>(dw & 0xFFFF)), cy(static_cast<int16_t>(dw >> 16)) {}
     CKSize& operator=(const CKSize&) = default;
 
     void SetSize(int nCX, int nCY) {

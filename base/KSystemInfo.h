@@ -9,7 +9,7 @@ struct sysinfo;
 class CKSystemInfo {
 public:
     static constexpr uint64_t kFallbackPhyMemSize = 536870912;  // 512 MiB, when sysinfo fails
-    static constexpr uint64_t kMinPhyMemSize = 134217728;       // 128 MiB, the least reported
+    static constexpr uint64_t kMinPhyMemSize = 134217728;  // 128 MiB, the least reported
 
     CKSystemInfo() { mfn_v_RefreshPhyMemSize(); }
 

@@ -74,8 +74,8 @@ long mkgmtime(const tm* ptm) {
         mon += 12;
     }
     const int64_t y = mon < 2 ? year - 1 : year;
-    const int64_t days = m_to_d[mon] + 365 * year - 719050 + (static_cast<int64_t>(ptm->tm_mday) - 1) +
-                         (y - 1968) / 4 + (y - 1600) / 400 - (y - 1900) / 100;
+    const int64_t days = m_to_d[mon] + 365 * year - 719050 + (static_cast<int64_t>(ptm->tm_mday) - 1) + (y - 1968) / 4 +
+                         (y - 1600) / 400 - (y - 1900) / 100;
     return ((days * 24 + ptm->tm_hour) * 60 + ptm->tm_min) * 60 + ptm->tm_sec;
 }
 
@@ -161,36 +161,35 @@ EDayIdxType fn_e_GetDayIdxType(int iIdx) {
 
 bool fn_b_GetTimeRangeByDayIdx(int iIdx, CKTime& tFirst, CKTime& tLast) {
     switch (fn_e_GetDayIdxType(iIdx)) {
-    case emDITYear:
-        tFirst = DayStart(iIdx, 1, 1);
-        tLast = CKTime(iIdx, 12, 31, 23, 59, 59);
-        return true;
-    case emDITDay: {
-        const int y = iIdx / 10000, m = (iIdx % 10000) / 100, d = iIdx % 100;
-        tFirst = DayStart(y, m, d);
-        tLast = CKTime(y, m, d, 23, 59, 59);
-        return true;
-    }
-    case emDITMonth: {
-        const int y = iIdx / 100, m = iIdx % 100;
-        tFirst = DayStart(y, m, 1);
-        // Month 13 carries into January of the next year.
-        tLast = DayStart(y, m + 1, 1) - CKTimeSpan(1);
-        return true;
-    }
-    case emDITWeek: {
-        // Suffix 20 is the week before the first Sunday, the same days as the
-        // previous year's last week.
-        const int y = iIdx / 100, n = iIdx % 100 - 20;
-        const CKTime jan1 = DayStart(y, 1, 1);
-        const int w = jan1.GetDayOfWeek() - 1;  // 0 = Sunday
-        const long offsetDays = static_cast<long>(n - 1) * 7 + (w == 0 ? 0 : 7 - w);
-        tFirst = jan1 + CKTimeSpan(offsetDays * 86400);
-        tLast = tFirst + CKTimeSpan(604799);
-        return true;
-    }
-    case emDITNone:
-        break;
+        case emDITYear:
+            tFirst = DayStart(iIdx, 1, 1);
+            tLast = CKTime(iIdx, 12, 31, 23, 59, 59);
+            return true;
+        case emDITDay: {
+            const int y = iIdx / 10000, m = (iIdx % 10000) / 100, d = iIdx % 100;
+            tFirst = DayStart(y, m, d);
+            tLast = CKTime(y, m, d, 23, 59, 59);
+            return true;
+        }
+        case emDITMonth: {
+            const int y = iIdx / 100, m = iIdx % 100;
+            tFirst = DayStart(y, m, 1);
+            // Month 13 carries into January of the next year.
+            tLast = DayStart(y, m + 1, 1) - CKTimeSpan(1);
+            return true;
+        }
+        case emDITWeek: {
+            // Suffix 20 is the week before the first Sunday, the same days as the
+            // previous year's last week.
+            const int y = iIdx / 100, n = iIdx % 100 - 20;
+            const CKTime jan1 = DayStart(y, 1, 1);
+            const int w = jan1.GetDayOfWeek() - 1;  // 0 = Sunday
+            const long offsetDays = static_cast<long>(n - 1) * 7 + (w == 0 ? 0 : 7 - w);
+            tFirst = jan1 + CKTimeSpan(offsetDays * 86400);
+            tLast = tFirst + CKTimeSpan(604799);
+            return true;
+        }
+        case emDITNone: break;
     }
     KVSA_DEBUG_ERROR_HERE();
     return false;

@@ -48,7 +48,7 @@ public:
     // mkgmtime of the record, -1 becoming 0. A template so that a literal 0
     // picks the seconds constructor, not this one.
     template <typename T>
-        requires std::same_as<std::remove_cv_t<T>, tm>
+    requires std::same_as<std::remove_cv_t<T>, tm>
     explicit CKTime(T* ptm) : m_time(FromTm(ptm)) {}
 
     // The host's local wall-clock time, kept as naive seconds.
@@ -92,11 +92,11 @@ public:
     }
 
     int GetYear() const;
-    int GetMonth() const;      // 1-12
-    int GetDay() const;        // 1-31
-    int GetHour() const;       // 0-23
-    int GetMinute() const;     // 0-59
-    int GetSecond() const;     // 0-59
+    int GetMonth() const;  // 1-12
+    int GetDay() const;  // 1-31
+    int GetHour() const;  // 0-23
+    int GetMinute() const;  // 0-59
+    int GetSecond() const;  // 0-59
     int GetDayOfWeek() const;  // 1 Sunday .. 7 Saturday
 
     // With null: the static record of kgmtime; otherwise the record is copied

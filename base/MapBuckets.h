@@ -138,7 +138,8 @@ struct CMapBuckets {
     }
 
     static CAssoc** NewTable(unsigned int n) {
-        auto** p = static_cast<CAssoc**>(g_FixedStrMapAllocator.mfn_p_MallocAligned(n * static_cast<unsigned int>(sizeof(CAssoc*))));
+        auto** p = static_cast<CAssoc**>(
+            g_FixedStrMapAllocator.mfn_p_MallocAligned(n * static_cast<unsigned int>(sizeof(CAssoc*))));
         std::memset(p, 0, n * sizeof(CAssoc*));
         return p;
     }

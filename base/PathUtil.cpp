@@ -167,9 +167,7 @@ const char* fn_pch_cfPathFindFileName(const char* pcszPath, char cSep) {
 
 const char* fn_cp_cfPathFindFileName(const char* pcszPath) { return fn_pch_cfPathFindFileName(pcszPath, '/'); }
 
-char* fn_p_cfPathFindFileName(char* pszPath) {
-    return const_cast<char*>(fn_pch_cfPathFindFileName(pszPath, '/'));
-}
+char* fn_p_cfPathFindFileName(char* pszPath) { return const_cast<char*>(fn_pch_cfPathFindFileName(pszPath, '/')); }
 
 const char* fn_psz_GetExtFromFileName(const char* pcszPath) {
     if (!pcszPath) return nullptr;

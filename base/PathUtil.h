@@ -54,8 +54,7 @@ const char* fn_psz_GetExtFromFileName(const char* pcszPath);
 // Splits after the last separator or ':' that is the path's last character
 // or is not followed by the separator: the folder keeps that character, the
 // name is the rest. Without one the folder is "" and the name the path.
-void fn_v_SplitPath2DirFileName(const std::string& sPath, std::string& sDir, std::string& sName,
-                                char cSep = '/');
+void fn_v_SplitPath2DirFileName(const std::string& sPath, std::string& sDir, std::string& sName, char cSep = '/');
 // Folder and name joined by exactly one separator; an empty folder gives the
 // name, an empty name the folder with a trailing separator.
 std::string fn_s_CombineDirFile(const std::string& sDir, const std::string& sName, char cSep = '/');

@@ -57,8 +57,9 @@ bool CZFile::mfn_b_Fail(unsigned int dwCode, int iLine, const char* pcszMsg) {
 }
 
 std::string CZFile::mfn_s_GetErrString() const {
-    static const char* const kTexts[] = {"none error",  "bad zip file",  "error func call", "unsupported compression method",
-                                         "invalid file handle", "end of file", "file io error", "unknown error"};
+    static const char* const kTexts[] = {
+        "none error",          "bad zip file", "error func call", "unsupported compression method",
+        "invalid file handle", "end of file",  "file io error",   "unknown error"};
     return kTexts[m_dwError > 7 ? 7 : m_dwError];
 }
 
@@ -138,8 +139,7 @@ bool CZFile::mfn_b_LoadZipFileInfo() {
     m_End.centralDirSize = Le32(e + 12);
     m_End.centralDirOffset = Le32(e + 16);
     m_End.commentLength = Le16(e + 20);
-    if (m_End.signature != kSigEnd ||
-        static_cast<int64_t>(m_End.centralDirOffset) + m_End.centralDirSize > iPos)
+    if (m_End.signature != kSigEnd || static_cast<int64_t>(m_End.centralDirOffset) + m_End.centralDirSize > iPos)
         return mfn_b_Fail(emZFEBadZipFile, __LINE__);
     m_iEndPos = iPos;
     m_iPrefixLength = iPos - (static_cast<int64_t>(m_End.centralDirOffset) + m_End.centralDirSize);
@@ -313,13 +313,14 @@ bool CZFile::mfn_b_Read(int hFile, void* pBuf, int iSize, int& iRead) {
         // Move unused input to the front and top the buffer up.
         if (z.avail_in > 0 && z.next_in != pIn) memmove(pIn, z.next_in, z.avail_in);
         z.next_in = pIn;
-        uint32_t uLeftCompressed = item.m_Local.compressedSize > item.m_dwConsumed
-                                       ? item.m_Local.compressedSize - item.m_dwConsumed
-                                       : 0;
+        uint32_t uLeftCompressed =
+            item.m_Local.compressedSize > item.m_dwConsumed ? item.m_Local.compressedSize - item.m_dwConsumed : 0;
         uint64_t uAt = static_cast<uint64_t>(item.m_dwDataOffset) + item.m_dwConsumed;
         uint32_t uTop = std::min(uInSize - z.avail_in, uLeftCompressed);
-        if (uAt < m_dwLength) uTop = static_cast<uint32_t>(std::min<uint64_t>(uTop, m_dwLength - uAt));
-        else uTop = 0;
+        if (uAt < m_dwLength)
+            uTop = static_cast<uint32_t>(std::min<uint64_t>(uTop, m_dwLength - uAt));
+        else
+            uTop = 0;
         if (uTop > 0) {
             if (!mfn_b_ReadAt(uAt, pIn + z.avail_in, uTop)) return mfn_b_Fail(emZFEBadZipFile, __LINE__);
             item.m_dwConsumed += uTop;

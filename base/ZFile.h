@@ -67,8 +67,8 @@ public:
     CBuffer m_InBuf;
     uint32_t m_dwDataOffset = 0;
     uint32_t m_dwConsumed = 0;  // compressed bytes taken from the archive
-    uint32_t m_dwPos = 0;       // uncompressed bytes delivered
-    uint32_t m_dwFlags = 0;     // bit 0: folder entry
+    uint32_t m_dwPos = 0;  // uncompressed bytes delivered
+    uint32_t m_dwFlags = 0;  // bit 0: folder entry
 
     void mfn_v_EndInflate();
 };
@@ -101,10 +101,14 @@ public:
     int64_t mfn_i64_Tell(int hFile);
     int64_t mfn_i64_GetUnCompressedLength(int hFile);
     int mfn_i_GetFileSize(int hFile);
-    int mfn_i_GetFileSize(const std::string& sName) { return mfn_i_GetFileSize(mfn_i_GetFileItemIndexByFileName(sName)); }
+    int mfn_i_GetFileSize(const std::string& sName) {
+        return mfn_i_GetFileSize(mfn_i_GetFileItemIndexByFileName(sName));
+    }
     // 1 stored, 0 deflated, 2 invalid handle.
     int mfn_i_IsCompressed(int hFile);
-    int mfn_i_IsCompressed(const std::string& sName) { return mfn_i_IsCompressed(mfn_i_GetFileItemIndexByFileName(sName)); }
+    int mfn_i_IsCompressed(const std::string& sName) {
+        return mfn_i_IsCompressed(mfn_i_GetFileItemIndexByFileName(sName));
+    }
     bool mfn_b_IsOpened(int hFile);
     bool mfn_b_GetFileAtrri(int hFile, unsigned int& dwAttr);
     bool mfn_b_GetFileName(int hFile, std::string& sName);

@@ -34,8 +34,8 @@ long rfc1123_parse(const char* pcszDate) {
     if (!pcszDate) return -1;
     char wday[4] = "", mon[4] = "";
     tm t{};
-    int n = sscanf(pcszDate, "%3[A-Za-z], %2d %3s %4d %2d:%2d:%2d GMT", wday, &t.tm_mday, mon, &t.tm_year,
-                   &t.tm_hour, &t.tm_min, &t.tm_sec);
+    int n = sscanf(pcszDate, "%3[A-Za-z], %2d %3s %4d %2d:%2d:%2d GMT", wday, &t.tm_mday, mon, &t.tm_year, &t.tm_hour,
+                   &t.tm_min, &t.tm_sec);
     t.tm_year -= 1900;
     return Convert(n, 7, mon, t);
 }
@@ -44,8 +44,8 @@ long rfc1036_parse(const char* pcszDate) {
     if (!pcszDate) return -1;
     char wday[10] = "", mon[4] = "";
     tm t{};
-    int n = sscanf(pcszDate, "%9[A-Za-z], %2d-%3s-%2d %2d:%2d:%2d GMT", wday, &t.tm_mday, mon, &t.tm_year,
-                   &t.tm_hour, &t.tm_min, &t.tm_sec);
+    int n = sscanf(pcszDate, "%9[A-Za-z], %2d-%3s-%2d %2d:%2d:%2d GMT", wday, &t.tm_mday, mon, &t.tm_year, &t.tm_hour,
+                   &t.tm_min, &t.tm_sec);
     return Convert(n, 7, mon, t);
 }
 
@@ -53,8 +53,8 @@ long asctime_parse(const char* pcszDate) {
     if (!pcszDate) return -1;
     char wday[4] = "", mon[4] = "";
     tm t{};
-    int n = sscanf(pcszDate, "%3s %3s %2d %2d:%2d:%2d %4d", wday, mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
-                   &t.tm_sec, &t.tm_year);
+    int n = sscanf(pcszDate, "%3s %3s %2d %2d:%2d:%2d %4d", wday, mon, &t.tm_mday, &t.tm_hour, &t.tm_min, &t.tm_sec,
+                   &t.tm_year);
     t.tm_year -= 1900;
     return Convert(n, 7, mon, t);
 }

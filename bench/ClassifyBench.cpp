@@ -22,19 +22,24 @@ constexpr int64_t kCalls = 1000000;
 // 10,000 distinct agents: desktop and mobile browsers of many versions,
 // crawlers and command-line tools, in roughly the shares of a public site.
 std::vector<std::string> MakeAgents() {
-    const char* const os[] = {"Windows NT 10.0; Win64; x64", "Windows NT 6.1; WOW64", "Windows NT 5.1",
-                              "Macintosh; Intel Mac OS X 10_15_7", "X11; Linux x86_64", "X11; Ubuntu; Linux x86_64",
-                              "Linux; Android 13; SM-S901B", "iPhone; CPU iPhone OS 17_1 like Mac OS X"};
-    const char* const bots[] = {
-        "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)",
-        "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)",
-        "Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)",
-        "Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)",
-        "Mozilla/5.0 (compatible; Baiduspider/2.0; +http://www.baidu.com/search/spider.html)",
-        "Mozilla/5.0 (compatible; Yahoo! Slurp; http://help.yahoo.com/help/us/ysearch/slurp)",
-        "msnbot/2.0b (+http://search.msn.com/msnbot.htm)", "facebookexternalhit/1.1"};
-    const char* const tools[] = {"curl/7.%d.%d", "Wget/1.%d.%d", "python-requests/2.%d.%d", "Go-http-client/1.%d",
-                                 "Java/1.8.0_%d", "Apache-HttpClient/4.5.%d (Java/11.0.%d)"};
+    const char* const os[] = {"Windows NT 10.0; Win64; x64",
+                              "Windows NT 6.1; WOW64",
+                              "Windows NT 5.1",
+                              "Macintosh; Intel Mac OS X 10_15_7",
+                              "X11; Linux x86_64",
+                              "X11; Ubuntu; Linux x86_64",
+                              "Linux; Android 13; SM-S901B",
+                              "iPhone; CPU iPhone OS 17_1 like Mac OS X"};
+    const char* const bots[] = {"Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)",
+                                "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)",
+                                "Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)",
+                                "Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)",
+                                "Mozilla/5.0 (compatible; Baiduspider/2.0; +http://www.baidu.com/search/spider.html)",
+                                "Mozilla/5.0 (compatible; Yahoo! Slurp; http://help.yahoo.com/help/us/ysearch/slurp)",
+                                "msnbot/2.0b (+http://search.msn.com/msnbot.htm)",
+                                "facebookexternalhit/1.1"};
+    const char* const tools[] = {"curl/7.%d.%d",        "Wget/1.%d.%d",  "python-requests/2.%d.%d",
+                                 "Go-http-client/1.%d", "Java/1.8.0_%d", "Apache-HttpClient/4.5.%d (Java/11.0.%d)"};
     std::vector<std::string> v;
     char buf[512];
     std::mt19937 rng(12345);
@@ -92,10 +97,10 @@ void BM_SearchEngineHost(benchmark::State& state) {
     CAsciiStrSearchTreeItem root;
     fn_v_BuildSearchEngineSearchTree(root, engines);
     const std::vector<std::string> hosts = {
-        "www.google.com",      "www.google.co.uk", "search.yahoo.com",     "www.bing.com",
-        "duckduckgo.com",      "www.baidu.com",    "yandex.ru",            "www.example.com",
-        "news.ycombinator.com", "t.co",            "www.reddit.com",       "forum.some-site.org",
-        "m.facebook.com",      "cn.yahoo.com",     "lm.facebook.com",      "blog.internal-host.net"};
+        "www.google.com",        "www.google.co.uk",    "search.yahoo.com", "www.bing.com",         "duckduckgo.com",
+        "www.baidu.com",         "yandex.ru",           "www.example.com",  "news.ycombinator.com", "t.co",
+        "www.reddit.com",        "forum.some-site.org", "m.facebook.com",   "cn.yahoo.com",         "lm.facebook.com",
+        "blog.internal-host.net"};
     size_t i = 0;
     int engine = 0, entry = 0;
     for (auto _ : state) {

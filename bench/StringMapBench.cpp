@@ -46,8 +46,8 @@ const KeySet& Keys(size_t n) {
     auto& p = cache[n];
     if (p) return *p;
     p = std::make_unique<KeySet>();
-    static const char* const kDirs[] = {"images", "css", "js", "products", "news", "blog", "download", "static",
-                                        "cgi-bin", "forum", "archive", "en", "de", "api", "media", "docs"};
+    static const char* const kDirs[] = {"images",  "css",   "js",      "products", "news", "blog", "download", "static",
+                                        "cgi-bin", "forum", "archive", "en",       "de",   "api",  "media",    "docs"};
     static const char* const kExt[] = {".html", ".gif", ".jpg", ".css", ".js", ".php", ".asp", ".png"};
     uint64_t seed = 12345;
     p->text.reserve(n * 72);
@@ -155,7 +155,19 @@ void BM_LookupUniform(benchmark::State& state) { RunLookups(state, false); }
 
 BENCHMARK(BM_Insert)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Insert)->Arg(3000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LookupSkewed)->Arg(100000)->Arg(1000000)->Arg(3000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LookupUniform)->Arg(100000)->Arg(1000000)->Arg(3000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LookupSkewed)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(3000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_LookupUniform)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(3000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -479,10 +479,10 @@ void fn_v_ResetFileTypeArray(kvector<CFileType>& vec) {
     static const char* const s_aNames[5] = {"Page Files", "Download Files", "Image Files", "Video Files",
                                             "Audio Files"};
     static const char* const s_aExt[5][25] = {
-        {"htm", "html", "shtm", "shtml", "asp", "aspx", "xml", "xhtml", "xsl", "cfm", "htx", "htmls", "phtml",
-         "jsp", "php", "php3", "wml", "lhtml", "pl", "cgi", "cfm", "acgi", "srch", "qry", nullptr},
-        {"exe", "zip", "rar", "pdf", "z", "tar", "tgz", "gz", "lha", "arj", "cab", "bin", "ps", "rpm", "bz",
-         "bz2", "wrl", "bin", "psd", "psp", "dll", "com", "txt", "lng", nullptr},
+        {"htm", "html", "shtm", "shtml", "asp",   "aspx", "xml", "xhtml", "xsl",  "cfm",  "htx", "htmls", "phtml",
+         "jsp", "php",  "php3", "wml",   "lhtml", "pl",   "cgi", "cfm",   "acgi", "srch", "qry", nullptr},
+        {"exe", "zip", "rar", "pdf", "z",   "tar", "tgz", "gz",  "lha", "arj", "cab", "bin",  "ps",
+         "rpm", "bz",  "bz2", "wrl", "bin", "psd", "psp", "dll", "com", "txt", "lng", nullptr},
         {"jpg", "png", "gif", "jpeg", nullptr},
         {"mov", "mpg", "mpeg", "mpe", "avi", "asf", "asx", "wmv", "rm", "qt", "m2v", "m1v", "vob", "flv", nullptr},
         {"wav", "au", "snd", "mid", "midi", "mp3", "ram", "aiff", "ra", "wma", "mp2", "ac3", "mpa", "vqf", nullptr},

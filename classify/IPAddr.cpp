@@ -36,8 +36,8 @@ std::string CIPAddr::mfn_s_GetStr() const {
     if (m_iFamily == emFamilyIPV6) {
         char sz[48];
         std::snprintf(sz, sizeof(sz), "%x:%x:%x:%x:%x:%x:%x:%x", mfn_w_GetGroup(0), mfn_w_GetGroup(1),
-                      mfn_w_GetGroup(2), mfn_w_GetGroup(3), mfn_w_GetGroup(4), mfn_w_GetGroup(5),
-                      mfn_w_GetGroup(6), mfn_w_GetGroup(7));
+                      mfn_w_GetGroup(2), mfn_w_GetGroup(3), mfn_w_GetGroup(4), mfn_w_GetGroup(5), mfn_w_GetGroup(6),
+                      mfn_w_GetGroup(7));
         return sz;
     }
     return std::string();

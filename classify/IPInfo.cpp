@@ -32,7 +32,8 @@ const CIPRangeData gs_NoDatabaseRange = {0, 0, CIPInfo::kNoString, CIPInfo::kNoS
 // every count can be checked against what the file can still hold.
 class CLoadReader {
 public:
-    CLoadReader(CKFile& f, const char* pcszPath, int64_t i64Size) : m_File(f), m_pcszPath(pcszPath), m_i64Size(i64Size) {}
+    CLoadReader(CKFile& f, const char* pcszPath, int64_t i64Size)
+        : m_File(f), m_pcszPath(pcszPath), m_i64Size(i64Size) {}
 
     int64_t Offset() const { return m_i64Offset; }
     int64_t Left() const { return m_i64Size - m_i64Offset; }

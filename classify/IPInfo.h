@@ -32,19 +32,19 @@ class CProgressCallbackData;
 
 // One address range; 20 bytes, the file's layout.
 struct CIPRangeData {
-    uint32_t m_dwStart;     // first address, host order (a.b.c.d = a<<24 | ...)
-    uint32_t m_dwEnd;       // last address; the lookups never consult it
-    uint32_t m_dwCity;      // index into the city table
+    uint32_t m_dwStart;  // first address, host order (a.b.c.d = a<<24 | ...)
+    uint32_t m_dwEnd;  // last address; the lookups never consult it
+    uint32_t m_dwCity;  // index into the city table
     uint32_t m_dwProvider;  // string index of the provider, or kNoString
-    uint32_t m_dwDomain;    // string index of the domain, or kNoString
+    uint32_t m_dwDomain;  // string index of the domain, or kNoString
 };
 static_assert(sizeof(CIPRangeData) == 20, "range records are read straight from the file");
 
 // One city; 12 bytes, the file's layout.
 struct CCityData {
     uint32_t m_dwCountry;  // ECountryID, 0..242
-    uint32_t m_dwState;    // string index, or kNoString
-    uint32_t m_dwCity;     // string index, or kNoString
+    uint32_t m_dwState;  // string index, or kNoString
+    uint32_t m_dwCity;  // string index, or kNoString
 };
 static_assert(sizeof(CCityData) == 12, "city records are read straight from the file");
 

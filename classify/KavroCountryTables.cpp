@@ -743,40 +743,32 @@ const char* const g_apcszCountryA3Name[kCountryTableSlots] = {
 };
 
 const char* const g_apcszRegionName[kRegionCount] = {
-    "Unknown",
-    "North America",
-    "Central America",
-    "South America",
-    "Africa",
-    "Asia",
-    "West Europe",
-    "East Europe",
-    "Oceania",
+    "Unknown", "North America", "Central America", "South America", "Africa",
+    "Asia",    "West Europe",   "East Europe",     "Oceania",
 };
 
 namespace {
 
 const int32_t gs_aRegion1[] = {38, 225, 0};
-const int32_t gs_aRegion2[] = {9, 16, 19, 55, 60, 61, 86, 93, 107, 181, 182, 184, 215, 22, 52, 65, 89, 96, 139, 155, 166, 0};
+const int32_t gs_aRegion2[] = {9,   16,  19, 55, 60, 61, 86, 93,  107, 181, 182,
+                               184, 215, 22, 52, 65, 89, 96, 139, 155, 166, 0};
 const int32_t gs_aRegion3[] = {10, 26, 30, 43, 47, 63, 92, 168, 169, 202, 227, 230, 0};
-const int32_t gs_aRegion4[] = {3, 42, 59, 64, 67, 69, 122, 132, 136, 145, 156, 196, 201, 216, 23, 34, 35, 37, 39, 41, 49, 66, 78, 79, 82, 90, 91, 53, 111, 121, 157, 179, 187, 189, 190, 191, 210, 212, 221, 239, 6, 28, 48, 120, 128, 129, 137, 146, 148, 197, 204, 238, 240, 0};
-const int32_t gs_aRegion5[] = {18, 25, 100, 131, 150, 163, 200, 44, 208, 108, 113, 114, 32, 36, 101, 117, 130, 147, 170, 192, 211, 231, 143, 110, 116, 209, 218, 228, 1, 17, 102, 103, 109, 115, 119, 162, 175, 188, 207, 217, 223, 236, 0};
-const int32_t gs_aRegion6[] = {58, 73, 99, 161, 205, 104, 224, 5, 74, 142, 21, 125, 151, 173, 199, 56, 84, 106, 133, 186, 95, 14, 81, 123, 206, 0};
-const int32_t gs_aRegion7[] = {2, 27, 33, 54, 57, 98, 127, 172, 177, 193, 194, 237, 20, 68, 118, 124, 141, 178, 222, 11, 15, 80, 0};
+const int32_t gs_aRegion4[] = {3,   42,  59,  64,  67, 69, 122, 132, 136, 145, 156, 196, 201, 216, 23,  34,  35,  37,
+                               39,  41,  49,  66,  78, 79, 82,  90,  91,  53,  111, 121, 157, 179, 187, 189, 190, 191,
+                               210, 212, 221, 239, 6,  28, 48,  120, 128, 129, 137, 146, 148, 197, 204, 238, 240, 0};
+const int32_t gs_aRegion5[] = {18,  25,  100, 131, 150, 163, 200, 44,  208, 108, 113, 114, 32,  36, 101,
+                               117, 130, 147, 170, 192, 211, 231, 143, 110, 116, 209, 218, 228, 1,  17,
+                               102, 103, 109, 115, 119, 162, 175, 188, 207, 217, 223, 236, 0};
+const int32_t gs_aRegion6[] = {58,  73,  99, 161, 205, 104, 224, 5,  74, 142, 21,  125, 151,
+                               173, 199, 56, 84,  106, 133, 186, 95, 14, 81,  123, 206, 0};
+const int32_t gs_aRegion7[] = {2,  27, 33,  54,  57,  98,  127, 172, 177, 193, 194, 237,
+                               20, 68, 118, 124, 141, 178, 222, 11,  15,  80,  0};
 const int32_t gs_aRegion8[] = {13, 72, 112, 134, 140, 149, 154, 164, 167, 195, 214, 220, 229, 235, 0};
 
 }  // namespace
 
 const int32_t* const g_apRegionCountryData[kRegionCount] = {
-    nullptr,
-    gs_aRegion1,
-    gs_aRegion2,
-    gs_aRegion3,
-    gs_aRegion4,
-    gs_aRegion5,
-    gs_aRegion6,
-    gs_aRegion7,
-    gs_aRegion8,
+    nullptr, gs_aRegion1, gs_aRegion2, gs_aRegion3, gs_aRegion4, gs_aRegion5, gs_aRegion6, gs_aRegion7, gs_aRegion8,
 };
 
 // Chinese names are GB2312 text.

@@ -16,8 +16,7 @@ inline bool IsWordChar(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
 
 }  // namespace
 
-void fn_v_ParseSearchEngineStr(const CAsciiStrSearchTreeItem& root, const char* pcszHost, int& iEngine,
-                               int& iEntry) {
+void fn_v_ParseSearchEngineStr(const CAsciiStrSearchTreeItem& root, const char* pcszHost, int& iEngine, int& iEntry) {
     iEngine = -1;
     if (!pcszHost || !*pcszHost) return;
     const char* p = pcszHost;

@@ -27,5 +27,4 @@ void fn_v_BuildSearchEngineSearchTree(CAsciiStrSearchTreeItem& root, const kvect
 // iEngine is the engine's list index or -1; on a match iEntry is the host
 // entry's index within the engine, otherwise it is left unchanged. A null or
 // empty host gives -1.
-void fn_v_ParseSearchEngineStr(const CAsciiStrSearchTreeItem& root, const char* pcszHost, int& iEngine,
-                               int& iEntry);
+void fn_v_ParseSearchEngineStr(const CAsciiStrSearchTreeItem& root, const char* pcszHost, int& iEngine, int& iEntry);

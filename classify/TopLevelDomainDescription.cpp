@@ -10,10 +10,10 @@ constexpr const char* kUnit = "TopLevelDomainDescription";
 }  // namespace
 
 const char* const g_aszTopLevelDomain2Desc[][2] = {
-    {"edu", "Educational"},   {"ed", "Educational"}, {"mil", "Military"},     {"int", "International"},
-    {"net", "Network"},       {"ne", "Network"},     {"gov", "Government"},   {"go", "Government"},
-    {"govr", "Government"},   {"arpa", "ARPANET"},   {"com", "Commercial"},   {"co", "Commercial"},
-    {"biz", "Commercial"},    {"org", "Organization"}, {"or", "Organization"}, {nullptr, nullptr},
+    {"edu", "Educational"}, {"ed", "Educational"},   {"mil", "Military"},    {"int", "International"},
+    {"net", "Network"},     {"ne", "Network"},       {"gov", "Government"},  {"go", "Government"},
+    {"govr", "Government"}, {"arpa", "ARPANET"},     {"com", "Commercial"},  {"co", "Commercial"},
+    {"biz", "Commercial"},  {"org", "Organization"}, {"or", "Organization"}, {nullptr, nullptr},
 };
 
 CTopLevelDomainDescription::CTopLevelDomainDescription(const CCountryMaps* pMaps) : m_pMaps(pMaps) {}

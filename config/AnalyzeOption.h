@@ -27,9 +27,9 @@ public:
     bool mfn_b_Save(CConfigNode* pNode) const;
 
     bool m_bConvertFileNameToLowCase = false;  // "converfilenametolowcase"
-    bool m_bIgnoreParameter = true;            // "ignoreparameter"
-    int m_iTrackFileLimit = 100;               // "trackfilelimit"
-    int m_iMaxPathDepth = 20;                  // "maxpathdepth"
+    bool m_bIgnoreParameter = true;  // "ignoreparameter"
+    int m_iTrackFileLimit = 100;  // "trackfilelimit"
+    int m_iMaxPathDepth = 20;  // "maxpathdepth"
     // Trimmed day tables keep their first item count times this factor.
     int m_iDataSaveFactor = 2;  // "datasavefactor"
     // Share of one processor a run may use, 0.05 to 1.0.

@@ -5,8 +5,8 @@
 
 struct sCharSetInfo {
     const char* pcszCharSet;  // character-set name, e.g. "windows-1256"
-    const char* pcszLocale;   // C library locale name, e.g. "ar_AE.iso88596"
-    int iCodePage;            // code-page number; informational, nothing reads it
+    const char* pcszLocale;  // C library locale name, e.g. "ar_AE.iso88596"
+    int iCodePage;  // code-page number; informational, nothing reads it
 };
 
 // 77 rows, ended by a row of empty names.

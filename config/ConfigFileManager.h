@@ -29,7 +29,7 @@ class CConfigFileManager;
 
 // Parse mode of a manager's next read.
 enum EConfigFileMode {
-    emCFMRawText = 0,   // every content line is free text under the empty key
+    emCFMRawText = 0,  // every content line is free text under the empty key
     emCFMKeyValue = 1,  // every content line is "key = value" (the default)
 };
 
@@ -156,8 +156,8 @@ private:
     friend class CConfigFileManager;
 
     struct sConfigPair {
-        std::string sKey;      // lower-cased
-        std::string sValue;    // trimmed, decoded
+        std::string sKey;  // lower-cased
+        std::string sValue;  // trimmed, decoded
         std::string sEncoded;  // trimmed, as it stood in the file
     };
 
@@ -179,7 +179,7 @@ private:
     std::vector<CConfigNode*> m_ChainTails;  // last section of each child chain
     std::vector<sConfigPair> m_Values;
     std::unordered_map<std::string, int> m_ChildIndex;  // name -> m_Children
-    std::unordered_map<std::string, int> m_KeyIndex;    // key -> last pair
+    std::unordered_map<std::string, int> m_KeyIndex;  // key -> last pair
     CConfigFileManager* m_pOwner = nullptr;
 };
 

@@ -229,8 +229,7 @@ static void SplitNumbers(const std::string& s, kvector<T>& out) {
     size_t start = 0;
     for (size_t i = 0; i <= s.size(); ++i) {
         if (i < s.size() && s[i] != ' ' && s[i] != '\t') continue;
-        if (!(i - start == 1 && s[start] == ' '))
-            out.push_back(static_cast<T>(ToInt(s.substr(start, i - start))));
+        if (!(i - start == 1 && s[start] == ' ')) out.push_back(static_cast<T>(ToInt(s.substr(start, i - start))));
         start = i;
     }
 }

@@ -13,9 +13,9 @@ public:
     bool mfn_b_Save(CConfigNode* pNode) const;
 
     unsigned int m_dwCacheExpiredDays = 15;  // "cacheexpireddays"
-    unsigned int m_dwQueryLength = 10000;    // "querylength"
-    unsigned int m_dwQueryTimeout = 1000;    // "querytimeout"
+    unsigned int m_dwQueryLength = 10000;  // "querylength"
+    unsigned int m_dwQueryTimeout = 1000;  // "querytimeout"
     unsigned int m_dwQueryThreadCount = 50;  // "querythreadcount"
-    bool m_bEnableCache = true;              // "enablecache"
-    bool m_bIgnoreLastOctetOfIP = false;     // "ignorlastoctetofip"
+    bool m_bEnableCache = true;  // "enablecache"
+    bool m_bIgnoreLastOctetOfIP = false;  // "ignorlastoctetofip"
 };

@@ -72,9 +72,9 @@ public:
     // was.
     static std::string mfn_s_GetEnvLocaleName();
 
-    bool m_bLaunchBrowser = true;    // "launchbrowser"
+    bool m_bLaunchBrowser = true;  // "launchbrowser"
     bool m_bCheckNewVersion = true;  // "checknewversion"
-    std::string m_strDefLocale;      // "deflocale"
+    std::string m_strDefLocale;  // "deflocale"
     CReportExportOption m_ReportExportOption;
     CEmailServerOptionData m_EmailServerOption;
     CDNSOptionData m_DNSOption;  // never stored

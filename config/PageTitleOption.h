@@ -11,7 +11,7 @@ public:
     bool mfn_b_Load(CConfigNode* pNode);
     bool mfn_b_Save(CConfigNode* pNode) const;
 
-    bool m_bCacheTitle = true;        // "cachetitle"
+    bool m_bCacheTitle = true;  // "cachetitle"
     unsigned int m_dwCacheDays = 30;  // "cachedays": days a cached title stays valid
     unsigned int m_dwCacheCount = 1000;  // "cachecount": most cached titles
 };

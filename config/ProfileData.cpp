@@ -142,8 +142,7 @@ bool CProfileData::mfn_b_Load(CConfigNode* pNode) {
         m_iPageBreakMode = 1;  // the one-page-per-category layout of older releases
     if (g_dwReadDatFileVer > kdwVerUniqueVisitor)
         KVSA_STEP(pNode->mfn_b_GetValue("uniquevisitorstat", m_bUniqueVisitorStat));
-    if (g_dwReadDatFileVer > kdwVerGenReport)
-        KVSA_STEP(pNode->mfn_b_GetValue("genreport", m_strGenReport));
+    if (g_dwReadDatFileVer > kdwVerGenReport) KVSA_STEP(pNode->mfn_b_GetValue("genreport", m_strGenReport));
 
     // The time range's load keeps the mode to the known ones.
     KVSA_STEP(m_TimeRange.mfn_b_Load(pNode->mfn_p_GetChildNode("timerange")));
@@ -163,8 +162,7 @@ bool CProfileData::mfn_b_Load(CConfigNode* pNode) {
         KVSA_STEP(m_pVisitorFilter->mfn_b_Load(pVisit));
     }
 
-    for (CConfigNode* p = pNode->mfn_p_GetChildNode("trackfile"); p;
-         p = pNode->mfn_p_GetChildNode("trackfile", p)) {
+    for (CConfigNode* p = pNode->mfn_p_GetChildNode("trackfile"); p; p = pNode->mfn_p_GetChildNode("trackfile", p)) {
         CTrackedFileItem item;
         KVSA_STEP(item.mfn_b_Load(p));
         m_vecTrackedFile.push_back(item);

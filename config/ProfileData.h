@@ -38,13 +38,11 @@ public:
     bool mfn_b_Save(CConfigNode* pNode) const;
 
     // Equal when both pattern texts are equal.
-    bool operator==(const CTrackedFileItem& o) const {
-        return m_FileName == o.m_FileName && m_Param == o.m_Param;
-    }
+    bool operator==(const CTrackedFileItem& o) const { return m_FileName == o.m_FileName && m_Param == o.m_Param; }
     bool operator!=(const CTrackedFileItem& o) const { return !(*this == o); }
 
     CFileNameSearchString m_FileName;  // "filename": requested file names
-    CFileNameSearchString m_Param;     // "param": query pattern, "" for none
+    CFileNameSearchString m_Param;  // "param": query pattern, "" for none
 };
 
 class CTrackedFilesStatData;
@@ -102,26 +100,26 @@ public:
     // the tree when pRoot is null.
     static void mfn_v_AddAndFilterNode(CFilterNode*& pRoot, const CFilterItem& item);
 
-    std::string m_strName;                   // "name"
+    std::string m_strName;  // "name"
     std::string m_strDefaultPage = "index";  // "defaultpage": index page, no extension
-    std::string m_strExtension = "html";     // "extension" of every page
-    std::string m_strLanguage = "English";   // "language": language name
-    std::string m_strTemplate = "General";   // "template": report template name
-    int m_iPageBreakMode = 0;                // "pagebreakmode" (EPageBreakMode)
-    std::string m_strGenReport;              // "genreport": kept unchanged
-    CTimeRange m_TimeRange;                  // "timerange"
-    CDatabaseOption m_DatabaseOption;        // "database"
+    std::string m_strExtension = "html";  // "extension" of every page
+    std::string m_strLanguage = "English";  // "language": language name
+    std::string m_strTemplate = "General";  // "template": report template name
+    int m_iPageBreakMode = 0;  // "pagebreakmode" (EPageBreakMode)
+    std::string m_strGenReport;  // "genreport": kept unchanged
+    CTimeRange m_TimeRange;  // "timerange"
+    CDatabaseOption m_DatabaseOption;  // "database"
     CReportDestinationOption m_DestinationOption;  // "destination"
-    CReportOption m_ReportOption;            // the report tree's root
-    CFilterNode* m_pHitsFilter = nullptr;    // "hitsfilter", owned
-    CFilterNode* m_pVisitorFilter = nullptr; // "visitorfilter", owned
+    CReportOption m_ReportOption;  // the report tree's root
+    CFilterNode* m_pHitsFilter = nullptr;  // "hitsfilter", owned
+    CFilterNode* m_pVisitorFilter = nullptr;  // "visitorfilter", owned
     kvector<CTrackedFileItem> m_vecTrackedFile;  // one "trackfile" each
-    bool m_bDNSReverseLookup = false;        // "dnsreverselookup"; stored only
-    bool m_bGetPageTitle = false;            // "getpagetitle"
-    bool m_bUniqueVisitorStat = false;       // "uniquevisitorstat"
-    std::string m_strDataFolder;             // "datafolder": the database folder
-    std::string m_strReportTitle;            // this run only, not stored
-    std::string m_strLanguageFile;           // this run only, not stored
+    bool m_bDNSReverseLookup = false;  // "dnsreverselookup"; stored only
+    bool m_bGetPageTitle = false;  // "getpagetitle"
+    bool m_bUniqueVisitorStat = false;  // "uniquevisitorstat"
+    std::string m_strDataFolder;  // "datafolder": the database folder
+    std::string m_strReportTitle;  // this run only, not stored
+    std::string m_strLanguageFile;  // this run only, not stored
 
 private:
     void DeleteFilters();

@@ -132,8 +132,7 @@ bool CProjectData::mfn_b_Load(CConfigNode* pNode) {
     if (m_ProjectInfo.m_strName != kSampleProjectName)
         std::sort(m_vecProfiles.begin(), m_vecProfiles.end(), CAscendingProfileDataSortByName());
 
-    for (CConfigNode* p = pNode->mfn_p_GetChildNode("advertspec"); p;
-         p = pNode->mfn_p_GetChildNode("advertspec", p)) {
+    for (CConfigNode* p = pNode->mfn_p_GetChildNode("advertspec"); p; p = pNode->mfn_p_GetChildNode("advertspec", p)) {
         CAdvertisingDefinition ad;
         KVSA_STEP(ad.mfn_b_Load(p));
         m_vecAdvertisingDefinition.push_back(ad);

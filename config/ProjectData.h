@@ -31,9 +31,9 @@ public:
     // "" without addresses.
     std::string mfn_s_GetSiteURL() const;
 
-    std::string m_strName;              // "name"
-    kvector<std::string> m_vecURL;      // "url": the site's addresses
-    kvector<std::string> m_vecHomePage; // "homepage": pages that count as home
+    std::string m_strName;  // "name"
+    kvector<std::string> m_vecURL;  // "url": the site's addresses
+    kvector<std::string> m_vecHomePage;  // "homepage": pages that count as home
 };
 
 // Orders profiles by name, case ignored (strcasecmp), no second key.
@@ -99,12 +99,12 @@ public:
     // Every profile gets a new id, in list order.
     void mfn_v_ReGenerateProfileSysID();
 
-    CProjectInfo m_ProjectInfo;                            // "siteinfo"
-    CLogFileCfgData m_LogFileCfgData;                      // "logfileoption"
-    CCookieOption m_CookieOption;                          // "cookieoption"
-    kvector<CProfileData*> m_vecProfiles;                  // owned, "profile" each
+    CProjectInfo m_ProjectInfo;  // "siteinfo"
+    CLogFileCfgData m_LogFileCfgData;  // "logfileoption"
+    CCookieOption m_CookieOption;  // "cookieoption"
+    kvector<CProfileData*> m_vecProfiles;  // owned, "profile" each
     kvector<CAdvertisingDefinition> m_vecAdvertisingDefinition;  // "advertspec" each
-    std::string m_strDataFolder;                           // "datafolder"
+    std::string m_strDataFolder;  // "datafolder"
 
 private:
     void DeleteProfiles();

@@ -58,8 +58,7 @@ bool CReportDestinationOption::mfn_b_Load(CConfigNode* pNode) {
     KVSA_STEP(pNode->mfn_b_GetValue("monthly", m_bMonthly));
     KVSA_STEP(pNode->mfn_b_GetValue("yearly", m_bYearly));
     if (m_bIsLocal) KVSA_STEP(pNode->mfn_b_GetValue("exportfolder", m_strExportFolder));
-    if (m_bIsEmail)
-        KVSA_STEP(m_EmailReportOption.mfn_b_Load(pNode->mfn_p_GetChildNode("emailoption")));
+    if (m_bIsEmail) KVSA_STEP(m_EmailReportOption.mfn_b_Load(pNode->mfn_p_GetChildNode("emailoption")));
     if (m_bIsFTP) KVSA_STEP(m_FTPReportOption.mfn_b_Load(pNode->mfn_p_GetChildNode("ftpoption")));
     return true;
 }

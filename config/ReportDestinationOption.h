@@ -34,7 +34,7 @@ public:
     bool mfn_b_Save(CConfigNode* pNode) const;
 
     CFTPServerInfo m_FTPServerInfo;  // section "server"; password scrambled
-    std::string m_strPath;           // "path"
+    std::string m_strPath;  // "path"
 };
 
 class CReportDestinationOption {
@@ -51,10 +51,10 @@ public:
     bool mfn_b_Save(CConfigNode* pNode) const;
 
     bool m_bIsEmail = false;  // "isemail"; stored only
-    bool m_bIsFTP = false;    // "isftp"; stored only
+    bool m_bIsFTP = false;  // "isftp"; stored only
     // On: reports go under the report folder; off: into the temporary folder.
     bool m_bIsLocal = true;  // "islocal"
-    bool m_bDaily = false;   // also one report set per touched day
+    bool m_bDaily = false;  // also one report set per touched day
     bool m_bWeekly = false;
     bool m_bMonthly = false;
     bool m_bYearly = false;

@@ -12,8 +12,7 @@ constexpr const char* kUnit = "ReportExportOption";
 constexpr uint32_t kdwVerBeforeFileAsLink = 0x30300;
 }  // namespace
 
-const char* const g_pcszDateFormatComment =
-    "Date Format :\n0 : Auto detect\n1 : YMD\n2 : YDM\n3 : DMY\n4 : MDY\n";
+const char* const g_pcszDateFormatComment = "Date Format :\n0 : Auto detect\n1 : YMD\n2 : YDM\n3 : DMY\n4 : MDY\n";
 
 void CReportExportOption::mfn_v_Reset() {
     *this = CReportExportOption();

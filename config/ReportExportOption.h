@@ -27,14 +27,14 @@ public:
     // "itemcountinpiechart", "displayfileaslink".
     bool mfn_b_Save(CConfigNode* pNode) const;
 
-    bool m_b3DChart = true;           // "3dchart"
+    bool m_b3DChart = true;  // "3dchart"
     bool m_bDisplayFileAsLink = true;  // "displayfileaslink"
     // 0 automatic, 1 YMD, 2 YDM, 3 DMY, 4 MDY.
-    int m_iDateFormat = 0;                 // "dateformat"
-    int m_iItemCountInTable = 50;          // "itemcountintable"
-    int m_iItemCountInLineChart = 6;       // "itemcountinlinechart"
-    int m_iItemCountInHorzBarChart = 20;   // "itemcountinhorzbarchart"
-    int m_iItemCountInPieChart = 12;       // "itemcountinpiechart"
+    int m_iDateFormat = 0;  // "dateformat"
+    int m_iItemCountInTable = 50;  // "itemcountintable"
+    int m_iItemCountInLineChart = 6;  // "itemcountinlinechart"
+    int m_iItemCountInHorzBarChart = 20;  // "itemcountinhorzbarchart"
+    int m_iItemCountInPieChart = 12;  // "itemcountinpiechart"
 };
 
 // The comment the writer puts before "dateformat"; written with

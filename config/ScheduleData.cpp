@@ -23,12 +23,9 @@ int DaysInMonth(int iYear, int iMonth) {
         case 4:
         case 6:
         case 9:
-        case 11:
-            return 30;
-        case 2:
-            return IsLeapYear(iYear) ? 29 : 28;
-        default:
-            return 31;
+        case 11: return 30;
+        case 2: return IsLeapYear(iYear) ? 29 : 28;
+        default: return 31;
     }
 }
 
@@ -193,18 +190,10 @@ void CScheduleItem::mfn_v_RefreshNextRunTime(const CKTime& tNow) {
     long lSpan = m_dwSpan == 0 ? 1 : static_cast<long>(m_dwSpan);
     long lStep;
     switch (m_iSpanUnit) {
-        case emSSUMinute:
-            lStep = lSpan * kSecondsPerMinute;
-            break;
-        case emSSUHour:
-            lStep = lSpan * kSecondsPerHour;
-            break;
-        case emSSUWeek:
-            lStep = lSpan * 7 * kSecondsPerDay;
-            break;
-        default:
-            lStep = lSpan * kSecondsPerDay;
-            break;
+        case emSSUMinute: lStep = lSpan * kSecondsPerMinute; break;
+        case emSSUHour: lStep = lSpan * kSecondsPerHour; break;
+        case emSSUWeek: lStep = lSpan * 7 * kSecondsPerDay; break;
+        default: lStep = lSpan * kSecondsPerDay; break;
     }
     long lBehind = tNow.GetTime() - m_StartTime.GetTime();
     long lSteps = (lBehind + lStep - 1) / lStep;

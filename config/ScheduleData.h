@@ -28,9 +28,9 @@ public:
     // logged. The flag is not used.
     uint32_t mfn_dw_Run(bool bWait) const;
 
-    std::string m_strApp;     // "app": the program
+    std::string m_strApp;  // "app": the program
     std::string m_strFolder;  // "folder": working folder
-    std::string m_strParam;   // "param": parameters
+    std::string m_strParam;  // "param": parameters
 };
 
 // One project or profile to analyse.
@@ -40,9 +40,9 @@ public:
     bool mfn_b_Load(CConfigNode* pNode);
     bool mfn_b_Save(CConfigNode* pNode) const;
 
-    bool m_bIsSite = false;       // true: every profile of the project
-    uint32_t m_dwSiteID = 0;      // object id of the project
-    uint32_t m_dwProfileID = 0;   // object id of the profile
+    bool m_bIsSite = false;  // true: every profile of the project
+    uint32_t m_dwSiteID = 0;  // object id of the project
+    uint32_t m_dwProfileID = 0;  // object id of the profile
 };
 
 // Units of a schedule's span ("spanunit"); any other value counts as days.

@@ -21,9 +21,9 @@ public:
     bool mfn_b_Load(CConfigNode* pNode);
     bool mfn_b_Save(CConfigNode* pNode) const;
 
-    std::string m_strServer;    // host name or address
-    int m_iPort = 21;           // control port
-    std::string m_strUser;      // login name; the password's scrambling key
+    std::string m_strServer;  // host name or address
+    int m_iPort = 21;  // control port
+    std::string m_strUser;  // login name; the password's scrambling key
     std::string m_strPassword;  // in memory as given
     // Stored and copied only: downloads always use passive data connections.
     bool m_bPassive = true;
@@ -41,7 +41,7 @@ public:
     // Host name, or an address that already holds "://".
     std::string m_strServerURL;
     int m_iPort = 80;
-    std::string m_strUser;      // basic authentication; the scrambling key
+    std::string m_strUser;  // basic authentication; the scrambling key
     std::string m_strPassword;  // in memory as given
 };
 

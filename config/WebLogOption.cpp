@@ -95,12 +95,10 @@ void CWebLogOption::mfn_v_InitSearchEngineData(kvector<CSearchEngineData>& vec) 
 void CWebLogOption::mfn_v_InitOSData(kvector<CAgentSpecialData>& vec) { fn_v_InitOSData(vec); }
 void CWebLogOption::mfn_v_InitSpiderData(kvector<CAgentSpecialData>& vec) { fn_v_InitSpiderData(vec); }
 void CWebLogOption::mfn_v_InitBrowserData(kvector<CAgentSpecialData>& vec) { fn_v_InitBrowserData(vec); }
-void CWebLogOption::mfn_v_InitServerAttackData(kvector<CAgentSpecialData>& vec) {
-    fn_v_InitServerAttackData(vec);
-}
+void CWebLogOption::mfn_v_InitServerAttackData(kvector<CAgentSpecialData>& vec) { fn_v_InitServerAttackData(vec); }
 
-void CWebLogOption::mfn_v_AddSearchEngine(kvector<CSearchEngineData>& vec, const char* pcszName,
-                                          const char* pcszHost, const char* pcszParam, const std::string& strCharset,
+void CWebLogOption::mfn_v_AddSearchEngine(kvector<CSearchEngineData>& vec, const char* pcszName, const char* pcszHost,
+                                          const char* pcszParam, const std::string& strCharset,
                                           const char* pcszCharsetParam, unsigned int dwID) {
     UseSysIDCounter();
     fn_v_AddSearchEngine(vec, pcszName, pcszHost, pcszParam, strCharset, pcszCharsetParam, dwID);
@@ -201,8 +199,8 @@ bool CWebLogOption::mfn_b_Load(CConfigNode* pNode) {
         m_mapCharSet2LocalID[sCharSet] = sLocale;
     }
     if (g_dwReadDatFileVer <= kdwVerBeforeBing)
-        mfn_v_AddSearchEngine(m_vecSearchEngine, g_pcszBingName, g_pcszBingHost, g_pcszBingParam,
-                              g_pcszBingCharset, "", 0);
+        mfn_v_AddSearchEngine(m_vecSearchEngine, g_pcszBingName, g_pcszBingHost, g_pcszBingParam, g_pcszBingCharset, "",
+                              0);
     mfn_v_BuildFileTypeMap();
     return true;
 }

@@ -103,7 +103,7 @@ public:
     bool m_bCachePageTitle = true;
     uint32_t m_dwCachePageTitleDays = 30;
     uint32_t m_dwCachePageTitleCount = 1000;
-    CCharSetMap m_mapCharSet2LocalID;     // stored as "charset2localid"
+    CCharSetMap m_mapCharSet2LocalID;  // stored as "charset2localid"
     CCharSetMap m_mapSysCharSet2LocalID;  // built from g_aLocales; not stored
     std::string m_strDefaultCharSet = "English";
     CFileTypeIndex m_mapFileType;  // built from the file types; not stored

@@ -71,10 +71,9 @@ struct World {
     }
 
     void Record(std::vector<std::string>& f) {
-        static const ELogFileFieldType kSlots[] = {emLFFTFileName, emLFFTQueryString, emLFFTHTTPStatus,
-                                                   emLFFTSubStatus, emLFFTWin32Status, emLFFTReferrer,
-                                                   emLFFTUserAgent, emLFFTRemoteHost, emLFFTServerIP,
-                                                   emLFFTServerPort};
+        static const ELogFileFieldType kSlots[] = {
+            emLFFTFileName, emLFFTQueryString, emLFFTHTTPStatus, emLFFTSubStatus, emLFFTWin32Status,
+            emLFFTReferrer, emLFFTUserAgent,   emLFFTRemoteHost, emLFFTServerIP,  emLFFTServerPort};
         CKField rec;
         std::memset(&rec, 0, sizeof(rec));
         for (size_t i = 0; i < f.size() && i < sizeof(kSlots) / sizeof(kSlots[0]); ++i)

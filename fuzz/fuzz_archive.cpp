@@ -15,9 +15,7 @@
 
 namespace {
 
-std::string TempPath(const char* ext) {
-    return "/dev/shm/kvsa-fuzz-" + std::to_string(getpid()) + ext;
-}
+std::string TempPath(const char* ext) { return "/dev/shm/kvsa-fuzz-" + std::to_string(getpid()) + ext; }
 
 void ReadAll(CCompressedFile& h) {
     std::vector<char> buf(65536);
@@ -55,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ReadAll(tar);
             bool has = false;
             tar.mfn_b_IsHaveSubFolder("", has);
-            for (int h = tar.mfn_h_NextFindDirFile(-1, "", false); h != -1; h = tar.mfn_h_NextFindDirFile(h, "", false)) {
+            for (int h = tar.mfn_h_NextFindDirFile(-1, "", false); h != -1;
+                 h = tar.mfn_h_NextFindDirFile(h, "", false)) {
             }
         }
     } else if (kind == 2) {

@@ -56,9 +56,9 @@ EColumnScanPath fn_e_GetColumnScanPath() { return PathInForce(); }
 
 const char* fn_pcsz_ColumnScanPathName(EColumnScanPath ePath) {
     switch (ePath) {
-    case emCSPScalar: return "scalar";
-    case emCSPSSE2: return "sse2";
-    case emCSPAVX2: return "avx2";
+        case emCSPScalar: return "scalar";
+        case emCSPSSE2: return "sse2";
+        case emCSPAVX2: return "avx2";
     }
     return "?";
 }

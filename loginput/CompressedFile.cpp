@@ -36,4 +36,3 @@ bool CCompressedFile::mfn_b_GetLastModTimeandSize() {
     m_i64Size = static_cast<int64_t>(st.st_size);
     return true;
 }
-

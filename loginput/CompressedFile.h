@@ -19,9 +19,9 @@
 
 // One member as a handler describes it.
 struct sCompressedFileInfo {
-    std::string m_sFileName;            // path inside the archive, as the handler reports it
-    int64_t m_i64UnCompressedSize = -1; // bytes; -1 when the handler cannot tell
-    CKTime m_tmLastModified;            // naive seconds
+    std::string m_sFileName;  // path inside the archive, as the handler reports it
+    int64_t m_i64UnCompressedSize = -1;  // bytes; -1 when the handler cannot tell
+    CKTime m_tmLastModified;  // naive seconds
 };
 
 // Attribute word of a directory member.

@@ -41,7 +41,8 @@ std::string Absolute(const std::string& sPath) {
 
 std::string ReplaceAll(std::string s, const std::string& what) {
     if (what.empty()) return s;
-    for (size_t pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos + 3)) s.replace(pos, what.size(), "***");
+    for (size_t pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos + 3))
+        s.replace(pos, what.size(), "***");
     return s;
 }
 
@@ -74,8 +75,8 @@ std::string fn_s_MaskAccount(const std::string& sText, const std::string& sUser,
 
 std::string fn_s_SourceFolderName(const std::string& sScheme, const std::string& sHost, int iPort,
                                   const std::string& sUser) {
-    std::string s = fn_s_TranslateStrToFileName(sScheme + "_" + fn_s_HideAccount(sHost) + "_" + std::to_string(iPort),
-                                                kNameChars);
+    std::string s =
+        fn_s_TranslateStrToFileName(sScheme + "_" + fn_s_HideAccount(sHost) + "_" + std::to_string(iPort), kNameChars);
     if (!sUser.empty()) s += "_" + Digest8(sUser);
     return s;
 }
@@ -166,4 +167,3 @@ bool fn_b_IsCurrentCopy(const std::string& sPath, const CKTime& tTime, long long
     if (lstat(sPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return static_cast<long>(st.st_mtime) == tTime.GetTime() && static_cast<long long>(st.st_size) == llSize;
 }
-

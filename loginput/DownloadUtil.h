@@ -15,7 +15,7 @@
 // that tests can shorten them; a run keeps the defaults.
 struct SNetTimeouts {
     int iConnectSec = 30;  // TCP connect (and, for FTP, the server's greeting)
-    int iIdleSec = 60;     // longest time without a reply or a data byte
+    int iIdleSec = 60;  // longest time without a reply or a data byte
 };
 extern SNetTimeouts g_NetTimeouts;
 

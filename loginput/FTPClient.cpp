@@ -170,9 +170,7 @@ std::string CFTP::mfn_s_LastResponse() const {
     return fn_s_MaskAccount(s, m_sUser, m_sPassword);
 }
 
-void CFTP::LogFailure(int iLine) const {
-    fn_v_DebugErrorMessage(kUnit, iLine, mfn_s_LastResponse());
-}
+void CFTP::LogFailure(int iLine) const { fn_v_DebugErrorMessage(kUnit, iLine, mfn_s_LastResponse()); }
 
 int CFTP::RemoveOpen(NetBuf* hData) {
     auto it = std::find(m_vecOpen.begin(), m_vecOpen.end(), hData);
@@ -471,7 +469,9 @@ bool fn_b_TranFTPTime2UnixTime(const char* pcszText, CKTime& tTime) {
         KVSA_DEBUG_ERROR_HERE();
         return false;
     }
-    auto field = [pcszText](int from, int len) { return atoi(std::string(pcszText + from, static_cast<size_t>(len)).c_str()); };
+    auto field = [pcszText](int from, int len) {
+        return atoi(std::string(pcszText + from, static_cast<size_t>(len)).c_str());
+    };
     tm t{};
     t.tm_year = field(0, 4) - 1900;
     t.tm_mon = field(4, 2) - 1;

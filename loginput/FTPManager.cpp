@@ -91,24 +91,25 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
                     KVSA_DEBUG_NOTICE(fn_s_Format("ftp download: %s is not exist", sLocal.c_str()));
                 else if (tLocal != tRemote)
                     KVSA_DEBUG_NOTICE(fn_s_Format("ftp download: last modify time of  %s and %s are different.%ld %ld",
-                                         sRemote.c_str(), sLocal.c_str(), tRemote.GetTime(), tLocal.GetTime()));
+                                                  sRemote.c_str(), sLocal.c_str(), tRemote.GetTime(),
+                                                  tLocal.GetTime()));
                 else
-                    KVSA_DEBUG_NOTICE(fn_s_Format("ftp download: size of  %s and %s are different.%d %lld", sRemote.c_str(),
-                                         sLocal.c_str(), iSize, static_cast<long long>(fn_i64_GetFileSize(sLocal.c_str()))));
+                    KVSA_DEBUG_NOTICE(fn_s_Format("ftp download: size of  %s and %s are different.%d %lld",
+                                                  sRemote.c_str(), sLocal.c_str(), iSize,
+                                                  static_cast<long long>(fn_i64_GetFileSize(sLocal.c_str()))));
             }
         }
 
         CDownloadTarget target;
-        if (!target.mfn_b_Open(sLocal))
-            KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
+        if (!target.mfn_b_Open(sLocal)) KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
         NetBuf* h = ftp.mfn_h_OpenFile(sRemote, kFTPFileRead, 'I');
         if (!h) KVSA_THROW_ERROR(fn_s_Format("Failed in opening ftp file %s", sRemote.c_str()));
 
         progress.mfn_v_SetRange64(0, iSize);
         progress.mfn_v_SetPos(0);
-        progress.mfn_v_SetStatusText(fn_s_Format(sRemote.starts_with("/") ? "downloading ftp://%s:%d%s"
-                                                                           : "downloading ftp://%s:%d/%s",
-                                                 sHost.c_str(), iPort, sRemote.c_str()));
+        progress.mfn_v_SetStatusText(
+            fn_s_Format(sRemote.starts_with("/") ? "downloading ftp://%s:%d%s" : "downloading ftp://%s:%d/%s",
+                        sHost.c_str(), iPort, sRemote.c_str()));
         uint64_t u64Got = 0;
         bool bCanceled = false;
         for (;;) {
@@ -126,20 +127,19 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
         const bool bTimedOut = ftp.mfn_b_TimedOut();
         const int iClose = ftp.mfn_i_CloseFile(h);
         // SIZE gives 32 bits, so the count is compared in 32 bits.
-        const bool bComplete = !bCanceled && !bTimedOut && iClose == 0 &&
-                               static_cast<uint32_t>(u64Got) == static_cast<uint32_t>(iSize);
+        const bool bComplete =
+            !bCanceled && !bTimedOut && iClose == 0 && static_cast<uint32_t>(u64Got) == static_cast<uint32_t>(iSize);
         if (!bComplete) {
             target.mfn_v_Abandon();
             if (bCanceled) break;
-            KVSA_DEBUG_ERROR_MSG(bTimedOut ? fn_s_Format("no data for %d s", g_NetTimeouts.iIdleSec).c_str()
-                                   : fn_s_Format("%llu of %u bytes received", static_cast<unsigned long long>(u64Got),
-                                                 static_cast<unsigned>(iSize))
-                                         );
+            KVSA_DEBUG_ERROR_MSG(bTimedOut
+                                     ? fn_s_Format("no data for %d s", g_NetTimeouts.iIdleSec).c_str()
+                                     : fn_s_Format("%llu of %u bytes received", static_cast<unsigned long long>(u64Got),
+                                                   static_cast<unsigned>(iSize)));
             KVSA_LOG_ERROR(fn_s_Format("Failed in downloading %s", sRemote.c_str()));
             continue;
         }
-        if (!target.mfn_b_Commit(tRemote))
-            KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
+        if (!target.mfn_b_Commit(tRemote)) KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
         vecPaths.push_back(sLocal);
     }
     ftp.mfn_v_Release();

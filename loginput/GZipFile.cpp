@@ -101,8 +101,8 @@ int CGZipFile::mfn_i_Read(int hFile, void* pBuf, unsigned int uCount) {
     if (n < 0) {
         // A truncated stream shows as an end with Z_BUF_ERROR; a damaged
         // one as Z_DATA_ERROR. Neither is a clean end of the log.
-        KVSA_LOG_ERROR_MSG(fn_s_Format("%s in gzip file %s after %lld bytes", sErr.empty() ? "read error" : sErr.c_str(),
-                                       m_sCompressedFilePath.c_str(),
+        KVSA_LOG_ERROR_MSG(fn_s_Format("%s in gzip file %s after %lld bytes",
+                                       sErr.empty() ? "read error" : sErr.c_str(), m_sCompressedFilePath.c_str(),
                                        static_cast<long long>(m_ReadAhead.mfn_i64_Tell())));
         return -1;
     }

@@ -67,9 +67,9 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_cvFilled, m_cvFreed;
     std::vector<SBlock> m_aBlocks;
-    size_t m_nFilled = 0;    // blocks ready, counted from m_iHead
-    size_t m_iHead = 0;      // the block being handed out
-    size_t m_nOffset = 0;    // bytes of the head block handed out
+    size_t m_nFilled = 0;  // blocks ready, counted from m_iHead
+    size_t m_iHead = 0;  // the block being handed out
+    size_t m_nOffset = 0;  // bytes of the head block handed out
     bool m_bStop = false;
     bool m_bFailed = false;  // a damaged read was reported: every later read fails
     std::string m_sFailErr;

@@ -50,7 +50,8 @@ void CHTTPURLStream::httpHeader(const char* pcszName, const char* pcszValue) {
         errno = 0;
         char* pEnd = nullptr;
         const long long v = strtoll(pcszValue, &pEnd, 10);
-        m_Header.m_iContentLength = (errno == 0 && pEnd != pcszValue && v >= 0 && v <= INT_MAX) ? static_cast<int>(v) : -1;
+        m_Header.m_iContentLength =
+            (errno == 0 && pEnd != pcszValue && v >= 0 && v <= INT_MAX) ? static_cast<int>(v) : -1;
     } else if (strcasecmp(pcszName, "Last-Modified") == 0) {
         m_Header.m_tLastModified = CKTime(http_dateparse(pcszValue));
     }

@@ -23,7 +23,7 @@ public:
     }
 
     int m_iContentLength = -1;  // -1 when none was received (or out of range)
-    CKTime m_tLastModified;     // 0 when none was received or it did not parse
+    CKTime m_tLastModified;  // 0 when none was received or it did not parse
 };
 
 // Receives one response body.
@@ -38,10 +38,10 @@ public:
 };
 
 enum EHTTPGetResult {
-    emHGRDone = 0,       // the body was read to its end (and, with a length, all of it)
-    emHGRDeclined = 1,   // the sink did not want the body
-    emHGRFailed = 2,     // no 2xx response: error status, refused login, no connection, time-out
-    emHGRBroken = 3,     // the body broke off, stalled, or the sink refused a block
+    emHGRDone = 0,  // the body was read to its end (and, with a length, all of it)
+    emHGRDeclined = 1,  // the sink did not want the body
+    emHGRFailed = 2,  // no 2xx response: error status, refused login, no connection, time-out
+    emHGRBroken = 3,  // the body broke off, stalled, or the sink refused a block
 };
 
 class CHTTPURLStream {
@@ -86,8 +86,8 @@ private:
     CHTTPBodySink* m_pSink = nullptr;
     long m_lStatus = 0;
     long long m_llBody = 0;
-    bool m_bWanted = false;     // the sink took the body of this response
-    bool m_bDeclined = false;   // the sink did not want it
+    bool m_bWanted = false;  // the sink took the body of this response
+    bool m_bDeclined = false;  // the sink did not want it
     bool m_bSinkFailed = false;
     bool m_bIdleTimedOut = false;
     long long m_llLastByteMs = 0;  // steady clock; the connect limit counts before the first byte

@@ -81,19 +81,19 @@ enum EVarType {
 };
 
 enum ELogFileFormat {
-    emLFFUnknown = -1,     // not yet known (a file is open, detection pending)
-    emLFFAutoDetect = 0,   // configuration only: detect for every file
-    emLFFApache = 1,       // field order derived from a sample line
-    emLFFW3C = 2,          // "#Fields:" lines
+    emLFFUnknown = -1,  // not yet known (a file is open, detection pending)
+    emLFFAutoDetect = 0,  // configuration only: detect for every file
+    emLFFApache = 1,  // field order derived from a sample line
+    emLFFW3C = 2,  // "#Fields:" lines
     emLFFIISComma = 3,
     emLFFNCSACommon = 4,
     emLFFNCSACombined = 5,
-    emLFFCustom = 6,       // layout from a custom format string
+    emLFFCustom = 6,  // layout from a custom format string
 };
 
 enum ELogDateFormat {
-    emLDFUnknown = -1,     // nothing detected; read as month, day, year
-    emLDFAutoDetect = 0,   // configuration only: detect
+    emLDFUnknown = -1,  // nothing detected; read as month, day, year
+    emLDFAutoDetect = 0,  // configuration only: detect
     emLDFYMD = 1,
     emLDFYDM = 2,
     emLDFDMY = 3,

@@ -26,9 +26,7 @@ constexpr const char* kUnit = "LogFileReader";
 PFN_LogFileDownload gs_pfnFTPDownload = &fn_i_DownloadFTPLogFiles;
 PFN_LogFileDownload gs_pfnHTTPDownload = &fn_i_DownloadHTTPLogFiles;
 
-void DebugMessage(const std::string& sMsg) {
-    fn_v_DebugLine("%s", sMsg.c_str());
-}
+void DebugMessage(const std::string& sMsg) { fn_v_DebugLine("%s", sMsg.c_str()); }
 
 // A listing failure ends the whole analysis: the line is written in every
 // mode, then the exception carries the same text.
@@ -62,8 +60,7 @@ bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>
             }
             return true;
         }
-        default:
-            return true;  // ODBC and unknown kinds list no files
+        default: return true;  // ODBC and unknown kinds list no files
     }
 }
 
@@ -97,8 +94,8 @@ bool fn_b_AddLogFile(const std::string& sGiven, CCompressedFileManager& archives
     return true;
 }
 
-int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& archives,
-                          kvector<CLogFileItem>& aItems, CProgressCallbackData& progress) {
+int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& archives, kvector<CLogFileItem>& aItems,
+                          CProgressCallbackData& progress) {
     aItems.clear();
     kvector<std::string> asPaths;
     if (!fn_b_CollectLogFilePaths(src, asPaths, progress)) {

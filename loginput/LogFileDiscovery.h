@@ -37,8 +37,7 @@ void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn);
 // cannot be read writes "failed in opening file <pattern>" (also outside
 // debug mode) and throws CKException with that message. Remote kinds go to
 // their downloader (false when it is missing or fails); ODBC lists nothing.
-bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>& out,
-                              CProgressCallbackData& progress);
+bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>& out, CProgressCallbackData& progress);
 
 // Appends the entries of one path: every member of an archive that a handler
 // of the manager opens (path, member name, size and time of the member), or
@@ -51,8 +50,8 @@ bool fn_b_AddLogFile(const std::string& sPath, CCompressedFileManager& archives,
 // when the paths cannot be collected. A path that cannot be added writes
 // "failed in loading <path>" (also outside debug mode) and throws
 // CKException with that message; so does a pattern that cannot be expanded.
-int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& archives,
-                          kvector<CLogFileItem>& aItems, CProgressCallbackData& progress);
+int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& archives, kvector<CLogFileItem>& aItems,
+                          CProgressCallbackData& progress);
 
 // Opens an item on file: a member through the archive manager, a plain file
 // directly. False after a debug message.

@@ -97,8 +97,8 @@ bool HeadMatches(const std::string& sHead, const CLogFileItem& stored) {
 // Gives the states of stored files that moved (rotated logs) to the list
 // items that now hold them (see the header). aiStored[i] is the stored item
 // that list item i took by name, or npos.
-void MatchMovedFiles(kvector<CLogFileItem>& aItems, const std::vector<size_t>& aiStored,
-                     const CLogFileReadState& state, const FnReadLogFileHead& readHead) {
+void MatchMovedFiles(kvector<CLogFileItem>& aItems, const std::vector<size_t>& aiStored, const CLogFileReadState& state,
+                     const FnReadLogFileHead& readHead) {
     constexpr size_t npos = static_cast<size_t>(-1);
     const size_t nStored = state.m_aItems.size();
     // A stored item is "in place" while the list item of its name holds its file.

@@ -22,8 +22,8 @@ class CLogFileReadState {
 public:
     void mfn_v_Reset() { *this = CLogFileReadState(); }
 
-    CKTime m_Time;          // always 0
-    int64_t m_i64Value = 0; // always 0
+    CKTime m_Time;  // always 0
+    int64_t m_i64Value = 0;  // always 0
     kvector<CLogFileItem> m_aItems;
 };
 

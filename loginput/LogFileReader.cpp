@@ -21,9 +21,7 @@ namespace {
 
 constexpr int kMinBufLen = 2 * CLogFileReader::kCarryOver;
 
-void DebugMessage(const char* pcszMsg) {
-    fn_v_DebugLine("%s", pcszMsg);
-}
+void DebugMessage(const char* pcszMsg) { fn_v_DebugLine("%s", pcszMsg); }
 
 }  // namespace
 

@@ -72,8 +72,7 @@ public:
     // source could not be fetched. Listing failures that end the analysis
     // (a pattern whose folder cannot be read, a path that cannot be added)
     // throw CKException after their run-log line.
-    virtual bool mfn_b_Init(const CLogFormatCfg& rCfg, const CServerLogCfgData& src,
-                            CProgressCallbackData& progress);
+    virtual bool mfn_b_Init(const CLogFormatCfg& rCfg, const CServerLogCfgData& src, CProgressCallbackData& progress);
     // The same over a given list of paths (plain files or archives). A path
     // that cannot be listed writes "failed in loading %s" and throws
     // CKException with that message.
@@ -187,7 +186,7 @@ protected:
     int64_t m_i64BufStart = 0;
 
     CCompressedFileManager m_ArchiveManager;  // handlers of archive members
-    CCFFile m_File;                           // the open file or member
+    CCFFile m_File;  // the open file or member
     CServerLogCfgData m_Source;
     // The list right after the read states were handed over; the rewind
     // restores it.

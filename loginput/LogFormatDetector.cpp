@@ -313,47 +313,52 @@ void fn_v_BuildFieldArrayFromCustomLogDefine(const std::string& s, CLogFieldLayo
         i += 2;
         int t = -1;
         switch (c) {
-        case 'a': case 'h': t = emLFFTRemoteHost; break;
-        case 'l': t = emLFFTRemoteLogName; break;
-        case 'u': t = emLFFTRemoteUserName; break;
-        case 'V': case 'v': t = emLFFTCSHostName; break;
-        case 'A': t = emLFFTServerIP; break;
-        case 'p': t = emLFFTServerPort; break;
-        case 'm': t = emLFFTMethod; break;
-        case 'H': t = emLFFTRequestProtocol; break;
-        case 't': t = emLFFTCLFTime; break;
-        case 'B': case 'b': case 'O': case 'w': t = emLFFTSCBytes; break;
-        case 'I': t = emLFFTCSBytes; break;
-        case 'r': t = emLFFTFirstLineofRequest; break;
-        case 'q': t = emLFFTQueryString; break;
-        case 'U': t = emLFFTRequestURL; break;
-        case 'f': t = emLFFTFileName; break;
-        case 's': t = emLFFTHTTPStatus; break;
-        case 'T': t = emLFFTTimeTaken; break;
-        case 'C': t = emLFFTCookie; break;
-        case 'P': t = emLFFTProcessID; break;
-        case '>':
-            if (i < s.size() && s[i] == 's') {
-                ++i;
-                rLayout.push_back(emLFFTHTTPStatus);
+            case 'a':
+            case 'h': t = emLFFTRemoteHost; break;
+            case 'l': t = emLFFTRemoteLogName; break;
+            case 'u': t = emLFFTRemoteUserName; break;
+            case 'V':
+            case 'v': t = emLFFTCSHostName; break;
+            case 'A': t = emLFFTServerIP; break;
+            case 'p': t = emLFFTServerPort; break;
+            case 'm': t = emLFFTMethod; break;
+            case 'H': t = emLFFTRequestProtocol; break;
+            case 't': t = emLFFTCLFTime; break;
+            case 'B':
+            case 'b':
+            case 'O':
+            case 'w': t = emLFFTSCBytes; break;
+            case 'I': t = emLFFTCSBytes; break;
+            case 'r': t = emLFFTFirstLineofRequest; break;
+            case 'q': t = emLFFTQueryString; break;
+            case 'U': t = emLFFTRequestURL; break;
+            case 'f': t = emLFFTFileName; break;
+            case 's': t = emLFFTHTTPStatus; break;
+            case 'T': t = emLFFTTimeTaken; break;
+            case 'C': t = emLFFTCookie; break;
+            case 'P': t = emLFFTProcessID; break;
+            case '>':
+                if (i < s.size() && s[i] == 's') {
+                    ++i;
+                    rLayout.push_back(emLFFTHTTPStatus);
+                }
+                continue;
+            case '{': {
+                size_t j = s.find('}', i);
+                if (j == std::string::npos) return;  // unclosed name: nothing more
+                std::string sName = s.substr(i, j - i);
+                for (char& ch : sName)
+                    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+                i = j + 1;
+                if (sName == "referer")
+                    rLayout.push_back(emLFFTReferrer);
+                else if (sName == "user-agent")
+                    rLayout.push_back(emLFFTUserAgent);
+                else if (sName == "sanecookie")
+                    rLayout.push_back(emLFFTCookie);
+                continue;
             }
-            continue;
-        case '{': {
-            size_t j = s.find('}', i);
-            if (j == std::string::npos) return;  // unclosed name: nothing more
-            std::string sName = s.substr(i, j - i);
-            for (char& ch : sName)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-            i = j + 1;
-            if (sName == "referer")
-                rLayout.push_back(emLFFTReferrer);
-            else if (sName == "user-agent")
-                rLayout.push_back(emLFFTUserAgent);
-            else if (sName == "sanecookie")
-                rLayout.push_back(emLFFTCookie);
-            continue;
-        }
-        default: break;
+            default: break;
         }
         rLayout.push_back(static_cast<ELogFileFieldType>(t));
     }
@@ -363,33 +368,21 @@ bool fn_b_BuildFieldArray(ELogFileFormat eFormat, const char* p, int n, const st
                           CLogFieldLayout& rLayout) {
     rLayout.clear();
     switch (eFormat) {
-    case emLFFApache:
-        return fn_b_BuildFieldArrayFromApacheLogFile(p, n, rLayout);
-    case emLFFW3C:
-        return fn_b_BuildFieldArrayFromIISLogFile(p, n, rLayout);
-    case emLFFIISComma:
-        fn_v_GetCommaLayout(rLayout);
-        return true;
-    case emLFFNCSACommon:
-        fn_v_GetCommonLayout(rLayout);
-        return true;
-    case emLFFNCSACombined:
-        fn_v_GetCombinedLayout(rLayout);
-        return true;
-    case emLFFCustom:
-        fn_v_BuildFieldArrayFromCustomLogDefine(sCustomFormat, rLayout);
-        return true;
-    default:
-        KVSA_DEBUG_ERROR_HERE();
-        return false;
+        case emLFFApache: return fn_b_BuildFieldArrayFromApacheLogFile(p, n, rLayout);
+        case emLFFW3C: return fn_b_BuildFieldArrayFromIISLogFile(p, n, rLayout);
+        case emLFFIISComma: fn_v_GetCommaLayout(rLayout); return true;
+        case emLFFNCSACommon: fn_v_GetCommonLayout(rLayout); return true;
+        case emLFFNCSACombined: fn_v_GetCombinedLayout(rLayout); return true;
+        case emLFFCustom: fn_v_BuildFieldArrayFromCustomLogDefine(sCustomFormat, rLayout); return true;
+        default: KVSA_DEBUG_ERROR_HERE(); return false;
     }
 }
 
 void fn_v_GetCommaLayout(CLogFieldLayout& rLayout) {
     rLayout.clear();
     Append(rLayout, {emLFFTRemoteHost, emLFFTRemoteUserName, emLFFTDate, emLFFTTime, -1, emLFFTServerName,
-                     emLFFTServerIP, emLFFTTimeTaken, emLFFTSCBytes, emLFFTCSBytes, emLFFTHTTPStatus,
-                     emLFFTWin32Status, emLFFTMethod, emLFFTFileName, emLFFTQueryString});
+                     emLFFTServerIP, emLFFTTimeTaken, emLFFTSCBytes, emLFFTCSBytes, emLFFTHTTPStatus, emLFFTWin32Status,
+                     emLFFTMethod, emLFFTFileName, emLFFTQueryString});
 }
 
 void fn_v_GetCommonLayout(CLogFieldLayout& rLayout) {

@@ -13,37 +13,25 @@ constexpr uint32_t Bit(ELogFileFieldType e) { return 1u << e; }
 
 // The conversion of fn_v_SetItemValue with the kind decided at build time
 // and the day caches in use.
-inline void SetValue(SLogLineProgram::SColumn col, char* psz, ELogDateFormat eOrder, SLogSplitState& st,
-                     CKField& r) {
+inline void SetValue(SLogLineProgram::SColumn col, char* psz, ELogDateFormat eOrder, SLogSplitState& st, CKField& r) {
     if (col.op == SLogLineProgram::emOpSkip) return;
     if (!psz[0] || (psz[0] == '-' && !psz[1])) return;
     UKFieldValue& v = r.m_aValue[col.slot];
     switch (col.op) {
-    case SLogLineProgram::emOpText:
-        v.m_pch = psz;
-        break;
-    case SLogLineProgram::emOpRequestLine:
-        v.m_pch = psz;
-        fn_v_ParseRequestLine(psz, r);
-        break;
-    case SLogLineProgram::emOpRequestURL:
-        v.m_pch = psz;
-        fn_v_ParseRequestURL(psz, r);
-        break;
-    case SLogLineProgram::emOpInteger:
-        v.m_i64 = fn_i64_ParseInteger(psz);
-        break;
-    case SLogLineProgram::emOpTimeOfDay:
-        v.m_i64 = fn_i64_ParseTimeOfDay(psz);
-        break;
-    case SLogLineProgram::emOpDate:
-        v.m_i64 = fn_i64_ParseDate(psz, eOrder, st.m_Date);
-        break;
-    case SLogLineProgram::emOpCLFTime:
-        v.m_i64 = fn_i64_ParseCLFTime(psz, eOrder, st.m_CLFDay);
-        break;
-    default:
-        break;
+        case SLogLineProgram::emOpText: v.m_pch = psz; break;
+        case SLogLineProgram::emOpRequestLine:
+            v.m_pch = psz;
+            fn_v_ParseRequestLine(psz, r);
+            break;
+        case SLogLineProgram::emOpRequestURL:
+            v.m_pch = psz;
+            fn_v_ParseRequestURL(psz, r);
+            break;
+        case SLogLineProgram::emOpInteger: v.m_i64 = fn_i64_ParseInteger(psz); break;
+        case SLogLineProgram::emOpTimeOfDay: v.m_i64 = fn_i64_ParseTimeOfDay(psz); break;
+        case SLogLineProgram::emOpDate: v.m_i64 = fn_i64_ParseDate(psz, eOrder, st.m_Date); break;
+        case SLogLineProgram::emOpCLFTime: v.m_i64 = fn_i64_ParseCLFTime(psz, eOrder, st.m_CLFDay); break;
+        default: break;
     }
 }
 
@@ -167,26 +155,16 @@ void SLogLineProgram::mfn_v_Build(const ELogFileFieldType* pLayout, size_t nLayo
             col.slot = static_cast<uint8_t>(e);
             m_dwSlotMask |= Bit(e);
             switch (g_aVarType[e]) {
-            case emVTInteger:
-                col.op = emOpInteger;
-                break;
-            case emVTTimeOfDay:
-                col.op = emOpTimeOfDay;
-                break;
-            case emVTDate:
-                col.op = emOpDate;
-                break;
-            case emVTCLFTime:
-                col.op = emOpCLFTime;
-                break;
-            default:
-                col.op = emOpText;
-                break;
+                case emVTInteger: col.op = emOpInteger; break;
+                case emVTTimeOfDay: col.op = emOpTimeOfDay; break;
+                case emVTDate: col.op = emOpDate; break;
+                case emVTCLFTime: col.op = emOpCLFTime; break;
+                default: col.op = emOpText; break;
             }
             if (e == emLFFTFirstLineofRequest) {
                 col.op = emOpRequestLine;
-                m_dwSlotMask |= Bit(emLFFTMethod) | Bit(emLFFTFileName) | Bit(emLFFTQueryString) |
-                                Bit(emLFFTRequestProtocol);
+                m_dwSlotMask |=
+                    Bit(emLFFTMethod) | Bit(emLFFTFileName) | Bit(emLFFTQueryString) | Bit(emLFFTRequestProtocol);
             } else if (e == emLFFTRequestURL) {
                 col.op = emOpRequestURL;
                 m_dwSlotMask |= Bit(emLFFTFileName) | Bit(emLFFTQueryString);
@@ -200,8 +178,7 @@ void SLogLineProgram::mfn_v_Build(const ELogFileFieldType* pLayout, size_t nLayo
     }
 }
 
-bool SLogLineProgram::mfn_b_Matches(const CLogFieldLayout& layout, ESplitFamily eFamily,
-                                    ELogDateFormat eOrder) const {
+bool SLogLineProgram::mfn_b_Matches(const CLogFieldLayout& layout, ESplitFamily eFamily, ELogDateFormat eOrder) const {
     return eFamily == m_eFamily && eOrder == m_eOrder && layout.size() == m_aLayout.size() &&
            std::equal(layout.begin(), layout.end(), m_aLayout.begin());
 }
@@ -216,12 +193,9 @@ char* fn_pch_SplitLogLineOnePass(char* p, const char* pLimit, const SLogLineProg
     }
     switch (fn_e_GetColumnScanPath()) {
 #ifdef KVSA_HAVE_SSE2
-    case emCSPAVX2:
-        return SplitWith<SAVX2Scan>(p, pLimit, prog, st, r);
-    case emCSPSSE2:
-        return SplitWith<SSSE2Scan>(p, pLimit, prog, st, r);
+        case emCSPAVX2: return SplitWith<SAVX2Scan>(p, pLimit, prog, st, r);
+        case emCSPSSE2: return SplitWith<SSSE2Scan>(p, pLimit, prog, st, r);
 #endif
-    default:
-        return SplitWith<SScalarScan>(p, pLimit, prog, st, r);
+        default: return SplitWith<SScalarScan>(p, pLimit, prog, st, r);
     }
 }

@@ -17,10 +17,10 @@
 class SLogLineProgram {
 public:
     enum EOp : uint8_t {
-        emOpSkip,         // a column whose value is not kept
+        emOpSkip,  // a column whose value is not kept
         emOpText,
         emOpRequestLine,  // text, cut into method, file name, query, protocol
-        emOpRequestURL,   // text, cut into file name and query
+        emOpRequestURL,  // text, cut into file name and query
         emOpInteger,
         emOpTimeOfDay,
         emOpDate,

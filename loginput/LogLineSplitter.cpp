@@ -117,15 +117,12 @@ inline SColumnEnd CommaColumn(char* p, ELogFileFieldType eType, ELogDateFormat e
 
 ESplitFamily fn_e_GetSplitFamily(ELogFileFormat eFormat) {
     switch (eFormat) {
-    case emLFFW3C:
-        return emSFW3C;
-    case emLFFApache:
-    case emLFFNCSACommon:
-    case emLFFNCSACombined:
-    case emLFFCustom:
-        return emSFNCSA;
-    default:
-        return emSFComma;
+        case emLFFW3C: return emSFW3C;
+        case emLFFApache:
+        case emLFFNCSACommon:
+        case emLFFNCSACombined:
+        case emLFFCustom: return emSFNCSA;
+        default: return emSFComma;
     }
 }
 
@@ -134,17 +131,15 @@ char* fn_pch_SplitLogLine(char* p, char* pLineEnd, ESplitFamily eFamily, const E
     for (size_t j = 0; j < nLayout; ++j) {
         SColumnEnd end;
         switch (eFamily) {
-        case emSFW3C:
-            end = PlainColumn(p, pLayout[j], eOrder, rField);
-            break;
-        case emSFNCSA:
-            if (!MayOpenQuote(*p) || !QuotedColumn(p, pLineEnd, end, pLayout[j], eOrder, rField))
-                end = PlainColumn(p, pLayout[j], eOrder, rField);
-            break;
-        default:
-            if (!MayOpenQuote(*p) || !QuotedColumn(p, pLineEnd, end, pLayout[j], eOrder, rField))
-                end = CommaColumn(p, pLayout[j], eOrder, rField);
-            break;
+            case emSFW3C: end = PlainColumn(p, pLayout[j], eOrder, rField); break;
+            case emSFNCSA:
+                if (!MayOpenQuote(*p) || !QuotedColumn(p, pLineEnd, end, pLayout[j], eOrder, rField))
+                    end = PlainColumn(p, pLayout[j], eOrder, rField);
+                break;
+            default:
+                if (!MayOpenQuote(*p) || !QuotedColumn(p, pLineEnd, end, pLayout[j], eOrder, rField))
+                    end = CommaColumn(p, pLayout[j], eOrder, rField);
+                break;
         }
         p = end.p;
         if (end.bLineEnd) return p;

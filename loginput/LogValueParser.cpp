@@ -38,15 +38,15 @@ inline void SkipOne(const char*& p) {
 inline int MonthFromName(const char* p) {
     auto Is = [p](char b, char c) { return p[1] == b && p[2] == c; };
     switch (p[0]) {
-    case 'J': return Is('a', 'n') ? 1 : Is('u', 'n') ? 6 : Is('u', 'l') ? 7 : 0;
-    case 'F': return Is('e', 'b') ? 2 : 0;
-    case 'M': return Is('a', 'r') ? 3 : Is('a', 'y') ? 5 : 0;
-    case 'A': return Is('p', 'r') ? 4 : Is('u', 'g') ? 8 : 0;
-    case 'S': return Is('e', 'p') ? 9 : 0;
-    case 'O': return Is('c', 't') ? 10 : 0;
-    case 'N': return Is('o', 'v') ? 11 : 0;
-    case 'D': return Is('e', 'c') ? 12 : 0;
-    default: return 0;
+        case 'J': return Is('a', 'n') ? 1 : Is('u', 'n') ? 6 : Is('u', 'l') ? 7 : 0;
+        case 'F': return Is('e', 'b') ? 2 : 0;
+        case 'M': return Is('a', 'r') ? 3 : Is('a', 'y') ? 5 : 0;
+        case 'A': return Is('p', 'r') ? 4 : Is('u', 'g') ? 8 : 0;
+        case 'S': return Is('e', 'p') ? 9 : 0;
+        case 'O': return Is('c', 't') ? 10 : 0;
+        case 'N': return Is('o', 'v') ? 11 : 0;
+        case 'D': return Is('e', 'c') ? 12 : 0;
+        default: return 0;
     }
 }
 
@@ -66,34 +66,34 @@ struct SDate {
 SDate ReadDate(const char*& p, ELogDateFormat eOrder) {
     SDate d;
     switch (eOrder) {
-    case emLDFYMD:
-        d.year = ReadDigits(p);
-        SkipOne(p);
-        d.month = ReadMonth(p);
-        SkipOne(p);
-        d.day = ReadDigits(p);
-        break;
-    case emLDFYDM:
-        d.year = ReadDigits(p);
-        SkipOne(p);
-        d.day = ReadDigits(p);
-        SkipOne(p);
-        d.month = ReadMonth(p);
-        break;
-    case emLDFDMY:
-        d.day = ReadDigits(p);
-        SkipOne(p);
-        d.month = ReadMonth(p);
-        SkipOne(p);
-        d.year = ReadDigits(p);
-        break;
-    default:  // month, day, year: also for -1 and 0
-        d.month = ReadMonth(p);
-        SkipOne(p);
-        d.day = ReadDigits(p);
-        SkipOne(p);
-        d.year = ReadDigits(p);
-        break;
+        case emLDFYMD:
+            d.year = ReadDigits(p);
+            SkipOne(p);
+            d.month = ReadMonth(p);
+            SkipOne(p);
+            d.day = ReadDigits(p);
+            break;
+        case emLDFYDM:
+            d.year = ReadDigits(p);
+            SkipOne(p);
+            d.day = ReadDigits(p);
+            SkipOne(p);
+            d.month = ReadMonth(p);
+            break;
+        case emLDFDMY:
+            d.day = ReadDigits(p);
+            SkipOne(p);
+            d.month = ReadMonth(p);
+            SkipOne(p);
+            d.year = ReadDigits(p);
+            break;
+        default:  // month, day, year: also for -1 and 0
+            d.month = ReadMonth(p);
+            SkipOne(p);
+            d.day = ReadDigits(p);
+            SkipOne(p);
+            d.year = ReadDigits(p);
+            break;
     }
     if (d.year <= 99) d.year += d.year <= 70 ? 2000 : 1900;
     return d;
@@ -180,8 +180,8 @@ namespace {
 
 // The shape tests of the fast paths, shared by the cached and plain parsers.
 inline bool IsFastYMD(const char* p) {
-    return Digits2(p) >= 0 && Digits2(p + 2) >= 0 && !IsDigit(p[4]) && p[4] && Digits2(p + 5) >= 0 &&
-           !IsDigit(p[7]) && p[7] && Digits2(p + 8) >= 0 && !IsDigit(p[10]);
+    return Digits2(p) >= 0 && Digits2(p + 2) >= 0 && !IsDigit(p[4]) && p[4] && Digits2(p + 5) >= 0 && !IsDigit(p[7]) &&
+           p[7] && Digits2(p + 8) >= 0 && !IsDigit(p[10]);
 }
 
 // Day of "yyyy-mm-dd" (shape tested); false when month or day is out of range.
@@ -200,8 +200,8 @@ inline bool FastYMDDay(const char* p, int64_t& rDay) {
 inline int FastDMYShape(const char* p, int64_t& rSeconds) {
     if (!(Digits2(p) >= 0 && !IsDigit(p[2]) && p[2])) return 0;
     int iMonth = MonthFromName(p + 3);
-    if (iMonth && p[6] && !IsDigit(p[6]) && Digits2(p + 7) >= 0 && Digits2(p + 9) >= 0 && !IsDigit(p[11]) &&
-        p[11] && FastTime(p + 12, rSeconds))
+    if (iMonth && p[6] && !IsDigit(p[6]) && Digits2(p + 7) >= 0 && Digits2(p + 9) >= 0 && !IsDigit(p[11]) && p[11] &&
+        FastTime(p + 12, rSeconds))
         return iMonth;
     return 0;
 }
@@ -326,20 +326,10 @@ void fn_v_ParseRequestURL(char* p, CKField& rField) {
 void fn_v_SetNonTextItemValue(CKField& rField, ELogFileFieldType eType, char* psz, ELogDateFormat eOrder) {
     UKFieldValue& v = rField.m_aValue[eType];
     switch (g_aVarType[eType]) {
-    case emVTInteger:
-        v.m_i64 = fn_i64_ParseInteger(psz);
-        break;
-    case emVTTimeOfDay:
-        v.m_i64 = fn_i64_ParseTimeOfDay(psz);
-        break;
-    case emVTDate:
-        v.m_i64 = fn_i64_ParseDate(psz, eOrder);
-        break;
-    case emVTCLFTime:
-        v.m_i64 = fn_i64_ParseCLFTime(psz, eOrder);
-        break;
-    default:
-        fn_v_DebugLine("invalid parameter");
-        break;
+        case emVTInteger: v.m_i64 = fn_i64_ParseInteger(psz); break;
+        case emVTTimeOfDay: v.m_i64 = fn_i64_ParseTimeOfDay(psz); break;
+        case emVTDate: v.m_i64 = fn_i64_ParseDate(psz, eOrder); break;
+        case emVTCLFTime: v.m_i64 = fn_i64_ParseCLFTime(psz, eOrder); break;
+        default: fn_v_DebugLine("invalid parameter"); break;
     }
 }

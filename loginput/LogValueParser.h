@@ -29,9 +29,9 @@ int64_t fn_i64_ParseDate(const char* pcsz, ELogDateFormat eOrder);
 // Filled by the parsers below; one cache per column kind (CLF time, date).
 struct SLogDayCache {
     char aKey[11] = {};
-    int iOrder = -100;       // no entry yet
-    bool bValid = false;     // the cached date passed the month, day and year tests
-    int64_t i64Day = 0;      // seconds of the day's 00:00:00
+    int iOrder = -100;  // no entry yet
+    bool bValid = false;  // the cached date passed the month, day and year tests
+    int64_t i64Day = 0;  // seconds of the day's 00:00:00
 };
 
 // As fn_i64_ParseDate and fn_i64_ParseCLFTime, with the day taken from and

@@ -152,8 +152,8 @@ bool CTarFile::mfn_b_ReadFileList() {
     m_vItems.clear();
     auto damaged = [this](int iLine, const std::string& sWhat, int64_t i64Off) {
         fn_v_LogErrorMessage(kUnit, iLine,
-                              fn_s_Format("%s in tar archive %s at offset %lld", sWhat.c_str(),
-                                          m_sCompressedFilePath.c_str(), static_cast<long long>(i64Off)));
+                             fn_s_Format("%s in tar archive %s at offset %lld", sWhat.c_str(),
+                                         m_sCompressedFilePath.c_str(), static_cast<long long>(i64Off)));
         return !m_vItems.empty();
     };
 
@@ -204,8 +204,9 @@ bool CTarFile::mfn_b_ReadFileList() {
         } else {
             sName.assign(reinterpret_cast<char*>(hdr), strnlen(reinterpret_cast<char*>(hdr), 100));
             if (memcmp(hdr + 257, "ustar\0", 6) == 0 && hdr[345] != 0) {
-                sName = std::string(reinterpret_cast<char*>(hdr) + 345, strnlen(reinterpret_cast<char*>(hdr) + 345, 155)) +
-                        "/" + sName;
+                sName =
+                    std::string(reinterpret_cast<char*>(hdr) + 345, strnlen(reinterpret_cast<char*>(hdr) + 345, 155)) +
+                    "/" + sName;
             }
         }
         sLongName.clear();
@@ -335,8 +336,8 @@ int CTarFile::mfn_i_Read(int hFile, void* pBuf, unsigned int uCount) {
     if (got <= 0) {
         std::string sErr = m_Stream.mfn_s_GetError();
         KVSA_LOG_ERROR_MSG(fn_s_Format("%s in member %s of tar archive %s after %lld bytes",
-                                          sErr.empty() ? "unexpected end" : sErr.c_str(), item.m_sName.c_str(),
-                                          m_sCompressedFilePath.c_str(), static_cast<long long>(item.m_i64Pos)));
+                                       sErr.empty() ? "unexpected end" : sErr.c_str(), item.m_sName.c_str(),
+                                       m_sCompressedFilePath.c_str(), static_cast<long long>(item.m_i64Pos)));
         return -1;
     }
     if (got != i64Count) KVSA_DEBUG_ERROR_HERE();

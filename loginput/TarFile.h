@@ -20,12 +20,12 @@
 #include "loginput/TarStream.h"
 
 struct sTARFileItem {
-    std::string m_sName;        // path as stored, "/" separators
-    int64_t m_i64Size = 0;      // data bytes
+    std::string m_sName;  // path as stored, "/" separators
+    int64_t m_i64Size = 0;  // data bytes
     CKTime m_tmModify;
     unsigned int m_dwAttr = 0;  // 16 for a directory
     int64_t m_i64ReadState = -1;  // -1 while not open, else bytes read
-    int64_t m_i64Pos = 0;       // bytes read since opened
+    int64_t m_i64Pos = 0;  // bytes read since opened
     int64_t m_i64DataOffset = 0;  // first data byte in the uncompressed stream
 };
 

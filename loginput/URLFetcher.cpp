@@ -101,8 +101,8 @@ int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
                     vecPaths.push_back(sLocal);  // the cached copy is current
                     break;
                 case emHGRFailed:
-                    KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in requesting %s: %s", sShown.c_str(),
-                                                     stream.mfn_s_GetError().c_str()));
+                    KVSA_DEBUG_ERROR_MSG(
+                        fn_s_Format("Failed in requesting %s: %s", sShown.c_str(), stream.mfn_s_GetError().c_str()));
                     break;
                 case emHGRBroken:
                     sink.mfn_x_Target().mfn_v_Abandon();

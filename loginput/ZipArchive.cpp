@@ -52,7 +52,8 @@ bool CZipArchive::Open(const std::string& sPath) {
         std::vector<char> vName(65536 + 1);
         while (rc == UNZ_OK) {
             unz_file_info64 fi;
-            rc = unzGetCurrentFileInfo64(uf, &fi, vName.data(), static_cast<uLong>(vName.size()), nullptr, 0, nullptr, 0);
+            rc = unzGetCurrentFileInfo64(uf, &fi, vName.data(), static_cast<uLong>(vName.size()), nullptr, 0, nullptr,
+                                         0);
             if (rc != UNZ_OK) break;
             CZipFileHeader h;
             size_t uLen = std::min<size_t>(fi.size_filename, vName.size() - 1);
@@ -121,7 +122,8 @@ bool CZipArchive::OpenFile(int iIndex) {
     const CZipFileHeader* h = GetFileInfo(iIndex);
     if (!h || !m_uf) return false;
     if (h->m_uFlag & 1)
-        throw CZipException(fn_s_Format("entry %s is encrypted; encrypted entries are not supported", h->m_sFileName.c_str()));
+        throw CZipException(
+            fn_s_Format("entry %s is encrypted; encrypted entries are not supported", h->m_sFileName.c_str()));
     if (h->m_uMethod != kMethodStored && h->m_uMethod != kMethodDeflate && h->m_uMethod != kMethodBzip2)
         throw CZipException(fn_s_Format("entry %s uses compression method %u, which is not supported",
                                         h->m_sFileName.c_str(), h->m_uMethod));

@@ -39,7 +39,7 @@ public:
     unsigned int m_uCrc32 = 0;
     unsigned int m_uExternalAttr = 0;
     unsigned int m_uYear = 1980, m_uMonth = 1, m_uDay = 1, m_uHour = 0, m_uMinute = 0, m_uSecond = 0;
-    uint64_t m_uDirPos = 0;   // where minizip finds the entry again
+    uint64_t m_uDirPos = 0;  // where minizip finds the entry again
     uint64_t m_uDirIndex = 0;
 };
 
@@ -92,7 +92,7 @@ private:
     bz_stream m_bz{};
     std::vector<unsigned char> m_vIn;
     unsigned int m_uInLen = 0, m_uInPos = 0;
-    bool m_bInEnd = false;      // minizip delivered the last raw byte
+    bool m_bInEnd = false;  // minizip delivered the last raw byte
     bool m_bStreamEnd = false;  // the decoder reached its end
     uint64_t m_uOut = 0;
     unsigned long m_uCrc = 0;

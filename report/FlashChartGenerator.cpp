@@ -227,7 +227,9 @@ std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
     auto appendDraw = [&] {
         Appendf(out, "<draw><text font='%s' size='%d' bold='false'>%s</text></draw>\n", pcszFont, 9, pcszUnit);
     };
-    auto appendCategoryAxis = [&] { Appendf(out, "<axis_category font='%s' size='%d' bold='false' />\n", pcszFont, 9); };
+    auto appendCategoryAxis = [&] {
+        Appendf(out, "<axis_category font='%s' size='%d' bold='false' />\n", pcszFont, 9);
+    };
     switch (nType) {
         case emCTPie:
             AppendGuide(out, m_nDecimals, sFont, sUnit, 'h', true);
@@ -259,15 +261,17 @@ std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
             } else {
                 Appendf(out, "<chart_rect y='50' width='%d' height='275' />\n", 500);
                 out += "<draw>\n";
-                out += "<rect layer='background' x='88' y='354' width='504' height='22' fill_alpha='10' "
-                       "line_alpha='40' line_thickness='1' />\n";
+                out +=
+                    "<rect layer='background' x='88' y='354' width='504' height='22' fill_alpha='10' "
+                    "line_alpha='40' line_thickness='1' />\n";
                 Appendf(out, "<text font='%s' size='%d' bold='false'>%s</text>\n", pcszFont, 9, pcszUnit);
                 out += "</draw>\n";
-                out += "<scroll x='90' y='355' width='500' height='20' url_button_1_idle='default' "
-                       "url_button_2_idle='default' url_button_1_over='default' url_button_1_press='default' "
-                       "url_button_2_over='default' url_button_2_press='default' url_slider_body='default' "
-                       "url_slider_handle_1='default' url_slider_handle_2='default' slider_handle_length='10' "
-                       "start='10' span='30' drag='true'/>\n";
+                out +=
+                    "<scroll x='90' y='355' width='500' height='20' url_button_1_idle='default' "
+                    "url_button_2_idle='default' url_button_1_over='default' url_button_1_press='default' "
+                    "url_button_2_over='default' url_button_2_press='default' url_slider_body='default' "
+                    "url_slider_handle_1='default' url_slider_handle_2='default' slider_handle_length='10' "
+                    "start='10' span='30' drag='true'/>\n";
             }
             break;
     }
@@ -334,7 +338,8 @@ bool CFlashChartGenerator::mfn_b_GenerateChart(const std::string& sFolder, CKFil
 std::string fn_s_GetChartScriptFileName(const std::string& sChartFile) { return sChartFile + ".js"; }
 
 std::string fn_s_BuildChartScript(const std::string& sChartFile, const std::string& sXml) {
-    std::string out = "// Chart data for the report's chart player.\n(window.kvsaCharts = window.kvsaCharts || []).push([\"";
+    std::string out =
+        "// Chart data for the report's chart player.\n(window.kvsaCharts = window.kvsaCharts || []).push([\"";
     AppendJsAsciiString(out, sChartFile);
     out += "\", \"";
     AppendJsAsciiString(out, sXml);

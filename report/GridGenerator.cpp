@@ -159,7 +159,8 @@ bool CGridGenerator::mfn_b_GenerateDataGrid(std::string& out) const {
     for (const CGridRow& row : m_Rows) {
         if (row.m_eType == emGRTSolid) {
             out += "<tr class=\"" + m_sSolidRowClass + "\">\n<td colspan=\"" + std::to_string(m_Cols.size()) +
-                   "\"><p align=\"center\">&nbsp;" + (row.empty() ? std::string() : row[0]) + "&nbsp;</p></td>\n</tr>\n";
+                   "\"><p align=\"center\">&nbsp;" + (row.empty() ? std::string() : row[0]) +
+                   "&nbsp;</p></td>\n</tr>\n";
             nStripe = 0;
             continue;
         }

@@ -26,9 +26,9 @@ class CReportOption;
 // Kind of a row: its CSS class and its effect on the odd/even stripes. Any
 // other value is written as a normal row.
 enum EGridRowType : int32_t {
-    emGRTNormal = 0,   // odd or even class by the stripes; advances them
-    emGRTSolid = 1,    // one centred text over the full width; restarts
-    emGRTOdd = 2,      // odd class; restarts the stripes
+    emGRTNormal = 0,  // odd or even class by the stripes; advances them
+    emGRTSolid = 1,  // one centred text over the full width; restarts
+    emGRTOdd = 2,  // odd class; restarts the stripes
     emGRTSummary = 3,  // "Subtotal", "Total" and the like; restarts
     emGRTWeekend = 4,  // weekend class; advances the stripes
 };
@@ -37,19 +37,18 @@ class CGridCol {
 public:
     virtual ~CGridCol() = default;
 
-    std::string m_sHead;           // head text, already in the report language
-    std::string m_sWidth;          // width attribute of the head cell ("100%")
+    std::string m_sHead;  // head text, already in the report language
+    std::string m_sWidth;  // width attribute of the head cell ("100%")
     std::string m_sAlign = "right";  // align of the data cells
-    bool m_bNoWrap = true;         // data cells carry nowrap
-    bool m_bHeadNoWrap = true;     // head cell carries nowrap
+    bool m_bNoWrap = true;  // data cells carry nowrap
+    bool m_bHeadNoWrap = true;  // head cell carries nowrap
 };
 
 // The cell texts of one row in column order, and its kind.
 class CGridRow : public kvector<std::string> {
 public:
     CGridRow() = default;
-    explicit CGridRow(size_t nCells, EGridRowType eType = emGRTNormal)
-        : kvector<std::string>(nCells), m_eType(eType) {}
+    explicit CGridRow(size_t nCells, EGridRowType eType = emGRTNormal) : kvector<std::string>(nCells), m_eType(eType) {}
     CGridRow(const CGridRow&) = default;
     CGridRow& operator=(const CGridRow&) = default;
     virtual ~CGridRow() = default;

@@ -125,9 +125,7 @@ void fn_v_FormatValueString(std::string& s) {
             case 'r': b = '\r'; break;
             case 't': b = '\t'; break;
             case 'v': b = '\v'; break;
-            default:
-                out += s[i];
-                continue;  // the next character is copied on its own turn
+            default: out += s[i]; continue;  // the next character is copied on its own turn
         }
         out += b;
         ++i;

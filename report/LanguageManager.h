@@ -29,12 +29,12 @@ public:
     // Reads the info section from an open file positioned before it.
     bool mfn_b_ReadFromFile(FILE* fp);
 
-    std::string m_sLangName;        // "lang name"
-    std::string m_sAuthor;          // "author"
-    std::string m_sVersion;         // "version"
+    std::string m_sLangName;  // "lang name"
+    std::string m_sAuthor;  // "author"
+    std::string m_sVersion;  // "version"
     std::string m_sProgramVersion;  // "kvsa ver"
-    std::string m_sCharset;         // "charset"
-    std::string m_sFileName;        // path of the file
+    std::string m_sCharset;  // "charset"
+    std::string m_sFileName;  // path of the file
 };
 
 // The font a section asks for; valid when the size is above 0 and the name
@@ -55,7 +55,7 @@ public:
 
 class CLangValueItem {
 public:
-    std::string m_sKey;    // as written
+    std::string m_sKey;  // as written
     std::string m_sValue;  // as written (trimmed), escapes not decoded
 };
 

@@ -44,26 +44,16 @@ struct SMacroName {
 };
 
 const SMacroName kMacros[] = {
-    {"categorytitle", emPMCategoryTitle},
-    {"profilename", emPMProfileName},
-    {"projectname", emPMProjectName},
-    {"reporttitle", emPMReportTitle},
-    {"pagetitle", emPMPageTitle},
-    {"timerrangesubtitle", emPMTimeRangeSubtitle},
-    {"timerange", emPMTimeRange},
-    {"generationtime", emPMGenerationTime},
-    {"rightframe", emPMRightFrame},
-    {"leftrame", emPMLeftFrame},
-    {"noscriptmenu", emPMNoScriptMenu},
-    {"defaultcategoryfile", emPMDefaultCategoryFile},
-    {"charttitle", emPMChartTitle},
-    {"sectiontitle", emPMSectionTitle},
-    {"tabletitle", emPMTableTitle},
-    {"sectionname", emPMSectionName},
-    {"chartwidth", emPMChartWidth},
-    {"chartheight", emPMChartHeight},
-    {"chartfile", emPMChartFile},
-    {"charset", emPMCharset},
+    {"categorytitle", emPMCategoryTitle}, {"profilename", emPMProfileName},
+    {"projectname", emPMProjectName},     {"reporttitle", emPMReportTitle},
+    {"pagetitle", emPMPageTitle},         {"timerrangesubtitle", emPMTimeRangeSubtitle},
+    {"timerange", emPMTimeRange},         {"generationtime", emPMGenerationTime},
+    {"rightframe", emPMRightFrame},       {"leftrame", emPMLeftFrame},
+    {"noscriptmenu", emPMNoScriptMenu},   {"defaultcategoryfile", emPMDefaultCategoryFile},
+    {"charttitle", emPMChartTitle},       {"sectiontitle", emPMSectionTitle},
+    {"tabletitle", emPMTableTitle},       {"sectionname", emPMSectionName},
+    {"chartwidth", emPMChartWidth},       {"chartheight", emPMChartHeight},
+    {"chartfile", emPMChartFile},         {"charset", emPMCharset},
 };
 
 // Name already lower-cased.
@@ -145,20 +135,15 @@ private:
 
     void AppendValue(EPageMacro eID, std::string& sOut) {
         switch (eID) {
-            case emPMNone:
-                return;
+            case emPMNone: return;
             case emPMCategoryTitle:
                 if (m_ctx.mfn_i_GetPageBreakMode() == emPBMSinglePage)
                     AppendNested(eID, "%reporttitle%", sOut);
                 else
                     sOut += fn_s_HtmlEscape(m_node.mfn_s_GetName()) + " ";
                 return;
-            case emPMProfileName:
-                sOut += PageText(m_ctx.mfn_s_GetProfileName());
-                return;
-            case emPMProjectName:
-                sOut += PageText(m_ctx.mfn_s_GetProjectName());
-                return;
+            case emPMProfileName: sOut += PageText(m_ctx.mfn_s_GetProfileName()); return;
+            case emPMProjectName: sOut += PageText(m_ctx.mfn_s_GetProjectName()); return;
             case emPMReportTitle:
             case emPMPageTitle: {
                 const std::string sTitle = m_ctx.mfn_s_GetReportTitle();
@@ -166,8 +151,8 @@ private:
                     fn_v_AppendHtmlEscaped(sOut, sTitle);
                     if (eID == emPMPageTitle) sOut += " : ";
                 } else {
-                    AppendNested(eID, m_ctx.mfn_s_QueryReportText(eID == emPMReportTitle ? "Report Title" : "Page Title"),
-                                 sOut);
+                    AppendNested(
+                        eID, m_ctx.mfn_s_QueryReportText(eID == emPMReportTitle ? "Report Title" : "Page Title"), sOut);
                 }
                 return;
             }
@@ -178,35 +163,19 @@ private:
                 sOut += PageText(fn_s_FormatTime(m_ctx.mfn_t_GetFirstRecordTime()) + " - " +
                                  fn_s_FormatTime(m_ctx.mfn_t_GetLastRecordTime()));
                 return;
-            case emPMGenerationTime:
-                sOut += PageText(fn_s_FormatTime(m_ctx.mfn_t_GetCurTime()));
-                return;
-            case emPMRightFrame:
-                sOut += m_ctx.mfn_i_GetCurPeriodIdx() == 0 ? "basefrm" : "basefrm2";
-                return;
-            case emPMLeftFrame:
-                sOut += m_ctx.mfn_i_GetCurPeriodIdx() == 0 ? "treeframe" : "treeframe2";
-                return;
-            case emPMNoScriptMenu:
-                sOut += m_ctx.mfn_s_GenerateNoScriptMenu(m_ctx.mfn_i_GetCurPeriodIdx() == 0);
-                return;
+            case emPMGenerationTime: sOut += PageText(fn_s_FormatTime(m_ctx.mfn_t_GetCurTime())); return;
+            case emPMRightFrame: sOut += m_ctx.mfn_i_GetCurPeriodIdx() == 0 ? "basefrm" : "basefrm2"; return;
+            case emPMLeftFrame: sOut += m_ctx.mfn_i_GetCurPeriodIdx() == 0 ? "treeframe" : "treeframe2"; return;
+            case emPMNoScriptMenu: sOut += m_ctx.mfn_s_GenerateNoScriptMenu(m_ctx.mfn_i_GetCurPeriodIdx() == 0); return;
             case emPMDefaultCategoryFile:
                 fn_v_AppendHtmlEscaped(sOut, m_ctx.mfn_s_GetDefaultCategoryFileName());
                 return;
             case emPMChartTitle:
             case emPMSectionTitle:
-            case emPMTableTitle:
-                fn_v_AppendHtmlEscaped(sOut, m_node.mfn_s_GetName());
-                return;
-            case emPMSectionName:
-                fn_v_AppendHtmlEscaped(sOut, m_node.mfn_s_GetReportLinkUpName());
-                return;
-            case emPMChartWidth:
-                sOut += Dec(m_node.mfn_x_GetChartSize().cx);
-                return;
-            case emPMChartHeight:
-                sOut += Dec(m_node.mfn_x_GetChartSize().cy);
-                return;
+            case emPMTableTitle: fn_v_AppendHtmlEscaped(sOut, m_node.mfn_s_GetName()); return;
+            case emPMSectionName: fn_v_AppendHtmlEscaped(sOut, m_node.mfn_s_GetReportLinkUpName()); return;
+            case emPMChartWidth: sOut += Dec(m_node.mfn_x_GetChartSize().cx); return;
+            case emPMChartHeight: sOut += Dec(m_node.mfn_x_GetChartSize().cy); return;
             case emPMChartFile: {
                 fn_v_AppendHtmlEscaped(sOut, m_node.mfn_s_GetReportChartFileName());
                 sOut += "?id=";

@@ -31,10 +31,10 @@ using PFN_ReportBuilder = bool (*)(CReportGenerator& gen, CReportOption& rpt, CK
 using PFN_ReportHasData = bool (*)(const CReportGenerator& gen, const CWebReportData& data);
 
 struct SReportDispatchRow {
-    int iReportID;                  // EReportID
-    PFN_ReportBuilder pfnBuilder;   // null: nothing is written
-    int iArg;                       // measure or file kind; 0 when unused
-    PFN_ReportHasData pfnHasData;   // null: the stored export flag holds
+    int iReportID;  // EReportID
+    PFN_ReportBuilder pfnBuilder;  // null: nothing is written
+    int iArg;  // measure or file kind; 0 when unused
+    PFN_ReportHasData pfnHasData;  // null: the stored export flag holds
 };
 
 // A family's rows (a static array's span; lives for the whole program).

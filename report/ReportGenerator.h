@@ -164,7 +164,7 @@ public:
     CWebReportData* m_pReportData = nullptr;
     CReportTemplate* m_pReportTemplate = nullptr;
     CChartGenerator* m_pChartGenerator = nullptr;  // owned
-    CGridGenerator* m_pGridGenerator = nullptr;    // owned
+    CGridGenerator* m_pGridGenerator = nullptr;  // owned
     std::string m_sCurReportSetMsg;  // progress prefix of the current set
     std::string m_sReportRootPath;
     std::string m_sCurReportPath;
@@ -174,8 +174,8 @@ public:
     // Per period index, the report files present in the set folder at the end.
     khash_map<int, kvector<std::string>> m_mapAllRptFiles;
     int m_nCurReportIdx = 0;  // leaf reports handled so far in the set
-    int m_nReportCount = 0;   // leaf reports with data in the set
-    bool m_bHaveSpiderData = false;        // daily charts add a spider series
+    int m_nReportCount = 0;  // leaf reports with data in the set
+    bool m_bHaveSpiderData = false;  // daily charts add a spider series
     bool m_bHaveStolenObjectData = false;  // daily charts add a stolen series
     // Tables shared by the reports of the current set (emptied per set).
     CReportSetCache m_SetCache;

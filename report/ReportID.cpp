@@ -308,9 +308,21 @@ sReportItemCountSettings fn_x_BuiltInItemCounts() { return sReportItemCountSetti
 PFN_GetReportItemCountSettings gs_pfnItemCountSettings = &fn_x_BuiltInItemCounts;
 
 const char* const gs_apcszSortFieldName[] = {
-    "Hits",         "Visits",         "Bandwidth",           "Pageviews",      "Entries",
-    "Exits",        "Time of Last Access", "Stay length",    "Pageview per Visit", "Bandwidth per Visit",
-    "Stay Length per Visit", "Hits per Visit", "Time Taken", "Advert View",    "Advert Click",
+    "Hits",
+    "Visits",
+    "Bandwidth",
+    "Pageviews",
+    "Entries",
+    "Exits",
+    "Time of Last Access",
+    "Stay length",
+    "Pageview per Visit",
+    "Bandwidth per Visit",
+    "Stay Length per Visit",
+    "Hits per Visit",
+    "Time Taken",
+    "Advert View",
+    "Advert Click",
 };
 
 }  // namespace
@@ -328,13 +340,13 @@ std::string fn_s_GetSortFieldTypeName(ERptSortFieldType eField) {
 
 EReportType fn_e_GetDefReportTypeByID(EReportID eID) {
     if (eID < 0 || eID > 216) return emRTNone;
-    if (fn_b_InRanges(eID, {{2, 2},     {47, 47},   {51, 51},   {56, 56},   {58, 58},   {60, 60},   {63, 63},
-                            {65, 65},   {69, 69},   {72, 72},   {75, 75},   {78, 78},   {81, 81},   {83, 83},
-                            {86, 86},   {89, 89},   {95, 95},   {98, 98},   {100, 100}, {104, 104}, {108, 108},
-                            {111, 111}, {120, 120}, {134, 134}, {144, 144}, {146, 146}, {148, 148}, {150, 150},
-                            {152, 152}, {154, 154}, {164, 164}, {167, 167}, {169, 169}, {173, 173}, {176, 176},
-                            {180, 180}, {183, 183}, {186, 186}, {190, 190}, {193, 193}, {196, 196}, {204, 204},
-                            {212, 212}, {215, 215}}))
+    if (fn_b_InRanges(
+            eID,
+            {{2, 2},     {47, 47},   {51, 51},   {56, 56},   {58, 58},   {60, 60},   {63, 63},   {65, 65},   {69, 69},
+             {72, 72},   {75, 75},   {78, 78},   {81, 81},   {83, 83},   {86, 86},   {89, 89},   {95, 95},   {98, 98},
+             {100, 100}, {104, 104}, {108, 108}, {111, 111}, {120, 120}, {134, 134}, {144, 144}, {146, 146}, {148, 148},
+             {150, 150}, {152, 152}, {154, 154}, {164, 164}, {167, 167}, {169, 169}, {173, 173}, {176, 176}, {180, 180},
+             {183, 183}, {186, 186}, {190, 190}, {193, 193}, {196, 196}, {204, 204}, {212, 212}, {215, 215}}))
         return emRTHorzBar;
     if (fn_b_InRanges(eID, {{4, 11},    {54, 54},   {62, 62},   {67, 68},   {71, 71},   {74, 74},   {77, 77},
                             {80, 80},   {85, 85},   {88, 88},   {91, 91},   {94, 94},   {99, 99},   {101, 101},
@@ -355,21 +367,42 @@ int fn_i_GetDefItemCountByID(EReportID eID) {
     if (eType == emRTNone) return 0;
     const sReportItemCountSettings s = gs_pfnItemCountSettings();
     switch (eType) {
-    case emRTGrid: return s.nTable >= 1 ? s.nTable : 50;
-    case emRTPie: return s.nPieChart >= 1 ? s.nPieChart : 12;
-    case emRTLine:
-    case emRTColumn: return s.nLineChart >= 1 ? s.nLineChart : 6;
-    case emRTHorzBar: return s.nHorzBarChart >= 1 ? s.nHorzBarChart : 20;
-    default: return 0;
+        case emRTGrid: return s.nTable >= 1 ? s.nTable : 50;
+        case emRTPie: return s.nPieChart >= 1 ? s.nPieChart : 12;
+        case emRTLine:
+        case emRTColumn: return s.nLineChart >= 1 ? s.nLineChart : 6;
+        case emRTHorzBar: return s.nHorzBarChart >= 1 ? s.nHorzBarChart : 20;
+        default: return 0;
     }
 }
 
 ERptSortFieldType fn_e_GetDefSortFieldTypeByID(EReportID eID) {
-    if (fn_b_InRanges(eID, {{45, 45},   {63, 67},   {69, 73},   {75, 76},   {78, 82},   {91, 96},   {114, 126},
-                            {132, 132}, {134, 136}, {139, 139}, {159, 159}, {161, 170}, {179, 187}, {192, 197}}))
+    if (fn_b_InRanges(eID, {{45, 45},
+                            {63, 67},
+                            {69, 73},
+                            {75, 76},
+                            {78, 82},
+                            {91, 96},
+                            {114, 126},
+                            {132, 132},
+                            {134, 136},
+                            {139, 139},
+                            {159, 159},
+                            {161, 170},
+                            {179, 187},
+                            {192, 197}}))
         return emRSFTHits;
-    if (fn_b_InRanges(eID, {{44, 44},   {46, 46},   {53, 62},   {68, 68},   {74, 74},   {77, 77},   {98, 113},
-                            {141, 142}, {148, 155}, {203, 205}, {214, 216}}))
+    if (fn_b_InRanges(eID, {{44, 44},
+                            {46, 46},
+                            {53, 62},
+                            {68, 68},
+                            {74, 74},
+                            {77, 77},
+                            {98, 113},
+                            {141, 142},
+                            {148, 155},
+                            {203, 205},
+                            {214, 216}}))
         return emRSFTVisits;
     if (fn_b_InRanges(eID, {{49, 49}})) return emRSFTBandwidth;
     if (fn_b_InRanges(eID, {{85, 87}})) return emRSFTEntries;
@@ -391,16 +424,41 @@ ERptSortFieldType fn_e_GetDefSortFieldTypeByID(EReportID eID) {
 ERptSortType fn_e_GetDefSortTypeByID(EReportID) { return emRSTDescending; }
 
 bool fn_b_IsDefExportByID(EReportID eID) {
-    return !fn_b_InRanges(eID, {{8, 8},     {10, 10},   {14, 15},   {17, 18},       {23, 23},       {28, 28},
-                                {33, 33},   {38, 38},   {43, 43},   {45, 45},       {58, 59},       {104, 104},
-                                {140, 140}, {150, 151}, {154, 155}, {10035, 10035}, {10037, 10037}, {10039, 10039}});
+    return !fn_b_InRanges(eID, {{8, 8},
+                                {10, 10},
+                                {14, 15},
+                                {17, 18},
+                                {23, 23},
+                                {28, 28},
+                                {33, 33},
+                                {38, 38},
+                                {43, 43},
+                                {45, 45},
+                                {58, 59},
+                                {104, 104},
+                                {140, 140},
+                                {150, 151},
+                                {154, 155},
+                                {10035, 10035},
+                                {10037, 10037},
+                                {10039, 10039}});
 }
 
 void fn_v_GetAcceptedSortFieldArrayByID(EReportID eID, CRptSortFieldArray& arr) {
     arr.clear();
     auto set = [&arr](std::initializer_list<ERptSortFieldType> fields) { arr.assign(fields); };
-    if (fn_b_InRanges(eID, {{44, 44},   {46, 46},   {53, 82},   {91, 96},   {114, 122}, {134, 136},
-                            {139, 139}, {150, 155}, {164, 170}, {179, 187}, {192, 197}, {203, 205},
+    if (fn_b_InRanges(eID, {{44, 44},
+                            {46, 46},
+                            {53, 82},
+                            {91, 96},
+                            {114, 122},
+                            {134, 136},
+                            {139, 139},
+                            {150, 155},
+                            {164, 170},
+                            {179, 187},
+                            {192, 197},
+                            {203, 205},
                             {214, 216}}))
         set({emRSFTHits, emRSFTVisits, emRSFTBandwidth});
     else if (fn_b_InRanges(eID, {{98, 113}}))

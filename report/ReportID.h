@@ -315,7 +315,7 @@ enum EReportID : int32_t {
 // Presentation of a report.
 enum EReportType : int32_t {
     emRTNone = -1,
-    emRTGrid = 0,     // an HTML table
+    emRTGrid = 0,  // an HTML table
     emRTPie = 1,
     emRTLine = 2,
     emRTColumn = 3,
@@ -341,12 +341,12 @@ enum ERptSortFieldType : int32_t {
     emRSFTTimeTaken = 12,
     emRSFTAdvertView = 13,
     emRSFTAdvertClick = 14,
-    emRSFTSpiderHits = 15,      // hits made by spiders, of a client address
+    emRSFTSpiderHits = 15,  // hits made by spiders, of a client address
     emRSFTSpiderAccesses = 16,  // accesses by spiders, of a page
-    emRSFTSearched = 17,        // times a file was searched for
-    emRSFTSearchPhrases = 18,   // a searched file's search phrases
-    emRSFTBounces = 19,         // bounces of a page
-    emRSFTBounceRate = 20,      // bounce rate of a page
+    emRSFTSearched = 17,  // times a file was searched for
+    emRSFTSearchPhrases = 18,  // a searched file's search phrases
+    emRSFTBounces = 19,  // bounces of a page
+    emRSFTBounceRate = 20,  // bounce rate of a page
 };
 
 // Sort order. 1 (larger values first) is the default of every node and the

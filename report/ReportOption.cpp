@@ -22,17 +22,17 @@ PFN_QueryReportText gs_pfnQueryReportText = &fn_s_QueryLanguage;
 // English prefix of a per-tracked-file report; nullptr for other identifiers.
 const char* fn_pcsz_TrackedFilePrefix(EReportID eID) {
     switch (static_cast<int>(eID)) {
-    case 138: return "General Statistics for";
-    case 139:
-    case 140: return "Daily Activity for";
-    case 141: return "Referrers of";
-    case 142: return "Referrers of Visitors Who Accessed";
-    case 159: return "Top Paramerters of";
-    case 160: return "Paramerter Analysis of";
-    case 161: return "Top Previous Page of";
-    case 162: return "Top Next Page of";
-    case 163: return "Top Path Include";
-    default: return nullptr;
+        case 138: return "General Statistics for";
+        case 139:
+        case 140: return "Daily Activity for";
+        case 141: return "Referrers of";
+        case 142: return "Referrers of Visitors Who Accessed";
+        case 159: return "Top Paramerters of";
+        case 160: return "Paramerter Analysis of";
+        case 161: return "Top Previous Page of";
+        case 162: return "Top Next Page of";
+        case 163: return "Top Path Include";
+        default: return nullptr;
     }
 }
 
@@ -249,8 +249,7 @@ void CReportOption::mfn_v_ExportAll() {
 
 bool CReportOption::mfn_b_IsAll() const {
     if (m_arrChildReport.empty())
-        return m_iItemCount == mfn_i_GetDefItemCount() && m_eSortFieldType == mfn_e_GetDefSortFieldType() &&
-               m_bExport;
+        return m_iItemCount == mfn_i_GetDefItemCount() && m_eSortFieldType == mfn_e_GetDefSortFieldType() && m_bExport;
     for (const CReportOption& c : m_arrChildReport)
         if (!c.mfn_b_IsAll()) return false;
     return true;
@@ -311,9 +310,9 @@ bool CReportOption::mfn_b_IsNeedNewFile(EPageBreakMode eMode) const {
     if (m_arrChildReport.empty()) return false;
     const int iDeepest = mfn_i_GetDeepth() - 1;
     switch (eMode) {
-    case emPBMPerCategory: return iDeepest == 2;
-    case emPBMSinglePage: return iDeepest == 3;
-    default: return iDeepest == 1 || m_eReportID == 133;
+        case emPBMPerCategory: return iDeepest == 2;
+        case emPBMSinglePage: return iDeepest == 3;
+        default: return iDeepest == 1 || m_eReportID == 133;
     }
 }
 

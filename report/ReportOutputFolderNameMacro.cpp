@@ -14,8 +14,7 @@ namespace {
 const char kUnit[] = "ReportOutputFolderNameMacro";
 
 // The thirteen date parts in identifier order.
-const char* const kDateParts[] = {"yy", "yyyy", "am", "mm", "dd", "dw", "dy",
-                                  "hour", "min", "sec", "wy", "wm", "aw"};
+const char* const kDateParts[] = {"yy", "yyyy", "am", "mm", "dd", "dw", "dy", "hour", "min", "sec", "wy", "wm", "aw"};
 constexpr int kDatePartCount = static_cast<int>(sizeof(kDateParts) / sizeof(kDateParts[0]));
 const char* const kSourceEndings[] = {".sd", ".ed", ".gd"};
 
@@ -197,12 +196,12 @@ bool CReportOutputFolderNameMacroManager::mfn_b_CompileFolderMacro(const std::st
             if (eID <= emFMGenerationDate && nOffset != 0) {
                 aiOffset[nSrc] = nOffset;
             } else {
-                const CKTime tBase = nSrc == emSrcSD ? m_pStore->m_tFirstRecord
+                const CKTime tBase = nSrc == emSrcSD   ? m_pStore->m_tFirstRecord
                                      : nSrc == emSrcED ? m_pStore->m_tLastRecord
                                                        : tNow;
                 const CKTime tDate = tBase + CKTimeSpan(static_cast<long>(aiOffset[nSrc]) * 86400);
-                sOut += eID <= emFMGenerationDate ? fn_s_FormatDate(tDate, 5)
-                                                  : DatePartValue((eID - emFMYY_SD) / 3, tDate);
+                sOut +=
+                    eID <= emFMGenerationDate ? fn_s_FormatDate(tDate, 5) : DatePartValue((eID - emFMYY_SD) / 3, tDate);
             }
         }
         i = nClose + 1;

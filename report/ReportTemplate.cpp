@@ -161,7 +161,9 @@ bool CHtmlStyle::mfn_b_ParseValueFromNode(CConfigNode* pNode) {
     CHtmlStyle::mfn_v_Reset();
     if (!pNode) return false;
     return ForEachChild(pNode, [&](CConfigNode* pChild, const std::string& sName) {
-        std::string* pTarget = sName == "headerfile" ? &m_sHeaderFile : sName == "footerfile" ? &m_sFooterFile : nullptr;
+        std::string* pTarget = sName == "headerfile"   ? &m_sHeaderFile
+                               : sName == "footerfile" ? &m_sFooterFile
+                                                       : nullptr;
         if (!pTarget) return true;
         CFileItem item;
         if (!fn_b_ParseFileItemFromNode(pChild, item)) return false;
@@ -273,14 +275,16 @@ bool CReportTemplate::mfn_b_ParseValueFromNode(CConfigNode* pNode) {
     if (sName == "version") return fn_b_ParseTextFromNode(pNode, m_sVersion);
     if (sName == "indexfile" || sName == "leftmenupage") {
         CFileItem item;
-        if (fn_b_ParseFileItemFromNode(pNode, item)) (sName == "indexfile" ? m_sIndexFile : m_sLeftMenuPage) = item.m_sName;
+        if (fn_b_ParseFileItemFromNode(pNode, item))
+            (sName == "indexfile" ? m_sIndexFile : m_sLeftMenuPage) = item.m_sName;
         return true;
     }
     if (sName == "chartstyle") return m_ChartStyle.mfn_b_ParseValueFromNode(pNode);
     if (sName == "pagestyle") return m_PageStyle.mfn_b_ParseValueFromNode(pNode);
     if (sName == "tablestyle") return m_TableStyle.mfn_b_ParseValueFromNode(pNode);
     if (sName == "sectionstyle") return m_SectionStyle.mfn_b_ParseValueFromNode(pNode);
-    return ForEachChild(pNode, [&](CConfigNode* pChild, const std::string&) { return mfn_b_ParseValueFromNode(pChild); });
+    return ForEachChild(pNode,
+                        [&](CConfigNode* pChild, const std::string&) { return mfn_b_ParseValueFromNode(pChild); });
 }
 
 bool CReportTemplate::mfn_b_LoadHtmlFileContent() {

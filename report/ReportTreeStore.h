@@ -8,8 +8,8 @@ class CReportOption;
 
 enum EReportTreeSaveType {
     emRTSTDefault = 0,  // the built-in tree as it is
-    emRTSTAll = 1,      // the built-in tree with every report exported
-    emRTSTCustom = 2,   // stored node by node in the section "report"
+    emRTSTAll = 1,  // the built-in tree with every report exported
+    emRTSTCustom = 2,  // stored node by node in the section "report"
 };
 
 // emRTSTDefault when every report keeps its identifier's defaults, else

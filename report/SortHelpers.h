@@ -61,8 +61,8 @@ void SortRankingPrefix(V& vec, size_t nTop, Cmp cmp) {
 // Appends to vec (emptied, room for every entry) the node of each entry of
 // map that passes accept and the entry rule, then orders its first nTop.
 template <class T, class ARG, class Cmp, class Accept>
-void RankMapNodes(kfixed_stringmap<T, ARG>& map, kvector<typename kfixed_stringmap<T, ARG>::CAssoc*>& vec,
-                  size_t nTop, Cmp cmp, Accept accept) {
+void RankMapNodes(kfixed_stringmap<T, ARG>& map, kvector<typename kfixed_stringmap<T, ARG>::CAssoc*>& vec, size_t nTop,
+                  Cmp cmp, Accept accept) {
     using CAssoc = typename kfixed_stringmap<T, ARG>::CAssoc;
     CAssoc empty{};  // empty key, no chain, default record
     vec.clear();

@@ -71,12 +71,12 @@ template <class A = void, class B = void, class C = void, class D = void>
 struct CDescendingSorWebBasePtrSortItemByVisitors : kvsa_detail::CSortItemCmp<kvsa_detail::CVisitsKey, A, B, C, D> {};
 
 template <class A = void, class B = void, class C = void, class D = void>
-struct CDescendingSorWebBasePtrSortItemByBandwidth
-    : kvsa_detail::CSortItemCmp<kvsa_detail::CBandwidthKey, A, B, C, D> {};
+struct CDescendingSorWebBasePtrSortItemByBandwidth : kvsa_detail::CSortItemCmp<kvsa_detail::CBandwidthKey, A, B, C, D> {
+};
 
 template <class A = void, class B = void, class C = void, class D = void>
-struct CDescendingSorWebBasePtrSortItemByPageview
-    : kvsa_detail::CSortItemCmp<kvsa_detail::CPageViewsKey, A, B, C, D> {};
+struct CDescendingSorWebBasePtrSortItemByPageview : kvsa_detail::CSortItemCmp<kvsa_detail::CPageViewsKey, A, B, C, D> {
+};
 
 // The item of the position-indexed vector rankings: the element, its position.
 using CWebBaseVectorSortItem = CWebBasePtrSortItem<int, int, int, CWebBaseStatData>;

@@ -38,6 +38,7 @@ CKArchive& operator<<(CKArchive& ar, const CReferrerStatSumData& r) {
 
 CKArchive& operator>>(CKArchive& ar, CReferrerStatSumData& r) {
     ar >> r.m_i64Hits >> r.m_i64Visits >> r.m_i64PageViews >> r.m_i64Bandwidth;
-    if (g_dwReadProfileDatFileVer > 0x10101) ar >> r.m_i64SinglePageVisits >> r.m_i64MultiPageVisits >> r.m_i64StayLength;
+    if (g_dwReadProfileDatFileVer > 0x10101)
+        ar >> r.m_i64SinglePageVisits >> r.m_i64MultiPageVisits >> r.m_i64StayLength;
     return ar;
 }

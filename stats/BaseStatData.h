@@ -34,7 +34,7 @@ constexpr int kStatFolderMode = 0700;
 extern unsigned int g_dwReadProfileDatFileVer;
 
 // Flag word bits of CWebBaseStatData::m_dwFlags.
-constexpr unsigned int kStatFlagSave = 1u;       // written when its table is archived
+constexpr unsigned int kStatFlagSave = 1u;  // written when its table is archived
 constexpr unsigned int kStatFlagVisitOpen = 2u;  // visitor records: visit carried over a day end
 
 class CReferrerStatData;

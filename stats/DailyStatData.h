@@ -59,7 +59,7 @@ public:
     CWebBaseStatSumData m_sumIPPort;
     CWebBaseStatSumData m_sumComputerName;
     CWebBaseStatSumData m_sumHostName;
-    int64_t m_i64PathHits = 0;        // path-end count of the visit-path tree
+    int64_t m_i64PathHits = 0;  // path-end count of the visit-path tree
     int64_t m_i64SinglePathHits = 0;  // of its first level
 
     // Calls f(a.field, b.field) for every member in archive order.

@@ -11,7 +11,9 @@ const char* const kUnit = "ExDayStatData";
 // Sets the version word of the file being read for one scope.
 class CReadVersionScope {
 public:
-    explicit CReadVersionScope(unsigned int dwVer) : m_dwOld(g_dwReadProfileDatFileVer) { g_dwReadProfileDatFileVer = dwVer; }
+    explicit CReadVersionScope(unsigned int dwVer) : m_dwOld(g_dwReadProfileDatFileVer) {
+        g_dwReadProfileDatFileVer = dwVer;
+    }
     ~CReadVersionScope() { g_dwReadProfileDatFileVer = m_dwOld; }
     CReadVersionScope(const CReadVersionScope&) = delete;
     CReadVersionScope& operator=(const CReadVersionScope&) = delete;

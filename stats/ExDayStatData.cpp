@@ -108,7 +108,8 @@ CExDayStatData& CExDayStatData::operator+=(const CExDayStatData& o) {
     m_IPv6TunnelData += o.m_IPv6TunnelData;
     if (m_vecRegion.size() == o.m_vecRegion.size()) {
         for (size_t i = 0; i < m_vecRegion.size(); ++i) m_vecRegion[i] += o.m_vecRegion[i];
-    } else KVSA_DEBUG_ERROR_MSG("invalid parameter");
+    } else
+        KVSA_DEBUG_ERROR_MSG("invalid parameter");
     for (auto* p = o.m_mapUniqueVisitor.mfn_p_GetFirstAssoc(); p; p = o.m_mapUniqueVisitor.mfn_p_GetNextAssoc(p))
         m_mapUniqueVisitor[p->key.c_str()].m_iValue += p->value.m_iValue;
     if (!m_mapUniqueVisitor.IsEmpty()) m_TotalData.m_i64UniqueVisitors = m_mapUniqueVisitor.GetCount();

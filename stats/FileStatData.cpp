@@ -38,8 +38,8 @@ CBaseWebFileStatData& CBaseWebFileStatData::operator+=(const CBaseWebFileStatDat
 }
 
 CKArchive& operator<<(CKArchive& ar, const CBaseWebFileStatData& r) {
-    return ar << static_cast<const CWebBaseStatData&>(r) << r.m_dwEntries << r.m_dwExits << r.m_dwBounces << r.m_iFileType
-              << r.m_i64StayLength << r.m_i64TimeTaken << r.m_iAttackIndex;
+    return ar << static_cast<const CWebBaseStatData&>(r) << r.m_dwEntries << r.m_dwExits << r.m_dwBounces
+              << r.m_iFileType << r.m_i64StayLength << r.m_i64TimeTaken << r.m_iAttackIndex;
 }
 
 CKArchive& operator>>(CKArchive& ar, CBaseWebFileStatData& r) {

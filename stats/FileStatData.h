@@ -42,9 +42,9 @@ public:
     unsigned int m_dwExits = 0;
     unsigned int m_dwBounces = 0;
     int m_iFileType = kFileTypeUnclassified;  // index in the file-type list; 0 page files
-    int64_t m_i64StayLength = 0;              // seconds
-    int64_t m_i64TimeTaken = 0;               // sum of the time-taken field
-    int m_iAttackIndex = -1;                  // server-attack pattern in the URL, -1 none
+    int64_t m_i64StayLength = 0;  // seconds
+    int64_t m_i64TimeTaken = 0;  // sum of the time-taken field
+    int m_iAttackIndex = -1;  // server-attack pattern in the URL, -1 none
 };
 CKArchive& operator<<(CKArchive& ar, const CBaseWebFileStatData& r);
 CKArchive& operator>>(CKArchive& ar, CBaseWebFileStatData& r);
@@ -152,9 +152,9 @@ public:
     void mfn_v_ClearFlags() override;
     void mfn_v_InfectFlags() override;
 
-    CBaseStatMap m_mapFileReferrer;   // referrer of the request -> counters
+    CBaseStatMap m_mapFileReferrer;  // referrer of the request -> counters
     CBaseStatMap m_mapVisitReferrer;  // referrer that started the visit -> counters
-    CBaseStatMap m_mapQueryString;    // whole query string -> counters
+    CBaseStatMap m_mapQueryString;  // whole query string -> counters
     kfixed_stringmap<CSplittedParameterStatData, CSplittedParameterStatData&> m_mapParameter;
 };
 CKArchive& operator<<(CKArchive& ar, const CTrackedFilesStatData& r);

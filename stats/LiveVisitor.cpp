@@ -36,9 +36,7 @@ void CloseCarried(CClientHostStatData& v) {
     v.m_tmLastAccess = CKTime(0);
 }
 
-void LogError(const std::string& sMsg, int iLine) {
-    fn_v_LogError(kUnit, iLine, sMsg);
-}
+void LogError(const std::string& sMsg, int iLine) { fn_v_LogError(kUnit, iLine, sMsg); }
 }  // namespace
 
 void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll) {
@@ -61,7 +59,8 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
                 v.m_vecPageFile.clear();
                 v.m_vecPageFile.reserve(static_cast<size_t>(std::max(iMaxDepth, 0)) + 1);
                 v.m_pPathNode->mfn_v_BuildPageFileNameArray(v.m_vecPageFile);
-                if (static_cast<int64_t>(v.m_vecPageFile.size()) > static_cast<int64_t>(iMaxDepth) + 1) KVSA_DEBUG_ERROR_HERE();
+                if (static_cast<int64_t>(v.m_vecPageFile.size()) > static_cast<int64_t>(iMaxDepth) + 1)
+                    KVSA_DEBUG_ERROR_HERE();
             }
             if (v.m_pReferrerURL)
                 v.m_strReferrerKey = v.m_pReferrerURL->key;
@@ -75,8 +74,7 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
 }
 
 void CExDayStatData::mfn_v_CloseIdleCarriedVisits(const CKTime& t) {
-    const int64_t nSession =
-        static_cast<int64_t>(CLogDataManager::X().mfn_x_GetWebLogOption().m_dwSessionLength) * 60;
+    const int64_t nSession = static_cast<int64_t>(CLogDataManager::X().mfn_x_GetWebLogOption().m_dwSessionLength) * 60;
     for (auto& e : m_mapClientHost) {
         CClientHostStatData& v = e.value;
         if (v.m_i64Hits > 0 || v.m_tmLastAccess.GetTime() == 0) continue;
@@ -128,7 +126,8 @@ bool CExDayStatData::mfn_b_LoadLiveVisitorData(const std::string& sPath) {
             // Nothing counts in the new day until the visitor's next hit.
             v.CWebBaseStatData::mfn_v_Reset();
             v.m_i64StayLength = 0;
-            if (!v.m_strReferrerKey.mfn_b_IsEmpty()) v.m_pReferrerURL = m_mapReferrerURL.GetAssoc(v.m_strReferrerKey.c_str());
+            if (!v.m_strReferrerKey.mfn_b_IsEmpty())
+                v.m_pReferrerURL = m_mapReferrerURL.GetAssoc(v.m_strReferrerKey.c_str());
             if (!v.m_vecPageFile.empty()) {
                 CWebVisitPathItem* pNode = &m_PathTree;
                 const size_t n = std::min(v.m_vecPageFile.size(), static_cast<size_t>(std::max(iMaxDepth, 0)));

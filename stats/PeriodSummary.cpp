@@ -23,7 +23,8 @@ void CWebReportData::mfn_v_GenerateNumberOfVisitData() {
     for (int i = 1; i < g_aNumberOfVisitLimit[0]; ++i) m_vecNumberOfVisit[static_cast<size_t>(i - 1)] = aCount[i];
     size_t nBucket = static_cast<size_t>(g_aNumberOfVisitLimit[0] - 1);
     for (int k = 0; g_aNumberOfVisitLimit[k + 1] != 0; ++k, ++nBucket) {
-        for (int v = g_aNumberOfVisitLimit[k]; v < g_aNumberOfVisitLimit[k + 1]; ++v) m_vecNumberOfVisit[nBucket] += aCount[v];
+        for (int v = g_aNumberOfVisitLimit[k]; v < g_aNumberOfVisitLimit[k + 1]; ++v)
+            m_vecNumberOfVisit[nBucket] += aCount[v];
     }
     m_vecNumberOfVisit[kNumberOfVisitBuckets - 1] += aCount[nTop];
 }

@@ -76,7 +76,7 @@ public:
         return *this;
     }
 
-    CWebBaseStatData m_View;   // requests of the advertisement's file
+    CWebBaseStatData m_View;  // requests of the advertisement's file
     CWebBaseStatData m_Click;  // requests of its click string
 };
 CKArchive& operator<<(CKArchive& ar, const CAdvertisingStatData& r);

@@ -44,12 +44,12 @@ public:
     // Null only when creating it failed (logged in debug mode).
     CWebVisitPathItem* mfn_p_GetChild(const char* pcszPage);
 
-    int64_t mfn_i64_GetHitsCount() const;             // this node and all below
+    int64_t mfn_i64_GetHitsCount() const;  // this node and all below
     int64_t mfn_i64_GetSingleAccessHitsCount() const;  // direct children only
-    int mfn_i_GetNodeCount() const;                    // this node and all below
+    int mfn_i_GetNodeCount() const;  // this node and all below
     int mfn_i_GetMaxDepth() const;
 
-    void mfn_v_ClearFlags();   // this node and every descendant
+    void mfn_v_ClearFlags();  // this node and every descendant
     void mfn_v_InfectFlags();  // every node gets the OR of its descendants' flags
 
     // Appends, in pre-order, the nodes that end at least one visit; with

@@ -134,7 +134,7 @@ public:
     CKeyedDailyMap m_mapDailyReferrerURL;
     CKeyedDailyMap m_mapDailyReferrerSite;
     CKeyedDailyMap m_mapDailyTrackedFile;
-    kvector<CDailyBaseMap> m_vecDailyFileType;      // as the day part's m_vecFileType
+    kvector<CDailyBaseMap> m_vecDailyFileType;  // as the day part's m_vecFileType
     kvector<CDailyBaseMap> m_vecDailySearchEngine;  // as m_vecSearchEngine
     CKeyedDailyMap m_mapDailySearchKeyword;
     CKeyedDailyMap m_mapDailySearchPhrase;

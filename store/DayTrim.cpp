@@ -23,10 +23,10 @@ size_t ClampCount(int n, size_t nSize) { return n <= 0 ? 0 : std::min(static_cas
 template <class T>
 int64_t MeasureOf(const T* p, ERptSortFieldType eField) {
     switch (eField) {
-    case emRSFTHits: return p->m_i64Hits;
-    case emRSFTVisits: return p->m_i64Visits;
-    case emRSFTBandwidth: return p->m_i64Bandwidth;
-    default: return p->m_i64PageViews;
+        case emRSFTHits: return p->m_i64Hits;
+        case emRSFTVisits: return p->m_i64Visits;
+        case emRSFTBandwidth: return p->m_i64Bandwidth;
+        default: return p->m_i64PageViews;
     }
 }
 
@@ -40,10 +40,10 @@ void RankAndFlagNonZero(const CDayStatDataLimitSizeProcessor& proc, const CRepor
     const bool bUsable = eField >= emRSFTHits && eField <= emRSFTPageviews;
     if (bUsable && node.mfn_e_GetSortType() == emRSTDescending) {
         switch (eField) {
-        case emRSFTHits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits()); break;
-        case emRSFTVisits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits()); break;
-        case emRSFTBandwidth: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByBandwidth()); break;
-        default: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByPageView()); break;
+            case emRSFTHits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits()); break;
+            case emRSFTVisits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits()); break;
+            case emRSFTBandwidth: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByBandwidth()); break;
+            default: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByPageView()); break;
         }
     } else {
         fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
@@ -77,7 +77,8 @@ int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profil
     mfn_v_SetReportTree(profile.m_ReportOption);
     mfn_v_SetDataSaveFactor(CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_iDataSaveFactor);
 
-    for (const int iFileType : {0, 1, 2, 3, 4, -2}) mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(data.m_mapFile, iFileType);
+    for (const int iFileType : {0, 1, 2, 3, 4, -2})
+        mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(data.m_mapFile, iFileType);
     mfn_v_SetCientHostDataMapSaveFlags(data.m_mapClientHost);
 
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapUser, emSDTUser);
@@ -120,16 +121,16 @@ int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profil
 }
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(CWebFileMap& map,
-                                                                                         int iFileType) {
+                                                                                        int iFileType) {
     EStatDataType eType;
     switch (iFileType) {
-    case -2: eType = emSDTFile; break;
-    case 0: eType = emSDTPage; break;
-    case 1: eType = emSDTDownloadFile; break;
-    case 2: eType = emSDTImage; break;
-    case 3: eType = emSDTVideo; break;
-    case 4: eType = emSDTAudio; break;
-    default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); return;
+        case -2: eType = emSDTFile; break;
+        case 0: eType = emSDTPage; break;
+        case 1: eType = emSDTDownloadFile; break;
+        case 2: eType = emSDTImage; break;
+        case 3: eType = emSDTVideo; break;
+        case 4: eType = emSDTAudio; break;
+        default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); return;
     }
     const std::span<const EReportID> ids = mfn_x_GetReportIDsByDataType(eType);
     if (ids.empty()) {
@@ -144,36 +145,37 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileT
         if (pNode->mfn_e_GetSortType() != emRSTDescending) {
             // Only the hits ranking has an ascending form: fewest hits first.
             if (eField == emRSFTHits)
-                fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, CAscendingWebBaseStatDataSortByHits(), n);
+                fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, CAscendingWebBaseStatDataSortByHits(),
+                                                                n);
             else
                 fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
             continue;
         }
         auto flag = [&](auto cmp) { fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, cmp, n); };
         switch (eField) {
-        case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
-        case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
-        case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
-        case emRSFTEntries: flag(CDescendingFileStatDataSortByEntry()); break;
-        case emRSFTExits: flag(CDescendingFileStatDataSortByExit()); break;
-        case emRSFTStayLength: flag(CDescendingFileStatDataSortByStayLen()); break;
-        case emRSFTTimeTaken: flag(CDescendingFileStatDataSortByTimeTaken()); break;
-        case emRSFTSpiderAccesses: flag(CDescendingFileStatDataSortBySpiderAccessed()); break;
-        case emRSFTSearched: flag(CDescendingFileStatDataSortBySearched()); break;
-        case emRSFTBounces: flag(CDescendingFileStatDataSortByBounce()); break;
-        case emRSFTBounceRate: flag(CDescendingFileStatDataSortByBounceRate()); break;
-        case emRSFTSearchPhrases: {
-            // Each file's phrases by the plain item count; they are stored only
-            // with a file that stays.
-            const int iCount = pNode->mfn_i_GetItemCount();
-            const uint64_t nPhrases = iCount > 0 ? static_cast<uint64_t>(iCount) : 0;
-            for (auto& file : map)
-                if (!file.value.m_mapSearchPhrase.IsEmpty())
-                    fn_v_SetWebBaseDataMapSaveFlags(file.value.m_mapSearchPhrase, CDescendingWebBaseStatDataSortByHits(),
-                                                    nPhrases);
-            break;
-        }
-        default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
+            case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
+            case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
+            case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
+            case emRSFTEntries: flag(CDescendingFileStatDataSortByEntry()); break;
+            case emRSFTExits: flag(CDescendingFileStatDataSortByExit()); break;
+            case emRSFTStayLength: flag(CDescendingFileStatDataSortByStayLen()); break;
+            case emRSFTTimeTaken: flag(CDescendingFileStatDataSortByTimeTaken()); break;
+            case emRSFTSpiderAccesses: flag(CDescendingFileStatDataSortBySpiderAccessed()); break;
+            case emRSFTSearched: flag(CDescendingFileStatDataSortBySearched()); break;
+            case emRSFTBounces: flag(CDescendingFileStatDataSortByBounce()); break;
+            case emRSFTBounceRate: flag(CDescendingFileStatDataSortByBounceRate()); break;
+            case emRSFTSearchPhrases: {
+                // Each file's phrases by the plain item count; they are stored only
+                // with a file that stays.
+                const int iCount = pNode->mfn_i_GetItemCount();
+                const uint64_t nPhrases = iCount > 0 ? static_cast<uint64_t>(iCount) : 0;
+                for (auto& file : map)
+                    if (!file.value.m_mapSearchPhrase.IsEmpty())
+                        fn_v_SetWebBaseDataMapSaveFlags(file.value.m_mapSearchPhrase,
+                                                        CDescendingWebBaseStatDataSortByHits(), nPhrases);
+                break;
+            }
+            default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
         }
     }
 }
@@ -195,15 +197,15 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetCientHostDataMapSaveFlags(CClientH
             continue;
         }
         switch (eField) {
-        case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
-        case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
-        case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
-        case emRSFTPageviews: flag(CDescendingWebBaseStatDataSortByPageView()); break;
-        case emRSFTLastAccessTime: flag(CDescendingClientHostStatDataSortByLastVisitTime()); break;
-        case emRSFTStayLength: flag(CDescendingClientHostStatDataSortByStayTimeLength()); break;
-        case emRSFTStayLengthPerVisit: flag(CDescendingClientHostStatDataSortByStayLenPerVisits()); break;
-        case emRSFTSpiderHits: flag(CDescendingClientHostStatDataSortBySpiderHits()); break;
-        default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
+            case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
+            case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
+            case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
+            case emRSFTPageviews: flag(CDescendingWebBaseStatDataSortByPageView()); break;
+            case emRSFTLastAccessTime: flag(CDescendingClientHostStatDataSortByLastVisitTime()); break;
+            case emRSFTStayLength: flag(CDescendingClientHostStatDataSortByStayTimeLength()); break;
+            case emRSFTStayLengthPerVisit: flag(CDescendingClientHostStatDataSortByStayLenPerVisits()); break;
+            case emRSFTSpiderHits: flag(CDescendingClientHostStatDataSortBySpiderHits()); break;
+            default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
         }
     }
 }
@@ -224,10 +226,10 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetFileReferrerDataSaveFlagsByDataTyp
         const CReportOption* pNode = mfn_p_GetReportOption(eID);
         if (!pNode) continue;
         switch (pNode->mfn_e_GetSortFieldType()) {
-        case emRSFTHits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits()); break;
-        case emRSFTVisits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits()); break;
-        case emRSFTBandwidth: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByBandwidth()); break;
-        default: break;  // the present order
+            case emRSFTHits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits()); break;
+            case emRSFTVisits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits()); break;
+            case emRSFTBandwidth: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByBandwidth()); break;
+            default: break;  // the present order
         }
         const size_t n = ClampCount(mfn_i_GetSaveItemCount(*pNode), vec.size());
         for (size_t i = 0; i < n; ++i) vec[i]->mfn_v_AddFlags(kStatFlagSave);
@@ -237,7 +239,8 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetFileReferrerDataSaveFlagsByDataTyp
 void CDayStatDataLimitSizeProcessor::mfn_v_SetWebErrorDataSaveFlags(CErrorMap& map) {
     if (map.GetCount() > kMaxStatusCodes) fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
     unsigned int nFlagged = 0;
-    for (auto* p = map.mfn_p_GetFirstAssoc(); p && nFlagged < kMaxStatusCodes; p = map.mfn_p_GetNextAssoc(p), ++nFlagged)
+    for (auto* p = map.mfn_p_GetFirstAssoc(); p && nFlagged < kMaxStatusCodes;
+         p = map.mfn_p_GetNextAssoc(p), ++nFlagged)
         p->value.mfn_v_AddFlags(kStatFlagSave);
 
     struct ErrorClass {
@@ -359,7 +362,8 @@ void CDayStatDataLimitSizeProcessor::mfn_v_LimitTrackFileSubData(CTrackedFileMap
 void CDayStatDataLimitSizeProcessor::mfn_v_SetClientHostSaveFlagByLastVisitTime(CClientHostMap& map, const CKTime& t,
                                                                                 int iSeconds) {
     for (auto& v : map) {
-        const int64_t iDiff = static_cast<int64_t>(v.value.m_tmLastAccess.GetTime()) - static_cast<int64_t>(t.GetTime());
+        const int64_t iDiff =
+            static_cast<int64_t>(v.value.m_tmLastAccess.GetTime()) - static_cast<int64_t>(t.GetTime());
         if (iDiff < iSeconds) v.value.mfn_v_AddFlags(3u);
     }
 }

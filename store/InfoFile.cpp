@@ -23,8 +23,8 @@ bool CStatDataManager::mfn_b_LoadInfoData() {
     CKFile file;
     if (!file.mfn_b_Open(sPath, "rb")) fn_v_ThrowStatDataFileError("failed in opening", sPath, __LINE__);
     CKArchive ar(&file, CKArchive::load);
-    ar >> g_dwReadProfileInfoDatFileVer >> m_tmFirstRecord >> m_tmLastRecord >> m_mapDayFile >>
-        m_vecLogFileReadState >> m_mapReportSetFolder;
+    ar >> g_dwReadProfileInfoDatFileVer >> m_tmFirstRecord >> m_tmLastRecord >> m_mapDayFile >> m_vecLogFileReadState >>
+        m_mapReportSetFolder;
     // The two unique-address days are the file's own optional tail: whether
     // they are there is told by the bytes left, not by the version of the
     // program data file read at start-up.

@@ -74,7 +74,8 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
 void CStatDataManager::LoadCarriedVisits(const CKTime& t) {
     const std::string sLive = ReadPath(FolderFile("live.dat"));
     if (!m_WebReportData.mfn_b_LoadLiveVisitorData(sLive))
-        fn_v_LogError("StatDataManager", __LINE__, fn_s_Format("damaged %s: only its complete visitors were kept", sLive.c_str()));
+        fn_v_LogError("StatDataManager", __LINE__,
+                      fn_s_Format("damaged %s: only its complete visitors were kept", sLive.c_str()));
     m_iCarriedFromDay = 0;
     for (auto& e : m_WebReportData.m_mapClientHost)
         if (e.value.m_i64Hits <= 0 && e.value.m_tmLastAccess.GetTime() != 0)
@@ -113,8 +114,7 @@ void CStatDataManager::SetUnionOfAddresses(int64_t nLive, int64_t nStored) {
     for (auto& e : m_WebReportData.m_mapRemoteHost)
         if (e.value.m_i64Hits > 0) ++nTable;
     n = std::max(n, nTable);
-    if (m_iUniqueIPDayIdx == m_tmDataStart.GetDayIdx())
-        n = std::max(n, static_cast<int64_t>(m_mapUniqueIP.GetCount()));
+    if (m_iUniqueIPDayIdx == m_tmDataStart.GetDayIdx()) n = std::max(n, static_cast<int64_t>(m_mapUniqueIP.GetCount()));
     m_WebReportData.m_TotalData.m_i64UniqueVisitors = n;
 }
 

@@ -222,7 +222,8 @@ void CLogDataManager::mfn_v_BackupDataFile(const std::string& sPath, bool bVersi
                               static_cast<int>(v & 0xFF));
     else
         sTarget = sPath + ".bk";
-    if (!CopyPrivateFile(sPath, sTarget)) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in copying %s to %s", sPath.c_str(), sTarget.c_str()));
+    if (!CopyPrivateFile(sPath, sTarget))
+        KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in copying %s to %s", sPath.c_str(), sTarget.c_str()));
 }
 
 // ---- projects ----

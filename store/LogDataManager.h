@@ -29,9 +29,9 @@ class CProjectData;
 
 // What the start-up's read of the data file ended with.
 enum EDataFileSource {
-    emDFSCreated = 0,   // there was no file: the defaults were written to it
-    emDFSLoaded = 1,    // the file loaded
-    emDFSBackup = 2,    // the file failed; its ".bk" copy loaded
+    emDFSCreated = 0,  // there was no file: the defaults were written to it
+    emDFSLoaded = 1,  // the file loaded
+    emDFSBackup = 2,  // the file failed; its ".bk" copy loaded
     emDFSDefaults = 3,  // both failed: the defaults are used, nothing written
 };
 

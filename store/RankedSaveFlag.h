@@ -207,8 +207,8 @@ void fn_v_SetWebBaseDataMapSaveFlags(kfixed_stringmap<T, ARG>& map, Cmp cmp, uin
 // records whose m_pAliasOf is null and, unless iFileType is -2 (every type,
 // unknown types included), whose m_iFileType equals iFileType.
 template <class T, class ARG, class Cmp>
-void fn_v_SortWebFileStatDataMapWithFileTypeIdxArray(kfixed_stringmap<T, ARG>& map, int iFileType,
-                                                     kvector<T*>& vec, Cmp cmp) {
+void fn_v_SortWebFileStatDataMapWithFileTypeIdxArray(kfixed_stringmap<T, ARG>& map, int iFileType, kvector<T*>& vec,
+                                                     Cmp cmp) {
     kvsa_detail::ListRankedRecords(map, vec, cmp, [iFileType](const T& r) {
         return r.m_pAliasOf == nullptr && (iFileType == -2 || r.m_iFileType == iFileType);
     });

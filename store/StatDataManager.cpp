@@ -70,9 +70,9 @@ void CStatDataManager::mfn_v_GetLimitTime(CKTime& tStart, CKTime& tEnd) const {
     const CTimeRange& range = m_pProfile->m_TimeRange;
     CKTime tRef;
     switch (range.mfn_e_GetReference()) {
-    case emTRRFirstRecord: tRef = m_tmFirstRecord; break;
-    case emTRRLastRecord: tRef = m_tmLastRecord; break;
-    default: tRef = CKTime::GetCurTime(); break;
+        case emTRRFirstRecord: tRef = m_tmFirstRecord; break;
+        case emTRRLastRecord: tRef = m_tmLastRecord; break;
+        default: tRef = CKTime::GetCurTime(); break;
     }
     range.mfn_v_GetLimitTime(tRef, tStart, tEnd);
 }

@@ -178,7 +178,7 @@ public:
 
     CKTime m_tmFirstRecord;
     CKTime m_tmLastRecord;
-    kstringhash_map<int> m_mapDayFile;                // day-file path -> day index YYYYMMDD
+    kstringhash_map<int> m_mapDayFile;  // day-file path -> day index YYYYMMDD
     khash_map<int, std::string> m_mapReportSetFolder;  // period index -> report-set folder
     kvector<CLogFileReadState> m_vecLogFileReadState;
     CProjectData* m_pProject = nullptr;
@@ -193,7 +193,7 @@ public:
     int m_iUniqueIPDayIdx = 0;
     int m_iStoredUniqueIPDayIdx = 0;
     kfixed_stringmap<int> m_mapUniqueIP;  // address -> 1
-    std::string m_strDataFolder;          // without a trailing '/'
+    std::string m_strDataFolder;  // without a trailing '/'
     bool m_bUniqueVisitorExact = true;
     // Set when a day file, "live.dat" or "ip.dat" of the bound profile could
     // not be written since mfn_v_Init; the analysis then fails the profile

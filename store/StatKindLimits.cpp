@@ -20,9 +20,9 @@ constexpr EReportID kClientHost[] = {emRIDMostRecentVisits,
                                      emRIDTopSpiderIP};
 constexpr EReportID kPagePath[] = {emRIDTopPathThroughAccess};
 constexpr EReportID kUser[] = {emRIDTopAuthenticatedUsers};
-constexpr EReportID kFile[] = {emRIDDailyURLAccess,      emRIDTopURLAccessBar,      emRIDTopURLAccessGrid,
-                               emRIDDailyTimeTakenURLs,  emRIDTopTimeTakenURLsBar,  emRIDTopTimeTakenURLsGrid,
-                               emRIDTopSearchedFiles,    emRIDTopSearchedFilesAndPhrase};
+constexpr EReportID kFile[] = {emRIDDailyURLAccess,     emRIDTopURLAccessBar,          emRIDTopURLAccessGrid,
+                               emRIDDailyTimeTakenURLs, emRIDTopTimeTakenURLsBar,      emRIDTopTimeTakenURLsGrid,
+                               emRIDTopSearchedFiles,   emRIDTopSearchedFilesAndPhrase};
 constexpr EReportID kPage[] = {emRIDTopPageAccessBar,
                                emRIDTopPageAccessGrid,
                                emRIDDailyPageAccess,
@@ -45,8 +45,7 @@ constexpr EReportID kDownloadFile[] = {emRIDDailyDownloadedFileAccess, emRIDTopD
 constexpr EReportID kImage[] = {emRIDDailyImageAccess, emRIDTopImageAccessBar, emRIDTopImageAccessGrid};
 constexpr EReportID kAudio[] = {emRIDDailyAudioFileAccess, emRIDTopAudioFileAccessBar, emRIDTopAudioFileAccessGrid};
 constexpr EReportID kVideo[] = {emRIDDailyVideoFileAccess, emRIDTopVideoFileAccessBar, emRIDTopVideoFileAccessGrid};
-constexpr EReportID kDirectory[] = {emRIDDailyDirectoryAccess, emRIDTopDirectoryAccessBar,
-                                    emRIDTopDirectoryAccessGrid};
+constexpr EReportID kDirectory[] = {emRIDDailyDirectoryAccess, emRIDTopDirectoryAccessBar, emRIDTopDirectoryAccessGrid};
 constexpr EReportID kFileExt[] = {emRIDDailyFileExtensionAccess, emRIDTopFileExtensionAccessBar,
                                   emRIDTopFileExtensionAccessGrid};
 constexpr EReportID kSpider[] = {emRIDTopSpidersBar, emRIDDailySpiderActivity, emRIDTopSpidersGrid};
@@ -54,13 +53,12 @@ constexpr EReportID kBrowser[] = {emRIDTopBrowsersPie, emRIDDailyBrowsers, emRID
 constexpr EReportID kOS[] = {emRIDTopPlatformsPie, emRIDDailyPlatforms, emRIDTopPlatformsGrid};
 constexpr EReportID kFileReferrer[] = {emRIDTopStolenObjectBar, emRIDTopStolenObjectGrid};
 constexpr EReportID kReferrerURL[] = {emRIDDailyReferringURL, emRIDTopReferringURLBar, emRIDTopReferringURLGrid};
-constexpr EReportID kReferrerSite[] = {emRIDTopReferringSitesGrid, emRIDDailyReferringSites,
-                                       emRIDTopReferringSitesBar};
+constexpr EReportID kReferrerSite[] = {emRIDTopReferringSitesGrid, emRIDDailyReferringSites, emRIDTopReferringSitesBar};
 constexpr EReportID kTrackedFile[] = {emRIDTopTrackedFilesAccessBar, emRIDDailyTrackedFilesAccess,
                                       emRIDTopTrackedFilesAccessGrid};
 constexpr EReportID kTrackedFileParameter[] = {emRIDParameterAnalysis};
 constexpr EReportID kServerAttack[] = {emRIDMostRecentServerAttack};
-constexpr EReportID kWebError[] = {emRIDTopErrorsPie,          emRIDDailyErrors,        emRIDTopErrorsGrid,
+constexpr EReportID kWebError[] = {emRIDTopErrorsPie,           emRIDDailyErrors,       emRIDTopErrorsGrid,
                                    emRIDE404PageNotFoundErrors, emRIDOtherClientErrors, emRIDServerErrors};
 constexpr EReportID kWinError[] = {emRIDWindowsErrorsGrid126, emRIDWindowsErrorsGrid132};
 constexpr EReportID kCity[] = {emRIDMostActiveCitiesBar, emRIDMostActiveCitiesGrid};
@@ -80,14 +78,46 @@ constexpr EReportID kHostName[] = {emRIDDailyHost, emRIDTopHostBar, emRIDTopHost
 constexpr EReportID kDept[] = {emRIDDailyDept, emRIDTopDeptBar, emRIDTopDeptGrid};
 
 const std::span<const EReportID> kReportIDsByKind[kStatDataTypeCount] = {
-    kClientHost,    kPagePath,   kUser,      kFile,        kPage,
-    kDownloadFile,  kImage,      kAudio,     kVideo,       kDirectory,
-    kFileExt,       kSpider,     kBrowser,   kOS,          kFileReferrer,
-    kReferrerURL,   kReferrerSite, kTrackedFile, {},       {},
-    {},             {},          kTrackedFileParameter, kServerAttack, kWebError,
-    kWinError,      kCity,       kSearchPhrase, kSearchKeyword, kClassCNet,
-    kClassBNet,     kTopDomain,  kDomain,    kISP,         kServerName,
-    kSiteName,      kIPPort,     kComputerName, kHostName, kDept,
+    kClientHost,
+    kPagePath,
+    kUser,
+    kFile,
+    kPage,
+    kDownloadFile,
+    kImage,
+    kAudio,
+    kVideo,
+    kDirectory,
+    kFileExt,
+    kSpider,
+    kBrowser,
+    kOS,
+    kFileReferrer,
+    kReferrerURL,
+    kReferrerSite,
+    kTrackedFile,
+    {},
+    {},
+    {},
+    {},
+    kTrackedFileParameter,
+    kServerAttack,
+    kWebError,
+    kWinError,
+    kCity,
+    kSearchPhrase,
+    kSearchKeyword,
+    kClassCNet,
+    kClassBNet,
+    kTopDomain,
+    kDomain,
+    kISP,
+    kServerName,
+    kSiteName,
+    kIPPort,
+    kComputerName,
+    kHostName,
+    kDept,
 };
 
 }  // namespace
@@ -126,7 +156,8 @@ int CDayStatDataLimitSizeProcessor::mfn_i_GetSaveItemCount(const CReportOption& 
 int CDayStatDataLimitSizeProcessor::mfn_i_GetDataTypeSaveLimit(EStatDataType eType) const {
     int nMax = 0;
     for (const EReportID eID : mfn_x_GetReportIDsByDataType(eType)) {
-        if (const CReportOption* pNode = mfn_p_GetReportOption(eID)) nMax = std::max(nMax, mfn_i_GetSaveItemCount(*pNode));
+        if (const CReportOption* pNode = mfn_p_GetReportOption(eID))
+            nMax = std::max(nMax, mfn_i_GetSaveItemCount(*pNode));
     }
     return nMax;
 }
@@ -135,13 +166,13 @@ bool CDayStatDataLimitSizeProcessor::mfn_b_GetGenericSortField(const CReportOpti
                                                                ERptSortFieldType& eField) const {
     eField = node.mfn_e_GetSortFieldType();
     switch (eField) {
-    case emRSFTHits:
-    case emRSFTVisits:
-    case emRSFTBandwidth:
-    case emRSFTPageviews:
-        if (node.mfn_e_GetSortType() == emRSTDescending) return true;
-        fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
-        return false;
-    default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); return false;
+        case emRSFTHits:
+        case emRSFTVisits:
+        case emRSFTBandwidth:
+        case emRSFTPageviews:
+            if (node.mfn_e_GetSortType() == emRSTDescending) return true;
+            fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
+            return false;
+        default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); return false;
     }
 }

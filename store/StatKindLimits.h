@@ -41,12 +41,12 @@ enum EStatDataType : int32_t {
     emSDTClientHost = 0,
     emSDTPagePath = 1,
     emSDTUser = 2,
-    emSDTFile = 3,          // every file
-    emSDTPage = 4,          // file-type group 0
+    emSDTFile = 3,  // every file
+    emSDTPage = 4,  // file-type group 0
     emSDTDownloadFile = 5,  // group 1
-    emSDTImage = 6,         // group 2
-    emSDTAudio = 7,         // group 4
-    emSDTVideo = 8,         // group 3
+    emSDTImage = 6,  // group 2
+    emSDTAudio = 7,  // group 4
+    emSDTVideo = 8,  // group 3
     emSDTDirectory = 9,
     emSDTFileExt = 10,
     emSDTSpider = 11,
@@ -173,12 +173,12 @@ void fn_v_SetWebBaseDataMapSaveFlagsByDataType(const CDayStatDataLimitSizeProces
         if (!proc.mfn_b_GetGenericSortField(*pNode, eField)) continue;
         const uint64_t n = static_cast<uint64_t>(proc.mfn_i_GetSaveItemCount(*pNode));
         switch (eField) {
-        case emRSFTHits: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByHits(), n); break;
-        case emRSFTVisits: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByVisits(), n); break;
-        case emRSFTBandwidth:
-            fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByBandwidth(), n);
-            break;
-        default: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByPageView(), n); break;
+            case emRSFTHits: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByHits(), n); break;
+            case emRSFTVisits: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByVisits(), n); break;
+            case emRSFTBandwidth:
+                fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByBandwidth(), n);
+                break;
+            default: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByPageView(), n); break;
         }
     }
 }
@@ -221,6 +221,7 @@ void fn_v_SetTrakFileSubHashMapSaveFlags(const CDayStatDataLimitSizeProcessor& p
     if (!pNode) return;
     kvector<CTrackFileSortItem<T, ARG>> vec;
     fn_v_GetSortedTrackFileHashMapArray(map, vec, pNode->mfn_e_GetSortFieldType());
-    const int n = std::min(proc.mfn_i_GetSaveItemCount(*pNode), static_cast<int>(std::min<size_t>(vec.size(), INT32_MAX)));
+    const int n =
+        std::min(proc.mfn_i_GetSaveItemCount(*pNode), static_cast<int>(std::min<size_t>(vec.size(), INT32_MAX)));
     for (int i = 0; i < n; ++i) vec[static_cast<size_t>(i)].m_pData->mfn_v_AddFlags(kStatFlagSave);
 }

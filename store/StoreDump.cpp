@@ -18,9 +18,9 @@ void Line(std::string& s, const char* pcszName, const std::string& v) {
 }
 
 std::string TimeText(const CKTime& t) {
-    return t.GetTime() == 0 ? std::string("0") : fn_s_Format("%04d-%02d-%02d %02d:%02d:%02d", t.GetYear(),
-                                                                  t.GetMonth(), t.GetDay(), t.GetHour(),
-                                                                  t.GetMinute(), t.GetSecond());
+    return t.GetTime() == 0 ? std::string("0")
+                            : fn_s_Format("%04d-%02d-%02d %02d:%02d:%02d", t.GetYear(), t.GetMonth(), t.GetDay(),
+                                          t.GetHour(), t.GetMinute(), t.GetSecond());
 }
 
 std::string BaseName(const std::string& sPath) {

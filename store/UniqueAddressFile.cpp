@@ -15,7 +15,8 @@ constexpr const char* kUnit = "StatDataManager";
 bool CStatDataManager::mfn_b_SaveUniqueIPData() {
     const std::string sPath = WritePath(FolderFile("ip.dat"));
     CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__);
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode))
+        fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__);
     CKArchive ar(&file, CKArchive::store);
     ar << g_dwProfileUniqueIPDatFileVer << m_iUniqueIPDayIdx;
     ar << static_cast<int>(m_mapUniqueIP.GetCount());

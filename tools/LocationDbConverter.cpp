@@ -42,9 +42,9 @@ struct SRange {
 };
 
 const char* const gs_aCodeRules[][2] = {
-    {"TL", "TP"}, {"RS", "YU"}, {"ME", "YU"}, {"XK", "YU"}, {"CW", "AN"}, {"SX", "AN"}, {"BQ", "AN"},
-    {"SS", "SD"}, {"AX", "FI"}, {"GG", "GB"}, {"JE", "GB"}, {"IM", "GB"}, {"BL", "GP"}, {"MF", "GP"},
-    {"A1", "--"}, {"A2", "--"}, {"O1", "--"},
+    {"TL", "TP"}, {"RS", "YU"}, {"ME", "YU"}, {"XK", "YU"}, {"CW", "AN"}, {"SX", "AN"},
+    {"BQ", "AN"}, {"SS", "SD"}, {"AX", "FI"}, {"GG", "GB"}, {"JE", "GB"}, {"IM", "GB"},
+    {"BL", "GP"}, {"MF", "GP"}, {"A1", "--"}, {"A2", "--"}, {"O1", "--"},
 };
 
 class CCountryCodeMapper {

@@ -24,5 +24,6 @@ void CChartDays::mfn_v_SetXAxis(CChartGenerator& chart) const {
     chart.mfn_v_SetXCount(m_nDays);
     chart.mfn_v_SetType(m_nDays <= 1 ? emCTColumn : emCTLine);
     for (int j = 0; j < m_nDays; ++j)
-        chart.mfn_b_SetXCoordinateName(j, CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_FormatDate(DayAt(m_tmFirstDay, j), 0)));
+        chart.mfn_b_SetXCoordinateName(
+            j, CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_FormatDate(DayAt(m_tmFirstDay, j), 0)));
 }

@@ -28,10 +28,8 @@ constexpr SReportDispatchRow kRows[] = {
     {emRIDDailyVisitorCountries, VectorDailyChart<&D::m_vecRegion, &D::m_vecDailyRegion>, 0, fn_b_HasCountries},
     {emRIDDailyDirectoryAccess, MapDailyChart<&D::m_mapDirectory, &D::m_mapDailyDirectory>, 0, fn_b_HasDirectories},
     {emRIDDailyFileTypeAccess, VectorDailyChart<&D::m_vecFileType, &D::m_vecDailyFileType>, 0, fn_b_HasFileKinds},
-    {emRIDDailyFileExtensionAccess, MapDailyChart<&D::m_mapFileExt, &D::m_mapDailyFileExt>, 0,
-     fn_b_HasFileExtensions},
-    {emRIDDailyReferringSites, MapDailyChart<&D::m_mapReferrerSite, &D::m_mapDailyReferrerSite>, 0,
-     fn_b_HasReferrers},
+    {emRIDDailyFileExtensionAccess, MapDailyChart<&D::m_mapFileExt, &D::m_mapDailyFileExt>, 0, fn_b_HasFileExtensions},
+    {emRIDDailyReferringSites, MapDailyChart<&D::m_mapReferrerSite, &D::m_mapDailyReferrerSite>, 0, fn_b_HasReferrers},
     {emRIDDailyReferringURL, MapDailyChart<&D::m_mapReferrerURL, &D::m_mapDailyReferrerURL>, 0, fn_b_HasReferrers},
     {emRIDDailySearchEngines, VectorDailyChart<&D::m_vecSearchEngine, &D::m_vecDailySearchEngine>, 0,
      fn_b_HasSearchEngines},
@@ -80,6 +78,4 @@ void fn_v_AddDailySeries(CChartGenerator& chart, const std::string& sName, const
 
 }  // namespace kvsa_detail
 
-CReportDispatchRows fn_x_GetDailyItemChartRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetDailyItemChartRows() { return kRows; }

@@ -75,7 +75,8 @@ bool fn_b_GenerateVectorItemDailyChartReport(CReportOption& rpt, CKFile& file, k
     for (size_t i = 0; i < n; ++i) {
         const int iPos = vecIdx[i];
         if (!fn_b_GetVectorItemName(iID, iPos, sName)) continue;  // no series
-        const CDailyBaseMap* pDays = static_cast<size_t>(iPos) < daily.size() ? &daily[static_cast<size_t>(iPos)] : nullptr;
+        const CDailyBaseMap* pDays =
+            static_cast<size_t>(iPos) < daily.size() ? &daily[static_cast<size_t>(iPos)] : nullptr;
         kvsa_detail::fn_v_AddDailySeries(chart, sName, pDays, days, m.eMeasure);
     }
     chart.mfn_b_GenerateChart(pGen->mfn_s_GetCurReportPath(), file);

@@ -26,8 +26,8 @@ void CErrorTopGridColumns::mfn_v_AddColumns(CGridGenerator& grid) const {
 void CErrorTopGridColumns::mfn_v_SetDataRow(CGridGenerator& grid, int nRow, const std::string& sKey,
                                             const CErrorStatData& rec) const {
     // The message is looked up with the raw code; both parts are escaped.
-    const std::string sMsg = m_bWindows ? CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_GetWin32ErrMsg(sKey))
-                                        : fn_s_GetHTTPErrMsg(sKey);
+    const std::string sMsg =
+        m_bWindows ? CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_GetWin32ErrMsg(sKey)) : fn_s_GetHTTPErrMsg(sKey);
     grid.mfn_v_SetValue(nRow, 1, fn_s_ReFormatRefererURL(sKey) + " " + fn_s_HtmlEscape(sMsg));
     grid.mfn_v_SetNumber(nRow, 2, rec.m_i64Hits);
     grid.mfn_v_SetPercent(nRow, 3, fn_d_Share(rec.m_i64Hits, m_i64Base));
@@ -54,7 +54,8 @@ bool fn_b_GenerateErrorTopGridReport(CReportGenerator& gen, CReportOption& rpt, 
             bWindows = true;
             break;
         default:
-            KVSA_DEBUG_ERROR_MSG(fn_s_Format("no status-code grid for report %d", static_cast<int>(rpt.mfn_e_GetReportID())));
+            KVSA_DEBUG_ERROR_MSG(
+                fn_s_Format("no status-code grid for report %d", static_cast<int>(rpt.mfn_e_GetReportID())));
             return false;
     }
     if (!gen.m_pReportData || !gen.m_pGridGenerator) {

@@ -6,7 +6,7 @@
 
 #include "report/ReportDispatch.h"
 
-CReportDispatchRows fn_x_GetTopChartRows();     // map and vector top-N charts
+CReportDispatchRows fn_x_GetTopChartRows();  // map and vector top-N charts
 CReportDispatchRows fn_x_GetDailyItemChartRows();  // map and vector daily charts
-CReportDispatchRows fn_x_GetTopGridRows();      // map and vector top grids
-CReportDispatchRows fn_x_GetReferrerGridRows(); // referrer map and vector grids (visits)
+CReportDispatchRows fn_x_GetTopGridRows();  // map and vector top grids
+CReportDispatchRows fn_x_GetReferrerGridRows();  // referrer map and vector grids (visits)

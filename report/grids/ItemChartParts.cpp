@@ -28,30 +28,20 @@ std::string FieldText(const char* pcszEnglish) {
 SItemChartMeasure fn_x_GetItemChartMeasure(const CReportOption& rpt) {
     if (IsStatusCodeChart(rpt.mfn_e_GetReportID())) return {emICMHits, "Hits"};
     switch (rpt.mfn_e_GetSortFieldType()) {
-        case emRSFTHits:
-            return {emICMHits, "Hits"};
-        case emRSFTVisits:
-            return {emICMVisits, "Visits"};
-        case emRSFTBandwidth:
-            return {emICMBandwidth, "Bandwidth"};
-        case emRSFTPageviews:
-            return {emICMPageViews, "Pageviews"};
-        default:
-            KVSA_DEBUG_ERROR_HERE();
-            return {emICMVisits, "Visits"};
+        case emRSFTHits: return {emICMHits, "Hits"};
+        case emRSFTVisits: return {emICMVisits, "Visits"};
+        case emRSFTBandwidth: return {emICMBandwidth, "Bandwidth"};
+        case emRSFTPageviews: return {emICMPageViews, "Pageviews"};
+        default: KVSA_DEBUG_ERROR_HERE(); return {emICMVisits, "Visits"};
     }
 }
 
 int64_t fn_i64_GetItemChartValue(const CWebBaseStatData& r, EItemChartMeasure e) {
     switch (e) {
-        case emICMHits:
-            return r.m_i64Hits;
-        case emICMBandwidth:
-            return r.m_i64Bandwidth;
-        case emICMPageViews:
-            return r.m_i64PageViews;
-        case emICMVisits:
-            break;
+        case emICMHits: return r.m_i64Hits;
+        case emICMBandwidth: return r.m_i64Bandwidth;
+        case emICMPageViews: return r.m_i64PageViews;
+        case emICMVisits: break;
     }
     return r.m_i64Visits;
 }
@@ -102,10 +92,10 @@ bool fn_b_GetVectorItemName(int iReportID, int iPos, std::string& sName) {
         case emRIDTopSearchEnginesBar:
         case emRIDDailySearchEngines:
             if (iPos < 0 || static_cast<size_t>(iPos) >= opt.m_vecSearchEngine.size()) break;
-            sName = CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(opt.m_vecSearchEngine[static_cast<size_t>(iPos)].m_strName);
+            sName =
+                CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(opt.m_vecSearchEngine[static_cast<size_t>(iPos)].m_strName);
             return true;
-        default:
-            break;
+        default: break;
     }
     KVSA_DEBUG_ERROR_HERE();
     return false;

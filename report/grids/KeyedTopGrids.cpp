@@ -60,8 +60,7 @@ const SKeyedTopGrid* fn_p_FindKeyedTopGrid(int iReportID) {
     return nullptr;
 }
 
-CKeyedTopGridColumns::CKeyedTopGridColumns(const SKeyedTopGrid& spec, const CWebReportData& data,
-                                           std::string sSiteURL)
+CKeyedTopGridColumns::CKeyedTopGridColumns(const SKeyedTopGrid& spec, const CWebReportData& data, std::string sSiteURL)
     : m_Spec(spec), m_sSiteURL(std::move(sSiteURL)) {
     const CWebDailyStatData& t = data.m_TotalData;
     m_Period.m_i64Hits = t.m_i64Hits;
@@ -118,18 +117,14 @@ void CKeyedTopGridColumns::mfn_v_AddColumns(CGridGenerator& grid) const {
 void CKeyedTopGridColumns::mfn_v_SetDataRow(CGridGenerator& grid, int nRow, const std::string& sKey,
                                             const CWebBaseStatData& rec) const {
     switch (m_Spec.eKey) {
-        case emKGKDirectoryLink:
-            grid.mfn_v_SetURL(nRow, 1, sKey, m_sSiteURL + sKey);
-            break;
+        case emKGKDirectoryLink: grid.mfn_v_SetURL(nRow, 1, sKey, m_sSiteURL + sKey); break;
         case emKGKTextOrUnknown:
             if (sKey.empty()) {
                 grid.mfn_v_SetValue(nRow, 1, CLanguageManager::mfn_x_GetInstance().mfn_s_Query("Field", "Unknown"));
                 break;
             }
             [[fallthrough]];
-        case emKGKText:
-            grid.mfn_v_SetValue(nRow, 1, fn_s_ReFormatRefererURL(sKey));
-            break;
+        case emKGKText: grid.mfn_v_SetValue(nRow, 1, fn_s_ReFormatRefererURL(sKey)); break;
     }
     if (m_Spec.eCols == emKGCDomains) grid.mfn_v_SetText(nRow, 2, m_TLD.mfn_s_GetToplevelDomainDesc(sKey));
     SetCounterCells(grid, nRow, Counters(rec), false);

@@ -40,7 +40,7 @@ enum EKeyedGridCols {
 };
 
 enum EKeyedGridKey {
-    emKGKText,           // the key as cell text
+    emKGKText,  // the key as cell text
     emKGKDirectoryLink,  // a link to site address + key
     emKGKTextOrUnknown,  // an empty key shows "Unknown"
 };
@@ -50,10 +50,10 @@ struct SKeyedTopGrid {
     const char* pcszKeyHead;  // English head of the key column
     EKeyedGridCols eCols;
     EKeyedGridKey eKey;
-    CBaseStatMap CWebReportData::* pTable;
+    CBaseStatMap CWebReportData::*pTable;
     // The period's sum over the table; null when the period keeps none
     // (the Total row then shows the period totals).
-    CWebBaseStatSumData CWebDailyStatData::* pSum;
+    CWebBaseStatSumData CWebDailyStatData::*pSum;
     // Directories: visits of the summary rows are "N/A" (a visit touching
     // several directories counts in each).
     bool bSummaryVisitsNA;
@@ -81,7 +81,7 @@ private:
 
     const SKeyedTopGrid& m_Spec;
     CWebBaseStatSumData m_Period;  // the period totals (bandwidth: both directions)
-    CWebBaseStatSumData m_Sum;     // the table's sum (the period totals without one)
+    CWebBaseStatSumData m_Sum;  // the table's sum (the period totals without one)
     std::string m_sSiteURL;
     CTopLevelDomainDescription m_TLD;  // filled for the top-level-domain grid only
 };

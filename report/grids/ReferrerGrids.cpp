@@ -54,13 +54,13 @@ CReferrerStatSumData NoReferrerCounters(const CWebDailyStatData& t) {
     CReferrerStatSumData c;
     c.m_i64Visits = fn_i64_ClampedDiff(t.m_i64Visits, d.m_i64Visits, gOut.m_i64Visits);
     c.m_i64PageViews = fn_i64_ClampedDiff(t.m_i64PageViews, d.m_i64PageViews, gOut.m_i64PageViews);
-    c.m_i64Bandwidth = fn_i64_ClampedDiff(t.m_i64ServerBytes + t.m_i64ClientBytes, d.m_i64Bandwidth, gOut.m_i64Bandwidth);
+    c.m_i64Bandwidth =
+        fn_i64_ClampedDiff(t.m_i64ServerBytes + t.m_i64ClientBytes, d.m_i64Bandwidth, gOut.m_i64Bandwidth);
     c.m_i64StayLength = fn_i64_ClampedDiff(t.m_i64StayLength, d.m_i64StayLength, gOut.m_i64StayLength);
     // Bounces of the rest over the entries of the rest.
     const int64_t i64Single = fn_i64_ClampedDiff(t.m_i64Bounces, d.m_i64SinglePageVisits, gOut.m_i64SinglePageVisits);
-    const int64_t i64Counted =
-        fn_i64_ClampedDiff(t.m_i64Entries, d.m_i64SinglePageVisits + d.m_i64MultiPageVisits,
-                           gOut.m_i64SinglePageVisits + gOut.m_i64MultiPageVisits);
+    const int64_t i64Counted = fn_i64_ClampedDiff(t.m_i64Entries, d.m_i64SinglePageVisits + d.m_i64MultiPageVisits,
+                                                  gOut.m_i64SinglePageVisits + gOut.m_i64MultiPageVisits);
     fn_v_SetBounceCounts(c, i64Single, i64Counted);
     return c;
 }
@@ -111,8 +111,8 @@ bool fn_b_GenerateReferrerMapItemTopGridReport(CReportOption& rpt, CKFile& file,
     }
     const CLanguageManager& lang = CLanguageManager::mfn_x_GetInstance();
     const char* const aszLabels[] = {"Subtotal", "Total", "No Referrer"};
-    const CReferrerStatSumData aSummary[] = {
-        sub, bReferrers ? t.m_sumReferrerSite : t.m_sumSearchPhrase, bReferrers ? NoReferrerCounters(t) : sub};
+    const CReferrerStatSumData aSummary[] = {sub, bReferrers ? t.m_sumReferrerSite : t.m_sumSearchPhrase,
+                                             bReferrers ? NoReferrerCounters(t) : sub};
     for (int k = 0; k < (bReferrers ? 3 : 2); ++k) {
         grid.mfn_v_SetValue(n + k, 0, "");
         grid.mfn_v_SetValue(n + k, 1, lang.mfn_s_Query("Field", aszLabels[k]));
@@ -124,8 +124,8 @@ bool fn_b_GenerateReferrerMapItemTopGridReport(CReportOption& rpt, CKFile& file,
 
 template bool fn_b_GenerateReferrerMapItemTopGridReport<CReferrerSiteStatData>(CReportOption&, CKFile&,
                                                                                CReferrerSiteMap&, CReportGenerator*);
-template bool fn_b_GenerateReferrerMapItemTopGridReport<CReferrerURLStatData>(CReportOption&, CKFile&,
-                                                                              CReferrerURLMap&, CReportGenerator*);
+template bool fn_b_GenerateReferrerMapItemTopGridReport<CReferrerURLStatData>(CReportOption&, CKFile&, CReferrerURLMap&,
+                                                                              CReportGenerator*);
 template bool fn_b_GenerateReferrerMapItemTopGridReport<CReferrerStatData>(CReportOption&, CKFile&, CReferrerStatMap&,
                                                                            CReportGenerator*);
 
@@ -162,6 +162,4 @@ constexpr SReportDispatchRow kRows[] = {
 };
 }  // namespace
 
-CReportDispatchRows fn_x_GetReferrerGridRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetReferrerGridRows() { return kRows; }

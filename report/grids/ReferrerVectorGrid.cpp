@@ -46,14 +46,10 @@ constexpr SVisitColumn kEngineCols[] = {
 
 int64_t Measure(const CWebBaseStatData& r, ERptSortFieldType eSort) {
     switch (eSort) {
-        case emRSFTHits:
-            return r.m_i64Hits;
-        case emRSFTBandwidth:
-            return r.m_i64Bandwidth;
-        case emRSFTPageviews:
-            return r.m_i64PageViews;
-        default:
-            return r.m_i64Visits;
+        case emRSFTHits: return r.m_i64Hits;
+        case emRSFTBandwidth: return r.m_i64Bandwidth;
+        case emRSFTPageviews: return r.m_i64PageViews;
+        default: return r.m_i64Visits;
     }
 }
 
@@ -109,8 +105,7 @@ bool fn_b_GenerateReferrerVectorItemTopGridReport(CReportOption& rpt, CKFile& fi
                                                   CReportGenerator* pGen) {
     const int iID = rpt.mfn_e_GetReportID();
     const bool bCountries = iID == emRIDMostActiveCountriesGrid;
-    if ((!bCountries && iID != emRIDTopSearchEnginesGrid) || !pGen || !pGen->m_pReportData ||
-        !pGen->m_pGridGenerator) {
+    if ((!bCountries && iID != emRIDTopSearchEnginesGrid) || !pGen || !pGen->m_pReportData || !pGen->m_pGridGenerator) {
         KVSA_DEBUG_ERROR_MSG(fn_s_Format("no visit grid over a vector for report %d", iID));
         return false;
     }
@@ -124,8 +119,8 @@ bool fn_b_GenerateReferrerVectorItemTopGridReport(CReportOption& rpt, CKFile& fi
     fn_v_AddVisitColumns(grid, bCountries ? "Country/Region" : "Search Engine", cols);
 
     const kvector<int> vecIdx = RankPositions(vec, rpt.mfn_e_GetSortFieldType());
-    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(rpt.mfn_i_GetItemCount(), 0)),
-                                                    vecIdx.size()));
+    const int n =
+        static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(rpt.mfn_i_GetItemCount(), 0)), vecIdx.size()));
     const SVisitBases bases = fn_x_GetVisitBases(t);
     grid.mfn_v_InitData(n, 2);
     CReferrerStatSumData sub;

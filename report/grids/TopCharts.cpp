@@ -72,6 +72,4 @@ int fn_i_BeginTopChart(CChartGenerator& chart, CReportOption& rpt, const SItemCh
 
 }  // namespace kvsa_detail
 
-CReportDispatchRows fn_x_GetTopChartRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetTopChartRows() { return kRows; }

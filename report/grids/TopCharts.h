@@ -55,8 +55,7 @@ bool fn_b_GenerateMapItemTopChartReport(CReportOption& rpt, CKFile& file, kfixed
 }
 
 template <class T>
-bool fn_b_GenerateVectorItemTopChartReport(CReportOption& rpt, CKFile& file, kvector<T>& vec,
-                                           CReportGenerator* pGen) {
+bool fn_b_GenerateVectorItemTopChartReport(CReportOption& rpt, CKFile& file, kvector<T>& vec, CReportGenerator* pGen) {
     if (!kvsa_detail::fn_b_CanWriteItemChart(pGen)) return false;
     CChartGenerator& chart = *pGen->m_pChartGenerator;
     const SItemChartMeasure m = fn_x_GetItemChartMeasure(rpt);
@@ -75,8 +74,8 @@ bool fn_b_GenerateVectorItemTopChartReport(CReportOption& rpt, CKFile& file, kve
         // An entry without a name keeps an empty point.
         if (!fn_b_GetVectorItemName(iID, iPos, sName)) continue;
         chart.mfn_b_SetXCoordinateName(i, sName);
-        chart.mfn_b_SetSeriesValue(iSeries, i,
-                                   static_cast<double>(fn_i64_GetItemChartValue(vec[static_cast<size_t>(iPos)], m.eMeasure)));
+        chart.mfn_b_SetSeriesValue(
+            iSeries, i, static_cast<double>(fn_i64_GetItemChartValue(vec[static_cast<size_t>(iPos)], m.eMeasure)));
     }
     chart.mfn_b_GenerateChart(pGen->mfn_s_GetCurReportPath(), file);
     return true;

@@ -63,6 +63,4 @@ bool fn_b_GenerateKeyedTopGridReport(CReportGenerator& gen, CReportOption& rpt, 
     return fn_b_GenerateMapItemTopGridReport(rpt, file, data.*pSpec->pTable, *gen.m_pGridGenerator, cols);
 }
 
-CReportDispatchRows fn_x_GetTopGridRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetTopGridRows() { return kRows; }

@@ -64,27 +64,15 @@ void fn_v_SetVisitCells(CGridGenerator& grid, int nRow, const CReferrerStatSumDa
     int nCol = nFirstCol;
     for (const SVisitColumn& col : cols) {
         switch (col.eCell) {
-            case emVCHits:
-                grid.mfn_v_SetNumber(nRow, nCol, c.m_i64Hits);
-                break;
-            case emVCHitsShare:
-                grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.m_i64Hits, bases.i64Hits));
-                break;
-            case emVCVisits:
-                grid.mfn_v_SetNumber(nRow, nCol, c.m_i64Visits);
-                break;
-            case emVCVisitsShare:
-                grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.m_i64Visits, bases.i64Visits));
-                break;
-            case emVCPageViews:
-                grid.mfn_v_SetNumber(nRow, nCol, c.m_i64PageViews);
-                break;
+            case emVCHits: grid.mfn_v_SetNumber(nRow, nCol, c.m_i64Hits); break;
+            case emVCHitsShare: grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.m_i64Hits, bases.i64Hits)); break;
+            case emVCVisits: grid.mfn_v_SetNumber(nRow, nCol, c.m_i64Visits); break;
+            case emVCVisitsShare: grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.m_i64Visits, bases.i64Visits)); break;
+            case emVCPageViews: grid.mfn_v_SetNumber(nRow, nCol, c.m_i64PageViews); break;
             case emVCPageViewsShare:
                 grid.mfn_v_SetPercent(nRow, nCol, fn_d_Share(c.m_i64PageViews, bases.i64PageViews));
                 break;
-            case emVCBandwidth:
-                grid.mfn_v_SetBandWidth(nRow, nCol, c.m_i64Bandwidth);
-                break;
+            case emVCBandwidth: grid.mfn_v_SetBandWidth(nRow, nCol, c.m_i64Bandwidth); break;
             case emVCBandwidthShare:
                 grid.mfn_v_SetPercent(nRow, nCol, fn_d_BandwidthShare(c.m_i64Bandwidth, bases.i64Bandwidth));
                 break;
@@ -97,11 +85,10 @@ void fn_v_SetVisitCells(CGridGenerator& grid, int nRow, const CReferrerStatSumDa
                 grid.mfn_v_SetBandWidth(nRow, nCol, c.m_i64Bandwidth / PerVisitDivisor(c.m_i64Visits));
                 break;
             case emVCStayPerVisit:
-                grid.mfn_v_SetValue(nRow, nCol, fn_s_FormatHour(c.m_i64Visits < 1 ? 0 : c.m_i64StayLength / c.m_i64Visits));
+                grid.mfn_v_SetValue(nRow, nCol,
+                                    fn_s_FormatHour(c.m_i64Visits < 1 ? 0 : c.m_i64StayLength / c.m_i64Visits));
                 break;
-            case emVCBounceRate:
-                grid.mfn_v_SetPercent(nRow, nCol, BounceRate(c));
-                break;
+            case emVCBounceRate: grid.mfn_v_SetPercent(nRow, nCol, BounceRate(c)); break;
         }
         ++nCol;
     }

@@ -23,17 +23,17 @@ class CWebDailyStatData;
 // What a column of a visit grid shows of a counter block.
 enum EVisitCell {
     emVCHits,
-    emVCHitsShare,       // of the period's hits
+    emVCHitsShare,  // of the period's hits
     emVCVisits,
-    emVCVisitsShare,     // of the period's visits
+    emVCVisitsShare,  // of the period's visits
     emVCPageViews,
     emVCPageViewsShare,  // of the period's page views
     emVCBandwidth,
     emVCBandwidthShare,  // of the period's bytes sent and received
     emVCPageViewsPerVisit,
     emVCBandwidthPerVisit,  // integer quotient, as a byte size
-    emVCStayPerVisit,       // integer quotient, as "m:ss"
-    emVCBounceRate,         // one-page visits / all the block's counted visits
+    emVCStayPerVisit,  // integer quotient, as "m:ss"
+    emVCBounceRate,  // one-page visits / all the block's counted visits
 };
 
 // How a column is added: a count (default alignment, no wrapping) or a

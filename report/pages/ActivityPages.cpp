@@ -94,7 +94,8 @@ bool GenerateHourActivity(CReportGenerator& gen, CReportOption& rpt, CKFile& fil
     AddPeriodColumns(*pGrid, "Hour");
     pGrid->mfn_v_InitData(24, 2);
     for (int h = 0; h < 24; ++h)
-        FillPeriodRow(*pGrid, h, fn_s_Format("%02d:00 - %02d:59", h, h), At(data.m_vecHourData, static_cast<size_t>(h)));
+        FillPeriodRow(*pGrid, h, fn_s_Format("%02d:00 - %02d:59", h, h),
+                      At(data.m_vecHourData, static_cast<size_t>(h)));
     FillPeriodSummaryRows(*pGrid, 24, data.m_TotalData, 24);
     pGrid->mfn_b_GenerateGrid(file);
     return true;
@@ -133,7 +134,8 @@ bool GenerateMonthActivity(CReportGenerator& gen, CReportOption& rpt, CKFile& fi
     pGrid->mfn_v_InitData(n, 2);
     static const CWebDailyStatData kEmpty;
     for (int i = 0, y = iFirstYear, m = iFirstMonth; i < n; ++i) {
-        const std::string sLabel = CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_FormatMonth(CKTime(y, m, 1, 1, 1, 1)));
+        const std::string sLabel =
+            CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_FormatMonth(CKTime(y, m, 1, 1, 1, 1)));
         const auto it = data.m_mapMonthData.find(y * 100 + m);
         FillPeriodRow(*pGrid, i, sLabel, it != data.m_mapMonthData.end() ? it->second : kEmpty);
         if (++m > 12) {
@@ -254,6 +256,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetActivityRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetActivityRows() { return kRows; }

@@ -46,6 +46,4 @@ bool fn_b_GenerateDailyChartReport(CReportGenerator& gen, CReportOption& rpt, CK
     return true;
 }
 
-CReportDispatchRows fn_x_GetDailyChartRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetDailyChartRows() { return kRows; }

@@ -31,16 +31,14 @@ constexpr const char* kUnit = "ReportGenerator";
 std::string UrlCell(const CFailingFileItem& item) {
     std::string s = fn_s_ReFormatRefererURL(item.m_Payload2->key.c_str());
     const std::string sRef = item.m_Payload3->key.c_str();
-    if (!sRef.empty())
-        s += "&nbsp;<br>\n&nbsp;" + fn_s_HtmlLink(sRef, fn_s_ReFormatRefererURL(sRef),
-                                                   " target=_blank");
+    if (!sRef.empty()) s += "&nbsp;<br>\n&nbsp;" + fn_s_HtmlLink(sRef, fn_s_ReFormatRefererURL(sRef), " target=_blank");
     return s;
 }
 
 std::string CodeCell(const CFailingFileItem& item, bool bWindows) {
     const std::string sCode = item.m_Payload1->key.c_str();
-    const std::string sMsg = bWindows ? CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_GetWin32ErrMsg(sCode))
-                                      : fn_s_GetHTTPErrMsg(sCode);
+    const std::string sMsg =
+        bWindows ? CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_GetWin32ErrMsg(sCode)) : fn_s_GetHTTPErrMsg(sCode);
     return fn_s_ReFormatRefererURL(sCode) + "<br>&nbsp;" + fn_s_HtmlEscape(sMsg);
 }
 
@@ -57,7 +55,8 @@ bool ClassOf(int iReportID, EFailureClass& e) {
 bool fn_b_GenerateErrFileReport(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int /*iArg*/) {
     EFailureClass eClass;
     if (!ClassOf(rpt.mfn_e_GetReportID(), eClass)) {
-        KVSA_DEBUG_ERROR_MSG(fn_s_Format("no failing-file page for report %d", static_cast<int>(rpt.mfn_e_GetReportID())));
+        KVSA_DEBUG_ERROR_MSG(
+            fn_s_Format("no failing-file page for report %d", static_cast<int>(rpt.mfn_e_GetReportID())));
         return false;
     }
     CGridGenerator* pGrid = fn_p_StartPageGrid(gen, rpt, kUnit, __LINE__);
@@ -109,6 +108,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetFailingFileRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetFailingFileRows() { return kRows; }

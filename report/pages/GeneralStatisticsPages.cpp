@@ -33,8 +33,8 @@ unsigned long Count(int64_t i64) { return static_cast<unsigned long>(std::max<in
 
 // num / den with two decimals; num itself when den is 0.
 std::string PerVisit(int64_t i64Num, int64_t i64Den) {
-    const double d = i64Den > 0 ? static_cast<double>(i64Num) / static_cast<double>(i64Den)
-                                : static_cast<double>(i64Num);
+    const double d =
+        i64Den > 0 ? static_cast<double>(i64Num) / static_cast<double>(i64Den) : static_cast<double>(i64Num);
     return fn_s_Format("%0.2f", d);
 }
 // Truncated num / den; num itself when den is not above 0.
@@ -83,9 +83,9 @@ bool GenerateGeneralStatistics(CReportGenerator& gen, CReportOption& rpt, CKFile
     table.mfn_v_Value("Average Visits per Day", fn_s_FormatNumber(Count(t.m_i64Visits / D)));
     const CStatDataManager* pStore = gen.m_pStatDataManager;
     if (pStore && pStore->m_pProfile && pStore->m_pProfile->m_bUniqueVisitorStat) {
-        table.mfn_v_Value("Total Unique Visitors",
-                          pStore->m_bUniqueVisitorExact ? fn_s_FormatNumber(Count(t.m_i64UniqueVisitors))
-                                                        : "&gt;" + fn_s_FormatNumber(kUniqueVisitorLimit));
+        table.mfn_v_Value("Total Unique Visitors", pStore->m_bUniqueVisitorExact
+                                                       ? fn_s_FormatNumber(Count(t.m_i64UniqueVisitors))
+                                                       : "&gt;" + fn_s_FormatNumber(kUniqueVisitorLimit));
     }
     table.mfn_v_Value("Total Visitor Stay Length", fn_s_FormatHour(t.m_i64StayLength));
     table.mfn_v_Value("Average Visitor Stay Length",
@@ -99,8 +99,7 @@ bool GenerateGeneralStatistics(CReportGenerator& gen, CReportOption& rpt, CKFile
     table.mfn_v_Value("Stolen Object Bandwidth", fn_s_FormatSize(Count(stolen.m_i64Bandwidth)));
     table.mfn_v_Value("Average Bandwidth per Day", fn_s_FormatSize(Count(i64Bandwidth / D)));
     table.mfn_v_Value("Average Bandwidth per Hit", fn_s_FormatSize(Count(DivOrSelf(i64Bandwidth, t.m_i64Hits))));
-    table.mfn_v_Value("Average Bandwidth per Visit",
-                      fn_s_FormatSize(Count(DivOrSelf(i64Bandwidth, t.m_i64Visits))));
+    table.mfn_v_Value("Average Bandwidth per Visit", fn_s_FormatSize(Count(DivOrSelf(i64Bandwidth, t.m_i64Visits))));
     return table.mfn_b_End();
 }
 
@@ -110,6 +109,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetGeneralStatisticsRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetGeneralStatisticsRows() { return kRows; }

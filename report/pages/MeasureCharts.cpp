@@ -17,7 +17,9 @@ std::string Field(const char* pcszEnglish) {
     return CLanguageManager::mfn_x_GetInstance().mfn_s_Query("Field", pcszEnglish);
 }
 
-double Ratio(double dValue, int64_t i64Divisor) { return i64Divisor < 1 ? 0.0 : dValue / static_cast<double>(i64Divisor); }
+double Ratio(double dValue, int64_t i64Divisor) {
+    return i64Divisor < 1 ? 0.0 : dValue / static_cast<double>(i64Divisor);
+}
 
 struct SSingleMeasure {
     const char* pcszKey;
@@ -27,7 +29,7 @@ struct SSingleMeasure {
 
 // Measures 3 to 9.
 constexpr SSingleMeasure kSingle[] = {
-    {"Pageviews", nullptr, 0}, {"Time", "ms", 0}, {"Stay Length", "s", 0}, {"Unique Visitors", "", 0},
+    {"Pageviews", nullptr, 0}, {"Time", "ms", 0},       {"Stay Length", "s", 0}, {"Unique Visitors", "", 0},
     {"Pageviews", nullptr, 4}, {"Stay Length", "s", 0}, {"Bounce Rate", "%", 0},
 };
 
@@ -90,8 +92,10 @@ CMeasureChartSeries::CMeasureChartSeries(CChartGenerator& chart, const CReportGe
         default: {
             const SSingleMeasure& m = kSingle[m_iType - emRDTPageViews];
             const std::string sName = Field(m.pcszKey);
-            if (!m.pcszUnit) chart.mfn_v_SetYUnitName(sName);
-            else if (*m.pcszUnit) chart.mfn_v_SetYUnitName(m.pcszUnit);
+            if (!m.pcszUnit)
+                chart.mfn_v_SetYUnitName(sName);
+            else if (*m.pcszUnit)
+                chart.mfn_v_SetYUnitName(m.pcszUnit);
             m_iTotal = chart.mfn_i_AddSeries(sName);
             chart.mfn_v_ShowLegend(false);
             if (m.nDecimals) chart.mfn_v_SetDecimals(m.nDecimals);
@@ -126,24 +130,12 @@ void CMeasureChartSeries::mfn_v_SetValues(int i, const CWebDailyStatData& t) con
             set(m_iTotal, d(t.m_i64ServerBytes) / m_dDivisor);
             set(m_iReceive, d(t.m_i64ClientBytes) / m_dDivisor);
             break;
-        case emRDTPageViews:
-            set(m_iTotal, d(t.m_i64PageViews));
-            break;
-        case emRDTPageTimeTaken:
-            set(m_iTotal, Ratio(d(t.m_i64PageTimeTaken), t.m_i64PageViews));
-            break;
-        case emRDTStayLength:
-            set(m_iTotal, d(t.m_i64StayLength));
-            break;
-        case emRDTUniqueVisitors:
-            set(m_iTotal, d(t.m_i64UniqueVisitors));
-            break;
-        case emRDTPageViewsPerVisit:
-            set(m_iTotal, Ratio(d(t.m_i64PageViews), t.m_i64Visits));
-            break;
-        case emRDTStayLengthPerVisit:
-            set(m_iTotal, Ratio(d(t.m_i64StayLength), t.m_i64Visits));
-            break;
+        case emRDTPageViews: set(m_iTotal, d(t.m_i64PageViews)); break;
+        case emRDTPageTimeTaken: set(m_iTotal, Ratio(d(t.m_i64PageTimeTaken), t.m_i64PageViews)); break;
+        case emRDTStayLength: set(m_iTotal, d(t.m_i64StayLength)); break;
+        case emRDTUniqueVisitors: set(m_iTotal, d(t.m_i64UniqueVisitors)); break;
+        case emRDTPageViewsPerVisit: set(m_iTotal, Ratio(d(t.m_i64PageViews), t.m_i64Visits)); break;
+        case emRDTStayLengthPerVisit: set(m_iTotal, Ratio(d(t.m_i64StayLength), t.m_i64Visits)); break;
         default:  // bounce rate
             set(m_iTotal, Ratio(d(t.m_i64Bounces * 100), t.m_i64Entries));
             break;

@@ -68,6 +68,4 @@ bool fn_b_GenerateMonthlyChartReport(CReportGenerator& gen, CReportOption& rpt, 
     return true;
 }
 
-CReportDispatchRows fn_x_GetMonthChartRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetMonthChartRows() { return kRows; }

@@ -94,7 +94,7 @@ bool fn_b_GenerateStolenObjectStaticReport(CReportGenerator& gen, CReportOption&
 // The objects ranked by one measure; its series name ("Field" key).
 struct SObjectMeasure {
     const char* pcszName;
-    int64_t CWebBaseStatData::* pValue;
+    int64_t CWebBaseStatData::*pValue;
     bool bUnitIsName;  // hits and visits name the values' unit
 };
 
@@ -144,6 +144,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetStolenObjectRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetStolenObjectRows() { return kRows; }

@@ -39,8 +39,8 @@ std::string HourText(int iHour) {
 std::string DateText(int iDayIdx) {
     if (iDayIdx <= 0) return kNone;
     const auto d = static_cast<uint32_t>(iDayIdx);
-    const CKTime t(static_cast<int>(d / 10000), static_cast<int>(d % 10000 / 100), static_cast<int>(d % 100), 0, 0,
-                   0, 0);
+    const CKTime t(static_cast<int>(d / 10000), static_cast<int>(d % 10000 / 100), static_cast<int>(d % 100), 0, 0, 0,
+                   0);
     return CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(fn_s_FormatDate(t, 2));
 }
 
@@ -54,7 +54,8 @@ bool GenerateActivitySummary(CReportGenerator& gen, CReportOption& rpt, CKFile& 
     if (!table.mfn_b_Begin()) return false;
 
     table.mfn_v_Section("Summary of Activity", false);
-    table.mfn_v_Value("Average Number of Visits per Day on Weekdays", fn_s_FormatNumber(Count(s.m_i64WeekdayAvgVisits)));
+    table.mfn_v_Value("Average Number of Visits per Day on Weekdays",
+                      fn_s_FormatNumber(Count(s.m_i64WeekdayAvgVisits)));
     table.mfn_v_Value("Average Number of Hits per Day on Weekdays", fn_s_FormatNumber(Count(s.m_i64WeekdayAvgHits)));
     table.mfn_v_Value("Average Number of Visits per Weekend", fn_s_FormatNumber(Count(s.m_i64WeekendAvgVisits)));
     table.mfn_v_Value("Average Number of Hits per Weekend", fn_s_FormatNumber(Count(s.m_i64WeekendAvgHits)));
@@ -79,6 +80,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetSummaryRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetSummaryRows() { return kRows; }

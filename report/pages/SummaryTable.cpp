@@ -16,7 +16,9 @@ CReportFrameWriter& FrameOf(CReportGenerator& gen) {
     return p ? *p : gen;
 }
 
-std::string Field(const char* pcszLabel) { return CLanguageManager::mfn_x_GetInstance().mfn_s_Query("Field", pcszLabel); }
+std::string Field(const char* pcszLabel) {
+    return CLanguageManager::mfn_x_GetInstance().mfn_s_Query("Field", pcszLabel);
+}
 
 }  // namespace
 

@@ -141,6 +141,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetUserAndAttackRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetUserAndAttackRows() { return kRows; }

@@ -81,8 +81,7 @@ void WriteTable(CReportGenerator& gen, CReportOption& rpt, CKFile& file, const S
 }
 
 // The chart for iChartID, the table for iGridID, nothing for another id.
-void Write(CReportGenerator& gen, CReportOption& rpt, CKFile& file, const SDistribution& d, int iChartID,
-           int iGridID) {
+void Write(CReportGenerator& gen, CReportOption& rpt, CKFile& file, const SDistribution& d, int iChartID, int iGridID) {
     const int iID = rpt.mfn_e_GetReportID();
     if (iID == iChartID)
         WriteChart(gen, rpt, file, d);
@@ -98,8 +97,11 @@ bool fn_b_GenerateByDepthOfVisitsReport(CReportGenerator& gen, CReportOption& rp
         return true;
     }
     const CWebReportData& data = *gen.m_pReportData;
-    SDistribution d{{}, {}, data.m_TotalData.m_i64Visits,
-                    {{"Depth of Visit", "100%", "center", false}, {"Visits", "0%", "right", true},
+    SDistribution d{{},
+                    {},
+                    data.m_TotalData.m_i64Visits,
+                    {{"Depth of Visit", "100%", "center", false},
+                     {"Visits", "0%", "right", true},
                      {"% of &nbsp;Total", "0%", "right", true}}};
     const std::string sPages = Field("pages");
     const int n = static_cast<int>(data.m_vecVisitDepth.size());
@@ -120,11 +122,15 @@ bool fn_b_GenerateByNumberOfVisitsReport(CReportGenerator& gen, CReportOption& r
         return false;
     }
     const CWebReportData& data = *gen.m_pReportData;
-    SDistribution d{{}, {}, data.m_TotalData.m_i64UniqueVisitors,
-                    {{"Visits", "100%", "center", false}, {"Visitors", "0%", "right", true},
+    SDistribution d{{},
+                    {},
+                    data.m_TotalData.m_i64UniqueVisitors,
+                    {{"Visits", "100%", "center", false},
+                     {"Visitors", "0%", "right", true},
                      {"% of Total Visitors", "0%", "right", true}}};
     const std::string sVisits = Field("Visits");
-    for (int i = 0; i < g_aNumberOfVisitLimit[0] - 1; ++i) d.vecLabel.push_back(fn_s_Format("%d %s", i + 1, sVisits.c_str()));
+    for (int i = 0; i < g_aNumberOfVisitLimit[0] - 1; ++i)
+        d.vecLabel.push_back(fn_s_Format("%d %s", i + 1, sVisits.c_str()));
     for (int j = 0; g_aNumberOfVisitLimit[j] != 0; ++j) {
         const int iNext = g_aNumberOfVisitLimit[j + 1];
         d.vecLabel.push_back(iNext ? fn_s_Format("%d-%d %s", g_aNumberOfVisitLimit[j], iNext - 1, sVisits.c_str())
@@ -146,10 +152,13 @@ bool fn_b_GenerateBySpentTimeOfVisitsReport(CReportGenerator& gen, CReportOption
     }
     CWebReportData& data = *gen.m_pReportData;
     static constexpr unsigned int kLimit[] = {1, 4, 9, 19, 29, 44, 59, 89, 119, 179};
-    static constexpr const char* kLabel[] = {"1 ",     "2-4 ",   "5-9 ",   "10-19 ",  "20-29 ", "30-44 ",
+    static constexpr const char* kLabel[] = {"1 ",     "2-4 ",   "5-9 ",    "10-19 ",   "20-29 ", "30-44 ",
                                              "45-59 ", "60-89 ", "90-119 ", "120-179 ", "180+ "};
-    SDistribution d{{}, std::vector<int64_t>(std::size(kLabel), 0), data.m_TotalData.m_i64Visits,
-                    {{"Stay length", "100%", "center", false}, {"Visits", "0%", "right", true},
+    SDistribution d{{},
+                    std::vector<int64_t>(std::size(kLabel), 0),
+                    data.m_TotalData.m_i64Visits,
+                    {{"Stay length", "100%", "center", false},
+                     {"Visits", "0%", "right", true},
                      {"% of Total &nbsp;Visits", "", "right", true}}};
     for (auto* p = data.m_mapStayLength.mfn_p_GetFirstAssoc(); p; p = data.m_mapStayLength.mfn_p_GetNextAssoc(p)) {
         size_t b = 0;
@@ -172,6 +181,4 @@ constexpr SReportDispatchRow kRows[] = {
 };
 }  // namespace
 
-CReportDispatchRows fn_x_GetVisitDistributionRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetVisitDistributionRows() { return kRows; }

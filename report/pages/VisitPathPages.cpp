@@ -115,6 +115,4 @@ constexpr SReportDispatchRow kRows[] = {
 
 }  // namespace
 
-CReportDispatchRows fn_x_GetVisitPathRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetVisitPathRows() { return kRows; }

@@ -14,7 +14,7 @@ class CVisitPathIndex;
 
 struct SVisitPathStyle {
     std::string sSiteURL;  // "" gives site-relative links (the page alone)
-    bool bLinks = true;    // "displayfileaslink"
+    bool bLinks = true;  // "displayfileaslink"
 };
 
 // Replaces sText with the rendering of the path that ends at node dwNode of

@@ -90,6 +90,4 @@ bool fn_b_GenerateHourlyChartReport(CReportGenerator& gen, CReportOption& rpt, C
                       [](int i) { return fn_s_FormatNumber(static_cast<unsigned long>(i)); });
 }
 
-CReportDispatchRows fn_x_GetWeekHourChartRows() {
-    return kRows;
-}
+CReportDispatchRows fn_x_GetWeekHourChartRows() { return kRows; }

@@ -113,8 +113,10 @@ void CReportGenerator::mfn_v_RefreshNeedExportReportFlags(CReportOption& node, C
     const bool bHas = pRow->pfnHasData(*this, data);
     node.mfn_v_SetNeedExportFlag(bHas);
     if (IsSpiderSeriesReport(iID)) m_bHaveSpiderData = bHas;
-    if ((iID == emRIDTopSpiderIP || iID == emRIDTopPagesWhichAreNeverAccessedBySpider) && bHas) m_bHaveSpiderData = true;
-    if ((iID == emRIDTopStolenObjectBar || iID == emRIDTopStolenObjectGrid) && !mfn_x_GetProject().mfn_s_GetSiteURL().empty())
+    if ((iID == emRIDTopSpiderIP || iID == emRIDTopPagesWhichAreNeverAccessedBySpider) && bHas)
+        m_bHaveSpiderData = true;
+    if ((iID == emRIDTopStolenObjectBar || iID == emRIDTopStolenObjectGrid) &&
+        !mfn_x_GetProject().mfn_s_GetSiteURL().empty())
         m_bHaveStolenObjectData = bHas;
 }
 

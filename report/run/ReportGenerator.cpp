@@ -88,7 +88,8 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     m_mapGeneratedRptFiles.clear();
     m_vecFailedSets.clear();
 
-    m_pReportTemplate = CReportTemplateManager::mfn_x_GetInstance().mfn_p_GetReportTemplateByName(profile.m_strTemplate);
+    m_pReportTemplate =
+        CReportTemplateManager::mfn_x_GetInstance().mfn_p_GetReportTemplateByName(profile.m_strTemplate);
     // The lookup falls back to the first template; a profile that names
     // another one must not be reported silently with a different look.
     if (!m_pReportTemplate || !fn_b_EqualNoCaseAscii(m_pReportTemplate->mfn_s_GetName(), profile.m_strTemplate))
@@ -151,9 +152,13 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     return m_vecFailedSets.empty();
 }
 
-void CReportGenerator::mfn_v_AddRptFile(const std::string& sPath) { m_mapGeneratedRptFiles[m_nCurDayIdx].push_back(sPath); }
+void CReportGenerator::mfn_v_AddRptFile(const std::string& sPath) {
+    m_mapGeneratedRptFiles[m_nCurDayIdx].push_back(sPath);
+}
 
-void CReportGenerator::mfn_v_OnFileWriteFailed(const std::string& sPath) { mfn_v_FailSet("failed in writing " + sPath); }
+void CReportGenerator::mfn_v_OnFileWriteFailed(const std::string& sPath) {
+    mfn_v_FailSet("failed in writing " + sPath);
+}
 
 void CReportGenerator::mfn_v_FailSet(const std::string& sWhy) {
     KVSA_LOG_ERROR(sWhy);

@@ -39,7 +39,8 @@ void CReportGenerator::mfn_v_GetAllReportFileNameMap(std::unordered_set<std::str
         const CReportOption* pCat = root.mfn_p_GetChildReportOption(i);
         if (!pCat) continue;
         if (pCat->mfn_b_IsNeedNewFile(eMode))
-            names.insert(eMode == emPBMSinglePage ? mfn_s_GetDefaultPageFileName() : pCat->mfn_s_GetReportLinkUpName() + "." + sExt);
+            names.insert(eMode == emPBMSinglePage ? mfn_s_GetDefaultPageFileName()
+                                                  : pCat->mfn_s_GetReportLinkUpName() + "." + sExt);
         for (int j = 0; j < pCat->mfn_i_GetChildReportsCount(); ++j) {
             const CReportOption* pGroup = pCat->mfn_p_GetChildReportOption(j);
             if (!pGroup) continue;
@@ -74,8 +75,7 @@ void CReportGenerator::mfn_v_GenerateAllRptFileNamesArrayMap() {
         for (const std::string& sPath : vecFiles) {
             if (fn_b_IsDir(sPath)) continue;
             const std::string sName = BaseName(sPath);
-            if (names.count(sName) || isPatternName(sName))
-                m_mapAllRptFiles[iIdx].push_back(sPath);
+            if (names.count(sName) || isPatternName(sName)) m_mapAllRptFiles[iIdx].push_back(sPath);
         }
     }
 }

@@ -108,7 +108,8 @@ std::string CReportGenerator::mfn_s_GenerateSubNoScriptReportMenu(const khash_ma
             const int iIdx = aKinds[k][n];
             const std::string sPic2 = n + 1 == aKinds[k].size() ? "ftv2lastnode.gif" : "ftv2node.gif";
             const std::string sPath = Attr(mfn_s_GetSubReportDefPagePath(iIdx));
-            const std::string sLabel = fn_s_HtmlEscape(CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(mfn_s_GetDayIdxReportName(iIdx)));
+            const std::string sLabel =
+                fn_s_HtmlEscape(CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(mfn_s_GetDayIdxReportName(iIdx)));
             s += Block(kBlockD, kPct, sPic2, sPath, sFrame, kPct, sPath, sFrame, sLabel);
         }
     }
@@ -126,7 +127,8 @@ bool CReportGenerator::mfn_b_GenerateMenuJavaScriptFile(CReportOption& root, boo
     }
     mfn_v_AddRptFile(sPath);
     std::string s = m_nCurDayIdx == 0 ? "rightframe = \"basefrm\"\n" : "rightframe = \"basefrm2\"\n";
-    s += "AutoClose = 1\nUSETEXTLINKS = 1\nSTARTALLOPEN = 0\nICONPATH = ''\nfoldersTree = gFld(\"<p>Table of Contents</p>\")\n";
+    s += "AutoClose = 1\nUSETEXTLINKS = 1\nSTARTALLOPEN = 0\nICONPATH = ''\nfoldersTree = gFld(\"<p>Table of "
+         "Contents</p>\")\n";
     for (const SMenuCategory& cat : vecCats) {
         s += fn_s_Format("p%d = insFld(foldersTree, gFld(\"%s\",\"%s\"))\n", cat.iIndex, Js(cat.sText).c_str(),
                          Js(cat.sLink).c_str());

@@ -14,10 +14,10 @@ class CReportGenerator;
 class CReportOption;
 
 struct SMenuEntry {
-    std::string sText;    // HTML
-    std::string sPage;    // page file
+    std::string sText;  // HTML
+    std::string sPage;  // page file
     std::string sAnchor;  // "" when the entry opens the page itself
-    bool bLast = false;   // last shown child (a tracked file: last of the list)
+    bool bLast = false;  // last shown child (a tracked file: last of the list)
     bool bTracked = false;  // a tracked file's page
 };
 

@@ -20,7 +20,9 @@ constexpr const char* kUnit = "ReportGenerator";
 std::string CReportGenerator::mfn_s_GetProfileName() const { return mfn_x_GetProfile().m_strName; }
 std::string CReportGenerator::mfn_s_GetProjectName() const { return mfn_x_GetProject().m_ProjectInfo.m_strName; }
 std::string CReportGenerator::mfn_s_GetReportTitle() const { return mfn_x_GetProfile().m_strReportTitle; }
-CKTime CReportGenerator::mfn_t_GetFirstRecordTime() const { return m_pReportData ? m_pReportData->m_tmFirst : CKTime(); }
+CKTime CReportGenerator::mfn_t_GetFirstRecordTime() const {
+    return m_pReportData ? m_pReportData->m_tmFirst : CKTime();
+}
 CKTime CReportGenerator::mfn_t_GetLastRecordTime() const { return m_pReportData ? m_pReportData->m_tmLast : CKTime(); }
 
 // Expands sText for the root into sPath; false (set failed) when the file
@@ -32,7 +34,8 @@ static bool WriteExpandedPage(CReportGenerator& gen, CReportOption& root, const 
     if (!file.mfn_b_Open(sPath, "wb")) KVSA_THROW_ERROR("Failed in creating " + sPath);
     std::string sOut;
     if (!fn_b_ParseHtmlStr(gen, root, sText, sOut)) return KVSA_DEBUG_ERROR_HERE(), false;
-    const bool bOk = fwrite(sOut.data(), 1, sOut.size(), file) == sOut.size() && std::fflush(file) == 0 && !std::ferror(file);
+    const bool bOk =
+        fwrite(sOut.data(), 1, sOut.size(), file) == sOut.size() && std::fflush(file) == 0 && !std::ferror(file);
     file.mfn_v_Close();
     if (!bOk) gen.mfn_v_OnFileWriteFailed(sPath);
     return bOk;

@@ -18,13 +18,14 @@ std::string CReportGenerator::mfn_s_GetReportPath(int iDayIdx, char cSep) const 
     const char* pcszKind = nullptr;
     int iNumber = iDayIdx;
     switch (fn_e_GetDayIdxType(iDayIdx)) {
-    case emDITDay: pcszKind = "daily"; break;
-    case emDITMonth: pcszKind = "month"; break;
-    case emDITWeek: pcszKind = "week"; iNumber -= 20; break;
-    case emDITYear: pcszKind = "year"; break;
-    default:
-        KVSA_DEBUG_ERROR_HERE();
-        return "";
+        case emDITDay: pcszKind = "daily"; break;
+        case emDITMonth: pcszKind = "month"; break;
+        case emDITWeek:
+            pcszKind = "week";
+            iNumber -= 20;
+            break;
+        case emDITYear: pcszKind = "year"; break;
+        default: KVSA_DEBUG_ERROR_HERE(); return "";
     }
     return fn_s_Format("%s%c%d%c", pcszKind, cSep, iNumber, cSep);
 }
@@ -38,7 +39,9 @@ std::string CReportGenerator::mfn_s_GetDefaultPageFileName() const {
     return profile.m_strDefaultPage + "." + profile.m_strExtension;
 }
 
-std::string CReportGenerator::mfn_s_GetDefaultPagePathName() const { return m_sCurReportPath + mfn_s_GetDefaultPageFileName(); }
+std::string CReportGenerator::mfn_s_GetDefaultPagePathName() const {
+    return m_sCurReportPath + mfn_s_GetDefaultPageFileName();
+}
 
 std::string CReportGenerator::mfn_s_GetDayIdxPagePathName(int) const {
     return mfn_s_GetReportFullPath(0) + mfn_s_GetDefaultPageFileName();
@@ -64,10 +67,10 @@ std::string CReportGenerator::mfn_s_GetDayIdxReportName(int iDayIdx) const {
         return "";
     }
     switch (eKind) {
-    case emDITDay: return fn_s_FormatDate(tFirst, 3);
-    case emDITMonth: return fn_s_FormatMonth(tFirst);
-    case emDITWeek: return fn_s_Format("%d-%d", iDayIdx / 100, (iDayIdx - 20) % 100);
-    default: return fn_s_Format("%d", iDayIdx);
+        case emDITDay: return fn_s_FormatDate(tFirst, 3);
+        case emDITMonth: return fn_s_FormatMonth(tFirst);
+        case emDITWeek: return fn_s_Format("%d-%d", iDayIdx / 100, (iDayIdx - 20) % 100);
+        default: return fn_s_Format("%d", iDayIdx);
     }
 }
 

@@ -55,8 +55,8 @@ RULE(fn_b_HasStayLength) { return UNUSED_GEN, data.m_TotalData.m_i64StayLength >
 RULE(fn_b_HasPagesAndStayLength) { return UNUSED_GEN, data.m_TotalData.m_i64StayLength > 0 && KindHasHits(data, 0); }
 RULE(fn_b_HasVisitors) { return UNUSED_GEN, !data.m_mapClientHost.IsEmpty(); }
 RULE(fn_b_HasVisitorBandwidth) {
-    return UNUSED_GEN, !data.m_mapClientHost.IsEmpty() &&
-                           data.m_TotalData.m_i64ServerBytes + data.m_TotalData.m_i64ClientBytes > 0;
+    return UNUSED_GEN,
+           !data.m_mapClientHost.IsEmpty() && data.m_TotalData.m_i64ServerBytes + data.m_TotalData.m_i64ClientBytes > 0;
 }
 RULE(fn_b_HasSpiderVisitor) {
     return UNUSED_GEN, AnyEntry(data.m_mapClientHost, [](const auto& a) { return a.value.m_bSpider; });
@@ -85,8 +85,8 @@ RULE(fn_b_HasAudios) { return UNUSED_GEN, KindHasHits(data, 4); }
 RULE(fn_b_HasFlashes) { return UNUSED_GEN, data.m_vecFileType.size() > 6 && KindHasHits(data, 5); }
 RULE(fn_b_HasPagesNeverSpidered) {
     return UNUSED_GEN, !data.m_mapSpider.IsEmpty() && AnyEntry(data.m_mapFile, [](const auto& a) {
-        return a.value.m_iFileType == 0 && !(a.value.m_dwFileFlags & CWebFileStatData::kFileFlagSpider);
-    });
+               return a.value.m_iFileType == 0 && !(a.value.m_dwFileFlags & CWebFileStatData::kFileFlagSpider);
+           });
 }
 RULE(fn_b_HasSearchedFiles) {
     return UNUSED_GEN, AnyEntry(data.m_mapFile, [](const auto& a) { return a.value.m_dwSearched > 0; });
@@ -120,9 +120,9 @@ RULE(fn_b_HasPlatforms) { return UNUSED_GEN, !data.m_mapOS.IsEmpty(); }
 RULE(fn_b_HasSpiders) { return UNUSED_GEN, !data.m_mapSpider.IsEmpty(); }
 RULE(fn_b_HasErrorStatus) {
     return UNUSED_GEN, AnyEntry(data.m_mapHTTPError, [](const auto& a) {
-        const char c = a.key.c_str()[0];
-        return c == '4' || c == '5';
-    });
+               const char c = a.key.c_str()[0];
+               return c == '4' || c == '5';
+           });
 }
 RULE(fn_b_HasStatusCodes) { return UNUSED_GEN, !data.m_mapHTTPError.IsEmpty(); }
 RULE(fn_b_HasWindowsErrors) { return UNUSED_GEN, !data.m_mapWin32Error.IsEmpty(); }

@@ -25,8 +25,8 @@ int CReportGenerator::mfn_i_GetPageBreakMode() const {
 }
 
 bool CReportGenerator::mfn_b_IsShownCategory(const CReportOption& rpt) const {
-    return rpt.mfn_b_IsExport() &&
-           (rpt.mfn_e_GetReportID() != emRIDTrackedFiles || (m_pReportData && !m_pReportData->m_vecTrackedFile.empty()));
+    return rpt.mfn_b_IsExport() && (rpt.mfn_e_GetReportID() != emRIDTrackedFiles ||
+                                    (m_pReportData && !m_pReportData->m_vecTrackedFile.empty()));
 }
 
 bool CReportGenerator::mfn_b_OpenPage(CKFile& file, const std::string& sName) {

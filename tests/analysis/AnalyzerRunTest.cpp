@@ -62,10 +62,10 @@ TEST_F(EngineTest, TimeWindowBoundsBelongToTheRange) {
     profile->m_TimeRange.mfn_v_SetMinTime(At(2024, 3, 1, 10, 0, 0));
     profile->m_TimeRange.mfn_v_SetMaxTime(At(2024, 3, 1, 12, 0, 0));
     std::vector<LogHit> hits(5);
-    hits[0].time = At(2024, 3, 1, 9, 59, 59);   // one second early: skipped
-    hits[1].time = At(2024, 3, 1, 10, 0, 0);    // the start: counted
+    hits[0].time = At(2024, 3, 1, 9, 59, 59);  // one second early: skipped
+    hits[1].time = At(2024, 3, 1, 10, 0, 0);  // the start: counted
     hits[2].time = At(2024, 3, 1, 11, 0, 0);
-    hits[3].time = At(2024, 3, 1, 12, 0, 0);    // the end: counted
+    hits[3].time = At(2024, 3, 1, 12, 0, 0);  // the end: counted
     hits[4].time = At(2024, 3, 1, 12, 0, 1);
     WriteLog(hits);
     ASSERT_EQ(Analyze(), 0);
@@ -268,8 +268,8 @@ TEST_F(EngineTest, VisitsAcrossMidnightCloseExactlyOnce) {
     if (!profile) GTEST_SKIP();
     WriteLog({Page("10.0.0.1", At(2024, 3, 1, 23, 50, 0), "/a.html"),
               Page("10.0.0.2", At(2024, 3, 1, 23, 55, 0), "/b.html"),  // never returns
-              Page("10.0.0.3", At(2024, 3, 1, 22, 0, 0), "/c.html"),   // idle by midnight
-              Page("10.0.0.1", At(2024, 3, 2, 0, 5, 0), "/d.html"),    // goes on after midnight
+              Page("10.0.0.3", At(2024, 3, 1, 22, 0, 0), "/c.html"),  // idle by midnight
+              Page("10.0.0.1", At(2024, 3, 2, 0, 5, 0), "/d.html"),  // goes on after midnight
               Page("10.0.0.4", At(2024, 3, 2, 0, 10, 0), "/a.html"),
               Page("10.0.0.5", At(2024, 3, 2, 12, 0, 0), "/a.html")});
     ASSERT_EQ(Analyze(), 0);

@@ -213,9 +213,9 @@ TEST_F(VisitTest, CookieIdentityModes) {
         const char* cookie;  // null: no cookie
         const char* id;
     } cases[] = {
-        {1, "uid", "a=1; uid=42; b=2", "42"}, {1, "uid=", "a=1; uid=42; b=2", "42"},
+        {1, "uid", "a=1; uid=42; b=2", "42"},       {1, "uid=", "a=1; uid=42; b=2", "42"},
         {1, "sid", "a=1; uid=42; b=2", "10.0.0.1"}, {1, "uid", nullptr, "10.0.0.1"},
-        {2, "", "a=1; uid=42", "a=1; uid=42"},    {2, "", nullptr, "10.0.0.1"},
+        {2, "", "a=1; uid=42", "a=1; uid=42"},      {2, "", nullptr, "10.0.0.1"},
         {0, "uid", "uid=42", "10.0.0.1"},
     };
     for (const Case& c : cases) {

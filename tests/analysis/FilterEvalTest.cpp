@@ -75,8 +75,13 @@ TEST_F(FilterFixture, HitKinds) {
     const CKTime sunday0(2024, 3, 3, 0, 30, 0, 0);
     std::vector<Case> cases = {
         {"0 no patterns", [&] { return Item(emFTRequestedFile); }, [](Rec& r) { r.Path("/a.html"); }, false},
-        {"0 whole, case counts", [&] { return Item(emFTRequestedFile, {"/A*"}); }, [](Rec& r) { r.Path("/a.html"); }, false},
-        {"0 match", [&] { return Item(emFTRequestedFile, {"/x", "/a*"}); }, [](Rec& r) { r.Path("/a.html"); }, true},
+        {"0 whole, case counts", [&] { return Item(emFTRequestedFile, {"/A*"}); }, [](Rec& r) { r.Path("/a.html"); },
+         false},
+        {"0 match",
+         [&] {
+             return Item(emFTRequestedFile, {"/x", "/a*"});
+         },
+         [](Rec& r) { r.Path("/a.html"); }, true},
         {"2 no query, *", [&] { return Item(emFTURLParameter, {"*"}); }, [](Rec& r) { r.Path("/a"); }, true},
         {"2 no query, x", [&] { return Item(emFTURLParameter, {"x"}); }, [](Rec& r) { r.Path("/a"); }, false},
         {"2 contained, no case", [&] { return Item(emFTURLParameter, {"id="}); },
@@ -84,7 +89,8 @@ TEST_F(FilterFixture, HitKinds) {
         {"6 Sunday on Sunday", [&] { return Item(emFTDayOfWeek, {}, {}, 1); }, [](Rec& r) { r.Path("/a"); }, true, -1,
          sunday0},
         {"6 Sunday on Tuesday", [&] { return Item(emFTDayOfWeek, {}, {}, 1); }, [](Rec& r) { r.Path("/a"); }, false},
-        {"7 hour 0 at 00:30", [&] { return Item(emFTTime, {}, {}, 1); }, [](Rec& r) { r.Path("/a"); }, true, -1, sunday0},
+        {"7 hour 0 at 00:30", [&] { return Item(emFTTime, {}, {}, 1); }, [](Rec& r) { r.Path("/a"); }, true, -1,
+         sunday0},
         {"7 hour 0 at 10:00", [&] { return Item(emFTTime, {}, {}, 1); }, [](Rec& r) { r.Path("/a"); }, false},
         {"9 advert", [&] { return Item(emFTAdvertising, {"Tower"}); }, [](Rec& r) { r.Path("/a"); }, true, 1},
         {"9 no advert", [&] { return Item(emFTAdvertising, {"Tower"}); }, [](Rec& r) { r.Path("/a"); }, false, -1},
@@ -93,8 +99,10 @@ TEST_F(FilterFixture, HitKinds) {
         {"10 outside", [&] { return range; }, [](Rec& r) { r.Host("10.0.1.0"); }, false},
         {"10 host name", [&] { return range; }, [](Rec& r) { r.Host("host.example.com"); }, false},
         {"10 IPv6", [&] { return range; }, [](Rec& r) { r.Host("::ffff:10.0.0.7"); }, false},
-        {"11 unknown country", [&] { return Item(emFTClientCountry, {}, {0}); }, [](Rec& r) { r.Host("10.0.0.7"); }, true},
-        {"11 other country", [&] { return Item(emFTClientCountry, {}, {44}); }, [](Rec& r) { r.Host("10.0.0.7"); }, false},
+        {"11 unknown country", [&] { return Item(emFTClientCountry, {}, {0}); }, [](Rec& r) { r.Host("10.0.0.7"); },
+         true},
+        {"11 other country", [&] { return Item(emFTClientCountry, {}, {44}); }, [](Rec& r) { r.Host("10.0.0.7"); },
+         false},
         {"12 no patterns", [&] { return Item(emFTClientDomain); }, [](Rec&) {}, true},
         {"15 general name", [&] { return Item(emFTBrowser, {"Internet Explorer 6.x"}); },
          [](Rec& r) { r.Agent(kMSIE6); }, true},
@@ -115,11 +123,20 @@ TEST_F(FilterFixture, HitKinds) {
          [](Rec& r) { r.Path("/img/a.gif").Ref(""); }, false},
         {"19 internal referrer", [&] { return Item(emFTStolenObject, {}, ImagesOnly()); },
          [](Rec& r) { r.Path("/img/a.gif").Ref("http://example.com/x.html"); }, false},
-        {"19 page", [&] { return Item(emFTStolenObject, {}, {1, 1, 1, 1, 1, 1, 1}); },
+        {"19 page",
+         [&] {
+             return Item(emFTStolenObject, {}, {1, 1, 1, 1, 1, 1, 1});
+         },
          [](Rec& r) { r.Path("/a.html").Ref("http://thief.org/x.html"); }, false},
-        {"19 unknown type", [&] { return Item(emFTStolenObject, {}, {1, 0, 0, 0, 0, 0, 0}); },
+        {"19 unknown type",
+         [&] {
+             return Item(emFTStolenObject, {}, {1, 0, 0, 0, 0, 0, 0});
+         },
          [](Rec& r) { r.Path("/a.weird").Ref("http://thief.org/x.html"); }, true},
-        {"19 flag list too short", [&] { return Item(emFTStolenObject, {}, {1, 1, 1, 1}); },
+        {"19 flag list too short",
+         [&] {
+             return Item(emFTStolenObject, {}, {1, 1, 1, 1});
+         },
          [](Rec& r) { r.Path("/img/a.gif").Ref("http://thief.org/x.html"); }, false},
         {"25 image", [&] { return Item(emFTFileType, {}, ImagesOnly()); }, [](Rec& r) { r.Path("/x.JPG"); }, true},
         {"25 page", [&] { return Item(emFTFileType, {}, ImagesOnly()); }, [](Rec& r) { r.Path("/x.html"); }, false},

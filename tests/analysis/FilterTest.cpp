@@ -76,32 +76,20 @@ std::vector<KindCase> EveryKind() {
         const EFilterType e = static_cast<EFilterType>(t);
         switch (t) {
             case 6:
-            case 7:
-                v.push_back({e, Item(e, {}, {}, 0x41, t == 7), flagChange});
-                break;
+            case 7: v.push_back({e, Item(e, {}, {}, 0x41, t == 7), flagChange}); break;
             case 10: {
                 CFilterItem it = Item(e, {}, {}, 0, true);
                 SetIPv4Range(it, 0x0A000001, 0x0A0000FF);
                 v.push_back({e, it, [](CFilterItem& x) { x.m_IPRange.m_End.mfn_v_SetIPV4(0x0A0000FE); }});
                 break;
             }
-            case 11:
-                v.push_back({e, Item(e, {}, {44, 1005, 225}), dwChange});
-                break;
+            case 11: v.push_back({e, Item(e, {}, {44, 1005, 225}), dwChange}); break;
             case 19:
             case 23:
-            case 25:
-                v.push_back({e, Item(e, {}, FileTypeFlags()), dwChange});
-                break;
-            case 24:
-                v.push_back({e, Item(e, {}, {3}, 1), [](CFilterItem& x) { x.m_aDwArray[0] = 4; }});
-                break;
-            case 16:
-                v.push_back({e, Item(e, {"Googlebot", "Slurp"}), strChange});
-                break;
-            default:
-                v.push_back({e, Item(e, {"*.gif", "/a b\"c", "x#y<z>"}, {}, 0, t % 3 == 0), strChange});
-                break;
+            case 25: v.push_back({e, Item(e, {}, FileTypeFlags()), dwChange}); break;
+            case 24: v.push_back({e, Item(e, {}, {3}, 1), [](CFilterItem& x) { x.m_aDwArray[0] = 4; }}); break;
+            case 16: v.push_back({e, Item(e, {"Googlebot", "Slurp"}), strChange}); break;
+            default: v.push_back({e, Item(e, {"*.gif", "/a b\"c", "x#y<z>"}, {}, 0, t % 3 == 0), strChange}); break;
         }
     }
     return v;
@@ -161,8 +149,8 @@ TEST(FilterTree, ImportAcceptsOrRefusesFilterFiles) {
         {"visit file as hit filter", visitTree, true, false},
         {"no data", "<hitsfilter>\n<and>\n<data>\ntype=1\n</data>\n</and>\n</hitsfilter>\n", true, false},
         {"no type", "<hitsfilter>\n<data>\nnot=1\nstrarray=\"a\" \n</data>\n</hitsfilter>\n", true, false},
-        {"bad and node", "<hitsfilter>\n<data>\ntype=1\n</data>\n<and>\n<data>\n</data>\n</and>\n</hitsfilter>\n",
-         true, false},
+        {"bad and node", "<hitsfilter>\n<data>\ntype=1\n</data>\n<and>\n<data>\n</data>\n</and>\n</hitsfilter>\n", true,
+         false},
         {"unclosed section", "<hitsfilter>\n<data>\ntype=1\n", true, true},  // closed by the end of the file
         {"parse error", "<hitsfilter>\n<data>\ntype=1\n</and>\n</hitsfilter>\n", true, false},
         {"empty file", "", true, false},
@@ -174,7 +162,8 @@ TEST(FilterTree, ImportAcceptsOrRefusesFilterFiles) {
         Imported in(c.hit, path);
         EXPECT_EQ(in.ok, c.ok);
         EXPECT_EQ(in.tree != nullptr, c.ok);
-        EXPECT_EQ(in.err, path + (c.hit ? " is not valid Kavro hit filter file." : " is not valid Kavro visit filter file."));
+        EXPECT_EQ(in.err,
+                  path + (c.hit ? " is not valid Kavro hit filter file." : " is not valid Kavro visit filter file."));
     }
 
     WriteFile(dir.file("hit.ml"), hitTree);
@@ -266,9 +255,9 @@ TEST(FilterItem, StoredFormRules) {
     const CFilterItem bad = LoadItem("type=10\n<iprange>\n<startip>\ntype=1\naddr=\"zz\"\n</startip>\n</iprange>\n");
     EXPECT_EQ(bad.m_IPRange.m_Start.mfn_i_GetFamily(), -1);
     EXPECT_EQ(bad.m_IPRange.m_End.mfn_i_GetFamily(), -1);
-    const CFilterItem dotted =
-        LoadItem("type=10\n<iprange>\n<startip>\naddr=\"10.0.0.1\"\n</startip>\n<endip>\ntype=1\naddr=\"c0a82002 101 0 0\"\n"
-                 "</endip>\n</iprange>\n");
+    const CFilterItem dotted = LoadItem(
+        "type=10\n<iprange>\n<startip>\naddr=\"10.0.0.1\"\n</startip>\n<endip>\ntype=1\naddr=\"c0a82002 101 0 0\"\n"
+        "</endip>\n</iprange>\n");
     EXPECT_EQ(dotted.m_IPRange.m_Start.mfn_s_GetStr(), "10.0.0.1");
     EXPECT_EQ(dotted.m_IPRange.m_End.mfn_s_GetStr(), "2002:c0a8:101:0:0:0:0:0");
 }
@@ -312,8 +301,8 @@ CAgentSpecialData Def(const char* name, std::vector<std::string> ids) {
 // Small lookup tables standing for the program's lists.
 struct TestContext {
     const char* countryNames[kCountryCount] = {};
-    const char* regionNames[kRegionCount] = {"Unknown", "North America", "Central America", "South America",
-                                             "Africa", "Asia", "West Europe", "East Europe", "Oceania"};
+    const char* regionNames[kRegionCount] = {"Unknown", "North America", "Central America", "South America", "Africa",
+                                             "Asia",    "West Europe",   "East Europe",     "Oceania"};
     const int32_t asia[4] = {44, 100, 113, 0};
     const int32_t bogus[3] = {5000, -3, 0};  // members outside the country table are ignored
     const int32_t* regions[kRegionCount] = {nullptr, nullptr, nullptr, nullptr, nullptr, asia, bogus};

@@ -46,7 +46,7 @@ TEST_F(HitFixture, StatusKeysErrorsAndNotModified) {
         bool error;
         const char* key;  // null: no entry
     } cases[] = {
-        {"404", "2", true, "404.2"}, {"404", nullptr, true, "404"}, {"503", "", true, "503"},
+        {"404", "2", true, "404.2"},  {"404", nullptr, true, "404"},    {"503", "", true, "503"},
         {"200", "0", false, nullptr}, {"304", nullptr, false, nullptr},
     };
     for (const Case& c : cases) {
@@ -92,8 +92,10 @@ TEST_F(HitFixture, FileTypesDirectoriesAndCounts) {
         const char* dir;
         const char* ext;  // null: none
     } cases[] = {
-        {"/", 0, "/", nullptr},           {"/dir/", 0, "/dir", nullptr},
-        {"robots.txt", 1, "/", "txt"},    {"/a/b/pic.gif", 2, "/a/b", "gif"},
+        {"/", 0, "/", nullptr},
+        {"/dir/", 0, "/dir", nullptr},
+        {"robots.txt", 1, "/", "txt"},
+        {"/a/b/pic.gif", 2, "/a/b", "gif"},
         {"/a/x.unknownext", -1, "/a", "unknownext"},
     };
     for (const Case& c : cases) {
@@ -329,7 +331,8 @@ class PhraseFixture : public HitFixture {
 protected:
     void SetUp() override {
         HitFixture::SetUp();
-        CWebLogOption::mfn_v_AddSearchEngine(Options().m_vecSearchEngine, "Test Engine", "findit", "q=", "en_us", "", 0);
+        CWebLogOption::mfn_v_AddSearchEngine(Options().m_vecSearchEngine, "Test Engine", "findit", "q=", "en_us", "",
+                                             0);
         Rebuild();
         m_iEngine = static_cast<int>(Options().m_vecSearchEngine.size()) - 1;
     }

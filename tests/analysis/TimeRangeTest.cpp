@@ -201,8 +201,7 @@ TEST(TimeRange, UnknownModeAnalysesTheWholeLog) {
         CTimeRange r;
         ASSERT_TRUE(LoadRange("mode=" + std::to_string(bad) + "\nmintime=5\nmaxtime=6\n", r)) << bad;
         EXPECT_EQ(r.mfn_i_GetMode(), emTRMAllOfLog) << bad;
-        EXPECT_NE(log.Text().find("unknown time range mode " + std::to_string(bad)), std::string::npos)
-            << log.Text();
+        EXPECT_NE(log.Text().find("unknown time range mode " + std::to_string(bad)), std::string::npos) << log.Text();
         // No limit: the caller's bounds stay, so no record is skipped.
         CKTime s(1), e(2);
         r.mfn_v_GetLimitTime(T(2024, 7, 10), s, e);

@@ -74,7 +74,8 @@ TEST_F(RunLog, LinesCarryThePrefixAndTheConsoleOnlyTheMessage) {
     EXPECT_EQ(Contents(), "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\n");
     EXPECT_TRUE(log.mfn_b_LogMsg("raw, no line feed"));
     EXPECT_TRUE(log.mfn_b_LogLineMsg(std::string("direct")));
-    EXPECT_EQ(Contents(), "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\nraw, no line feed\t\t\tdirect\n");
+    EXPECT_EQ(Contents(),
+              "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\nraw, no line feed\t\t\tdirect\n");
 }
 
 TEST_F(RunLog, PrefixSaverRestoresAlsoAfterAnException) {

@@ -21,8 +21,8 @@ std::string AptCalls(const std::string& env) {
     WriteScript(dir.file("dpkg-query"), "exit 1\n");  // nothing installed
     WriteScript(dir.file("apt-get"), "echo \"$*\" >> '" + dir.file("calls") + "'\n");
     WriteScript(dir.file("sudo"), "exec \"$@\"\n");
-    const std::string cmd = env + " PATH='" + dir.path() + "':/usr/bin:/bin sh '" KVSA_SOURCE_DIR
-                            "/scripts/install-deps.sh' >/dev/null 2>&1";
+    const std::string cmd = env + " PATH='" + dir.path() +
+                            "':/usr/bin:/bin sh '" KVSA_SOURCE_DIR "/scripts/install-deps.sh' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return "";
     return kvsatest::ReadFile(dir.file("calls"));
 }

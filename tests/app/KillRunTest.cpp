@@ -55,8 +55,8 @@ protected:
     }
 
     void MakeLog(const std::string& sPath, int nLines) {
-        const std::string cmd = "'" + kBin + "/kvsa-genlog' --days 4 --visitors 400 " + std::to_string(nLines) +
-                                " '" + sPath + "' >/dev/null 2>&1";
+        const std::string cmd = "'" + kBin + "/kvsa-genlog' --days 4 --visitors 400 " + std::to_string(nLines) + " '" +
+                                sPath + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         // A log written a moment ago counts as one still being written.
         fs::last_write_time(sPath, fs::last_write_time(sPath) - std::chrono::seconds(100));
@@ -96,8 +96,7 @@ protected:
 
     // Runs to the end, or kills the run after iDelayMs when that is not
     // negative.
-    Outcome Run(const std::string& sDb, std::vector<std::string> env, int iDelayMs = -1,
-                const std::string& sLog = "") {
+    Outcome Run(const std::string& sDb, std::vector<std::string> env, int iDelayMs = -1, const std::string& sLog = "") {
         const std::string sOut = m_dir.file("out.txt");
         const pid_t pid = Start(sDb, std::move(env), sOut, sLog);
         if (iDelayMs >= 0) {
@@ -152,8 +151,7 @@ protected:
         std::vector<std::string> v;
         for (auto& e : fs::directory_iterator(sDb)) {
             const std::string n = e.path().filename().string();
-            if (n.find(".pending") != std::string::npos || n.find(".tmp-") != std::string::npos ||
-                n == "journal.dat")
+            if (n.find(".pending") != std::string::npos || n.find(".tmp-") != std::string::npos || n == "journal.dat")
                 v.push_back(n);
         }
         return v;
@@ -239,16 +237,17 @@ TEST_F(KillRun, TwoRunsOnOneFolderOneWorksTheOtherSaysWhy) {
     bool bHeld = false;
     for (int i = 0; i < 20000 && !bHeld; ++i) {
         bHeld = HoldsFlock(pidA);
-        if (bHeld) kill(pidA, SIGSTOP);
-        else std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (bHeld)
+            kill(pidA, SIGSTOP);
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     ASSERT_TRUE(bHeld) << "the first run never held the folder";
     const Outcome b = Run(sDb + "/", {});
     kill(pidA, SIGCONT);
     const Outcome a = Wait(pidA, sOutA);
     EXPECT_EQ(b.status, 1) << b.out;
-    EXPECT_NE(b.out.find("ERROR! the data folder " + sDb + " is in use by another run"), std::string::npos)
-        << b.out;
+    EXPECT_NE(b.out.find("ERROR! the data folder " + sDb + " is in use by another run"), std::string::npos) << b.out;
     EXPECT_EQ(a.status, 0) << a.out;
     EXPECT_EQ(DumpDays(sDb), Reference());
 }

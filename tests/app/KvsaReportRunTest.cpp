@@ -71,13 +71,13 @@ protected:
 TEST_F(KvsaReportRun, ThreeDaysGiveDailyMonthlyAndRootSetsRebuiltWhenMissing) {
     const std::string sLog = Path("access.log");
     GenLog(sLog, 1500, 3);
-    const std::string args = "-g -f '" + sLog + "' -d '" + Path("db") + "' -o '" + Path("out") +
-                             "' --dailyreport --monthlyreport";
+    const std::string args =
+        "-g -f '" + sLog + "' -d '" + Path("db") + "' -o '" + Path("out") + "' --dailyreport --monthlyreport";
     kvsatest::RunResult r = Run(args);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(kSuccess + Path("out") + "/, time taken: "), std::string::npos) << r.out;
-    const char* const aSets[] = {"out/daily/20240301", "out/daily/20240302", "out/daily/20240303",
-                                 "out/month/202403", "out"};
+    const char* const aSets[] = {"out/daily/20240301", "out/daily/20240302", "out/daily/20240303", "out/month/202403",
+                                 "out"};
     for (const char* s : aSets) {
         EXPECT_TRUE(fs::exists(Path(s) + "/index.html")) << s;
         if (std::system("command -v node >/dev/null 2>&1") == 0) {
@@ -85,7 +85,8 @@ TEST_F(KvsaReportRun, ThreeDaysGiveDailyMonthlyAndRootSetsRebuiltWhenMissing) {
         }
     }
     // Built latest first, the whole range last.
-    const size_t nDay3 = r.out.find("Report - Daily - Sun, 2024 03 03"), nDay1 = r.out.find("Report - Daily - Fri, 2024 03 01");
+    const size_t nDay3 = r.out.find("Report - Daily - Sun, 2024 03 03"),
+                 nDay1 = r.out.find("Report - Daily - Fri, 2024 03 01");
     const size_t nMonth = r.out.find("Report - Monthly - 2024 Mar"), nRoot = r.out.find("Generating Report - Visits");
     EXPECT_LT(nDay3, nDay1);
     EXPECT_LT(nDay1, nMonth);
@@ -215,7 +216,8 @@ TEST_F(KvsaReportRun, FullDiskFailsTheReport) {
     fs::create_directories(Path("small"));
     if (geteuid() != 0 || ::mount("tmpfs", Path("small").c_str(), "tmpfs", 0, "size=96k") != 0)
         GTEST_SKIP() << "no small tmpfs can be mounted here: full-disk run not tested";
-    kvsatest::RunResult r = Run("-f '" + sLog + "' -d '" + Path("db") + "' -o '" + Path("small/out") + "' --dailyreport");
+    kvsatest::RunResult r =
+        Run("-f '" + sLog + "' -d '" + Path("db") + "' -o '" + Path("small/out") + "' --dailyreport");
     ::umount2(Path("small").c_str(), MNT_DETACH);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out.find(kSuccess), std::string::npos) << r.out;
@@ -246,8 +248,8 @@ TEST_F(KvsaReportRun, HostileLogIsReportedInertly) {
     // Every record of the real set and the crafted lines is counted.
     EXPECT_EQ(GeneralValue(kvsatest::ReadFile(Path("out/General_Statistics.html")), "Total Hits"), "38491");
     if (Browser().empty()) GTEST_SKIP() << "chromium is not installed: pages not opened in a browser";
-    const std::string sCmd = "python3 '" + (fs::path(__FILE__).parent_path() / "report_in_browser_test.py").string() + "' '" +
-                             Path("out") + "' --hostile > '" + Path("browser.txt") + "' 2>&1";
+    const std::string sCmd = "python3 '" + (fs::path(__FILE__).parent_path() / "report_in_browser_test.py").string() +
+                             "' '" + Path("out") + "' --hostile > '" + Path("browser.txt") + "' 2>&1";
     const int st = std::system(sCmd.c_str());
     EXPECT_EQ(WEXITSTATUS(st), 0) << kvsatest::ReadFile(Path("browser.txt"));
 }

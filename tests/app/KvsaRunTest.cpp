@@ -61,7 +61,7 @@ TEST_F(KvsaRun, UnknownOptionRunsStartUpAndNamesTheMissingSource) {
     RunResult r = Run("--bogus");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Please specify log file name behind --logfile or -f option"), std::string::npos);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(Path("data/kvsa.ml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // it holds source credentials
     EXPECT_NE(kvsatest::ReadFile(Path("data/kvsa.ml")).find("ver="), std::string::npos);
@@ -257,8 +257,7 @@ TEST_F(KvsaRun, CommandFileForms) {
     kvsatest::WriteFile(Path("bom.cmd"), "\xEF\xBB\xBFlogfile:" + Path("a.log") + "\nnosuch:1\n");
     RunResult r = Run("--cmdfile='" + Path("bom.cmd") + "'");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("WARNING! unknown option nosuch in the command file is ignored"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("WARNING! unknown option nosuch in the command file is ignored"), std::string::npos) << r.out;
 
     RunResult piped = Run("--cmdfile=/dev/stdin", "printf 'logfile:" + Path("a.log") + "\\n' |");
     EXPECT_EQ(piped.status, 0) << piped.out;

@@ -21,8 +21,8 @@ TEST(LogSourceAddress, Forms) {
         {"http://www.example.com/logs/a.log", true, emSLTHTTP, "www.example.com", "", "", "/logs/a.log", 80},
         {"  http://u:p:q@h:8080/x  ", true, emSLTHTTP, "h", "u", "p:q", "/x", 8080},
         {"ftp://bob@host/a.log", false, 0, "", "", "", "", 0},  // account without ':'
-        {"ftp://host", false, 0, "", "", "", "", 0},            // no path
-        {"ftp://host:0/a.log", false, 0, "", "", "", "", 0},    // port 0
+        {"ftp://host", false, 0, "", "", "", "", 0},  // no path
+        {"ftp://host:0/a.log", false, 0, "", "", "", "", 0},  // port 0
         {"ftp://host:65535/a.log", true, emSLTFTP, "host", "", "", "/a.log", 65535},
         {"ftp://host:65536/a.log", false, 0, "", "", "", "", 0},
         {"http://host:-80/a.log", false, 0, "", "", "", "", 0},
@@ -57,7 +57,7 @@ TEST(TimeAdjust, Forms) {
         const char* value;
         long seconds;
     } cases[] = {
-        {"", 0},          {"01:30", 5400}, {"-2", -7200}, {"0:0:45", 45},
+        {"", 0},           {"01:30", 5400}, {"-2", -7200},    {"0:0:45", 45},
         {"1:2:3:4", 3723}, {"1h", 0},       {"-0:30", -1800}, {"1:2:3:x", 3723},
     };
     for (const auto& c : cases) EXPECT_EQ(fn_l_ParseTimeAdjust(c.value), c.seconds) << c.value;

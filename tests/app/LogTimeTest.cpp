@@ -51,7 +51,8 @@ TEST_F(LogTime, LinesCarryPrefixTimeAndMessage) {
     std::string console = kvsatest::CaptureStdout([] { LOGTIME("Start generating %s", "report"); });
     EXPECT_EQ(console, "Start generating report\n");
     std::string text = Contents();
-    EXPECT_TRUE(std::regex_match(text, std::regex(std::string("\t\t") + kStamp + " Start generating report\n"))) << text;
+    EXPECT_TRUE(std::regex_match(text, std::regex(std::string("\t\t") + kStamp + " Start generating report\n")))
+        << text;
     EXPECT_TRUE(log.mfn_b_LogMsgWithTime(std::string("direct")));
     EXPECT_TRUE(std::regex_search(Contents(), std::regex(std::string("\n\t\t") + kStamp + " direct\n$")));
 }

@@ -93,13 +93,13 @@ TEST(CPULimiter, KeepsConfiguredShare) {
     struct Case {
         double share;
         int64_t workMicros;  // time spent working before the call
-        int sleeps;          // sleeps expected in that call
+        int sleeps;  // sleeps expected in that call
     } cases[] = {
-        {1.0, 1000000, 0},   // full share never sleeps
-        {0.5, 100000, 10},   // 100 ms work -> sleep until half the time was sleep
-        {0.25, 10000, 3},    // 10 ms work -> 30 ms sleep
-        {0.05, 1000000, 20}, // capped at 20 sleeps per call
-        {0.5, 0, 0},         // no time elapsed: no division, no sleep
+        {1.0, 1000000, 0},  // full share never sleeps
+        {0.5, 100000, 10},  // 100 ms work -> sleep until half the time was sleep
+        {0.25, 10000, 3},  // 10 ms work -> 30 ms sleep
+        {0.05, 1000000, 20},  // capped at 20 sleeps per call
+        {0.5, 0, 0},  // no time elapsed: no division, no sleep
     };
     for (const auto& c : cases) {
         g_llFakeNow = 1000;

@@ -184,7 +184,8 @@ TEST(ArchiveErrors, DamagedLengthWordThrowsBeforeReading) {
         });
         Loaded(bytes, [&](CKArchive& ar) {
             char buf[9];
-            kvsatest::CaptureStdout([&] { EXPECT_EQ(ThrownText([&] { ar.ReadString(buf, 8); }).rfind(want, 0), 0u) << n; });
+            kvsatest::CaptureStdout(
+                [&] { EXPECT_EQ(ThrownText([&] { ar.ReadString(buf, 8); }).rfind(want, 0), 0u) << n; });
         });
     }
 }
@@ -273,7 +274,7 @@ TEST(ArchiveApi, CountsAreCheckedBeforeUse) {
         bool ok;
     } cases[] = {
         {Word(0), 1, true},
-        {Word(3), 1, true},                      // small counts are not compared with the file
+        {Word(3), 1, true},  // small counts are not compared with the file
         {Word(-1), 1, false},
         {Word(INT_MIN), 1, false},
         {Word(big) + std::string(big, 'e'), 1, true},

@@ -45,13 +45,10 @@ TEST(UTF8, WellFormedness) {
         const char* text;
         bool notUTF8;
     } cases[] = {
-        {"", false},
-        {"plain ascii", false},
-        {"caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87", false},
-        {"\xb0", true},          // lone continuation byte
-        {"ab\xe4\xb8", true},    // lead byte cut by the end
-        {"\xff", true},
-        {"\xc3(", true},         // lead byte followed by a non-continuation
+        {"", false},          {"plain ascii", false}, {"caf\xc3\xa9 \xe4\xb8\xad\xe6\x96\x87", false},
+        {"\xb0", true},  // lone continuation byte
+        {"ab\xe4\xb8", true},  // lead byte cut by the end
+        {"\xff", true},       {"\xc3(", true},  // lead byte followed by a non-continuation
     };
     for (const auto& c : cases) EXPECT_EQ(CCharsetUtil::mfn_b_IsNotUTF8(c.text), c.notUTF8) << kvsatest::Hex(c.text);
 }
@@ -76,14 +73,17 @@ TEST(UTF8, CutNeverSplitsACharacter) {
 }
 
 TEST_F(Charset, ConvertsFromLocaleCharsetsWithoutInstalledLocales) {
-    EXPECT_EQ(ToUTF8("caf\xe9", "en_us"), "caf\xc3\xa9");               // Latin-1
+    EXPECT_EQ(ToUTF8("caf\xe9", "en_us"), "caf\xc3\xa9");  // Latin-1
     EXPECT_EQ(ToUTF8("\xd6\xd0\xce\xc4", "zh_CN.GBK"), "\xe4\xb8\xad\xe6\x96\x87");  // GBK
-    EXPECT_EQ(ToUTF8("\xe0", "hebrew"), "\xd7\x90");                     // ISO-8859-8 alef
-    EXPECT_EQ(ToUTF8("\xc1", "ru_RU.koi8r"), "\xd0\xb0");                // KOI8-R
-    EXPECT_EQ(ToUTF8("caf\xc3\xa9", "utf8"), "caf\xc3\xa9");             // copied unchanged
-    EXPECT_EQ(ToUTF8("caf\xe9", "klingon"), "<fail>");                   // no mapping
+    EXPECT_EQ(ToUTF8("\xe0", "hebrew"), "\xd7\x90");  // ISO-8859-8 alef
+    EXPECT_EQ(ToUTF8("\xc1", "ru_RU.koi8r"), "\xd0\xb0");  // KOI8-R
+    EXPECT_EQ(ToUTF8("caf\xc3\xa9", "utf8"), "caf\xc3\xa9");  // copied unchanged
+    EXPECT_EQ(ToUTF8("caf\xe9", "klingon"), "<fail>");  // no mapping
     EXPECT_EQ(ToUTF8("", "klingon"), "");
-    EXPECT_EQ(CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr("Stra\xdf" "e"), "Stra\xc3\x9f" "e");
+    EXPECT_EQ(CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr("Stra\xdf"
+                                                        "e"),
+              "Stra\xc3\x9f"
+              "e");
     EXPECT_EQ(CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(""), "");
 }
 
@@ -136,9 +136,8 @@ TEST_F(Charset, FailuresWriteTheirDebugLine) {
 }
 
 TEST_F(Charset, ResolverOfTheOptionsIsUsed) {
-    fn_v_SetCharsetNameResolver([](const char* p) -> const char* {
-        return strcmp(p, "windows-1252") == 0 ? "en_US.iso88591" : nullptr;
-    });
+    fn_v_SetCharsetNameResolver(
+        [](const char* p) -> const char* { return strcmp(p, "windows-1252") == 0 ? "en_US.iso88591" : nullptr; });
     EXPECT_EQ(ToUTF8("\xe9", "windows-1252"), "\xc3\xa9");
     EXPECT_EQ(ToUTF8("\xe9", "en_us"), "<fail>");
     fn_v_SetCharsetNameResolver(nullptr);
@@ -150,11 +149,21 @@ TEST(CharsetNames, LocaleNamesToCharsets) {
         const char* locale;
         const char* charset;
     } cases[] = {
-        {"en_US", "ISO-8859-1"},       {"en_us", "ISO-8859-1"},      {"en_US.utf8", "UTF-8"},
-        {"zh_CN.GBK", "GBK"},          {"zh_CN.gb2312", "GB2312"},   {"zh_TW.big5", "BIG5"},
-        {"ja_JP.ujis", "EUC-JP"},      {"korean.euc", "EUC-KR"},     {"thai", "TIS-620"},
-        {"sr_YU@cyrillic", "ISO-8859-5"}, {"lt_LT", "ISO-8859-13"}, {"ar_AE.iso88596", "ISO-8859-6"},
-        {"utf8", "UTF-8"},             {"English", ""},              {"", ""},
+        {"en_US", "ISO-8859-1"},
+        {"en_us", "ISO-8859-1"},
+        {"en_US.utf8", "UTF-8"},
+        {"zh_CN.GBK", "GBK"},
+        {"zh_CN.gb2312", "GB2312"},
+        {"zh_TW.big5", "BIG5"},
+        {"ja_JP.ujis", "EUC-JP"},
+        {"korean.euc", "EUC-KR"},
+        {"thai", "TIS-620"},
+        {"sr_YU@cyrillic", "ISO-8859-5"},
+        {"lt_LT", "ISO-8859-13"},
+        {"ar_AE.iso88596", "ISO-8859-6"},
+        {"utf8", "UTF-8"},
+        {"English", ""},
+        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CCharsetUtil::mfn_s_GetCharsetOfLocale(c.locale), c.charset) << c.locale;
 }

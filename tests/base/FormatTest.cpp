@@ -59,9 +59,8 @@ TEST(FormatPercent, Table) {
         double ratio;
         const char* text;
     } cases[] = {
-        {0.0, "0.00%"},   {0.000009, "0.00%"}, {0.05, " 5.00%"}, {0.1234, "12.34%"},
-        {1.0, "100.00%"}, {-0.5, "0.00%"},     {kNan, "0.00%"},  {kInf, "0.00%"},
-        {-kInf, "0.00%"},
+        {0.0, "0.00%"},  {0.000009, "0.00%"}, {0.05, " 5.00%"}, {0.1234, "12.34%"}, {1.0, "100.00%"},
+        {-0.5, "0.00%"}, {kNan, "0.00%"},     {kInf, "0.00%"},  {-kInf, "0.00%"},
     };
     for (const auto& c : cases) EXPECT_EQ(fn_s_FormatPercent(c.ratio), c.text) << c.ratio;
 }
@@ -99,13 +98,26 @@ TEST(FormatDate, OrdersAndStyles) {
         int style;
         const char* text;
     } cases[] = {
-        {3, 0, "05/03/2009"},          {4, 0, "03/05/2009"},          {0, 0, "2009/03/05"},
-        {3, 1, "05 March 2009"},       {4, 1, "March 05 2009"},       {1, 1, "2009 March 05"},
-        {3, 2, "Thursday, 05 March 2009"}, {4, 2, "Thursday, March 05 2009"}, {2, 2, "Thursday, 2009 March 05"},
-        {3, 3, "Thu, 05 03 2009"},     {4, 3, "Thu, 03 05 2009"},     {0, 3, "Thu, 2009 03 05"},
-        {3, 4, "Thu, 05 Mar 2009"},    {4, 4, "Thu, Mar 05 2009"},    {0, 4, "Thu, 2009 Mar 05"},
-        {3, 5, "05 Mar 2009"},         {4, 5, "Mar 05 2009"},         {0, 5, "2009 Mar 05"},
-        {3, 7, "05/03/2009"},          {0, -1, "2009/03/05"},
+        {3, 0, "05/03/2009"},
+        {4, 0, "03/05/2009"},
+        {0, 0, "2009/03/05"},
+        {3, 1, "05 March 2009"},
+        {4, 1, "March 05 2009"},
+        {1, 1, "2009 March 05"},
+        {3, 2, "Thursday, 05 March 2009"},
+        {4, 2, "Thursday, March 05 2009"},
+        {2, 2, "Thursday, 2009 March 05"},
+        {3, 3, "Thu, 05 03 2009"},
+        {4, 3, "Thu, 03 05 2009"},
+        {0, 3, "Thu, 2009 03 05"},
+        {3, 4, "Thu, 05 Mar 2009"},
+        {4, 4, "Thu, Mar 05 2009"},
+        {0, 4, "Thu, 2009 Mar 05"},
+        {3, 5, "05 Mar 2009"},
+        {4, 5, "Mar 05 2009"},
+        {0, 5, "2009 Mar 05"},
+        {3, 7, "05/03/2009"},
+        {0, -1, "2009/03/05"},
     };
     for (const auto& c : cases) {
         ScopedDateFormat order(c.order);
@@ -157,7 +169,8 @@ TEST(ReFormat, TitlesAndFileURLs) {
     EXPECT_EQ(fn_s_ReFormatPageTitle(std::string(4100, '<')).size(), 4096u * 4);
     std::string cjk;
     for (int i = 0; i < 3400; ++i) cjk += "\xe4\xb8\xad";  // 10200 bytes
-    for (const std::string& s : {fn_s_ReFormatPageTitle(cjk), fn_s_ReFormatFileURL(cjk), fn_s_ReFormatRefererURL(cjk)}) {
+    for (const std::string& s :
+         {fn_s_ReFormatPageTitle(cjk), fn_s_ReFormatFileURL(cjk), fn_s_ReFormatRefererURL(cjk)}) {
         EXPECT_FALSE(CCharsetUtil::mfn_b_IsNotUTF8(s.c_str()));
         EXPECT_LE(s.size(), 4096u + 200u);
     }

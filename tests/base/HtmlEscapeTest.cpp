@@ -12,9 +12,7 @@ const std::string kAttrReferrer = "http://x/\" onmouseover=\"alert(1)";
 const std::string kScriptURL = "/<script>alert(1)</script>";
 
 // No byte that could end an attribute value or open an element.
-void ExpectInert(const std::string& s) {
-    EXPECT_EQ(s.find_first_of("<>\"'"), std::string::npos) << s;
-}
+void ExpectInert(const std::string& s) { EXPECT_EQ(s.find_first_of("<>\"'"), std::string::npos) << s; }
 
 }  // namespace
 
@@ -40,11 +38,21 @@ TEST(HtmlEscape, OnlyWebAddressesAndSitePathsBecomeLinks) {
         const char* target;
         bool safe;
     } cases[] = {
-        {"http://example.com/", true}, {"HTTPS://example.com/a?b=c", true}, {"ftp://host/file", true},
-        {"/a/b.html", true},           {"/", true},
-        {"javascript:alert(1)", false}, {"JavaScript:alert(1)", false}, {" javascript:alert(1)", false},
-        {"data:text/html,<script>", false}, {"vbscript:x", false}, {"//evil.example/", false},
-        {"/\\evil.example/", false},   {"http://x/\na", false},  {"", false}, {"page.html", false},
+        {"http://example.com/", true},
+        {"HTTPS://example.com/a?b=c", true},
+        {"ftp://host/file", true},
+        {"/a/b.html", true},
+        {"/", true},
+        {"javascript:alert(1)", false},
+        {"JavaScript:alert(1)", false},
+        {" javascript:alert(1)", false},
+        {"data:text/html,<script>", false},
+        {"vbscript:x", false},
+        {"//evil.example/", false},
+        {"/\\evil.example/", false},
+        {"http://x/\na", false},
+        {"", false},
+        {"page.html", false},
     };
     for (const auto& c : cases) EXPECT_EQ(fn_b_IsSafeLinkTarget(c.target), c.safe) << c.target;
     EXPECT_EQ(fn_s_HtmlLink("javascript:alert(1)", "javascript:alert(1)"), "javascript:alert(1)");

@@ -141,11 +141,11 @@ TEST(KFileTyped, StringReadFailures) {
         int result;
         bool throws;
     } cases[] = {
-        {"", -1, false},                            // no length
-        {"\x01\x00", -1, false},                    // half a length
-        {Word(10) + "abc", -1, false},              // fewer bytes than the length
-        {Word(cache - 1) + "abc", -1, false},       // fits the cache, data missing
-        {Word(cache), 0, true},                     // the text and its NUL cannot fit
+        {"", -1, false},  // no length
+        {"\x01\x00", -1, false},  // half a length
+        {Word(10) + "abc", -1, false},  // fewer bytes than the length
+        {Word(cache - 1) + "abc", -1, false},  // fits the cache, data missing
+        {Word(cache), 0, true},  // the text and its NUL cannot fit
         {Word(0xffffffffu) + "abc", 0, true},
     };
     for (bool debug : {false, true}) {
@@ -157,9 +157,8 @@ TEST(KFileTyped, StringReadFailures) {
             ASSERT_TRUE(f.mfn_b_Open(dir.file("ip.bin"), "rb"));
             std::string s = "kept";
             std::string what;
-            std::string console = kvsatest::CaptureStdout([&] {
-                what = ThrownText([&] { EXPECT_EQ(f.mfn_i_Read(s), c.result) << Hex(c.bytes.substr(0, 4)); });
-            });
+            std::string console = kvsatest::CaptureStdout(
+                [&] { what = ThrownText([&] { EXPECT_EQ(f.mfn_i_Read(s), c.result) << Hex(c.bytes.substr(0, 4)); }); });
             EXPECT_EQ(s, "kept");
             if (c.throws) {
                 EXPECT_EQ(what.rfind("invalid string length ", 0), 0u) << what;
@@ -223,7 +222,7 @@ TEST(KFileLines, SplitsOnCrAndLfAndSkipsEmptyLines) {
         {"\n\r\n", 100, {}},
         {"last line without end", 100, {"last line without end"}},
         {"abcdefg\nhi\n", 4, {"abc", "def", "g", "hi"}},  // a long line comes in pieces
-        {"one\0two\n", 100, {"one"}},                     // a NUL ends the data
+        {"one\0two\n", 100, {"one"}},  // a NUL ends the data
     };
     for (const auto& c : cases) EXPECT_EQ(Lines(c.data, c.size), c.lines) << Hex(c.data);
 }
@@ -297,8 +296,10 @@ TEST(KFileSafeWrite, AbandonedWriteLeavesTheOldFile) {
     } cases[] = {
         {"close", [](std::unique_ptr<CKFile>& f, const std::string&) { f->mfn_v_Close(); }},
         {"destroy", [](std::unique_ptr<CKFile>& f, const std::string&) { f.reset(); }},
-        {"reopen", [](std::unique_ptr<CKFile>& f, const std::string& other) { EXPECT_TRUE(f->mfn_b_Open(other, "wb")); }},
-        {"exception", [](std::unique_ptr<CKFile>& f, const std::string&) {
+        {"reopen",
+         [](std::unique_ptr<CKFile>& f, const std::string& other) { EXPECT_TRUE(f->mfn_b_Open(other, "wb")); }},
+        {"exception",
+         [](std::unique_ptr<CKFile>& f, const std::string&) {
              try {
                  CKArchive ar(f.get(), CKArchive::store);
                  ar << 1;
@@ -365,7 +366,8 @@ TEST(KFileSafeWrite, RenameFailureLeavesTheTarget) {
     CKFile f;
     ASSERT_TRUE(f.mfn_b_OpenSafeWrite(path));
     f.Write("x", 1);
-    kvsatest::CaptureStdout([&] { EXPECT_EQ(ThrownText([&] { f.mfn_b_CommitSafeWrite(); }), "failed in writing " + path); });
+    kvsatest::CaptureStdout(
+        [&] { EXPECT_EQ(ThrownText([&] { f.mfn_b_CommitSafeWrite(); }), "failed in writing " + path); });
     EXPECT_EQ(kvsatest::ReadFile(path + "/keep"), "k");
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"data"});
 }

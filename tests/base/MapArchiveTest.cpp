@@ -35,12 +35,20 @@ TEST(StatMapArchive, OnlySavedEntriesWithHitsAreWritten) {
         std::string hex;
     } cases[] = {
         {"empty", [](StatMap&) {}, std::string("01 00 00 00 00 ") + kZeroRecord},
-        {"zero hits", [](StatMap& m) { m["a"] = CTestStat(0, 1); m["b"] = CTestStat(0, 1); },
+        {"zero hits",
+         [](StatMap& m) {
+             m["a"] = CTestStat(0, 1);
+             m["b"] = CTestStat(0, 1);
+         },
          std::string("01 00 00 00 00 ") + kZeroRecord},
         {"not flagged", [](StatMap& m) { m["a"] = CTestStat(4, 0); }, std::string("01 00 00 00 00 ") + kZeroRecord},
         {"empty key", [](StatMap& m) { m[""] = CTestStat(2, 1); },
          std::string("00 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 ") + kZeroRecord},
-        {"one entry", [](StatMap& m) { m["ab"] = CTestStat(1, 3, 2); m["x"] = CTestStat(0, 1); },
+        {"one entry",
+         [](StatMap& m) {
+             m["ab"] = CTestStat(1, 3, 2);
+             m["x"] = CTestStat(0, 1);
+         },
          std::string("03 00 00 00 61 62 00 01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 01 00 00 00 00 ") +
              kZeroRecord},
     };
@@ -142,8 +150,9 @@ TEST(DailyListArchive, WritesOnlyFlaggedSummedKeys) {
     summed["kept"] = CTestStat(4, 1);
     summed["unflagged"] = CTestStat(1, 0);
     const std::string bytes = ArchiveBytes([&](CKArchive& ar) { fn_b_SaveDailyStringMapData(ar, daily, summed); });
-    EXPECT_EQ(Hex(bytes), "01 05 00 00 00 6b 65 70 74 00 01 00 00 00 03 00 00 00 "
-                          "04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(Hex(bytes),
+              "01 05 00 00 00 6b 65 70 74 00 01 00 00 00 03 00 00 00 "
+              "04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     SeriesMap back;
     back["old"][1] = CTestStat(1, 0);
     LoadArchiveBytes(bytes, [&](CKArchive& ar) { EXPECT_TRUE(fn_b_LoadDailyStringMapData(ar, back)); });
@@ -162,42 +171,111 @@ TEST(MapArchiveErrors, BadInputThrows) {
         std::string bytes;
         std::function<void(CKArchive&)> read;
     } cases[] = {
-        {"khash_map huge count", huge, [](CKArchive& ar) { khash_map<int, CTestStat> m; ar >> m; }},
-        {"khash_map negative count", negative, [](CKArchive& ar) { khash_map<int, CTestStat> m; ar >> m; }},
+        {"khash_map huge count", huge,
+         [](CKArchive& ar) {
+             khash_map<int, CTestStat> m;
+             ar >> m;
+         }},
+        {"khash_map negative count", negative,
+         [](CKArchive& ar) {
+             khash_map<int, CTestStat> m;
+             ar >> m;
+         }},
         {"khash_map truncated", Le32(2) + Le32(1) + Record(1) + Le32(2),
-         [](CKArchive& ar) { khash_map<int, CTestStat> m; ar >> m; }},
-        {"kstringhash_map huge count", huge, [](CKArchive& ar) { kstringhash_map<int> m; ar >> m; }},
+         [](CKArchive& ar) {
+             khash_map<int, CTestStat> m;
+             ar >> m;
+         }},
+        {"kstringhash_map huge count", huge,
+         [](CKArchive& ar) {
+             kstringhash_map<int> m;
+             ar >> m;
+         }},
         {"kstringhash_map long key", Le32(1) + Le32(5000) + std::string(5004, 'x'),
-         [](CKArchive& ar) { kstringhash_map<int> m; ar >> m; }},
-        {"vector huge count", huge, [](CKArchive& ar) { kvector<int> v; ar >> v; }},
-        {"vector negative count", negative, [](CKArchive& ar) { kvector<int> v; ar >> v; }},
-        {"load vector negative count", negative, [](CKArchive& ar) { std::vector<long> v(3); fn_v_LoadVector(ar, v); }},
+         [](CKArchive& ar) {
+             kstringhash_map<int> m;
+             ar >> m;
+         }},
+        {"vector huge count", huge,
+         [](CKArchive& ar) {
+             kvector<int> v;
+             ar >> v;
+         }},
+        {"vector negative count", negative,
+         [](CKArchive& ar) {
+             kvector<int> v;
+             ar >> v;
+         }},
+        {"load vector negative count", negative,
+         [](CKArchive& ar) {
+             std::vector<long> v(3);
+             fn_v_LoadVector(ar, v);
+         }},
         {"load vector huge count", Le32(1000) + std::string(3999, '\0'),
-         [](CKArchive& ar) { std::vector<int> v; fn_v_LoadVector(ar, v); }},
+         [](CKArchive& ar) {
+             std::vector<int> v;
+             fn_v_LoadVector(ar, v);
+         }},
         {"vector of maps truncated", Le32(2) + Le32(0),
-         [](CKArchive& ar) { kvector<khash_map<int, CTestStat>> v; ar >> v; }},
+         [](CKArchive& ar) {
+             kvector<khash_map<int, CTestStat>> v;
+             ar >> v;
+         }},
         {"counted map huge count", huge,
-         [](CKArchive& ar) { kfixed_stringmap<CKInt, CKInt&> m; fn_v_LoadSimpleFixedStringMap(ar, m); }},
+         [](CKArchive& ar) {
+             kfixed_stringmap<CKInt, CKInt&> m;
+             fn_v_LoadSimpleFixedStringMap(ar, m);
+         }},
         {"counted map negative count", negative,
-         [](CKArchive& ar) { kfixed_stringmap<CKInt, CKInt&> m; fn_v_LoadSimpleFixedStringMap(ar, m); }},
+         [](CKArchive& ar) {
+             kfixed_stringmap<CKInt, CKInt&> m;
+             fn_v_LoadSimpleFixedStringMap(ar, m);
+         }},
         {"counted map truncated", Le32(2) + entryA + Le32(1),
-         [](CKArchive& ar) { kfixed_stringmap<CKInt, CKInt&> m; fn_v_LoadSimpleFixedStringMap(ar, m); }},
+         [](CKArchive& ar) {
+             kfixed_stringmap<CKInt, CKInt&> m;
+             fn_v_LoadSimpleFixedStringMap(ar, m);
+         }},
         {"stat map key too long", Le32(4097) + std::string(4097, 'x') + Record(1),
-         [](CKArchive& ar) { StatMap m; fn_v_LoadFixedStringMap(ar, m); }},
+         [](CKArchive& ar) {
+             StatMap m;
+             fn_v_LoadFixedStringMap(ar, m);
+         }},
         {"stat map negative key length", negative + Record(1),
-         [](CKArchive& ar) { StatMap m; fn_v_LoadFixedStringMap(ar, m); }},
+         [](CKArchive& ar) {
+             StatMap m;
+             fn_v_LoadFixedStringMap(ar, m);
+         }},
         {"stat map truncated record", entryA + Record(1) + entryA + Le64(1),
-         [](CKArchive& ar) { StatMap m; fn_v_LoadFixedStringMap(ar, m); }},
+         [](CKArchive& ar) {
+             StatMap m;
+             fn_v_LoadFixedStringMap(ar, m);
+         }},
         {"stat map without closing pair", entryA + Record(1),
-         [](CKArchive& ar) { StatMap m; fn_v_LoadFixedStringMap(ar, m); }},
+         [](CKArchive& ar) {
+             StatMap m;
+             fn_v_LoadFixedStringMap(ar, m);
+         }},
         {"ptr map without closing pair", Le32(4) + Record(1),
-         [](CKArchive& ar) { StatPtrMap m; fn_v_LoadDwordPtrMap(ar, m); }},
+         [](CKArchive& ar) {
+             StatPtrMap m;
+             fn_v_LoadDwordPtrMap(ar, m);
+         }},
         {"counter map truncated", Le32(4) + Le32(1) + Le32(0),
-         [](CKArchive& ar) { CounterMap m; fn_v_LoadCounterPtrMap(ar, m); }},
+         [](CKArchive& ar) {
+             CounterMap m;
+             fn_v_LoadCounterPtrMap(ar, m);
+         }},
         {"daily list truncated", std::string(1, '\1') + entryA + Le32(1),
-         [](CKArchive& ar) { SeriesMap m; fn_b_LoadDailyStringMapData(ar, m); }},
+         [](CKArchive& ar) {
+             SeriesMap m;
+             fn_b_LoadDailyStringMapData(ar, m);
+         }},
         {"daily list huge series", std::string(1, '\1') + entryA + huge,
-         [](CKArchive& ar) { SeriesMap m; fn_b_LoadDailyStringMapData(ar, m); }},
+         [](CKArchive& ar) {
+             SeriesMap m;
+             fn_b_LoadDailyStringMapData(ar, m);
+         }},
     };
     for (const auto& c : cases) {
         EXPECT_THROW(LoadArchiveBytes(c.bytes, c.read), CKException) << c.name;
@@ -206,5 +284,11 @@ TEST(MapArchiveErrors, BadInputThrows) {
 }
 
 TEST(MapArchiveErrors, CountMessage) {
-    EXPECT_EQ(kvsatest::ThrownText([&] { LoadArchiveBytes(Le32(-5), [](CKArchive& ar) { kvector<int> v; ar >> v; }); }), "invalid item count");
+    EXPECT_EQ(kvsatest::ThrownText([&] {
+                  LoadArchiveBytes(Le32(-5), [](CKArchive& ar) {
+                      kvector<int> v;
+                      ar >> v;
+                  });
+              }),
+              "invalid item count");
 }

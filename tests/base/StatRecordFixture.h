@@ -13,10 +13,13 @@ struct CTestStat {
     unsigned int m_dwFlags = 0;
 
     CTestStat() = default;
-    CTestStat(int64_t hits, unsigned int flags, int64_t visits = 0) : m_i64Hits(hits), m_i64Visits(visits), m_dwFlags(flags) {}
+    CTestStat(int64_t hits, unsigned int flags, int64_t visits = 0)
+        : m_i64Hits(hits), m_i64Visits(visits), m_dwFlags(flags) {}
 };
 
-inline CKArchive& operator<<(CKArchive& ar, const CTestStat& r) { return ar << static_cast<long>(r.m_i64Hits) << static_cast<long>(r.m_i64Visits); }
+inline CKArchive& operator<<(CKArchive& ar, const CTestStat& r) {
+    return ar << static_cast<long>(r.m_i64Hits) << static_cast<long>(r.m_i64Visits);
+}
 inline CKArchive& operator>>(CKArchive& ar, CTestStat& r) {
     long h = 0, v = 0;
     ar >> h >> v;

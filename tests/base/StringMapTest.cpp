@@ -47,9 +47,10 @@ TEST(StringMapSizing, Ladder) {
     struct Case {
         unsigned int from, to;
     } cases[] = {
-        {17, 163}, {37, 163}, {38, 683}, {163, 683}, {683, 3001}, {3001, 12007},
-        {12007, 48017}, {48017, 90523}, {90522, 90523}, {90523, 362093}, {362093, 1448387},
-        {1448387, 5793553}, {5793553, 23174227}, {23174227, 92696927}, {92696927, 0}, {0xFFFFFFFFu, 0},
+        {17, 163},         {37, 163},          {38, 683},           {163, 683},           {683, 3001},
+        {3001, 12007},     {12007, 48017},     {48017, 90523},      {90522, 90523},       {90523, 362093},
+        {362093, 1448387}, {1448387, 5793553}, {5793553, 23174227}, {23174227, 92696927}, {92696927, 0},
+        {0xFFFFFFFFu, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(fn_dw_NextMapHashSize(c.from), c.to) << c.from;
     // Every step is a prime about four times the one before, and the top
@@ -133,8 +134,8 @@ TEST(StringMap, GrowsAtNineteenthKeyAndPast90523) {
 
 TEST(StringMap, IterationRunsInBucketOrder) {
     IntMap m;
-    m["b"] = 1;   // bucket 13
-    m["a"] = 2;   // bucket 12
+    m["b"] = 1;  // bucket 13
+    m["a"] = 2;  // bucket 12
     m["ab"] = 3;  // bucket 1
     EXPECT_EQ(Keys(m), (std::vector<std::string>{"ab", "a", "b"}));
 }

@@ -194,13 +194,13 @@ TEST(PeriodIndex, ProducedIndexes) {
         int day, week, month;
     } cases[] = {
         {2009, 3, 15, 20090315, 200931, 200903},
-        {2012, 1, 1, 20120101, 201221, 201201},   // a Sunday begins week 21
+        {2012, 1, 1, 20120101, 201221, 201201},  // a Sunday begins week 21
         {2012, 12, 31, 20121231, 201273, 201212},
-        {2011, 1, 1, 20110101, 201072, 201101},   // a Saturday: last week of 2010
-        {2009, 1, 1, 20090101, 200872, 200901},   // began on 2008-12-28
+        {2011, 1, 1, 20110101, 201072, 201101},  // a Saturday: last week of 2010
+        {2009, 1, 1, 20090101, 200872, 200901},  // began on 2008-12-28
         {2009, 1, 4, 20090104, 200921, 200901},
         {2009, 1, 3, 20090103, 200872, 200901},
-        {1970, 1, 1, 19700101, 196972, 197001},   // before the epoch's first Sunday
+        {1970, 1, 1, 19700101, 196972, 197001},  // before the epoch's first Sunday
     };
     for (const auto& c : cases) {
         CKTime t(c.y, c.m, c.d, 12, 0, 0);
@@ -234,12 +234,11 @@ TEST(PeriodIndex, Kinds) {
         int idx;
         EDayIdxType kind;
     } cases[] = {
-        {0, emDITNone},          {1990, emDITNone},       {1991, emDITYear},      {2099, emDITYear},
-        {200912, emDITMonth},    {200901, emDITMonth},    {200900, emDITNone},    {200913, emDITNone},
-        {200919, emDITNone},     {200920, emDITWeek},     {200974, emDITWeek},    {200975, emDITNone},
-        {199001, emDITMonth},    {198912, emDITNone},     {210001, emDITNone},    {20090231, emDITDay},
-        {20090100, emDITNone},   {20091301, emDITNone},   {19900101, emDITDay},   {20991231, emDITDay},
-        {21000101, emDITNone},   {-5, emDITNone},         {2100, emDITNone},
+        {0, emDITNone},        {1990, emDITNone},     {1991, emDITYear},     {2099, emDITYear},    {200912, emDITMonth},
+        {200901, emDITMonth},  {200900, emDITNone},   {200913, emDITNone},   {200919, emDITNone},  {200920, emDITWeek},
+        {200974, emDITWeek},   {200975, emDITNone},   {199001, emDITMonth},  {198912, emDITNone},  {210001, emDITNone},
+        {20090231, emDITDay},  {20090100, emDITNone}, {20091301, emDITNone}, {19900101, emDITDay}, {20991231, emDITDay},
+        {21000101, emDITNone}, {-5, emDITNone},       {2100, emDITNone},
     };
     for (const auto& c : cases) EXPECT_EQ(fn_e_GetDayIdxType(c.idx), c.kind) << c.idx;
 }
@@ -281,15 +280,14 @@ TEST(DateCheck, DayIndexes) {
         int idx;
         bool valid;
     } cases[] = {
-        {20000229, true},  {20200229, true},  {20080229, true},  {20090229, false}, {21000229, false},
-        {19000229, false}, {19891231, false}, {19900101, true},  {20210101, true},  {20991231, true},
-        {21000101, false}, {20090431, false}, {20090430, true},  {20091232, false}, {20091200, false},
-        {20091301, false}, {20090001, false}, {0, false},        {2009, false},     {-20090101, false},
+        {20000229, true},  {20200229, true},  {20080229, true}, {20090229, false}, {21000229, false},
+        {19000229, false}, {19891231, false}, {19900101, true}, {20210101, true},  {20991231, true},
+        {21000101, false}, {20090431, false}, {20090430, true}, {20091232, false}, {20091200, false},
+        {20091301, false}, {20090001, false}, {0, false},       {2009, false},     {-20090101, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fn_b_IsValidDayIdx(c.idx), c.valid) << c.idx;
-        EXPECT_EQ(fn_b_IsValidDate(c.idx / 10000, c.idx % 10000 / 100, c.idx % 100), c.valid && c.idx != 0)
-            << c.idx;
+        EXPECT_EQ(fn_b_IsValidDate(c.idx / 10000, c.idx % 10000 / 100, c.idx % 100), c.valid && c.idx != 0) << c.idx;
     }
 }
 

@@ -51,7 +51,7 @@ TEST(HttpDate, IncompleteOrUnknownFormsDoNotMatch) {
     for (const char* text : {
              "Sun, 06 NOV 1994 08:49:37 GMT",  // month names are case-sensitive
              "Sun, 06 Foo 1994 08:49:37 GMT",
-             "Sun, 06 Nov 1994",               // fields missing
+             "Sun, 06 Nov 1994",  // fields missing
              "Sun Nov  6 08:49:37",
              "",
              "garbage",

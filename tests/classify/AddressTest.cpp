@@ -73,21 +73,21 @@ TEST(AddressParse, IPv6Forms) {
 
 TEST(AddressParse, MalformedIPv6IsRejected) {
     const char* bad[] = {
-        "1:2:3:4:5:6:7:8:9",          // nine groups
+        "1:2:3:4:5:6:7:8:9",  // nine groups
         "1:2:3:4:5:6:7:8:9:a:b:c:d",  // far too many
-        "1::2::3",                    // two "::"
+        "1::2::3",  // two "::"
         "::1::",
-        "12345::1",                   // over-long group
+        "12345::1",  // over-long group
         "1:2:3:4:5:6:7:00000",
-        "1:2:3",                      // too few without "::"
-        "1:2:3:4:5:6:7::8",           // "::" standing for no group
-        ":1:2:3:4:5:6:7",             // lone leading ':'
-        "1:2:3:4:5:6:7:",             // lone trailing ':'
+        "1:2:3",  // too few without "::"
+        "1:2:3:4:5:6:7::8",  // "::" standing for no group
+        ":1:2:3:4:5:6:7",  // lone leading ':'
+        "1:2:3:4:5:6:7:",  // lone trailing ':'
         ":::1",
         "1:g::2",
-        "1.2.3.4::",                  // dotted part not last
+        "1.2.3.4::",  // dotted part not last
         "::1.2.3.4:5",
-        "1:2:3:4:5:6:7:1.2.3.4",      // dotted tail past group 7
+        "1:2:3:4:5:6:7:1.2.3.4",  // dotted tail past group 7
     };
     for (const char* text : bad) {
         CIPAddr a;
@@ -158,9 +158,9 @@ TEST(Intranet, LookupWithInclusiveEnds) {
     opt.m_vecRecord.push_back(Record("192.168.0.0", "192.168.255.255", "D"));
     opt.m_vecRecord.push_back(Record("200.0.0.1", "200.0.0.1", "E"));
     struct Case many[] = {
-        {"10.0.0.10", "A"}, {"10.0.0.20", "A"}, {"10.0.0.255", "-"}, {"10.0.1.0", "B"},
-        {"10.0.1.255", "B"}, {"10.0.2.0", "C"}, {"10.0.2.1", "-"},  {"192.168.0.0", "D"},
-        {"192.168.255.255", "D"}, {"200.0.0.1", "E"}, {"200.0.0.2", "-"}, {"1.1.1.1", "-"},
+        {"10.0.0.10", "A"},       {"10.0.0.20", "A"}, {"10.0.0.255", "-"}, {"10.0.1.0", "B"},
+        {"10.0.1.255", "B"},      {"10.0.2.0", "C"},  {"10.0.2.1", "-"},   {"192.168.0.0", "D"},
+        {"192.168.255.255", "D"}, {"200.0.0.1", "E"}, {"200.0.0.2", "-"},  {"1.1.1.1", "-"},
     };
     for (const auto& c : many) EXPECT_STREQ(Lookup(opt, c.ip), c.dept) << c.ip;
 }

@@ -125,20 +125,18 @@ TEST(SearchEngineMatch, HostMatchesAtWordStartsOnly) {
         const char* host;
         int engine, entry;  // entry 99: left unchanged
     } cases[] = {
-        {"google.com", 0, 0},        // start of the host
-        {"www.google.com", 0, 0},    // after a dot
-        {"www.google", 0, 0},        // host text at the end
-        {"1google.com", 0, 0},       // after a digit
+        {"google.com", 0, 0},  // start of the host
+        {"www.google.com", 0, 0},  // after a dot
+        {"www.google", 0, 0},  // host text at the end
+        {"1google.com", 0, 0},  // after a digit
         {"search-google.de", 0, 0},  // after a '-'
-        {"mygoogle.com", -1, 99},    // after a letter
-        {"google_x.com", -1, 99},    // followed by '_'
-        {"googles.com", -1, 99},     // followed by a letter
+        {"mygoogle.com", -1, 99},  // after a letter
+        {"google_x.com", -1, 99},  // followed by '_'
+        {"googles.com", -1, 99},  // followed by a letter
         {"www.Google.com", -1, 99},  // the caller lower-cases hosts
-        {"cn.yahoo.com", 1, 1},      // the longer host text at the start
-        {"www.yahoo.co.jp", 1, 0},
-        {"www.goo", -1, 99},         // ends inside a host text
-        {"www.", -1, 99},
-        {"", -1, 99},
+        {"cn.yahoo.com", 1, 1},  // the longer host text at the start
+        {"www.yahoo.co.jp", 1, 0},  {"www.goo", -1, 99},  // ends inside a host text
+        {"www.", -1, 99},           {"", -1, 99},
     };
     for (const Case& c : cases) {
         std::unique_ptr<char[]> buf(new char[std::strlen(c.host) + 1]);

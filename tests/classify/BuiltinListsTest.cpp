@@ -94,19 +94,21 @@ TEST(BuiltinLists, SearchEnginesOrderAndHostEntries) {
         const char* name;
         size_t hosts;
     } expected[] = {
-        {"3721", 1}, {"About", 1}, {"Aladin", 1}, {"All The Web", 1}, {"AltaVista", 5}, {"AOL", 1},
-        {"Ask Jeeves", 1}, {"BaiDu", 1}, {"Bing", 1}, {"China Search", 1}, {"Clusty.com", 1}, {"CMPNet", 1},
-        {"CNET", 1}, {"Crawler", 1}, {"Cuil", 1}, {"Cyworld", 1}, {"Daum", 1}, {"Deja News", 1}, {"Dmoz", 1},
-        {"Dogpile", 1}, {"eBlast", 1}, {"EuroSeek", 1}, {"Excite", 1}, {"FastSearch", 1}, {"Froogle", 1},
-        {"Gee-Wiz", 1}, {"Google", 2}, {"GoTo", 1}, {"HotBot", 1}, {"iAsk", 1}, {"InfoSeek", 1}, {"Iwon", 1},
-        {"Live Search", 1}, {"Look Smart", 1}, {"Lycos", 1}, {"Magellan", 1}, {"Mamma", 1}, {"MetaCrawler", 2},
-        {"MSN", 2}, {"MyStore", 1}, {"Naver", 1}, {"NetEase", 1}, {"Netscape", 2}, {"NorthernLight", 1},
-        {"Overture", 1}, {"Pathfinder", 1}, {"PKU Search", 1}, {"PlanetSearch", 1}, {"Qihoo", 1},
-        {"Real Names", 1}, {"REX Skyline", 1}, {"SavvySearch", 1}, {"Scrub the Web", 1}, {"Search.com", 1},
-        {"Searchhound", 1}, {"Searchopolis", 1}, {"Sina.com.cn", 2}, {"Snap", 1}, {"Sogou.com", 1},
-        {"Sohu.com", 1}, {"Soso.com", 1}, {"SuperShareware", 1}, {"Teoma", 1}, {"Thunderstone", 1},
-        {"Tom.com", 1}, {"TuCowsSearch", 1}, {"Virgilio", 1}, {"Web.de", 1}, {"WebCrawler", 1},
-        {"Webtrends Net", 1}, {"Yahoo", 2}, {"Zhongsou.com", 1},
+        {"3721", 1},         {"About", 1},          {"Aladin", 1},        {"All The Web", 1},   {"AltaVista", 5},
+        {"AOL", 1},          {"Ask Jeeves", 1},     {"BaiDu", 1},         {"Bing", 1},          {"China Search", 1},
+        {"Clusty.com", 1},   {"CMPNet", 1},         {"CNET", 1},          {"Crawler", 1},       {"Cuil", 1},
+        {"Cyworld", 1},      {"Daum", 1},           {"Deja News", 1},     {"Dmoz", 1},          {"Dogpile", 1},
+        {"eBlast", 1},       {"EuroSeek", 1},       {"Excite", 1},        {"FastSearch", 1},    {"Froogle", 1},
+        {"Gee-Wiz", 1},      {"Google", 2},         {"GoTo", 1},          {"HotBot", 1},        {"iAsk", 1},
+        {"InfoSeek", 1},     {"Iwon", 1},           {"Live Search", 1},   {"Look Smart", 1},    {"Lycos", 1},
+        {"Magellan", 1},     {"Mamma", 1},          {"MetaCrawler", 2},   {"MSN", 2},           {"MyStore", 1},
+        {"Naver", 1},        {"NetEase", 1},        {"Netscape", 2},      {"NorthernLight", 1}, {"Overture", 1},
+        {"Pathfinder", 1},   {"PKU Search", 1},     {"PlanetSearch", 1},  {"Qihoo", 1},         {"Real Names", 1},
+        {"REX Skyline", 1},  {"SavvySearch", 1},    {"Scrub the Web", 1}, {"Search.com", 1},    {"Searchhound", 1},
+        {"Searchopolis", 1}, {"Sina.com.cn", 2},    {"Snap", 1},          {"Sogou.com", 1},     {"Sohu.com", 1},
+        {"Soso.com", 1},     {"SuperShareware", 1}, {"Teoma", 1},         {"Thunderstone", 1},  {"Tom.com", 1},
+        {"TuCowsSearch", 1}, {"Virgilio", 1},       {"Web.de", 1},        {"WebCrawler", 1},    {"Webtrends Net", 1},
+        {"Yahoo", 2},        {"Zhongsou.com", 1},
     };
     fn_v_SetNewObjectIDSource(&TestID);
     gs_dwTestID = 1000;
@@ -158,7 +160,7 @@ TEST(BuiltinLists, AddSearchEngineMergesRows) {
     const auto& e = v[0].m_vecSpecial[0];
     EXPECT_EQ(e.m_vecPhraseHeader, (kvector<std::string>{"q=", "p="}));
     EXPECT_EQ(e.m_strDefCodePageID, "gb2312");  // the later row wins
-    EXPECT_EQ(e.m_strCodePageHeader, "ie=");    // the first row's stays
+    EXPECT_EQ(e.m_strCodePageHeader, "ie=");  // the first row's stays
 }
 
 TEST(BuiltinLists, ServerAttacksHaveDistinctIds) {

@@ -60,10 +60,10 @@ struct SDbFile {
 SDbFile SampleDb() {
     SDbFile db;
     db.vecString = {"Bayern", "Munich", "Example ISP", std::string("example.net\0junk", 16)};
-    db.vecCity = {{81, 0, 1}, {225, kNone, kNone}, {241, kNone, kNone},
-                  {242, kNone, kNone}, {74, kNone, kNone}, {44, kNone, kNone}};
+    db.vecCity = {{81, 0, 1},          {225, kNone, kNone}, {241, kNone, kNone},
+                  {242, kNone, kNone}, {74, kNone, kNone},  {44, kNone, kNone}};
     db.vecRange = {
-        {IP(1, 0, 0, 0), IP(1, 0, 0, 255), 1, 2, 3},        {IP(1, 0, 1, 0), IP(1, 0, 1, 255), 0, kNone, kNone},
+        {IP(1, 0, 0, 0), IP(1, 0, 0, 255), 1, 2, 3},         {IP(1, 0, 1, 0), IP(1, 0, 1, 255), 0, kNone, kNone},
         {IP(1, 0, 2, 0), IP(1, 0, 2, 255), 2, kNone, kNone}, {IP(1, 0, 3, 0), IP(1, 0, 3, 255), 3, kNone, kNone},
         {IP(1, 0, 4, 0), IP(1, 0, 4, 127), 0, kNone, kNone}, {IP(1, 0, 4, 128), IP(1, 0, 4, 255), 4, kNone, kNone},
         {IP(1, 0, 5, 0), IP(1, 0, 5, 127), 0, kNone, kNone}, {IP(1, 0, 5, 128), IP(1, 0, 5, 255), 5, kNone, kNone},
@@ -143,12 +143,12 @@ TEST_F(IPInfoTest, HostLookups) {
         {"1.0.0.7", 0},
         {"1.0.1.200", 1},
         {"1.0.6.1", 8},
-        {"200.1.1.1", 8},             // beyond the last range's end: the last range
-        {"0.255.255.255", -1},        // below the first range
-        {"1.0.2.1", -1},              // Europe as a whole
-        {"1.0.3.1", -1},              // Asia/Pacific as a whole
-        {"2002:100:1ff::1", 1},       // 6to4: 1.0.1.255
-        {"2002::1", -1},              // 6to4 with an embedded 0
+        {"200.1.1.1", 8},  // beyond the last range's end: the last range
+        {"0.255.255.255", -1},  // below the first range
+        {"1.0.2.1", -1},  // Europe as a whole
+        {"1.0.3.1", -1},  // Asia/Pacific as a whole
+        {"2002:100:1ff::1", 1},  // 6to4: 1.0.1.255
+        {"2002::1", -1},  // 6to4 with an embedded 0
         {"fe80::1", -1},
         {"0.0.0.0", -1},
         {"host.example.de", 9 + 81},  // appended entry of the country code
@@ -198,11 +198,11 @@ TEST_F(IPInfoTest, AddressAndBlockCountries) {
         int32_t want;
     } cases[] = {
         {IP(1, 0, 0, 9), 0xFFFFFF00u, emCIDUnitedStates},  // block inside one range
-        {IP(1, 0, 4, 9), 0xFFFFFF00u, emRIDWestEurope},     // Germany and France
-        {IP(1, 0, 5, 9), 0xFFFFFF00u, 0},                   // Germany and China
-        {IP(1, 0, 6, 9), 0xFFFFFF00u, emCIDUnitedStates},   // the last range
-        {IP(1, 0, 0, 9), 0xFFFF0000u, 0},                   // the class B spans regions
-        {IP(0, 0, 0, 9), 0xFFFFFF00u, 0},                   // below the first range
+        {IP(1, 0, 4, 9), 0xFFFFFF00u, emRIDWestEurope},  // Germany and France
+        {IP(1, 0, 5, 9), 0xFFFFFF00u, 0},  // Germany and China
+        {IP(1, 0, 6, 9), 0xFFFFFF00u, emCIDUnitedStates},  // the last range
+        {IP(1, 0, 0, 9), 0xFFFF0000u, 0},  // the class B spans regions
+        {IP(0, 0, 0, 9), 0xFFFFFF00u, 0},  // below the first range
     };
     for (const Case& c : cases) EXPECT_EQ(info.mfn_e_GetCountryID(c.ip, c.mask), c.want) << std::hex << c.ip;
 }
@@ -248,11 +248,13 @@ TEST_F(IPInfoTest, DamagedFilesAreRejectedBeforeAllocating) {
         s.replace(offset, 4, w);
         return s;
     };
-    const size_t offM = 12 + 9 * 20;       // city count
+    const size_t offM = 12 + 9 * 20;  // city count
     const size_t offK = offM + 4 + 6 * 12;  // string count
     const size_t offFirstString = offK + 4;
     auto rangeField = [](int i, int f) { return 12 + static_cast<size_t>(i) * 20 + static_cast<size_t>(f) * 4; };
-    auto cityField = [offM](int i, int f) { return offM + 4 + static_cast<size_t>(i) * 12 + static_cast<size_t>(f) * 4; };
+    auto cityField = [offM](int i, int f) {
+        return offM + 4 + static_cast<size_t>(i) * 12 + static_cast<size_t>(f) * 4;
+    };
     const std::string wrong = "wrong ipinfo data format";
 
     struct Case {
@@ -363,16 +365,18 @@ TEST_F(IPInfoTest, ShippedDatabase) {
     for (size_t i = 1; i < n; ++i) {
         ASSERT_EQ(info.mfn_x_GetRange(i).m_dwStart, info.mfn_x_GetRange(i - 1).m_dwEnd + 1) << i;
         ASSERT_NE(info.mfn_e_GetCountryID(&info.mfn_x_GetRange(i)),
-                  info.mfn_e_GetCountryID(&info.mfn_x_GetRange(i - 1))) << i;
+                  info.mfn_e_GetCountryID(&info.mfn_x_GetRange(i - 1)))
+            << i;
     }
     struct Case {
         const char* host;
         int country;
     } cases[] = {
-        {"8.8.8.8", emCIDUnitedStates}, {"194.25.2.129", 81}, {"10.0.0.1", emCIDUnknown},
+        {"8.8.8.8", emCIDUnitedStates}, {"194.25.2.129", 81},      {"10.0.0.1", emCIDUnknown},
         {"192.168.1.1", emCIDUnknown},  {"fe80::1", emCIDUnknown},
     };
-    for (const Case& c : cases) EXPECT_EQ(info.mfn_e_GetCountryID(info.mfn_p_GetIPRangeData(c.host)), c.country) << c.host;
+    for (const Case& c : cases)
+        EXPECT_EQ(info.mfn_e_GetCountryID(info.mfn_p_GetIPRangeData(c.host)), c.country) << c.host;
 }
 
 TEST_F(IPInfoTest, ConverterRerunsByteIdentical) {

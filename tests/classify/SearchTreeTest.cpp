@@ -39,22 +39,22 @@ TEST(SearchTree, MatchRules) {
         const char* text;
         const char* value;
     } cases[] = {
-        {"Linux", "linux"},                          // end of text after a pattern
-        {"Linux i686)", "linux"},                    // wildcard tried, nothing follows
-        {"Linux i686; Ubuntu)", "ubuntu"},           // '*' spans " i686; "
-        {"LinuxUbuntu", "ubuntu"},                   // '*' spans nothing
-        {"Linux i686; Ubuntux", "linux"},            // "Ubuntu" ends in a letter
+        {"Linux", "linux"},  // end of text after a pattern
+        {"Linux i686)", "linux"},  // wildcard tried, nothing follows
+        {"Linux i686; Ubuntu)", "ubuntu"},  // '*' spans " i686; "
+        {"LinuxUbuntu", "ubuntu"},  // '*' spans nothing
+        {"Linux i686; Ubuntux", "linux"},  // "Ubuntu" ends in a letter
         {"Linuxx", "-"},
-        {"Windows 98; Win 9x 4.90)", "wme"},         // longest nested pattern
-        {"Windows 98; Win 9x 4.9", "w98"},           // the longer one breaks off
-        {"Windows+98", "w98"},                       // '+' in the text is a blank
-        {"Operator", "-"},                           // a letter follows
+        {"Windows 98; Win 9x 4.90)", "wme"},  // longest nested pattern
+        {"Windows 98; Win 9x 4.9", "w98"},  // the longer one breaks off
+        {"Windows+98", "w98"},  // '+' in the text is a blank
+        {"Operator", "-"},  // a letter follows
         {"Opera/9.0", "opera"},
         {"Opera", "opera"},
-        {"Ope", "-"},                                // text ends inside the pattern
-        {"Red+Hat", "-"},                            // a '+' in a pattern never matches
+        {"Ope", "-"},  // text ends inside the pattern
+        {"Red+Hat", "-"},  // a '+' in a pattern never matches
         {"Red Hat", "-"},
-        {"AxxBxxC", "abc"},                          // two wildcards
+        {"AxxBxxC", "abc"},  // two wildcards
         {"AxxBxx", "-"},
         {"", "-"},
     };
@@ -95,7 +95,7 @@ TEST(SearchTree, EmptyPatternReleaseAndMemory) {
     root.mfn_v_AddTree("ab", "ab", 1, 0);
     EXPECT_TRUE(root.mfn_b_IsBuildTree());
     EXPECT_EQ(root.mfn_i_GetMemCount(), 3 * static_cast<int>(sizeof(CAsciiStrSearchTreeItem)));
-    EXPECT_EQ(Match(root, "x"), "-");     // a letter follows the root's empty pattern
+    EXPECT_EQ(Match(root, "x"), "-");  // a letter follows the root's empty pattern
     EXPECT_EQ(Match(root, " x"), "root");
     EXPECT_EQ(Match(root, "ab"), "ab");
     root.mfn_v_Release();

@@ -27,14 +27,16 @@ struct Lists {
     kvector<CAgentSpecialData> os, spiders, browsers, attacks;
 
     bool Save(CConfigNode* n) const {
-        return fn_b_SaveDefinitionList(n, "filetype", fileTypes) && fn_b_SaveDefinitionList(n, "searchengine", engines) &&
-               fn_b_SaveDefinitionList(n, "os", os) && fn_b_SaveDefinitionList(n, "browser", browsers) &&
-               fn_b_SaveDefinitionList(n, "spider", spiders) && fn_b_SaveDefinitionList(n, "serverattack", attacks);
+        return fn_b_SaveDefinitionList(n, "filetype", fileTypes) &&
+               fn_b_SaveDefinitionList(n, "searchengine", engines) && fn_b_SaveDefinitionList(n, "os", os) &&
+               fn_b_SaveDefinitionList(n, "browser", browsers) && fn_b_SaveDefinitionList(n, "spider", spiders) &&
+               fn_b_SaveDefinitionList(n, "serverattack", attacks);
     }
     bool Load(CConfigNode* n) {
-        return fn_b_LoadDefinitionList(n, "filetype", fileTypes) && fn_b_LoadDefinitionList(n, "searchengine", engines) &&
-               fn_b_LoadDefinitionList(n, "os", os) && fn_b_LoadDefinitionList(n, "browser", browsers) &&
-               fn_b_LoadDefinitionList(n, "spider", spiders) && fn_b_LoadServerAttackList(n, attacks);
+        return fn_b_LoadDefinitionList(n, "filetype", fileTypes) &&
+               fn_b_LoadDefinitionList(n, "searchengine", engines) && fn_b_LoadDefinitionList(n, "os", os) &&
+               fn_b_LoadDefinitionList(n, "browser", browsers) && fn_b_LoadDefinitionList(n, "spider", spiders) &&
+               fn_b_LoadServerAttackList(n, attacks);
     }
 };
 
@@ -125,13 +127,19 @@ TEST(StoredForm, RecordKeysAndMissingKeys) {
         std::function<bool(CConfigNode*)> load;
         bool ok;
     } cases[] = {
-        {"agent", "name=\"A\"\nidstring=\"x\" \"y\"", [](CConfigNode* n) { return CAgentSpecialData().mfn_b_Load(n); }, true},
-        {"agent without idstring", "name=\"A\"", [](CConfigNode* n) { return CAgentSpecialData().mfn_b_Load(n); }, false},
-        {"agent without name", "idstring=\"x\"", [](CConfigNode* n) { return CAgentSpecialData().mfn_b_Load(n); }, false},
-        {"filetype without extension", "name=\"Pages\"", [](CConfigNode* n) { return CFileType().mfn_b_Load(n); }, false},
+        {"agent", "name=\"A\"\nidstring=\"x\" \"y\"", [](CConfigNode* n) { return CAgentSpecialData().mfn_b_Load(n); },
+         true},
+        {"agent without idstring", "name=\"A\"", [](CConfigNode* n) { return CAgentSpecialData().mfn_b_Load(n); },
+         false},
+        {"agent without name", "idstring=\"x\"", [](CConfigNode* n) { return CAgentSpecialData().mfn_b_Load(n); },
+         false},
+        {"filetype without extension", "name=\"Pages\"", [](CConfigNode* n) { return CFileType().mfn_b_Load(n); },
+         false},
         {"filetype", "name=\"Pages\"\nextension=", [](CConfigNode* n) { return CFileType().mfn_b_Load(n); }, true},
-        {"engine without host entries", "name=\"E\"", [](CConfigNode* n) { return CSearchEngineData().mfn_b_Load(n); }, true},
-        {"engine without name", "<specification>\nurlid=\"e\"\ndefcodepageid=\"\"\ncodepageheader=\"\"\nphraseheader=\n</specification>",
+        {"engine without host entries", "name=\"E\"", [](CConfigNode* n) { return CSearchEngineData().mfn_b_Load(n); },
+         true},
+        {"engine without name",
+         "<specification>\nurlid=\"e\"\ndefcodepageid=\"\"\ncodepageheader=\"\"\nphraseheader=\n</specification>",
          [](CConfigNode* n) { return CSearchEngineData().mfn_b_Load(n); }, false},
         {"host entry without codepageheader",
          "name=\"E\"\n<specification>\nurlid=\"e\"\ndefcodepageid=\"utf8\"\nphraseheader=\"q=\"\n</specification>",
@@ -193,14 +201,18 @@ TEST(StoredForm, AddressForms) {
     };
     for (const auto& c : cases) {
         CIPAddr a;
-        ASSERT_TRUE(LoadText(dir, std::string("<option>\n") + c.body + "\n</option>\n",
-                             [&](CConfigNode* n) { return a.mfn_b_Load(n); }))
-            << c.body;
+        ASSERT_TRUE(LoadText(dir, std::string("<option>\n") + c.body + "\n</option>\n", [&](CConfigNode* n) {
+            return a.mfn_b_Load(n);
+        })) << c.body;
         EXPECT_EQ(a.mfn_i_GetFamily(), c.family) << c.body;
         EXPECT_EQ(a.mfn_s_GetStr(), c.str) << c.body;
     }
     CIPAddr a;
-    EXPECT_EQ(kvsatest::ThrownText([&] { LoadText(dir, "<option>\ntype=1\naddr=\"1 2\"\n</option>\n", [&](CConfigNode* n) { return a.mfn_b_Load(n); }); }), "failed in reading ip address");
+    EXPECT_EQ(kvsatest::ThrownText([&] {
+                  LoadText(dir, "<option>\ntype=1\naddr=\"1 2\"\n</option>\n",
+                           [&](CConfigNode* n) { return a.mfn_b_Load(n); });
+              }),
+              "failed in reading ip address");
 }
 
 TEST(StoredForm, IntranetRoundTripAndVersionGate) {
@@ -238,7 +250,8 @@ TEST(StoredForm, IntranetRoundTripAndVersionGate) {
     // "isp" is required from 0x1000A on; older data keeps it empty.
     const std::string noIsp =
         "<option>\n<iprecord>\n<iprange>\n<startip>\naddr=\"10.0.0.1\"\n</startip>\n<endip>\naddr=\"10.0.0.2\"\n"
-        "</endip>\n</iprange>\ndeptname=\"D\"\ndomain=\"d\"\ncountry=13\nstate=\"\"\ncity=\"\"\n</iprecord>\n</option>\n";
+        "</endip>\n</iprange>\ndeptname=\"D\"\ndomain=\"d\"\ncountry=13\nstate=\"\"\ncity=\"\"\n</iprecord>\n</"
+        "option>\n";
     EXPECT_FALSE(LoadText(dir, noIsp, [&](CConfigNode* n) { return back.mfn_b_Load(n); }));
     EXPECT_TRUE(back.m_vecRecord.empty());
     g_dwReadDatFileVer = 0x10009;

@@ -145,8 +145,8 @@ TEST(ConfigRead, ParseErrorsCarryTextAndLine) {
         std::string path = dir.file("bad.ml");
         WriteFile(path, c.text);
         CConfigFileManager mgr;
-        std::string want = "failed in parsing data file " + path + ", line:" + std::to_string(c.line) +
-                           ". msg: " + c.msg;
+        std::string want =
+            "failed in parsing data file " + path + ", line:" + std::to_string(c.line) + ". msg: " + c.msg;
         EXPECT_EQ(kvsatest::ThrownText([&] { mgr.mfn_b_Read(path); }), want);
     }
 }
@@ -245,12 +245,7 @@ TEST(ConfigRead, NumberLists) {
         std::vector<int> want;
     };
     const Case cases[] = {
-        {"1 2 3 ", {1, 2, 3}},
-        {"1  2", {1, 2}},
-        {"\t1", {0, 1}},
-        {"1\t 2", {1, 0, 2}},
-        {"-1 7x", {-1, 7}},
-        {"", {}},
+        {"1 2 3 ", {1, 2, 3}}, {"1  2", {1, 2}}, {"\t1", {0, 1}}, {"1\t 2", {1, 0, 2}}, {"-1 7x", {-1, 7}}, {"", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -297,19 +292,16 @@ TEST(ConfigRead, StringListWithoutClosingQuote) {
     kvector<std::string> got;
     EXPECT_FALSE(p.root()->mfn_b_GetArray("k", got));
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), std::vector<std::string>{"a"});
-    EXPECT_NE(log.Text().find("ERROR! message: failed in parsing data file " + p.path + ", line:1. msg: miss right \"  "),
-              std::string::npos)
+    EXPECT_NE(
+        log.Text().find("ERROR! message: failed in parsing data file " + p.path + ", line:1. msg: miss right \"  "),
+        std::string::npos)
         << log.Text();
 }
 
 TEST(ConfigRead, Escapes) {
     const std::pair<std::string, std::string> cases[] = {
-        {"plain", "plain"},
-        {"a\"b", "a\\\"b"},
-        {"l1\nl2\r", "l1\\nl2\\r"},
-        {"c:\\x", "c:\\\\x"},
-        {"<b>#1", "\\<b\\>\\#1"},
-        {"\t ", "\t "},
+        {"plain", "plain"},   {"a\"b", "a\\\"b"},       {"l1\nl2\r", "l1\\nl2\\r"},
+        {"c:\\x", "c:\\\\x"}, {"<b>#1", "\\<b\\>\\#1"}, {"\t ", "\t "},
     };
     for (const auto& [plain, encoded] : cases) {
         EXPECT_EQ(fn_s_EncodeStr(plain), encoded);

@@ -109,13 +109,12 @@ struct AllKinds {
         CConfigNode* n = root->mfn_p_GetChildNode("kinds");
         CConfigNode* r1 = root->mfn_p_GetChildNode("rep");
         CConfigNode* r2 = r1 ? root->mfn_p_GetChildNode("rep", r1) : nullptr;
-        return n && r2 && root->mfn_b_GetValue("b", b) && root->mfn_b_GetValue("i", i) &&
-               n->mfn_b_GetValue("u", u) && n->mfn_b_GetValue("l", l) && n->mfn_b_GetValue("ll", ll) &&
-               n->mfn_b_GetValue("d", d) && n->mfn_b_GetValue("t", t) && n->mfn_b_GetValue("ts", ts) &&
-               n->mfn_b_GetValue("s", s) && n->mfn_b_GetValue("empty", empty) &&
-               n->mfn_b_GetValue("cstr", cstr) && n->mfn_b_GetArray("ints", ints) &&
-               n->mfn_b_GetArray("uints", uints) && n->mfn_b_GetArray("strs", strs) &&
-               n->mfn_b_GetArray("none", none) && r1->mfn_b_GetValue("v", first) &&
+        return n && r2 && root->mfn_b_GetValue("b", b) && root->mfn_b_GetValue("i", i) && n->mfn_b_GetValue("u", u) &&
+               n->mfn_b_GetValue("l", l) && n->mfn_b_GetValue("ll", ll) && n->mfn_b_GetValue("d", d) &&
+               n->mfn_b_GetValue("t", t) && n->mfn_b_GetValue("ts", ts) && n->mfn_b_GetValue("s", s) &&
+               n->mfn_b_GetValue("empty", empty) && n->mfn_b_GetValue("cstr", cstr) &&
+               n->mfn_b_GetArray("ints", ints) && n->mfn_b_GetArray("uints", uints) &&
+               n->mfn_b_GetArray("strs", strs) && n->mfn_b_GetArray("none", none) && r1->mfn_b_GetValue("v", first) &&
                r2->mfn_b_GetValue("v", second);
     }
 };

@@ -39,9 +39,8 @@ TEST(ReportDestinationOption, PartsAreWrittenAndReadOnlyWhenSwitchedOn) {
     SectionFile f;
     const std::string head = "isemail=0\nisftp=0\nislocal=0\ndaily=1\nweekly=0\nmonthly=0\nyearly=0\n";
     CReportDestinationOption off;
-    ASSERT_TRUE(off.mfn_b_Load(f.Parse("<destination>\n" + head +
-                                           "<emailoption>\nemailtto=\"x\"\n</emailoption>\n</destination>\n",
-                                       "destination")));
+    ASSERT_TRUE(off.mfn_b_Load(f.Parse(
+        "<destination>\n" + head + "<emailoption>\nemailtto=\"x\"\n</emailoption>\n</destination>\n", "destination")));
     EXPECT_EQ(off.m_strExportFolder, "");
     EXPECT_EQ(off.m_EmailReportOption.m_strEmailTo, "");  // ignored while the switch is off
     EXPECT_TRUE(off.m_bDaily);
@@ -53,8 +52,8 @@ TEST(ReportDestinationOption, PartsAreWrittenAndReadOnlyWhenSwitchedOn) {
     std::string localOn = head;
     localOn.replace(localOn.find("islocal=0"), 9, "islocal=1");
     EXPECT_FALSE(on.mfn_b_Load(f.Parse("<destination>\n" + localOn + "</destination>\n", "destination")));
-    EXPECT_FALSE(on.mfn_b_Load(f.Parse("<destination>\n" + DropLine(head, "yearly") + "</destination>\n",
-                                       "destination")));
+    EXPECT_FALSE(
+        on.mfn_b_Load(f.Parse("<destination>\n" + DropLine(head, "yearly") + "</destination>\n", "destination")));
 }
 
 TEST(EmailServerOptionData, PasswordsAreNeverWritten) {

@@ -21,7 +21,8 @@ using kvsatest::SectionFile;
 
 std::string AnalyzeText(const std::string& cpu, const std::string& factor) {
     return "<analyze>\nconverfilenametolowcase=1\nignoreparameter=0\ntrackfilelimit=7\nmaxpathdepth=-3\n"
-           "cpupercent=" + cpu + "\ndatasavefactor=" + factor + "\n</analyze>\n";
+           "cpupercent=" +
+           cpu + "\ndatasavefactor=" + factor + "\n</analyze>\n";
 }
 
 TEST(AnalyzeOption, ClampsCPUShareAndSaveFactorOnLoad) {
@@ -31,8 +32,8 @@ TEST(AnalyzeOption, ClampsCPUShareAndSaveFactorOnLoad) {
         double wantCPU;
         int wantFactor;
     } cases[] = {
-        {"0.01", "-3", 0.05, 1},   {"2.5", "500", 1.0, 100}, {"0.5", "0", 0.5, 1},
-        {"0.05", "100", 0.05, 100}, {"1.0", "1", 1.0, 1},    {"nan", "101", 0.05, 100},
+        {"0.01", "-3", 0.05, 1},    {"2.5", "500", 1.0, 100}, {"0.5", "0", 0.5, 1},
+        {"0.05", "100", 0.05, 100}, {"1.0", "1", 1.0, 1},     {"nan", "101", 0.05, 100},
     };
     for (const Case& c : cases) {
         SectionFile f;

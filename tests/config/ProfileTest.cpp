@@ -55,7 +55,8 @@ CProfileData Sample() {
 std::string Saved(const CProfileData& p) {
     SectionFile f;
     bool ok = false;
-    std::string text = f.Save("profile", [&](CConfigNode* n) { return p.mfn_b_Save(n); }, &ok);
+    std::string text = f.Save(
+        "profile", [&](CConfigNode* n) { return p.mfn_b_Save(n); }, &ok);
     EXPECT_TRUE(ok);
     return text;
 }
@@ -139,10 +140,8 @@ TEST(Profile, KeysOfLaterReleasesAreReadOnlyFromTheirVersionOn) {
         int pageBreak;
     } cases[] = {
         {"pagebreakmode", 0x31301, true, 1},  // older data: one page per category
-        {"pagebreakmode", 0x31302, false, 0},
-        {"uniquevisitorstat", 0x30400, true, 1},
-        {"uniquevisitorstat", 0x30401, false, 0},
-        {"genreport", 0x10001, true, 1},
+        {"pagebreakmode", 0x31302, false, 0},     {"uniquevisitorstat", 0x30400, true, 1},
+        {"uniquevisitorstat", 0x30401, false, 0}, {"genreport", 0x10001, true, 1},
         {"genreport", 0x10002, false, 0},
     };
     for (const Case& c : cases) {
@@ -154,8 +153,8 @@ TEST(Profile, KeysOfLaterReleasesAreReadOnlyFromTheirVersionOn) {
     }
     // Data of 0x10001 keeps the defaults of all three.
     CProfileData old;
-    ASSERT_TRUE(LoadText(DropLine(DropLine(DropLine(text, "genreport"), "uniquevisitorstat"), "pagebreakmode"), old,
-                         0x10001));
+    ASSERT_TRUE(
+        LoadText(DropLine(DropLine(DropLine(text, "genreport"), "uniquevisitorstat"), "pagebreakmode"), old, 0x10001));
     EXPECT_EQ(old.m_strGenReport, "");
     EXPECT_FALSE(old.m_bUniqueVisitorStat);
     EXPECT_EQ(old.m_iPageBreakMode, 1);
@@ -253,8 +252,8 @@ TEST(Profile, BigDifferenceIsWhatChangesTheStoredStatistics) {
         {"report tree", [](CProfileData& p) { p.m_ReportOption.mfn_v_Reset(); }, false},
         {"time range", [](CProfileData& p) { p.m_TimeRange.mfn_v_SetMode(emTRMToday); }, true},
         {"unique visitors", [](CProfileData& p) { p.m_bUniqueVisitorStat = false; }, true},
-        {"tracked parameter",
-         [](CProfileData& p) { p.m_vecTrackedFile[0].m_Param.mfn_v_SetSearchString("lang=de"); }, true},
+        {"tracked parameter", [](CProfileData& p) { p.m_vecTrackedFile[0].m_Param.mfn_v_SetSearchString("lang=de"); },
+         true},
         {"tracked count", [](CProfileData& p) { p.m_vecTrackedFile.clear(); }, true},
         {"hit filter removed",
          [](CProfileData& p) {

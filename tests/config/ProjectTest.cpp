@@ -64,7 +64,8 @@ std::vector<std::string> Names(const CProjectData& pr) {
 std::string Saved(const CProjectData& pr) {
     SectionFile f;
     bool ok = false;
-    std::string text = f.Save("project", [&](CConfigNode* n) { return pr.mfn_b_Save(n); }, &ok);
+    std::string text = f.Save(
+        "project", [&](CConfigNode* n) { return pr.mfn_b_Save(n); }, &ok);
     EXPECT_TRUE(ok);
     return text;
 }

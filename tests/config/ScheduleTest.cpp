@@ -54,14 +54,14 @@ TEST(ScheduleItem, MonthlyStepKeepsTheStartDayAndClampsToMonthEnd) {
         CKTime now;
         CKTime want;
     } cases[] = {
-        {At(2023, 1, 31), At(2023, 2, 10), At(2023, 2, 28)},   // February of a common year
-        {At(2024, 1, 31), At(2024, 2, 10), At(2024, 2, 29)},   // leap year
+        {At(2023, 1, 31), At(2023, 2, 10), At(2023, 2, 28)},  // February of a common year
+        {At(2024, 1, 31), At(2024, 2, 10), At(2024, 2, 29)},  // leap year
         {At(2100, 1, 31), At(2100, 2, 10), At(2100, 2, 28)},  // divisible by 100: no leap
-        {At(2000, 1, 31), At(2000, 2, 10), At(2000, 2, 29)},   // divisible by 400: leap
-        {At(2024, 3, 31), At(2024, 4, 5), At(2024, 4, 30)},    // a 30-day month
-        {At(2024, 1, 31), At(2024, 3, 1), At(2024, 3, 31)},    // back to the 31st after February
+        {At(2000, 1, 31), At(2000, 2, 10), At(2000, 2, 29)},  // divisible by 400: leap
+        {At(2024, 3, 31), At(2024, 4, 5), At(2024, 4, 30)},  // a 30-day month
+        {At(2024, 1, 31), At(2024, 3, 1), At(2024, 3, 31)},  // back to the 31st after February
         {At(2024, 1, 31), At(2024, 4, 30, 11), At(2024, 5, 31)},  // after the 30th at 10:00
-        {At(2024, 12, 31), At(2025, 1, 2), At(2025, 1, 31)},   // December to January
+        {At(2024, 12, 31), At(2025, 1, 2), At(2025, 1, 31)},  // December to January
         {At(2024, 8, 31), At(2024, 9, 30, 9), At(2024, 9, 30)},
     };
     for (const Case& c : cases) {

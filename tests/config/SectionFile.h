@@ -79,7 +79,8 @@ template <typename T>
 bool RoundTrip(const T& obj, T& out, const char* pcszName, std::string* pText = nullptr) {
     SectionFile f;
     bool ok = false;
-    std::string text = f.Save(pcszName, [&](CConfigNode* p) { return obj.mfn_b_Save(p); }, &ok);
+    std::string text = f.Save(
+        pcszName, [&](CConfigNode* p) { return obj.mfn_b_Save(p); }, &ok);
     if (pText) *pText = text;
     ScopedDatVer ver(kdwCurDatFileVer);
     return ok && out.mfn_b_Load(f.Parse(text, pcszName));
@@ -95,6 +96,5 @@ inline std::string DropLine(const std::string& text, const std::string& sKey) {
     end = end == std::string::npos ? text.size() : end + 1;
     return text.substr(0, begin) + text.substr(end);
 }
-
 
 }  // namespace kvsatest

@@ -23,7 +23,8 @@ using kvsatest::SectionFile;
 
 std::string SaveOption(SectionFile& f, const CWebLogOption& opt) {
     bool ok = false;
-    std::string text = f.Save("option", [&](CConfigNode* p) { return opt.mfn_b_Save(p); }, &ok);
+    std::string text = f.Save(
+        "option", [&](CConfigNode* p) { return opt.mfn_b_Save(p); }, &ok);
     EXPECT_TRUE(ok);
     return text;
 }
@@ -41,12 +42,23 @@ TEST(WebLogOption, FreshSetSavesLoadsAndSavesIdentically) {
     EXPECT_NE(first.find("defaultcharset=\"English\" \n"), std::string::npos);
     EXPECT_NE(first.find("sessionlength=30\n"), std::string::npos);
     // Key order of the section's head and the order of its sections.
-    size_t order[] = {first.find("launchbrowser="), first.find("checknewversion="), first.find("deflocale="),
-                      first.find("<reportexport>"), first.find("<email>"), first.find("<analyze>"),
-                      first.find("<pagetitle>"), first.find("<intranet>"), first.find("<filetype>"),
-                      first.find("<searchengine>"), first.find("<os>"), first.find("<browser>"),
-                      first.find("<spider>"), first.find("<serverattack>"), first.find("sessionlength="),
-                      first.find("defaultcharset="), first.find("<charset2localid>")};
+    size_t order[] = {first.find("launchbrowser="),
+                      first.find("checknewversion="),
+                      first.find("deflocale="),
+                      first.find("<reportexport>"),
+                      first.find("<email>"),
+                      first.find("<analyze>"),
+                      first.find("<pagetitle>"),
+                      first.find("<intranet>"),
+                      first.find("<filetype>"),
+                      first.find("<searchengine>"),
+                      first.find("<os>"),
+                      first.find("<browser>"),
+                      first.find("<spider>"),
+                      first.find("<serverattack>"),
+                      first.find("sessionlength="),
+                      first.find("defaultcharset="),
+                      first.find("<charset2localid>")};
     for (size_t i = 0; i < std::size(order); ++i) ASSERT_NE(order[i], std::string::npos) << i;
     EXPECT_TRUE(std::is_sorted(std::begin(order), std::end(order)));
 
@@ -194,10 +206,17 @@ TEST(WebLogOption, FileTypeOfAPath) {
         int want;
         const char* ext;  // null: no extension found
     } cases[] = {
-        {"/index.html", 0, "html"},  {"/a.b/file.zip", 1, "zip"}, {"/x.php", 1, "php"},
-        {"/dir/", 0, nullptr},       {"/v1.2/readme", 0, nullptr}, {"/a.HTML", -1, "HTML"},
-        {"/file.", -1, ""},          {"/a.exe", -1, "exe"},       {"", 0, nullptr},
-        {"/q.html?x=a/b", 0, nullptr}, {"/q?f=a.zip", 1, "zip"},
+        {"/index.html", 0, "html"},
+        {"/a.b/file.zip", 1, "zip"},
+        {"/x.php", 1, "php"},
+        {"/dir/", 0, nullptr},
+        {"/v1.2/readme", 0, nullptr},
+        {"/a.HTML", -1, "HTML"},
+        {"/file.", -1, ""},
+        {"/a.exe", -1, "exe"},
+        {"", 0, nullptr},
+        {"/q.html?x=a/b", 0, nullptr},
+        {"/q?f=a.zip", 1, "zip"},
     };
     for (const Case& c : cases) {
         const char* ext = "unset";
@@ -218,9 +237,14 @@ TEST(WebLogOption, LocaleOfACharacterSetName) {
         const char* name;
         const char* want;
     } cases[] = {
-        {"gb2312", "zh_CN.gb2312"},  {"GB2312", "zh_CN.gb2312"},  {"DOS-720", "ar_AE.iso88596"},
-        {"dos-720", "ar_AE.iso88596"}, {"zh_tw.big5", "zh_TW.big5"}, {"en_us.utf8", "en_US.utf8"},
-        {"UTF-8", "utf8"},           {"no-such-set", nullptr},
+        {"gb2312", "zh_CN.gb2312"},
+        {"GB2312", "zh_CN.gb2312"},
+        {"DOS-720", "ar_AE.iso88596"},
+        {"dos-720", "ar_AE.iso88596"},
+        {"zh_tw.big5", "zh_TW.big5"},
+        {"en_us.utf8", "en_US.utf8"},
+        {"UTF-8", "utf8"},
+        {"no-such-set", nullptr},
     };
     for (const Case& c : cases) {
         const char* got = opt.mfn_pcsz_GetChartSetNameFromLocalName(c.name);

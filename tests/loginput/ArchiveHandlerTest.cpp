@@ -51,10 +51,22 @@ TEST(ArchiveHandlerChoice, ByExtensionIgnoringCase) {
         const char* path;
         const char* handler;
     } cases[] = {
-        {"/logs/x.tar.gz", "tar"}, {"X.TGZ", "tar"},       {"a.tar", "tar"},      {"a.TBZ2", "tar"},
-        {"a.tar.bz2", "tar"},      {"a.tbz", "tar"},       {"a.tar.bz", "tar"},   {"a.zip", "zip"},
-        {"A.Zip", "zip"},          {"ACCESS.LOG.GZ", "gz"}, {".gz", "gz"},         {"gz", ""},
-        {"a.targz", ""},           {"x.tgz.bak", ""},      {"access.log", ""},    {"a.bz2", ""},
+        {"/logs/x.tar.gz", "tar"},
+        {"X.TGZ", "tar"},
+        {"a.tar", "tar"},
+        {"a.TBZ2", "tar"},
+        {"a.tar.bz2", "tar"},
+        {"a.tbz", "tar"},
+        {"a.tar.bz", "tar"},
+        {"a.zip", "zip"},
+        {"A.Zip", "zip"},
+        {"ACCESS.LOG.GZ", "gz"},
+        {".gz", "gz"},
+        {"gz", ""},
+        {"a.targz", ""},
+        {"x.tgz.bak", ""},
+        {"access.log", ""},
+        {"a.bz2", ""},
         {"dir.zip/access.log", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Matching(c.path), c.handler) << c.path;
@@ -93,8 +105,8 @@ TEST(ArchiveHandlerManager, PicksTheHandlerThatOpens) {
 TEST(ArchiveHandlerManager, SameLogFromEveryFormat) {
     CCompressedFileManager mgr;
     EXPECT_EQ(ReadThrough(mgr, nullptr, Fixture("access.log")), FixtureLog());
-    for (const char* archive : {"logs.tar", "logs.tar.gz", "logs.tgz", "logs.tar.bz2", "logs.zip", "logs_bz.zip",
-                                "logs_stored.zip"}) {
+    for (const char* archive :
+         {"logs.tar", "logs.tar.gz", "logs.tgz", "logs.tar.bz2", "logs.zip", "logs_bz.zip", "logs_stored.zip"}) {
         EXPECT_EQ(ReadThrough(mgr, Fixture(archive).c_str(), "logs/access.log"), FixtureLog()) << archive;
         std::string m513 = ReadThrough(mgr, Fixture(archive).c_str(), "M513.LOG");
         EXPECT_EQ(m513.size(), 513u) << archive;

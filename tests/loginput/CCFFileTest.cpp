@@ -55,7 +55,8 @@ TEST(CCFFile, MemberSeekPastOneChunk) {
     std::string data(9 * 1024 * 1024, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 23);
     kvsatest::WriteFile(dir.file("big.log"), data);
-    std::string cmd = "cd '" + dir.path() + "' && python3 -c \"import tarfile; tarfile.open('big.tar', 'w').add('big.log')\"";
+    std::string cmd =
+        "cd '" + dir.path() + "' && python3 -c \"import tarfile; tarfile.open('big.tar', 'w').add('big.log')\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     CTarFile tar;
     tar.mfn_b_Init();

@@ -86,7 +86,8 @@ TEST(Discovery, UnreadableFolderEndsTheListingWithItsLine) {
     CUnixProgressCallbackData progress;
     CHTTPLogFileManager manager;
     const std::string sPattern = "/nonexistent-kvsa-folder/sub/*.log";
-    EXPECT_EQ(kvsatest::ThrownText([&] { manager.mfn_b_Init(Settings({Source("s", {sPattern})}), progress); }), "failed in opening file " + sPattern);
+    EXPECT_EQ(kvsatest::ThrownText([&] { manager.mfn_b_Init(Settings({Source("s", {sPattern})}), progress); }),
+              "failed in opening file " + sPattern);
     EXPECT_NE(log.Text().find("ERROR! failed in opening file " + sPattern), std::string::npos) << log.Text();
 
     // A listed path that vanished before it was added.

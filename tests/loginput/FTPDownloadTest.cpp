@@ -38,7 +38,7 @@ TEST(FTPTimeText, OnlyFourteenDigitsAndALineFeedConvert) {
         bool ok;
     } cases[] = {
         {"20090315102030\n", true},
-        {"20090315102030", false},        // no line end
+        {"20090315102030", false},  // no line end
         {"20090315102030.123\n", false},  // fractional seconds
         {"", false},
     };
@@ -55,7 +55,10 @@ TEST(FTPTimeText, OnlyFourteenDigitsAndALineFeedConvert) {
 }
 
 TEST(DownloadNames, RemoteNamesMustBeOneSafeComponent) {
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a\rb", "a\x01" "b", "a\x7f"})
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a\rb",
+                            "a\x01"
+                            "b",
+                            "a\x7f"})
         EXPECT_FALSE(fn_b_IsSafePathComponent(bad)) << bad;
     EXPECT_FALSE(fn_b_IsSafePathComponent(std::string("a\0b", 3)));
     EXPECT_FALSE(fn_b_IsSafePathComponent(std::string(256, 'a')));
@@ -77,7 +80,7 @@ TEST(DownloadNames, LocalNamesComeFromTheWholeRemotePath) {
     EXPECT_EQ(namer.mfn_s_LocalName("/a/access.log"), "a_access.log");
     EXPECT_EQ(namer.mfn_s_LocalName("/b/access.log"), "b_access.log");
     EXPECT_EQ(namer.mfn_s_LocalName("/a/access.log"), "a_access.log");  // same file, same name
-    const std::string clash = namer.mfn_s_LocalName("/a_access.log");   // another file, same safe text
+    const std::string clash = namer.mfn_s_LocalName("/a_access.log");  // another file, same safe text
     EXPECT_NE(clash, "a_access.log");
     EXPECT_TRUE(fn_b_IsSafePathComponent(clash));
     const std::string longName = namer.mfn_s_LocalName("/" + std::string(400, 'x'));
@@ -249,7 +252,11 @@ TEST_F(FTPDownloadTest, FailuresEndTheDownloadWithTheirTexts) {
     } cases[] = {
         {"wrong password", {}, "/logs/*.log", "wrong-pw", "530 Authentication failed."},
         {"missing folder", {}, "/nope/*.log", kPassword, "failed in downloading /nope/*.log"},
-        {"no MDTM", {"--no-mdtm"}, "/logs/*.log", kPassword, "Failed in getting last modified time of /logs/access.log"},
+        {"no MDTM",
+         {"--no-mdtm"},
+         "/logs/*.log",
+         kPassword,
+         "Failed in getting last modified time of /logs/access.log"},
         {"never greets", {"--silent"}, "/logs/*.log", kPassword, "failed in connecting to 127.0.0.1"},
         {"nothing listening", {"-"}, "/logs/*.log", kPassword, "failed in connecting to 127.0.0.1"},
     };
@@ -286,9 +293,9 @@ TEST_F(FTPDownloadTest, SameBaseNamesAndRepeatedMatchesAreKeptApart) {
     Serve(two);
     // Cache type 0: the working folder's ./tmp, fetched on every run.
     kvector<std::string> first, second;
-    ASSERT_EQ(CFTPManager().mfn_i_Download(Source(one.port(), {"/a/*.log", "/b/*.log", "/a/access.log"}, 0), first,
-                                           progress),
-              0);
+    ASSERT_EQ(
+        CFTPManager().mfn_i_Download(Source(one.port(), {"/a/*.log", "/b/*.log", "/a/access.log"}, 0), first, progress),
+        0);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(ReadFile(first[0]), "from a\n");
     EXPECT_EQ(ReadFile(first[1]), "from b\n");

@@ -16,9 +16,15 @@ CLogFieldLayout L(std::initializer_list<ELogFileFieldType> a) {
     return l;
 }
 
-const CLogFieldLayout kCombined = L({emLFFTRemoteHost, emLFFTRemoteLogName, emLFFTRemoteUserName, emLFFTCLFTime, emLFFTFirstLineofRequest, emLFFTHTTPStatus, emLFFTSCBytes, emLFFTReferrer, emLFFTUserAgent});
-const CLogFieldLayout kHostFirst = L({emLFFTCSHostName, emLFFTRemoteHost, emLFFTRemoteLogName, emLFFTRemoteUserName, emLFFTCLFTime, emLFFTFirstLineofRequest, emLFFTHTTPStatus, emLFFTSCBytes, emLFFTReferrer, emLFFTUserAgent});
-const CLogFieldLayout kHostAfterBytes = L({emLFFTRemoteHost, emLFFTRemoteLogName, emLFFTRemoteUserName, emLFFTCLFTime, emLFFTFirstLineofRequest, emLFFTHTTPStatus, emLFFTSCBytes, emLFFTCSHostName, emLFFTReferrer, emLFFTUserAgent});
+const CLogFieldLayout kCombined =
+    L({emLFFTRemoteHost, emLFFTRemoteLogName, emLFFTRemoteUserName, emLFFTCLFTime, emLFFTFirstLineofRequest,
+       emLFFTHTTPStatus, emLFFTSCBytes, emLFFTReferrer, emLFFTUserAgent});
+const CLogFieldLayout kHostFirst =
+    L({emLFFTCSHostName, emLFFTRemoteHost, emLFFTRemoteLogName, emLFFTRemoteUserName, emLFFTCLFTime,
+       emLFFTFirstLineofRequest, emLFFTHTTPStatus, emLFFTSCBytes, emLFFTReferrer, emLFFTUserAgent});
+const CLogFieldLayout kHostAfterBytes =
+    L({emLFFTRemoteHost, emLFFTRemoteLogName, emLFFTRemoteUserName, emLFFTCLFTime, emLFFTFirstLineofRequest,
+       emLFFTHTTPStatus, emLFFTSCBytes, emLFFTCSHostName, emLFFTReferrer, emLFFTUserAgent});
 
 const char kCommon[] = "127.0.0.1 - - [10/Oct/2000:13:55:36 -0700] \"GET /a.gif HTTP/1.0\" 200 2326\n";
 
@@ -87,7 +93,7 @@ TEST(FormatDetect, SampleLineRules) {
         {"127.0.0.1 - - [10/Oct/2000:13:55:36 -0700] \"GET / HTTP/1.0\" 200 1 www.a.com \"-\" \"UA\" x\n", true,
          kHostAfterBytes},  // 11, "." in token 7
         {"a b c d e f g h i j k l\n", false, {}},  // 12 tokens, no "["
-        {"a b c\n", true, {}},                      // 6 or fewer: empty layout
+        {"a b c\n", true, {}},  // 6 or fewer: empty layout
     };
     for (const Case& c : cases) {
         std::string head = "#first line\n#comment\n" + c.sample;
@@ -120,8 +126,11 @@ TEST(FormatDetect, CustomFormatStrings) {
     EXPECT_EQ(l, kCombined);
     fn_v_BuildFieldArrayFromCustomLogDefine("%h %l %u %t \"%r\" %>s %b \"%{Referer}i\" \"%{User-agent}i\"", l);
     EXPECT_EQ(l, kCombined);
-    fn_v_BuildFieldArrayFromCustomLogDefine("%v %a %A %p %m %H %U %q %f %I %O %T %P %C %{SaneCookie}i %{X}i %z %>x %", l);
-    EXPECT_EQ(l, L({emLFFTCSHostName, emLFFTRemoteHost, emLFFTServerIP, emLFFTServerPort, emLFFTMethod, emLFFTRequestProtocol, emLFFTRequestURL, emLFFTQueryString, emLFFTFileName, emLFFTCSBytes, emLFFTSCBytes, emLFFTTimeTaken, emLFFTProcessID, emLFFTCookie, emLFFTCookie, emLFFTUnknown}));
+    fn_v_BuildFieldArrayFromCustomLogDefine("%v %a %A %p %m %H %U %q %f %I %O %T %P %C %{SaneCookie}i %{X}i %z %>x %",
+                                            l);
+    EXPECT_EQ(l, L({emLFFTCSHostName, emLFFTRemoteHost, emLFFTServerIP, emLFFTServerPort, emLFFTMethod,
+                    emLFFTRequestProtocol, emLFFTRequestURL, emLFFTQueryString, emLFFTFileName, emLFFTCSBytes,
+                    emLFFTSCBytes, emLFFTTimeTaken, emLFFTProcessID, emLFFTCookie, emLFFTCookie, emLFFTUnknown}));
     fn_v_BuildFieldArrayFromCustomLogDefine("", l);
     EXPECT_TRUE(l.empty());
     fn_v_BuildFieldArrayFromCustomLogDefine("%h %{unclosed", l);
@@ -133,8 +142,10 @@ TEST(FormatDetect, DateOrders) {
         const char* text;
         ELogDateFormat want;
     } cases[] = {
-        {"2009-03-15", emLDFYMD}, {"2009-15-03", emLDFYDM}, {"15/Mar/2009", emLDFDMY}, {"Mar/15/2009", emLDFMDY},
-        {"25/12/2009", emLDFDMY}, {"12/25/2009", emLDFMDY}, {"10/11/2009", emLDFMDY}, {"2009-Mar-15", emLDFYMD},
+        {"2009-03-15", emLDFYMD},  {"2009-15-03", emLDFYDM},
+        {"15/Mar/2009", emLDFDMY}, {"Mar/15/2009", emLDFMDY},
+        {"25/12/2009", emLDFDMY},  {"12/25/2009", emLDFMDY},
+        {"10/11/2009", emLDFMDY},  {"2009-Mar-15", emLDFYMD},
         {"2009-15-Mar", emLDFYDM}, {"[10/Oct/2000:13:55:36", emLDFDMY},
     };
     for (const Case& c : cases) {

@@ -164,8 +164,8 @@ TEST_F(HTTPDownloadTest, CacheKeepsCurrentCopiesButNotThoseWithoutLength) {
     paths.clear();
     ASSERT_EQ(CURLFetcher().mfn_i_Download(cfg, paths, progress), 0);
     EXPECT_EQ(paths, (kvector<std::string>{a, b}));
-    EXPECT_TRUE(IsMarked(a));             // current: body not read
-    EXPECT_EQ(ReadFile(b), "bbbb\n");     // no "Content-Length": fetched again
+    EXPECT_TRUE(IsMarked(a));  // current: body not read
+    EXPECT_EQ(ReadFile(b), "bbbb\n");  // no "Content-Length": fetched again
 }
 
 TEST_F(HTTPDownloadTest, BrokenBodiesAreReportedAndNotListed) {

@@ -61,22 +61,22 @@ TEST(LogField, TimesAndDatesByOrder) {
         int64_t want;
     } cases[] = {
         {"[10/Oct/2000:13:55:36 -0700]", 0, emLDFDMY, 971186136},  // zone ignored
-        {"[10/Oct/2000:13:55:36 -0700]", 0, emLDFUnknown, 0},       // "Oct" read as the day
+        {"[10/Oct/2000:13:55:36 -0700]", 0, emLDFUnknown, 0},  // "Oct" read as the day
         {"[1/Oct/2000:13:55:36", 0, emLDFDMY, 970408536},  // one-digit day, no fast path
-        {"10/Oct/2000:13:55:360", 0, emLDFDMY, 0},                    // second 360
-        {"[31/Dec/2099:23:59:59 +0000]", 0, emLDFDMY, 4102444799},   // the last readable year
+        {"10/Oct/2000:13:55:360", 0, emLDFDMY, 0},  // second 360
+        {"[31/Dec/2099:23:59:59 +0000]", 0, emLDFDMY, 4102444799},  // the last readable year
         {"[01/Jan/2100:00:00:00 +0000]", 0, emLDFDMY, 0},
-        {"[10/oct/2000:13:55:36", 0, emLDFDMY, 0},                    // month names are case-sensitive
+        {"[10/oct/2000:13:55:36", 0, emLDFDMY, 0},  // month names are case-sensitive
         {"[10/Oct/2000:25:00:00", 0, emLDFDMY, 0},
-        {"[10/Oct/2000", 0, emLDFDMY, 0},                             // no time
+        {"[10/Oct/2000", 0, emLDFDMY, 0},  // no time
         {"2009-03-15", 1, emLDFYMD, 1237075200},
         {"2009-15-03", 1, emLDFYDM, 1237075200},
         {"03/15/09", 1, emLDFMDY, 1237075200},
-        {"15/03/70", 1, emLDFDMY, 3162067200},                        // 2070-03-15
-        {"15/03/71", 1, emLDFDMY, 37843200},                          // 1971-03-15
+        {"15/03/70", 1, emLDFDMY, 3162067200},  // 2070-03-15
+        {"15/03/71", 1, emLDFDMY, 37843200},  // 1971-03-15
         {"2009-13-01", 1, emLDFYMD, 0},
         {"2009-03", 1, emLDFYMD, 0},
-        {"67536/03/15", 1, emLDFYMD, 0},                              // would wrap in 16 bits
+        {"67536/03/15", 1, emLDFYMD, 0},  // would wrap in 16 bits
         {"12:34:56", 2, emLDFUnknown, 45296},
         {"7:55:20", 2, emLDFUnknown, 28520},
         {"24:00:00", 2, emLDFUnknown, 86400},
@@ -89,11 +89,12 @@ TEST(LogField, TimesAndDatesByOrder) {
     SLogDayCache clfCache, dateCache;
     for (int iPass = 0; iPass < 3; ++iPass) {
         for (const Case& c : cases) {
-            int64_t got = c.kind == 0   ? (iPass ? fn_i64_ParseCLFTime(c.text, c.order, clfCache)
-                                                 : fn_i64_ParseCLFTime(c.text, c.order))
-                          : c.kind == 1 ? (iPass ? fn_i64_ParseDate(c.text, c.order, dateCache)
-                                                 : fn_i64_ParseDate(c.text, c.order))
-                                        : fn_i64_ParseTimeOfDay(c.text);
+            int64_t got =
+                c.kind == 0
+                    ? (iPass ? fn_i64_ParseCLFTime(c.text, c.order, clfCache) : fn_i64_ParseCLFTime(c.text, c.order))
+                : c.kind == 1
+                    ? (iPass ? fn_i64_ParseDate(c.text, c.order, dateCache) : fn_i64_ParseDate(c.text, c.order))
+                    : fn_i64_ParseTimeOfDay(c.text);
             EXPECT_EQ(got, c.want) << c.text << " order " << c.order << " pass " << iPass;
         }
     }
@@ -108,14 +109,10 @@ TEST(LogField, DayCacheKeysOnTextAndOrder) {
         ELogDateFormat order;
         int64_t want;
     } seq[] = {
-        {"[10/Oct/2000:13:55:36 -0700]", emLDFDMY, 971186136},
-        {"[10/Oct/2000:13:55:36 -0700]", emLDFUnknown, 0},
-        {"[10/Oct/2000:13:55:37 -0700]", emLDFDMY, 971186137},
-        {"[10/Oct/2000:25:00:00 -0700]", emLDFDMY, 0},
-        {"[10/Oct/2000:24:00:00 -0700]", emLDFDMY, 971222400},
-        {"[32/Oct/2000:13:55:36 -0700]", emLDFDMY, 0},
-        {"[32/Oct/2000:13:55:37 -0700]", emLDFDMY, 0},
-        {"[11/Oct/2000:00:00:00 -0700]", emLDFDMY, 971222400},
+        {"[10/Oct/2000:13:55:36 -0700]", emLDFDMY, 971186136}, {"[10/Oct/2000:13:55:36 -0700]", emLDFUnknown, 0},
+        {"[10/Oct/2000:13:55:37 -0700]", emLDFDMY, 971186137}, {"[10/Oct/2000:25:00:00 -0700]", emLDFDMY, 0},
+        {"[10/Oct/2000:24:00:00 -0700]", emLDFDMY, 971222400}, {"[32/Oct/2000:13:55:36 -0700]", emLDFDMY, 0},
+        {"[32/Oct/2000:13:55:37 -0700]", emLDFDMY, 0},         {"[11/Oct/2000:00:00:00 -0700]", emLDFDMY, 971222400},
     };
     SLogDayCache cache;
     for (const auto& c : seq) EXPECT_EQ(fn_i64_ParseCLFTime(c.text, c.order, cache), c.want) << c.text << c.order;

@@ -19,7 +19,7 @@ namespace {
 struct SReadResult {
     int64_t nRecords = 0;
     std::vector<int64_t> aTimes;
-    std::vector<std::string> aFiles;     // FileName of each record
+    std::vector<std::string> aFiles;  // FileName of each record
     std::map<std::string, int64_t> mStatus;
     int64_t iBytes = 0;
     int iFormat = -1;
@@ -80,13 +80,12 @@ TEST(LogReader, W3CFieldsChangeMidFile) {
 
 TEST(LogReader, TimeWindowAndOffset) {
     kvsatest::TempDir dir;
-    kvsatest::WriteFile(dir.file("a.log"), CombinedLine("31/Dec/1995:23:59:59", "/1995") +
-                                               CombinedLine("01/Jan/1996:00:00:00", "/edge") +
-                                               CombinedLine("01/Jan/1996:00:00:01", "/first") +
-                                               CombinedLine("15/Jun/2025:12:00:00", "/2025") +
-                                               CombinedLine("31/Dec/2099:23:59:59", "/2099") +
-                                               CombinedLine("01/Jan/2100:00:00:00", "/2100") +
-                                               CombinedLine("bad/time", "/bad"));
+    kvsatest::WriteFile(dir.file("a.log"),
+                        CombinedLine("31/Dec/1995:23:59:59", "/1995") + CombinedLine("01/Jan/1996:00:00:00", "/edge") +
+                            CombinedLine("01/Jan/1996:00:00:01", "/first") +
+                            CombinedLine("15/Jun/2025:12:00:00", "/2025") +
+                            CombinedLine("31/Dec/2099:23:59:59", "/2099") +
+                            CombinedLine("01/Jan/2100:00:00:00", "/2100") + CombinedLine("bad/time", "/bad"));
     SReadResult res = ReadAll({dir.file("a.log")});
     EXPECT_EQ(res.aFiles, (std::vector<std::string>{"/first", "/2025", "/2099"}));
 
@@ -221,10 +220,19 @@ TEST(LogReader, RealLogSets) {
     SReadResult honey = ReadAll(FilesIn(sShared + "/apache-combined-honeynet-2004"));
     EXPECT_EQ(honey.nRecords, 38487);
     EXPECT_EQ(honey.iBytes, 33807152 - 2 * 345 - 2 * 287);
-    std::map<std::string, int64_t> want = {{"404", 23682 - 2}, {"200", 11884}, {"414", 1048}, {"405", 761},
-                                           {"400", 748},       {"408", 229},   {"501", 98 - 2}, {"403", 20},
-                                           {"301", 10},        {"304", 6},     {"206", 1},
-                                           {"/cgi-bin/cart.pl?db='", 2},        {"/hostadmin/?page='", 2}};
+    std::map<std::string, int64_t> want = {{"404", 23682 - 2},
+                                           {"200", 11884},
+                                           {"414", 1048},
+                                           {"405", 761},
+                                           {"400", 748},
+                                           {"408", 229},
+                                           {"501", 98 - 2},
+                                           {"403", 20},
+                                           {"301", 10},
+                                           {"304", 6},
+                                           {"206", 1},
+                                           {"/cgi-bin/cart.pl?db='", 2},
+                                           {"/hostadmin/?page='", 2}};
     EXPECT_EQ(honey.mStatus, want);
 }
 

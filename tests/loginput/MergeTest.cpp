@@ -30,7 +30,7 @@ TEST(Merge, RecordsArriveInTimeOrderEqualTimesFromTheFirstSource) {
     struct Case {
         const char* name;
         std::vector<std::vector<SLine>> aSources;  // sources "s0", "s1", ...
-        const char* expect;                        // "tag@source ..."
+        const char* expect;  // "tag@source ..."
     };
     const Case cases[] = {
         {"two sources",

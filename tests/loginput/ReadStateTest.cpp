@@ -40,8 +40,8 @@ void Load(const std::string& sPath, T& value) {
 bool SameItem(const CLogFileItem& a, const CLogFileItem& b) {
     return a.m_sPath == b.m_sPath && a.m_sMember == b.m_sMember && a.m_i64Size == b.m_i64Size &&
            a.m_ModTime.GetTime() == b.m_ModTime.GetTime() && a.m_LastModTime.GetTime() == b.m_LastModTime.GetTime() &&
-           a.m_sHeadDigest == b.m_sHeadDigest && a.m_i64Position == b.m_i64Position &&
-           a.m_i64Offset == b.m_i64Offset && a.m_bFinished == b.m_bFinished && a.m_sBaseName == b.m_sBaseName;
+           a.m_sHeadDigest == b.m_sHeadDigest && a.m_i64Position == b.m_i64Position && a.m_i64Offset == b.m_i64Offset &&
+           a.m_bFinished == b.m_bFinished && a.m_sBaseName == b.m_sBaseName;
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ TEST(ReadState, HandOverMatchesByPathAndMemberAndSorts) {
     ASSERT_EQ(aList.size(), 4u);
     EXPECT_EQ(aList[0].m_sPath, "/y/A.log");  // base names, case-insensitive
     EXPECT_EQ(aList[1].m_sPath, "/z/b.log");
-    EXPECT_EQ(aList[2].m_sMember, "b");       // "x.tar" before "x.tarb"
+    EXPECT_EQ(aList[2].m_sMember, "b");  // "x.tar" before "x.tarb"
     EXPECT_EQ(aList[3].m_sPath, "/a/x.tarb");
 
     const CLogFileItem& m = aList[2];
@@ -158,7 +158,7 @@ TEST(ReadState, ResumeDecision) {
         const char* name;
         std::string sOldHead;  // what the last run's digest was made from
         int64_t iLastSize;
-        std::string sNow;      // the file now
+        std::string sNow;  // the file now
         int64_t iOffset;
         int64_t iExpect;
     };

@@ -162,8 +162,8 @@ TEST(Resume, RewoundPassReadsWhatTheFirstDid) {
     const CLogFileCfgData cfg = Settings({Source("s", {dir.file("*.log")})});
     kvector<CLogFileReadState> aStates;
     RunOnce(cfg, aStates);
-    Write(dir.file("g.log"), Lines("g", 5), 2000);        // grown
-    Write(dir.file("r.log"), Lines("q", 4, 100), 2000);   // replaced
+    Write(dir.file("g.log"), Lines("g", 5), 2000);  // grown
+    Write(dir.file("r.log"), Lines("q", 4, 100), 2000);  // replaced
 
     CUnixProgressCallbackData progress;
     CHTTPLogFileManager manager;

@@ -42,15 +42,17 @@ std::vector<SSplitCase> Cases() {
     fn_v_GetCombinedLayout(combined);
     CLogFieldLayout comma;
     fn_v_GetCommaLayout(comma);
-    CLogFieldLayout w3c = {emLFFTDate,     emLFFTTime,       emLFFTServerIP,  emLFFTMethod,      emLFFTFileName,
-                           emLFFTQueryString, emLFFTServerPort, emLFFTRemoteUserName, emLFFTRemoteHost,
-                           emLFFTUserAgent, emLFFTHTTPStatus, emLFFTSubStatus, emLFFTWin32Status, emLFFTSCBytes,
-                           emLFFTCSBytes,  emLFFTTimeTaken};
-    CLogFieldLayout url = {emLFFTRemoteHost, static_cast<ELogFileFieldType>(-1), emLFFTRequestURL, emLFFTCLFTime,
-                           emLFFTDate, emLFFTTime};
+    CLogFieldLayout w3c = {emLFFTDate,        emLFFTTime,        emLFFTServerIP,   emLFFTMethod,
+                           emLFFTFileName,    emLFFTQueryString, emLFFTServerPort, emLFFTRemoteUserName,
+                           emLFFTRemoteHost,  emLFFTUserAgent,   emLFFTHTTPStatus, emLFFTSubStatus,
+                           emLFFTWin32Status, emLFFTSCBytes,     emLFFTCSBytes,    emLFFTTimeTaken};
+    CLogFieldLayout url = {
+        emLFFTRemoteHost, static_cast<ELogFileFieldType>(-1), emLFFTRequestURL, emLFFTCLFTime, emLFFTDate, emLFFTTime};
     return {
-        {emSFNCSA, emLDFDMY, combined, "ncsa combined"}, {emSFNCSA, emLDFMDY, url, "ncsa url"},
-        {emSFW3C, emLDFYMD, w3c, "w3c"},                 {emSFW3C, emLDFDMY, combined, "w3c combined"},
+        {emSFNCSA, emLDFDMY, combined, "ncsa combined"},
+        {emSFNCSA, emLDFMDY, url, "ncsa url"},
+        {emSFW3C, emLDFYMD, w3c, "w3c"},
+        {emSFW3C, emLDFDMY, combined, "w3c combined"},
         {emSFComma, emLDFMDY, comma, "comma"},
     };
 }
@@ -86,8 +88,7 @@ void ExpectSameSplit(const std::string& sData, const SSplitCase& c, EColumnScanP
         fn_v_ResetValue(&rRef);
         char* pNextRef = fn_pch_SplitLogLine(p, pLineEnd, c.eFamily, c.layout.data(), c.layout.size(), c.eOrder, rRef);
         fn_v_ClearSlots(rOne, prog.m_dwSlotMask);
-        char* pNextOne =
-            fn_pch_SplitLogLineOnePass(one.data() + nAt, one.data() + one.size(), prog, state, rOne);
+        char* pNextOne = fn_pch_SplitLogLineOnePass(one.data() + nAt, one.data() + one.size(), prog, state, rOne);
         ASSERT_EQ(pNextRef - ref.data(), pNextOne - one.data())
             << sWhat << " line " << nLine << " " << c.pcszName << " " << fn_pcsz_ColumnScanPathName(ePath);
         ASSERT_EQ(Slots(rRef, ref.data()), Slots(rOne, one.data()))
@@ -159,8 +160,8 @@ TEST(SplitPath, HostileLinesSplitAlikeOnEveryPath) {
 // vector widths, so that every scan meets its closers at every offset and
 // near the end of its block.
 TEST(SplitPath, GeneratedLinesSplitAlikeOnEveryPath) {
-    const char aAlphabet[] = {'"', '[', ']', '\\', ' ', '\t', '\r', '\n', '\0', '-', ',', ':', '/', '?',
-                              '0', '1', '9', 'a', 'J', 'M', '\x7f', '\x80', '\xff', '\x1f', '!'};
+    const char aAlphabet[] = {'"', '[', ']', '\\', ' ', '\t', '\r', '\n',   '\0',   '-',    ',',    ':', '/',
+                              '?', '0', '1', '9',  'a', 'J',  'M',  '\x7f', '\x80', '\xff', '\x1f', '!'};
     uint64_t s = 12345;
     auto Next = [&s] {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -199,7 +200,8 @@ TEST(SplitPath, RealLogSetsSplitAlikeOnEveryPath) {
     for (const std::string& sPath : aFiles) {
         std::string sData = kvsatest::ReadFile(sPath);
         // The plain files only; a few MiB of each is plenty.
-        if (sData.size() > 2 && static_cast<unsigned char>(sData[0]) == 0x1f && static_cast<unsigned char>(sData[1]) == 0x8b)
+        if (sData.size() > 2 && static_cast<unsigned char>(sData[0]) == 0x1f &&
+            static_cast<unsigned char>(sData[1]) == 0x8b)
             continue;
         if (sData.size() > (4u << 20)) sData.resize(4u << 20);
         ExpectSameOnEveryPath(sData, sPath);

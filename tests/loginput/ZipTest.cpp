@@ -73,7 +73,7 @@ TEST(ZipFile, DamagedOrUnsupportedEntries) {
     struct Case {
         const char* name;
         std::string bytes;
-        bool opens;      // the archive opens
+        bool opens;  // the archive opens
         bool memberOpens;
         const char* error;
     } cases[] = {
@@ -82,7 +82,8 @@ TEST(ZipFile, DamagedOrUnsupportedEntries) {
         {"cut.zip", good.substr(0, good.size() / 2), false, false, "Failed in openning zip file"},
         {"encrypted.zip", PatchHeaders(good, 6, 8, 1), true, false, "encrypted entries are not supported"},
         {"lzma.zip", PatchHeaders(good, 8, 10, 14), true, false, "compression method 14"},
-        {"corrupt.zip", kvsatest::Patched(good, logData + 2000, std::string(64, '\x55')), true, true, "ERROR! zip exception"},
+        {"corrupt.zip", kvsatest::Patched(good, logData + 2000, std::string(64, '\x55')), true, true,
+         "ERROR! zip exception"},
         {"badcrc.zip", kvsatest::Patched(stored, Find(stored, "PK\x03\x04").at(1) + 30 + 15 + 100, "#"), true, true,
          "CRC-32 mismatch"},
     };

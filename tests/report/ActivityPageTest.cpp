@@ -83,16 +83,17 @@ TEST(ActivityPages, DailyTableMatchesTheGoldenFragment) {
 TEST(ActivityPages, DailyTableGapDayWeekendAndSplitBandwidth) {
     CBuilderPage page;
     // Friday 1 March and Monday 4 March 2024, bytes received on Monday.
-    MakePeriod(page.period,
-               {{2024, 3, 1, 10, 4, 100, 1000, 0, 3}, {2024, 3, 4, 30, 6, 500, 3000, 2000, 5}},
+    MakePeriod(page.period, {{2024, 3, 1, 10, 4, 100, 1000, 0, 3}, {2024, 3, 4, 30, 6, 500, 3000, 2000, 5}},
                CKTime(2024, 3, 1, 8, 0, 0), CKTime(2024, 3, 4, 0, 0, 1));
     const std::string sPage = Render(page, 12);
     const CTableCells rows = fn_x_ParseTable(sPage);
     ASSERT_EQ(rows.size(), 7u);  // head, Fri, Sat, Sun, Mon, Average, Total
-    EXPECT_EQ(Join(rows[0]), "Date|Hits|Pages|Visits|Stay Length|Bandwidth&nbsp;(Sent)|Bandwidth&nbsp;(Receive)|"
-                             "Unique Visitors|Errors");
+    EXPECT_EQ(Join(rows[0]),
+              "Date|Hits|Pages|Visits|Stay Length|Bandwidth&nbsp;(Sent)|Bandwidth&nbsp;(Receive)|"
+              "Unique Visitors|Errors");
     for (const auto& row : rows) EXPECT_EQ(row.size(), 9u);
-    EXPECT_EQ(Join(rows[2]), Date(2024, 3, 2) + "|0|0|0|" + fn_s_FormatHour(0) + "|" + Size(0) + "|" + Size(0) + "|0|0");
+    EXPECT_EQ(Join(rows[2]),
+              Date(2024, 3, 2) + "|0|0|0|" + fn_s_FormatHour(0) + "|" + Size(0) + "|" + Size(0) + "|0|0");
     // Averages over the two days with data, not the four rows.
     EXPECT_EQ(Join(rows[5]), "Average|20|10|5|" + fn_s_FormatHour(300) + "|" + Size(2000) + "|" + Size(1000) + "|4|1");
     EXPECT_EQ(Join(rows[6]), "Total|40|20|10|" + fn_s_FormatHour(600) + "|" + Size(4000) + "|" + Size(2000) + "|N/A|2");
@@ -183,7 +184,7 @@ TEST(ActivityPages, DispatchRowsAndPresenceRules) {
     const struct {
         CReportDispatchRows rows;
         int iReportID;
-    } cases[] = {{fn_x_GetGeneralStatisticsRows(), 0}, {fn_x_GetSummaryRows(), 1}, {fn_x_GetActivityRows(), 12},
+    } cases[] = {{fn_x_GetGeneralStatisticsRows(), 0}, {fn_x_GetSummaryRows(), 1},   {fn_x_GetActivityRows(), 12},
                  {fn_x_GetActivityRows(), 22},         {fn_x_GetActivityRows(), 32}, {fn_x_GetActivityRows(), 42}};
     CWebReportData empty;
     for (const auto& c : cases) {

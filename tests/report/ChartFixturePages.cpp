@@ -32,7 +32,9 @@ bool WriteText(const std::string& sPath, const std::string& sText) {
 // A static menu in the shape the report run writes, for the pages'
 // noscript and noframes parts: every tree picture it names must exist.
 std::string NoScriptMenu() {
-    std::string s = "<div id=\"domRoot\"><table><tr><td><img src=\"ftv2folderopen.gif\" height=\"0\" width=\"0\"></td></tr></table>\n";
+    std::string s =
+        "<div id=\"domRoot\"><table><tr><td><img src=\"ftv2folderopen.gif\" height=\"0\" "
+        "width=\"0\"></td></tr></table>\n";
     const char* const apcszNodes[] = {"ftv2mfirstnode.gif", "ftv2mnode.gif", "ftv2mlastnode.gif"};
     for (const char* pcszNode : apcszNodes) {
         s += std::string("<table><tr><td background=\"") + pcszNode + "\"><img src=\"" + pcszNode +
@@ -41,11 +43,13 @@ std::string NoScriptMenu() {
     }
     const char* const apcszDocs[] = {"ftv2node.gif", "ftv2lastnode.gif"};
     for (const char* pcszDoc : apcszDocs) {
-        s += std::string("<table><tr><td background=\"ftv2vertline.gif\"><img src=\"ftv2vertline.gif\"></td>"
-                         "<td><img src=\"") +
+        s += std::string(
+                 "<table><tr><td background=\"ftv2vertline.gif\"><img src=\"ftv2vertline.gif\"></td>"
+                 "<td><img src=\"") +
              pcszDoc +
              "\"></td><td><a href=\"line7.html#Fixture_Line_7\" target=\"basefrm\"><img src=\"ftv2doc.gif\"></a></td>"
-             "<td><img src=\"ftv2blank.gif\"></td><td><a href=\"line7.html#Fixture_Line_7\" target=\"basefrm\">Page</a></td></tr></table>\n";
+             "<td><img src=\"ftv2blank.gif\"></td><td><a href=\"line7.html#Fixture_Line_7\" "
+             "target=\"basefrm\">Page</a></td></tr></table>\n";
     }
     return s + "</div>";
 }
@@ -67,7 +71,9 @@ public:
 
     bool mfn_b_BeginGrid(CReportOption&, CKFile&) override { return true; }
     bool mfn_b_EndGrid(CReportOption&, CKFile&) override { return true; }
-    bool mfn_b_NewChart(CReportOption& rpt, CKFile& file) override { return Put(rpt, m_tpl.m_ChartStyle.m_sHtmlContent, file); }
+    bool mfn_b_NewChart(CReportOption& rpt, CKFile& file) override {
+        return Put(rpt, m_tpl.m_ChartStyle.m_sHtmlContent, file);
+    }
     bool mfn_b_EndChart(CReportOption&, CKFile&) override { return true; }
     void mfn_v_AddRptFile(const std::string& sPath) override { m_aFiles.push_back(sPath); }
     void mfn_v_OnFileWriteFailed(const std::string&) override { m_bFailed = true; }
@@ -106,7 +112,8 @@ double Value(size_t nCategory, size_t nSeries) {
     return static_cast<double>(((nCategory * 37 + nSeries * 53) % 97) + 3 + 10 * nSeries);
 }
 
-bool WriteChart(const std::string& sDir, CFlashChartGenerator& chart, const SFixture& fx, CReportOption& rpt, CKFile& page) {
+bool WriteChart(const std::string& sDir, CFlashChartGenerator& chart, const SFixture& fx, CReportOption& rpt,
+                CKFile& page) {
     chart.mfn_v_Reset();
     chart.mfn_v_SetReportOption(&rpt);
     chart.mfn_v_SetYUnitName(fx.sUnit);
@@ -114,10 +121,12 @@ bool WriteChart(const std::string& sDir, CFlashChartGenerator& chart, const SFix
     chart.mfn_v_SetDecimals(fx.nDecimals);
     chart.mfn_v_SetType(fx.nType);
     chart.mfn_v_SetXCount(static_cast<int>(fx.aCategories.size()));
-    for (size_t i = 0; i < fx.aCategories.size(); ++i) chart.mfn_b_SetXCoordinateName(static_cast<int>(i), fx.aCategories[i]);
+    for (size_t i = 0; i < fx.aCategories.size(); ++i)
+        chart.mfn_b_SetXCoordinateName(static_cast<int>(i), fx.aCategories[i]);
     for (size_t s = 0; s < fx.aSeries.size(); ++s) {
         const int nSeries = chart.mfn_i_AddSeries(fx.aSeries[s]);
-        for (size_t i = 0; i < fx.aCategories.size(); ++i) chart.mfn_b_SetSeriesValue(nSeries, static_cast<int>(i), Value(i, s));
+        for (size_t i = 0; i < fx.aCategories.size(); ++i)
+            chart.mfn_b_SetSeriesValue(nSeries, static_cast<int>(i), Value(i, s));
     }
     return chart.mfn_b_GenerateChart(sDir + "/", page);
 }
@@ -144,14 +153,18 @@ std::string JsText(const std::string& s) { return fn_s_JsStringEscape(s); }
 // menu.js as the report run writes it: display names JS-escaped, the
 // tracked-file text HTML-escaped first.
 std::string MenuScript() {
-    std::string s = "rightframe = \"basefrm\"\nAutoClose = 1\nUSETEXTLINKS = 1\nSTARTALLOPEN = 0\nICONPATH = ''\n"
-                    "foldersTree = gFld(\"<p>Table of Contents</p>\")\n";
+    std::string s =
+        "rightframe = \"basefrm\"\nAutoClose = 1\nUSETEXTLINKS = 1\nSTARTALLOPEN = 0\nICONPATH = ''\n"
+        "foldersTree = gFld(\"<p>Table of Contents</p>\")\n";
     s += "p0 = insFld(foldersTree, gFld(\"Charts\",\"pie.html\"))\n";
-    const char* const apcszPages[] = {"pie.html", "line7.html", "line60.html", "column.html", "bar.html", "series3.html"};
-    for (const char* pcszPage : apcszPages) s += std::string("insDoc(p0, gLnk(\"R\", \"") + pcszPage + "\", \"" + pcszPage + "\"))\n";
+    const char* const apcszPages[] = {"pie.html",    "line7.html", "line60.html",
+                                      "column.html", "bar.html",   "series3.html"};
+    for (const char* pcszPage : apcszPages)
+        s += std::string("insDoc(p0, gLnk(\"R\", \"") + pcszPage + "\", \"" + pcszPage + "\"))\n";
     s += "p2 = insFld(foldersTree, gFld(\"" + JsText("Odd <img src=x onerror=\"window.kvsaInjected=1\"> & names") +
          "\",\"hostile.html\"))\n";
-    s += "insDoc(p2, gLnk(\"R\", \"" + JsText(fn_s_HtmlEscape("/a&b <x>.html")) + "\", \"hostile.html#Fixture_Hostile\"))\n";
+    s += "insDoc(p2, gLnk(\"R\", \"" + JsText(fn_s_HtmlEscape("/a&b <x>.html")) +
+         "\", \"hostile.html#Fixture_Hostile\"))\n";
     s += "insDoc(p2, gLnk(\"R\", \"script link\", \"javascript:window.kvsaInjected=2\"))\n";
     s += "p100 = insFld(foldersTree, gFld(\"Daily\",\"\"))\n";
     s += "insDoc(p100, gLnk(\"R\", \"2024-03-01\", \"column.html\"))\n";
@@ -187,19 +200,30 @@ int main(int argc, char** argv) {
     const std::vector<std::string> aBrowsers = {"Firefox", "Chrome", "Safari", "Opera", "Edge"};
     std::vector<std::string> aLong;
     for (int i = 1; i <= 10; ++i)
-        aLong.push_back("/a/rather/long/path/of/the/site/number-" + std::to_string(i) + "/index.html?page=" + std::to_string(i));
+        aLong.push_back("/a/rather/long/path/of/the/site/number-" + std::to_string(i) +
+                        "/index.html?page=" + std::to_string(i));
     const std::vector<SFixture> fixtures = {
         {"pie.html", "Fixture Pie", emCTPie, aBrowsers, {"Hits"}},
         {"line7.html", "Fixture Line 7", emCTLine, Numbered("Day ", 7), {"Visits"}, "Visits", false},
         {"line60.html", "Fixture Line 60", emCTLine, Numbered("D", 60), {"Hits"}, "Hits", false},
         {"column.html", "Fixture Column", emCTColumn, Numbered("H", 24), {"Hits"}, "Hits", false},
         {"bar.html", "Fixture Bar", emCTBar, aLong, {"Hits"}, "Hits", false},
-        {"series3.html", "Fixture Series 3", emCTLine, Numbered("Day ", 12), {"Hits", "Visits", "Page Views"}, "Hits",
-         true, 2},
+        {"series3.html",
+         "Fixture Series 3",
+         emCTLine,
+         Numbered("Day ", 12),
+         {"Hits", "Visits", "Page Views"},
+         "Hits",
+         true,
+         2},
         {"empty.html", "Fixture Empty", emCTLine, {}, {"Hits"}},
-        {"hostile.html", "Fixture Hostile", emCTColumn,
+        {"hostile.html",
+         "Fixture Hostile",
+         emCTColumn,
          {"<img src=x onerror=\"window.kvsaInjected=3\">", "a & b \"q\" 's'", "caf\xe9 latin-1", "</script><b>x</b>"},
-         {"<b>bold</b> & \"series\""}, "Hits <i>&amp;</i>", true},
+         {"<b>bold</b> & \"series\""},
+         "Hits <i>&amp;</i>",
+         true},
         {"damaged.html", "Fixture Damaged", emCTPie, aBrowsers, {"Hits"}},
         {"missing.html", "Fixture Missing", emCTPie, aBrowsers, {"Hits"}},
         {"xmlonly.html", "Fixture Xml Only", emCTColumn, Numbered("M", 12), {"Hits"}, "Hits", false},
@@ -237,8 +261,8 @@ int main(int argc, char** argv) {
     CReportOption root("Root", "Root", static_cast<EReportID>(10001), true);
     CKFile index, left;
     if (!index.mfn_b_Open(sDir + "/index.html", "wb") || !run.Put(root, pTpl->m_sIndexFileContent, index) ||
-        !left.mfn_b_Open(sDir + "/" + pTpl->m_sLeftMenuPage, "wb") || !run.Put(root, pTpl->m_sLeftMenuPageContent, left) ||
-        !WriteText(sDir + "/menu.js", MenuScript()))
+        !left.mfn_b_Open(sDir + "/" + pTpl->m_sLeftMenuPage, "wb") ||
+        !run.Put(root, pTpl->m_sLeftMenuPageContent, left) || !WriteText(sDir + "/menu.js", MenuScript()))
         return 1;
     std::printf("%zu chart files\n", run.m_aFiles.size());
     return 0;

@@ -20,8 +20,9 @@ const char kLegend[] = "<legend font='Verdana' size='9' bold='false' alpha='50'/
 const char kNoLegend[] = "<legend layout='hide'/>\n";
 
 std::string Guide(char cAxis, const std::string& sUnit, const char* pcszEnd = " />\n") {
-    return std::string("<chart_guide decimals='0' radius='8' horizontal='true' text_h_alpha='80' text_v_alpha='80' "
-                       "vertical='true' color='FF0000' font='Verdana' size='14' bold='false' suffix_") +
+    return std::string(
+               "<chart_guide decimals='0' radius='8' horizontal='true' text_h_alpha='80' text_v_alpha='80' "
+               "vertical='true' color='FF0000' font='Verdana' size='14' bold='false' suffix_") +
            cAxis + "=' " + sUnit +
            "' background_color='B2FFBC' line_color='FF0000' line_alpha='75' line_thickness='2'" + pcszEnd;
 }
@@ -86,9 +87,9 @@ TEST_F(Chart, PieLineAndBarExactXml) {
                   Draw("Hits") + Data());
 
     chart.mfn_v_SetType(emCTBar);  // a bar chart hides its legend
-    EXPECT_EQ(chart.mfn_s_BuildChartXml(),
-              kHead + std::string(kNoLegend) + Draw("Hits") + Guide('v', "Hits") + "<chart_type>bar</chart_type>\n" +
-                  kCategoryAxis + "<chart_rect x='200' y='20' width='300' height='60' />\n" + Data());
+    EXPECT_EQ(chart.mfn_s_BuildChartXml(), kHead + std::string(kNoLegend) + Draw("Hits") + Guide('v', "Hits") +
+                                               "<chart_type>bar</chart_type>\n" + kCategoryAxis +
+                                               "<chart_rect x='200' y='20' width='300' height='60' />\n" + Data());
 
     // One category: a line chart is written as a column chart.
     chart.mfn_v_SetType(emCTLine);
@@ -104,7 +105,7 @@ TEST_F(Chart, HostileAndMalformedTexts) {
     chart.mfn_v_SetType(emCTColumn);
     chart.mfn_v_SetYUnitName("it's <b>");
     chart.mfn_v_SetXCount(2);
-    chart.mfn_b_SetXCoordinateName(0, "caf\xe9 \"q\"");        // Latin-1, not UTF-8
+    chart.mfn_b_SetXCoordinateName(0, "caf\xe9 \"q\"");  // Latin-1, not UTF-8
     chart.mfn_b_SetXCoordinateName(1, "caf\xc3\xa9\x01\x1f");  // UTF-8 with control bytes
     chart.mfn_i_AddSeries("s]]></string><x>");
     const std::string xml = chart.mfn_s_BuildChartXml();
@@ -113,7 +114,9 @@ TEST_F(Chart, HostileAndMalformedTexts) {
     EXPECT_NE(xml.find("<string>caf  &quot;q&quot;</string>\n<string>caf\xc3\xa9</string>\n"), std::string::npos);
     EXPECT_NE(xml.find("<string>s]]&gt;&lt;/string&gt;&lt;x&gt;</string>\n</row>"), std::string::npos);  // no values
     // Overlong and surrogate forms are no well-formed UTF-8 either.
-    EXPECT_EQ(CFlashChartGenerator::mfn_s_ProcesseString("\xc0\xbc" "a"), "  a");
+    EXPECT_EQ(CFlashChartGenerator::mfn_s_ProcesseString("\xc0\xbc"
+                                                         "a"),
+              "  a");
     EXPECT_EQ(CFlashChartGenerator::mfn_s_ProcesseString("\xed\xa0\x80"), "   ");
 }
 
@@ -143,9 +146,9 @@ TEST_F(Chart, ValueRulesAndSkips) {
     EXPECT_EQ(chart.mfn_s_BuildChartXml().find("<chart_data>\n<row>\n<null />\n</row>\n</chart_data>"),
               chart.mfn_s_BuildChartXml().find("<chart_data>"));
 
-    const std::pair<int, int> skips[] = {{0, 0},   {5, 0},    {6, 1},    {9, 1},     {10, 2},   {39, 2},
-                                         {40, 4},  {79, 4},   {80, 8},   {160, 16},  {320, 32}, {640, 64},
-                                         {1279, 64}, {1280, 128}, {100000, 128}};
+    const std::pair<int, int> skips[] = {{0, 0},    {5, 0},    {6, 1},     {9, 1},      {10, 2},
+                                         {39, 2},   {40, 4},   {79, 4},    {80, 8},     {160, 16},
+                                         {320, 32}, {640, 64}, {1279, 64}, {1280, 128}, {100000, 128}};
     for (auto [n, skip] : skips) EXPECT_EQ(fn_i_GetLineChartSkip(n), skip) << n;
 
     chart.mfn_v_SetType(emCTLine);
@@ -153,8 +156,9 @@ TEST_F(Chart, ValueRulesAndSkips) {
     EXPECT_EQ(chart.mfn_s_BuildChartXml().find("<scroll"), std::string::npos);
     chart.mfn_v_SetXCount(21);
     const std::string wide = chart.mfn_s_BuildChartXml();
-    EXPECT_NE(wide.find("skip='2' />\n<chart_rect y='50' width='500' height='275' />\n<draw>\n<rect layer='background'"),
-              std::string::npos);
+    EXPECT_NE(
+        wide.find("skip='2' />\n<chart_rect y='50' width='500' height='275' />\n<draw>\n<rect layer='background'"),
+        std::string::npos);
     EXPECT_NE(wide.find("</draw>\n<scroll x='90' y='355'"), std::string::npos);
 }
 

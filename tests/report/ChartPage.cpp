@@ -22,11 +22,12 @@ SChartData fn_x_ParseChart(const std::string& sXml) {
     static const std::regex reRow("<row>\n([\\s\\S]*?)</row>\n");
     static const std::regex reCell("<(string|number)>([^<]*)</\\1>");
     bool bFirst = true;
-    for (std::sregex_iterator it(sXml.begin() + static_cast<std::ptrdiff_t>(nData), sXml.end(), reRow), end;
-         it != end; ++it, bFirst = false) {
+    for (std::sregex_iterator it(sXml.begin() + static_cast<std::ptrdiff_t>(nData), sXml.end(), reRow), end; it != end;
+         ++it, bFirst = false) {
         const std::string sRow = (*it)[1];
         std::vector<std::pair<std::string, std::string>> cells;
-        for (std::sregex_iterator c(sRow.begin(), sRow.end(), reCell); c != end; ++c) cells.emplace_back((*c)[1], (*c)[2]);
+        for (std::sregex_iterator c(sRow.begin(), sRow.end(), reCell); c != end; ++c)
+            cells.emplace_back((*c)[1], (*c)[2]);
         if (bFirst) {
             for (const auto& c : cells) d.aLabels.push_back(c.second);
             continue;
@@ -73,7 +74,7 @@ std::string CChartPage::Run(CReportDispatchRows rows, int iReportID, const SChar
         bResult = pRow->pfnBuilder(gen, rpt, file, pRow->iArg);
     }
     if (pbResult) *pbResult = bResult;
-    struct stat st{};
+    struct stat st {};
     return stat(sChart.c_str(), &st) == 0 ? sChart : std::string();
 }
 

@@ -15,9 +15,9 @@ namespace reportfixture {
 
 // What a chart file holds.
 struct SChartData {
-    std::string sType;   // text of <chart_type>
+    std::string sType;  // text of <chart_type>
     bool bLegend = false;  // false for <legend layout='hide'/>
-    std::string sUnit;   // suffix of the chart guide, without its blank
+    std::string sUnit;  // suffix of the chart guide, without its blank
     int nDecimals = -1;
     std::vector<std::string> aLabels;
     std::vector<std::pair<std::string, std::vector<double>>> aSeries;
@@ -40,8 +40,7 @@ public:
     // Runs the builder of iReportID's row in rows for a node with the
     // identifier's English name; returns the chart file's path ("" when
     // the builder wrote none). pbResult receives the builder's result.
-    std::string Run(CReportDispatchRows rows, int iReportID, const SChartOptions& o = {},
-                    bool* pbResult = nullptr);
+    std::string Run(CReportDispatchRows rows, int iReportID, const SChartOptions& o = {}, bool* pbResult = nullptr);
     // Run, then the parsed chart (empty when none was written).
     SChartData Chart(CReportDispatchRows rows, int iReportID, const SChartOptions& o = {});
 

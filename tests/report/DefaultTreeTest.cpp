@@ -84,7 +84,9 @@ TEST(DefaultTree, NodesFollowTheIdentifierTables) {
     });
     EXPECT_EQ(ids.count(10001), 2u);
     EXPECT_EQ(ids.count(10059), 2u);
-    for (EReportID id : {emRIDDailyStayLengthPages, emRIDDailyBouncePages, emRIDTopStatusCodes217, emRIDDailyStatusCodes, emRIDTopStatusCodes219, emRIDFolderDailyClassCIP, emRIDFolderTopStatus}) EXPECT_EQ(ids.count(id), 0u) << id;
+    for (EReportID id : {emRIDDailyStayLengthPages, emRIDDailyBouncePages, emRIDTopStatusCodes217,
+                         emRIDDailyStatusCodes, emRIDTopStatusCodes219, emRIDFolderDailyClassCIP, emRIDFolderTopStatus})
+        EXPECT_EQ(ids.count(id), 0u) << id;
     EXPECT_EQ(ids.size(), 269u);
     EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), 267u);
 }
@@ -118,7 +120,8 @@ TEST(DefaultTree, PageNodesByModeAndDistinctFiles) {
     fn_v_Walk(root, 0, [&](const CReportOption& n, int d) {
         for (EPageBreakMode m : {emPBMPerGroup, emPBMPerCategory, emPBMSinglePage})
             if (n.mfn_b_IsNeedNewFile(m)) ++pages[m];
-        const bool bInTracked = &n == tracked->mfn_p_GetChildReportOption(0) || &n == tracked->mfn_p_GetChildReportOption(1);
+        const bool bInTracked =
+            &n == tracked->mfn_p_GetChildReportOption(0) || &n == tracked->mfn_p_GetChildReportOption(1);
         if (n.mfn_b_IsNeedNewFile(emPBMPerGroup) && !bInTracked) groupPages.insert(n.mfn_s_GetReportLinkUpName());
         if (d == 1) categoryPages.insert(n.mfn_s_GetReportLinkUpName());
         if (n.mfn_e_GetReportType() >= emRTPie) {

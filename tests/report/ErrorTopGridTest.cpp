@@ -37,7 +37,8 @@ TEST(ErrorTopGrid, ShowsCodeAndMessageWithSharesOfTheFailedRequests) {
         const CTableCells rows = fn_x_ParseTable(page.Render(fn_x_GetTopGridRows(), c.iReportID, 1, c.eSort));
         ASSERT_EQ(rows.size(), 4u) << c.iReportID;
         EXPECT_EQ(fn_s_JoinCells(rows[0]), std::string("|") + c.pcszHead + "|Hits|% of Total");
-        EXPECT_EQ(fn_s_JoinCells(rows[1]), "1|404.2 File or directory not found: Lockdown policy prevents this request|6|60.00%");
+        EXPECT_EQ(fn_s_JoinCells(rows[1]),
+                  "1|404.2 File or directory not found: Lockdown policy prevents this request|6|60.00%");
         EXPECT_EQ(fn_s_JoinCells(rows[2]), "|Subtotal|6|60.00%");
         EXPECT_EQ(fn_s_JoinCells(rows[3]), "|Total|10|100.00%");
     }

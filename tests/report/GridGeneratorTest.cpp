@@ -60,7 +60,7 @@ protected:
 }  // namespace
 
 TEST_F(Grid, SmallTableExactHtml) {
-    grid.mfn_v_AddCol("", "", "", true, true);           // row numbers
+    grid.mfn_v_AddCol("", "", "", true, true);  // row numbers
     grid.mfn_v_AddCol("Pages", "", "left", true, false);  // key column
     grid.mfn_v_AddCol("Hits", "", "", false, true);
     grid.mfn_v_InitData(3, 2);
@@ -90,7 +90,8 @@ TEST_F(Grid, SmallTableExactHtml) {
         "</tr>\n"
         "<tr class=\"o\">\n"
         "<td><p align=\"center\">&nbsp;&nbsp;</p></td>\n"
-        "<td nowrap><p align=\"left\">&nbsp;<a target=_blank href=\"/a&quot;b&amp;c\">/a&quot;b&amp;c</a>&nbsp;</p></td>\n"
+        "<td nowrap><p align=\"left\">&nbsp;<a target=_blank "
+        "href=\"/a&quot;b&amp;c\">/a&quot;b&amp;c</a>&nbsp;</p></td>\n"
         "<td><p align=\"right\">&nbsp;&nbsp;</p></td>\n"
         "</tr>\n"
         "<tr class=\"w\">\n"
@@ -125,7 +126,8 @@ TEST_F(Grid, HostileTextsInLinksAndTitles) {
     const auto& rows = grid.mfn_a_GetRows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][1],
-              "T&quot;&lt;i&gt;&nbsp;<br>\n&nbsp;<a target=_blank href=\"http://h/p?a=&quot;  script \">&lt;b&gt;x&lt;/b&gt;</a>");
+              "T&quot;&lt;i&gt;&nbsp;<br>\n&nbsp;<a target=_blank href=\"http://h/p?a=&quot;  script "
+              "\">&lt;b&gt;x&lt;/b&gt;</a>");
     EXPECT_EQ(rows[1][1], "&#39;t&#39;&nbsp;<br>\n&nbsp;/f&lt;x&gt;&nbsp;");
     EXPECT_EQ(rows[2][1], "JavaScript:alert(1)");
 }
@@ -142,19 +144,20 @@ TEST_F(Grid, RowKindsDriveTheStripes) {
     grid.mfn_v_AddASolidRow("<b>Solid</b>");
     grid.mfn_v_AddACustomRow(emGRTNormal);
     EXPECT_EQ(RowClasses(), "e o e o s e ");
-    EXPECT_NE(Render().find("<tr class=\"s\">\n<td colspan=\"2\"><p align=\"center\">&nbsp;<b>Solid</b>&nbsp;</p></td>\n</tr>\n"),
+    EXPECT_NE(Render().find(
+                  "<tr class=\"s\">\n<td colspan=\"2\"><p align=\"center\">&nbsp;<b>Solid</b>&nbsp;</p></td>\n</tr>\n"),
               std::string::npos);
 }
 
 TEST_F(Grid, IndexesOutsideTheTableChangeNothing) {
     TwoCols();
     grid.mfn_v_InitData(1, 0);
-    grid.mfn_v_SetValue(2, 0, "gap");   // beyond the end
+    grid.mfn_v_SetValue(2, 0, "gap");  // beyond the end
     grid.mfn_v_SetValue(-1, 0, "neg");
-    grid.mfn_v_SetValue(0, 2, "col");   // no such column
+    grid.mfn_v_SetValue(0, 2, "col");  // no such column
     EXPECT_TRUE(grid.mfn_b_SetRowType(5, emGRTSummary));
     EXPECT_EQ(grid.mfn_i_GetRowCount(), 1);
-    grid.mfn_v_SetValue(1, 5, "x");     // appends the row, sets no cell
+    grid.mfn_v_SetValue(1, 5, "x");  // appends the row, sets no cell
     ASSERT_EQ(grid.mfn_i_GetRowCount(), 2);
     EXPECT_EQ(grid.mfn_a_GetRows()[1], (kvector<std::string>{"", ""}));
 

@@ -63,7 +63,8 @@ TEST(ItemChart, TopBrowsersRankByTheSortFieldWithTheNodesChartType) {
 
     // A field other than 0 to 3 plots visits (all 2: ties by key); a grid
     // type draws a line chart.
-    c = page.Chart(fn_x_GetTopChartRows(), emRIDTopBrowsersPie, {.nItems = 2, .eSort = emRSFTStayLength, .eType = emRTGrid});
+    c = page.Chart(fn_x_GetTopChartRows(), emRIDTopBrowsersPie,
+                   {.nItems = 2, .eSort = emRSFTStayLength, .eType = emRTGrid});
     EXPECT_EQ(c.sType, "line");
     EXPECT_EQ(c.aSeries[0].first, "Visits");
     EXPECT_EQ(c.aSeries[0].second, (CValues{2, 2}));
@@ -124,8 +125,10 @@ TEST(ItemChart, DailyAxisRunsOverEveryCalendarDayOfThePeriod) {
         std::vector<std::string> aLabels;
         const char* pcszType;
     } cases[] = {
-        {CKTime(2024, 3, 30, 23, 50, 0, 0), CKTime(2024, 4, 2, 0, 10, 0, 0),
-         {Label(3, 30), Label(3, 31), Label(4, 1), Label(4, 2)}, "line"},
+        {CKTime(2024, 3, 30, 23, 50, 0, 0),
+         CKTime(2024, 4, 2, 0, 10, 0, 0),
+         {Label(3, 30), Label(3, 31), Label(4, 1), Label(4, 2)},
+         "line"},
         {CKTime(2024, 3, 30, 23, 50, 0, 0), CKTime(2024, 3, 31, 0, 10, 0, 0), {Label(3, 30), Label(3, 31)}, "line"},
         {CKTime(2024, 3, 30, 8, 0, 0, 0), CKTime(2024, 3, 30, 9, 0, 0, 0), {Label(3, 30)}, "column"},
     };
@@ -151,12 +154,12 @@ TEST(ItemChart, VectorChartsNameEntriesByPosition) {
     regions[225].m_i64Visits = 5;  // a tie with the United Kingdom: lower position first
     regions[44].m_i64Visits = 3;
     regions[242].m_i64Visits = 9;  // no name: an empty point
-    SChartData c = page.Chart(fn_x_GetTopChartRows(), emRIDMostActiveCountriesPie, {.nItems = 10, .eSort = emRSFTVisits});
+    SChartData c =
+        page.Chart(fn_x_GetTopChartRows(), emRIDMostActiveCountriesPie, {.nItems = 10, .eSort = emRSFTVisits});
     EXPECT_TRUE(c.bLegend);
     EXPECT_EQ(c.sUnit, "Visits");
-    EXPECT_EQ(c.aLabels,
-              (std::vector<std::string>{"", g_apcszCountryName[emCIDUnitedKingdom], g_apcszCountryName[225],
-                                        g_apcszCountryName[44]}));
+    EXPECT_EQ(c.aLabels, (std::vector<std::string>{"", g_apcszCountryName[emCIDUnitedKingdom], g_apcszCountryName[225],
+                                                   g_apcszCountryName[44]}));
     EXPECT_EQ(c.aSeries[0].second, (CValues{0, 5, 5, 3}));
     page.period.m_vecDailyRegion[225][20240305] = Counts(0, 5);
     std::vector<size_t> aDaysBefore;

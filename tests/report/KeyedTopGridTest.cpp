@@ -26,8 +26,8 @@ std::string Join(const std::vector<std::string>& v) {
 // The table and sum of a server-side report of the period.
 struct SServerTable {
     int iReportID;
-    CBaseStatMap CWebReportData::* pMap;
-    CWebBaseStatSumData CWebDailyStatData::* pSum;
+    CBaseStatMap CWebReportData::*pMap;
+    CWebBaseStatSumData CWebDailyStatData::*pSum;
 };
 const SServerTable kServerTables[] = {
     {181, &CWebReportData::m_mapServerName, &CWebDailyStatData::m_sumServerName},
@@ -64,13 +64,15 @@ TEST_F(KeyedTopGrid, EveryReportHasItsColumnHeads) {
         int iReportID;
         const char* pcszHeads;
     } cases[] = {
-        {82, "|Directory|Hits|% of Total &nbsp;Hits|Visits|% of Total &nbsp;Visits|Bandwidth|% of Total &nbsp;Bandwidth"},
+        {82,
+         "|Directory|Hits|% of Total &nbsp;Hits|Visits|% of Total &nbsp;Visits|Bandwidth|% of Total &nbsp;Bandwidth"},
         {96, "|File Extension|Hits|% of Total &nbsp;Hits|Bandwidth|% of Total &nbsp;Bandwidth"},
         {113, "|Search Keyword|Searches|% of Total"},
         {116, "|Browser|Hits|% of Total &nbsp;Hits|Visits|Pageviews|Bandwidth|% of Total &nbsp;Bandwidth"},
         {119, "|OS|Hits|% of Total &nbsp;Hits|Visits|% of Total &nbsp;Visits|Bandwidth|% of Total &nbsp;Bandwidth"},
         {122, "|Spider|Hits|% of Total|Visits"},
-        {165, "|Domains|Hits|% of Total &nbsp;Hits|Visits|% of Total &nbsp;Visits|Bandwidth|% of Total &nbsp;Bandwidth"},
+        {165,
+         "|Domains|Hits|% of Total &nbsp;Hits|Visits|% of Total &nbsp;Visits|Bandwidth|% of Total &nbsp;Bandwidth"},
         {168, "|Domains|Description|Hits|Visits|Bandwidth"},
         {170, "|ISP|Hits|% of Total &nbsp;Hits|Visits|% of Total &nbsp;Visits|Bandwidth|% of Total &nbsp;Bandwidth"},
         {181, "|Servers|Hits|% of Total &nbsp;Hits|Visits|Pageviews|Bandwidth|% of Total &nbsp;Bandwidth"},
@@ -218,7 +220,8 @@ TEST_F(KeyedTopGrid, HostileKeysNeverBecomeMarkupOrScriptLinks) {
         // Without a site address, the directory whose key is a script
         // address is shown as text.
         if (!bSiteURL) {
-            EXPECT_NE(page.Render(fn_x_GetTopGridRows(), 82).find("&nbsp;javascript:alert(1)&nbsp;"), std::string::npos);
+            EXPECT_NE(page.Render(fn_x_GetTopGridRows(), 82).find("&nbsp;javascript:alert(1)&nbsp;"),
+                      std::string::npos);
         }
     }
 }

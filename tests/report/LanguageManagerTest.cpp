@@ -108,16 +108,16 @@ TEST_F(Lang, QueriesBySectionAndEnglishText) {
         const char* key;
         const char* text;
     } cases[] = {
-        {"Field", "Hits", "Acc\xc3\xa8s"},      // key written in capitals, section in lower case
+        {"Field", "Hits", "Acc\xc3\xa8s"},  // key written in capitals, section in lower case
         {"FIELD", "hits", "Acc\xc3\xa8s"},
-        {"Field", "Empty", ""},                  // an empty text is a text
+        {"Field", "Empty", ""},  // an empty text is a text
         {"Field", "Escapes", "a\nb\\qc\\d\"e\\"},  // \q stays, a lone backslash at the end stays
-        {"Field", "abcdef", "joined"},           // a line without "=" starts the next key
+        {"Field", "abcdef", "joined"},  // a line without "=" starts the next key
         {"Field", "ky", "non-ascii dropped"},
         {"Field", "x", "a=b;c[d"},
-        {"Field", "Visits", "Visits"},           // missing key: the English text
-        {"Nowhere", "Hits", "Hits"},             // missing section
-        {"Report", "Summary", "Summary"},        // the section's last appearance replaced it
+        {"Field", "Visits", "Visits"},  // missing key: the English text
+        {"Nowhere", "Hits", "Hits"},  // missing section
+        {"Report", "Summary", "Summary"},  // the section's last appearance replaced it
         {"Report", "Top Errors", "Erreurs"},
     };
     for (const auto& c : cases) EXPECT_EQ(lm.mfn_s_Query(c.section, c.key), c.text) << c.section << "/" << c.key;
@@ -180,7 +180,9 @@ TEST_F(Lang, ShippedEnglishFile) {
 TEST_F(Lang, PinyinOfChineseNames) {
     // GB2312 "北京" (Beijing) and "上海" (Shanghai).
     EXPECT_EQ(lm.mfn_s_TranslateChineseToEnglish("\xb1\xb1\xbe\xa9"), "Bei Jing");
-    EXPECT_EQ(lm.mfn_s_TranslateChineseToEnglish("a\xc9\xcf\xba\xa3" "b"), "a Shang Haib");
+    EXPECT_EQ(lm.mfn_s_TranslateChineseToEnglish("a\xc9\xcf\xba\xa3"
+                                                 "b"),
+              "a Shang Haib");
     EXPECT_EQ(lm.mfn_s_TranslateChineseToEnglish("plain"), "plain");
     EXPECT_EQ(lm.mfn_s_TranslateChineseToEnglish("x\xb1"), "x\xb1");
     ASSERT_TRUE(lm.mfn_b_SetCurLang(Write("kvsaChinese.lng", "[info]\nlang name=Chinese\ncharset=GB2312\n").c_str()));

@@ -31,8 +31,8 @@ TEST(MapTopGrid, SortFieldChoosesTheMeasureAndTiesGoByKey) {
         ERptSortFieldType eSort;
         V order;
     } cases[] = {
-        {emRSFTHits, {"Firefox", "Opera", "Safari"}},       // 6, 4, 3 hits
-        {emRSFTVisits, {"Firefox", "Opera", "Safari"}},     // 2 visits each: by key
+        {emRSFTHits, {"Firefox", "Opera", "Safari"}},  // 6, 4, 3 hits
+        {emRSFTVisits, {"Firefox", "Opera", "Safari"}},  // 2 visits each: by key
         {emRSFTBandwidth, {"Safari", "Firefox", "Opera"}},  // 22000, 18300, 10300
         {emRSFTPageviews, {"Firefox", "Opera", "Safari"}},  // 4, 3, 1
         {emRSFTLastAccessTime, {"Firefox", "Opera", "Safari"}},  // any other field: visits
@@ -75,9 +75,9 @@ TEST(MapTopGrid, NothingToShowWritesNothingAndSaysZeroItemsInDebugMode) {
         int nItems;
         ERptSortFieldType eSort;
     } cases[] = {
-        {&images, 122, 50, emRSFTHits},   // no spider with hits
-        {&page, 116, 0, emRSFTHits},      // item count 0
-        {&page, 116, -3, emRSFTHits},     // item count below 0
+        {&images, 122, 50, emRSFTHits},  // no spider with hits
+        {&page, 116, 0, emRSFTHits},  // item count 0
+        {&page, 116, -3, emRSFTHits},  // item count below 0
         {&images, 116, 50, emRSFTPageviews},  // images only: no page views
     };
     for (const auto& c : cases) {
@@ -90,8 +90,9 @@ TEST(MapTopGrid, NothingToShowWritesNothingAndSaysZeroItemsInDebugMode) {
                 [&] { sPage = c.pPage->Render(fn_x_GetTopGridRows(), c.iReportID, c.nItems, c.eSort, &bResult); });
             EXPECT_TRUE(bResult);
             EXPECT_EQ(sPage, "") << c.iReportID << " " << c.nItems;
-            EXPECT_EQ(sOut.find("ReportGenerator(") != std::string::npos && sOut.find("zero items") != std::string::npos,
-                      bDebug)
+            EXPECT_EQ(
+                sOut.find("ReportGenerator(") != std::string::npos && sOut.find("zero items") != std::string::npos,
+                bDebug)
                 << sOut;
         }
     }
@@ -104,7 +105,7 @@ TEST(MapTopGrid, SubtotalAddsTheShownRowsTotalComesFromThePeriod) {
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[4][1], "Subtotal");
     EXPECT_EQ(rows[4][2], "13");  // 6 + 4 + 3; Zeta is not shown
-    EXPECT_EQ(rows[4][5], "8");   // page views 4 + 3 + 1
+    EXPECT_EQ(rows[4][5], "8");  // page views 4 + 3 + 1
     EXPECT_EQ(rows[5][2], "16");  // the period's hits, not the table's
     EXPECT_EQ(rows[5][4], "8");
 }

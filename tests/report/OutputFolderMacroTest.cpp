@@ -20,7 +20,7 @@ protected:
         fn_v_SetDateFormat(3);  // day first
         store.m_sProjectName = "My Site";
         store.m_sProfileName = "General Profile";
-        store.m_tFirstRecord = CKTime(2024, 3, 5, 14, 7, 9, 0);     // Tuesday
+        store.m_tFirstRecord = CKTime(2024, 3, 5, 14, 7, 9, 0);  // Tuesday
         store.m_tLastRecord = CKTime(2024, 12, 31, 23, 59, 58, 0);  // Tuesday, leap year
         mgr.mfn_v_SetDataManagerPtr(&store);
         mgr.mfn_v_SetClock(&FixedNow);

@@ -133,8 +133,8 @@ TEST_F(PageMacro, ValuesThatDependOnTheRun) {
     EXPECT_EQ(Expand("%generationtime%"), "Thu, 2024 Mar 07 09:00:00");
 
     const std::string sChart = Expand("%chartfile%");
-    EXPECT_TRUE(std::regex_match(sChart, std::regex("Top_Referring_URL\\.xml\\?id=" +
-                                                    std::to_string(run.tNow.GetTime()) + "[0-9]+")))
+    EXPECT_TRUE(std::regex_match(
+        sChart, std::regex("Top_Referring_URL\\.xml\\?id=" + std::to_string(run.tNow.GetTime()) + "[0-9]+")))
         << sChart;
 }
 

@@ -89,16 +89,21 @@ TEST_F(ReferrerGrid, ColumnHeadsOfEveryReport) {
         int iReportID;
         const char* pcszHeads;
     } cases[] = {
-        {102, "|URL|Visits|% of Total &nbsp;Visits|Pageviews|% of Total &nbsp;Pageviews|Bandwidth|"
-              "% of Total &nbsp;Bandwidth|Stay Length per Visit|Bounce Rate"},
-        {103, "|URL|Visits|% of Total &nbsp;Visits|Pageviews|% of Total &nbsp;Pageviews|Bandwidth|"
-              "% of Total &nbsp;Bandwidth|Stay Length per Visit|Bounce Rate"},
-        {110, "|Search Phrase|Visits|Pageviews|Pageview&nbsp; per Visit|Bandwidth|Bandwidth&nbsp; &nbsp;per Visit|"
-              "Stay Length per Visit|Bounce Rate"},
-        {55, "|Country/Region|Hits|% of Total &nbsp;Hits|Visits|% of Total &nbsp;Visits|Bandwidth|"
-             "% of Total &nbsp;Bandwidth|Pageview&nbsp; per Visit|Stay Length per Visit|Bounce Rate"},
-        {106, "|Search Engine|Visits|% of Total &nbsp;Visits|PageViews|% of Total &nbsp;Pageviews|Bandwidth|"
-              "% of Total &nbsp;Bandwidth|Stay Length per Visit|Bounce Rate"},
+        {102,
+         "|URL|Visits|% of Total &nbsp;Visits|Pageviews|% of Total &nbsp;Pageviews|Bandwidth|"
+         "% of Total &nbsp;Bandwidth|Stay Length per Visit|Bounce Rate"},
+        {103,
+         "|URL|Visits|% of Total &nbsp;Visits|Pageviews|% of Total &nbsp;Pageviews|Bandwidth|"
+         "% of Total &nbsp;Bandwidth|Stay Length per Visit|Bounce Rate"},
+        {110,
+         "|Search Phrase|Visits|Pageviews|Pageview&nbsp; per Visit|Bandwidth|Bandwidth&nbsp; &nbsp;per Visit|"
+         "Stay Length per Visit|Bounce Rate"},
+        {55,
+         "|Country/Region|Hits|% of Total &nbsp;Hits|Visits|% of Total &nbsp;Visits|Bandwidth|"
+         "% of Total &nbsp;Bandwidth|Pageview&nbsp; per Visit|Stay Length per Visit|Bounce Rate"},
+        {106,
+         "|Search Engine|Visits|% of Total &nbsp;Visits|PageViews|% of Total &nbsp;Pageviews|Bandwidth|"
+         "% of Total &nbsp;Bandwidth|Stay Length per Visit|Bounce Rate"},
     };
     for (const auto& c : cases) {
         const CTableCells t = Table(c.iReportID);
@@ -128,8 +133,9 @@ TEST_F(ReferrerGrid, ReferringSitesEndWithTheNoReferrerRemainder) {
         CShowSEInReferrer opt(c.bShowSE);
         const CTableCells rows = Table(102);
         ASSERT_EQ(rows.size(), 1u + 2 + 3);
-        EXPECT_EQ(Join(rows[1]), "1|<a target=_blank href=\"http://blog.example.net\">http://blog.example.net</a>|40|"
-                                 "40.00%|80|40.00%|29.30&nbsp;KB|30.00%|1:40|33.33%");
+        EXPECT_EQ(Join(rows[1]),
+                  "1|<a target=_blank href=\"http://blog.example.net\">http://blog.example.net</a>|40|"
+                  "40.00%|80|40.00%|29.30&nbsp;KB|30.00%|1:40|33.33%");
         EXPECT_EQ(Join(rows[3]), "|Subtotal|60|60.00%|120|60.00%|39.06&nbsp;KB|40.00%|1:40|33.33%");
         EXPECT_EQ(Join(rows[4]), "|Total|60|60.00%|120|60.00%|39.06&nbsp;KB|40.00%|1:40|33.33%");
         EXPECT_EQ(Join(rows[5]), c.pcszNoReferrer) << c.bShowSE;
@@ -151,8 +157,9 @@ TEST_F(ReferrerGrid, NoReferrerIsClampedAtZeroAndZeroBasesShowNoNumber) {
     SetPeriod(page.period, 0, 0, 0, 0, 0, 0, 0);
     rows = Table(103);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(Join(rows[1]), "1|<a target=_blank href=\"http://a.example/\">http://a.example/</a>|5|0.00%|5|0.00%|"
-                             "500&nbsp;Bytes|0.00%|0:10|100.00%");
+    EXPECT_EQ(Join(rows[1]),
+              "1|<a target=_blank href=\"http://a.example/\">http://a.example/</a>|5|0.00%|5|0.00%|"
+              "500&nbsp;Bytes|0.00%|0:10|100.00%");
     EXPECT_EQ(Join(rows[4]), "|No Referrer|0|0.00%|0|0.00%|0&nbsp;Bytes|0.00%|0:00|0.00%");
     EXPECT_EQ(html.find("nan"), std::string::npos);
     EXPECT_EQ(html.find("inf"), std::string::npos);

@@ -21,7 +21,8 @@ namespace {
 const char* const kHostileTracked[] = {
     "/x\"><img src=x onerror=\"document.documentElement.setAttribute('data-pwned','1')\">.zip",
     "/</script><script>document.documentElement.setAttribute('data-pwned','2')</script>.zip",
-    "/a\\\"\r\n\xe2\x80\xa8" "b.zip",
+    "/a\\\"\r\n\xe2\x80\xa8"
+    "b.zip",
 };
 
 void HostileRun(ReportRun& r) {

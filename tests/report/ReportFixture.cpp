@@ -188,8 +188,8 @@ public:
         if (r.iStatus == 304) ++tot.m_i64CachedRequests;
         // An image another site links to is a stolen object (with a site
         // address to tell other sites from this one).
-        const bool bOtherSite = r.sReferrer.compare(0, 7, "http://") == 0 &&
-                                r.sReferrer.compare(0, std::strlen(kSiteURL), kSiteURL) != 0;
+        const bool bOtherSite =
+            r.sReferrer.compare(0, 7, "http://") == 0 && r.sReferrer.compare(0, std::strlen(kSiteURL), kSiteURL) != 0;
         if (m_bSiteURL && iType == 2 && bOtherSite) {
             CFileReferrerStataData& obj = m_Day.m_mapFileReferrer[r.sPath.c_str()];
             const bool bFirstInVisit = Once(visit, &obj);
@@ -281,8 +281,7 @@ std::string fn_s_RenderCombinedLog(EReportFixtureLog e) {
     std::string out;
     char szTime[64];
     for (const SFixtureRequest& r : Log(e)) {
-        snprintf(szTime, sizeof szTime, "[%02d/Mar/2024:%02d:%02d:%02d +0000]", r.iDay, r.iHour, r.iMinute,
-                 r.iSecond);
+        snprintf(szTime, sizeof szTime, "[%02d/Mar/2024:%02d:%02d:%02d +0000]", r.iDay, r.iHour, r.iMinute, r.iSecond);
         out += std::string(r.pcszClient) + " - " + (*r.pcszUser ? r.pcszUser : "-") + " " + szTime + " \"GET " +
                r.sPath + " HTTP/1.1\" " + std::to_string(r.iStatus) + " " + std::to_string(r.i64Bytes) + " \"" +
                (r.sReferrer.empty() ? "-" : r.sReferrer) + "\" \"" + r.pcszAgent + "\"\n";

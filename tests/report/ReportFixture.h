@@ -55,7 +55,7 @@ struct SFixtureRequest {
     int iHour, iMinute, iSecond;
     const char* pcszClient;
     const char* pcszUser;  // "" for "-"
-    std::string sPath;     // path and query
+    std::string sPath;  // path and query
     int iStatus;
     int64_t i64Bytes;
     std::string sReferrer;  // "" for "-"
@@ -90,7 +90,7 @@ struct SFixtureSetup {
 void fn_v_FillPeriod(CWebReportData& period, const SFixtureSetup& setup, EReportFixtureLog e);
 
 // Adds counters to the entry of a keyed table (made when missing).
-void fn_v_AddEntry(CBaseStatMap& map, const char* pcszKey, int64_t i64Hits, int64_t i64Visits,
-                   int64_t i64Bandwidth = 0, int64_t i64PageViews = 0);
+void fn_v_AddEntry(CBaseStatMap& map, const char* pcszKey, int64_t i64Hits, int64_t i64Visits, int64_t i64Bandwidth = 0,
+                   int64_t i64PageViews = 0);
 
 }  // namespace reportfixture

@@ -28,7 +28,6 @@ TEST(ReportFixture, TwoDayPeriodHasTheKnownTotals) {
     EXPECT_EQ(t.m_i64HTTPErrors, 2);
     EXPECT_EQ(period.m_mapDayData.size(), 2u);
 
-
     // Derived by the program's agent lists and the statistics code.
     struct SRow {
         const CBaseStatMap* pMap;
@@ -36,11 +35,16 @@ TEST(ReportFixture, TwoDayPeriodHasTheKnownTotals) {
         int64_t hits, visits, bandwidth, pageviews;
     };
     const SRow rows[] = {
-        {&period.m_mapBrowser, "Firefox", 6, 2, 18300, 4},  {&period.m_mapBrowser, "Opera", 4, 2, 10300, 3},
-        {&period.m_mapBrowser, "Safari", 3, 2, 22000, 1},   {&period.m_mapOS, "Windows XP", 6, 2, 18300, 4},
-        {&period.m_mapSpider, "Google Spider", 3, 2, 12000, 3}, {&period.m_mapDirectory, "/", 7, 5, 26300, 0},
-        {&period.m_mapFileExt, "html", 7, 0, 20600, 0},     {&period.m_mapSearchKeyword, "blue", 3, 1, 7300, 2},
-        {&period.m_mapDomain, "", 4, 2, 10300, 3},          {&period.m_mapTopDomain, "co.uk", 6, 2, 18300, 4},
+        {&period.m_mapBrowser, "Firefox", 6, 2, 18300, 4},
+        {&period.m_mapBrowser, "Opera", 4, 2, 10300, 3},
+        {&period.m_mapBrowser, "Safari", 3, 2, 22000, 1},
+        {&period.m_mapOS, "Windows XP", 6, 2, 18300, 4},
+        {&period.m_mapSpider, "Google Spider", 3, 2, 12000, 3},
+        {&period.m_mapDirectory, "/", 7, 5, 26300, 0},
+        {&period.m_mapFileExt, "html", 7, 0, 20600, 0},
+        {&period.m_mapSearchKeyword, "blue", 3, 1, 7300, 2},
+        {&period.m_mapDomain, "", 4, 2, 10300, 3},
+        {&period.m_mapTopDomain, "co.uk", 6, 2, 18300, 4},
         {&period.m_mapISP, "Example Telecom", 9, 4, 40300, 5},
     };
     for (const SRow& r : rows) {

@@ -25,7 +25,8 @@ protected:
 }  // namespace
 
 TEST(ReportIDNames, TableHoldsEveryPairAndOnlyThose) {
-    std::set<int> unnamed = {2, 3, 6, 11, 19, 20, 21, 25, 26, 27, 29, 30, 31, 35, 36, 37, 39, 40, 41, 128, 129, 171, 211};
+    std::set<int> unnamed = {2,  3,  6,  11, 19, 20, 21, 25,  26,  27,  29, 30,
+                             31, 35, 36, 37, 39, 40, 41, 128, 129, 171, 211};
     int nReports = 0;
     for (int id = 0; id <= 219; ++id) {
         const std::string s = CReportOption::mfn_s_GetReportIDEngName(static_cast<EReportID>(id));
@@ -41,10 +42,20 @@ TEST(ReportIDNames, TableHoldsEveryPairAndOnlyThose) {
         EReportID id;
         const char* name;
     } cases[] = {
-        {emRIDGeneralStatistics, "General Statistics"},   {emRIDPageViewsByMonth, "PageViews By Month"}, {emRIDTopURLAccessBar, "Top URL Access"}, {emRIDTopURLAccessGrid, "Top URL Access"},
-        {emRIDE404PageNotFoundErrors, "404 (Page Not Found) Errors"}, {emRIDDailyIPPort, "Daily IP:Port"}, {emRIDTopStatusCodes219, "Top Status Codes"},
-        {emRIDFolderVisitorAndDemographics, "Visitor & Demographics"}, {emRIDFolderTopISP, "Top ISP"}, {emRIDFolderTopStatus, "Top Status"}, {emRIDNone, ""}, {static_cast<EReportID>(220), ""},
-        {static_cast<EReportID>(10000), ""}, {static_cast<EReportID>(10078), ""},
+        {emRIDGeneralStatistics, "General Statistics"},
+        {emRIDPageViewsByMonth, "PageViews By Month"},
+        {emRIDTopURLAccessBar, "Top URL Access"},
+        {emRIDTopURLAccessGrid, "Top URL Access"},
+        {emRIDE404PageNotFoundErrors, "404 (Page Not Found) Errors"},
+        {emRIDDailyIPPort, "Daily IP:Port"},
+        {emRIDTopStatusCodes219, "Top Status Codes"},
+        {emRIDFolderVisitorAndDemographics, "Visitor & Demographics"},
+        {emRIDFolderTopISP, "Top ISP"},
+        {emRIDFolderTopStatus, "Top Status"},
+        {emRIDNone, ""},
+        {static_cast<EReportID>(220), ""},
+        {static_cast<EReportID>(10000), ""},
+        {static_cast<EReportID>(10078), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(CReportOption::mfn_s_GetReportIDEngName(c.id), c.name);
 }
@@ -125,7 +136,9 @@ TEST_F(ItemCountSettings, CountFollowsDefaultTypeAndSetting) {
     EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDDailyURLAccess), 6);
     EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDVisitsByMonth), 6);
     EXPECT_EQ(fn_i_GetDefItemCountByID(emRIDTopURLAccessBar), 20);
-    for (EReportID id : {emRIDNone, emRIDTrackedFiles, emRIDTopStatusCodes217, emRIDTopStatusCodes219, emRIDFolderGeneralStatistics, emRIDFolderVisits}) EXPECT_EQ(fn_i_GetDefItemCountByID(id), 0) << id;
+    for (EReportID id : {emRIDNone, emRIDTrackedFiles, emRIDTopStatusCodes217, emRIDTopStatusCodes219,
+                         emRIDFolderGeneralStatistics, emRIDFolderVisits})
+        EXPECT_EQ(fn_i_GetDefItemCountByID(id), 0) << id;
 
     // The setting is read at each call; below 1 the built-in value stands.
     struct Case {

@@ -105,17 +105,20 @@ TEST(ReportMenu, StaticMenuBlocksAreExact) {
         "          <div style=\"display: block;\">\n<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" "
         "width=\"100%\">\n<tbody>\n<tr>\n<td background=\"ftv2mfirstnode.gif\" valign=\"top\"><img "
         "src=\"ftv2mfirstnode.gif\" border=\"0\" height=\"22\" width=\"16\"></td>\n<td valign=\"top\"><a href=\"" +
-        g1 + "\" target=\"basefrm\"><img src=\"ftv2folderopen.gif\" border=\"0\"></a></td>\n<td nowrap=\"nowrap\" "
-        "valign=\"middle\" width=\"100%\"><a href=\"" + g1 + "\" target=\"basefrm\">Activity Statistics</a></td>\n"
+        g1 +
+        "\" target=\"basefrm\"><img src=\"ftv2folderopen.gif\" border=\"0\"></a></td>\n<td nowrap=\"nowrap\" "
+        "valign=\"middle\" width=\"100%\"><a href=\"" +
+        g1 +
+        "\" target=\"basefrm\">Activity Statistics</a></td>\n"
         "</tr>\n</tbody>\n</table>\n</div>\n";
     auto blockD = [](const std::string& pic, const std::string& page, const std::string& text) {
         return "          <div style=\"display: block;\"><table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" "
                "width=\"100%\">\n<tbody>\n<tr>\n<td background=\"ftv2vertline.gif\" valign=\"top\"><img "
-               "src=\"ftv2vertline.gif\" height=\"22\" width=\"16\"></td>\n<td valign=\"top\"><img src=\"" + pic +
-               "\" height=\"22\" width=\"16\"></td>\n<td valign=\"top\"><a href=\"" + page +
+               "src=\"ftv2vertline.gif\" height=\"22\" width=\"16\"></td>\n<td valign=\"top\"><img src=\"" +
+               pic + "\" height=\"22\" width=\"16\"></td>\n<td valign=\"top\"><a href=\"" + page +
                "\" target=\"basefrm\" ><img src=\"ftv2doc.gif\" border=\"0\"></a></td>\n<td nowrap=\"nowrap\" "
-               "valign=\"middle\" width=\"100%\"><a href=\"" + page + "\" target=\"basefrm\">" + text +
-               "</a></td>\n</tr>\n</tbody>\n</table>\n</div>\n";
+               "valign=\"middle\" width=\"100%\"><a href=\"" +
+               page + "\" target=\"basefrm\">" + text + "</a></td>\n</tr>\n</tbody>\n</table>\n</div>\n";
     };
     const std::string sMenu = r.m_pGen->mfn_s_GenerateNoScriptMenu(false);
     EXPECT_EQ(sMenu, want + blockD("ftv2node.gif", g1, "Summary") + blockD("ftv2lastnode.gif", g2, "Daily") + "</div>");

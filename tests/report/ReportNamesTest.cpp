@@ -10,11 +10,11 @@ TEST(ReportNames, SafeComponentsAndRelativePaths) {
         bool bComponent;
         bool bRelative;
     } cases[] = {
-        {"index", true, true},       {"style.css", true, true},  {"img/logo.gif", false, true},
-        {"", false, false},          {".", false, false},        {"..", false, false},
-        {"../x", false, false},      {"a/../b", false, false},   {"/etc/passwd", false, false},
-        {"a//b", false, false},      {"a/", false, false},       {"c:x", false, false},
-        {"a\\b", false, false},      {"a\nb", false, false},     {"..html", true, true},
+        {"index", true, true},  {"style.css", true, true}, {"img/logo.gif", false, true},
+        {"", false, false},     {".", false, false},       {"..", false, false},
+        {"../x", false, false}, {"a/../b", false, false},  {"/etc/passwd", false, false},
+        {"a//b", false, false}, {"a/", false, false},      {"c:x", false, false},
+        {"a\\b", false, false}, {"a\nb", false, false},    {"..html", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fn_b_IsSafeNameComponent(c.pcsz), c.bComponent) << c.pcsz;

@@ -47,7 +47,8 @@ TEST(ReportOptionNode, EmptyAndNamedConstruction) {
 
 TEST(ReportOptionNode, ChildrenByIndexAndDeepCopies) {
     CReportOption root;
-    for (EReportID id : {emRIDDailyURLAccess, emRIDTopURLAccessBar, emRIDTopURLAccessGrid}) root.mfn_p_AddChildReport(Leaf(id));
+    for (EReportID id : {emRIDDailyURLAccess, emRIDTopURLAccessBar, emRIDTopURLAccessGrid})
+        root.mfn_p_AddChildReport(Leaf(id));
     CReportOption* p4 = root.mfn_p_AddChildReport(Leaf(emRIDFolderURLs));
     EXPECT_EQ(p4, root.mfn_p_GetChildReportOption(3));
     EXPECT_EQ(root.mfn_p_GetChildReportOption(4), nullptr);
@@ -117,8 +118,9 @@ TEST(ReportOptionNames, FileStemsAreSafeAndDistinct) {
     // Names that a plain "non-alphanumeric to _" mapping would merge, names
     // with path and shell characters, and nodes without any name.
     const std::string long1(300, 'x'), long2 = std::string(299, 'x') + "y";
-    const char* names[] = {"a.zip", "a_zip", "a zip", "a-zip", "a/zip", "a..zip", "../etc/passwd", "a;rm -rf", "\xe4\xb8\xad.zip",
-                           "Report-id2", "Report id2"};
+    const char* names[] = {
+        "a.zip",      "a_zip",     "a zip", "a-zip", "a/zip", "a..zip", "../etc/passwd", "a;rm -rf", "\xe4\xb8\xad.zip",
+        "Report-id2", "Report id2"};
     std::set<std::string> stems;
     int nNodes = 0;
     auto add = [&](const CReportOption& o) {
@@ -131,7 +133,8 @@ TEST(ReportOptionNames, FileStemsAreSafeAndDistinct) {
     for (const char* s : names) add(CReportOption(s, s, emRIDTopURLAccessGrid, true));
     add(CReportOption(long1, long1, emRIDTopURLAccessGrid, true));
     add(CReportOption(long2, long2, emRIDTopURLAccessGrid, true));
-    for (EReportID id : {emRIDUnnamed2, emRIDUnnamed3, emRIDUnnamed128, emRIDNone}) add(CReportOption("", "", id, true));
+    for (EReportID id : {emRIDUnnamed2, emRIDUnnamed3, emRIDUnnamed128, emRIDNone})
+        add(CReportOption("", "", id, true));
     // Per-tracked-file copies of one report for files that differ only in punctuation.
     for (const char* f : {"/dl/a.zip", "/dl_a.zip", "/dl/a_zip"}) {
         CReportOption r = Leaf(emRIDFileDailyActivityLine);
@@ -184,8 +187,12 @@ TEST(ReportOptionTree, ExportFlagsAndCounts) {
 TEST(ReportOptionTree, PageFilesByBreakMode) {
     // root > category > group > report, plus a tracked-files category of groups.
     CReportOption root;
-    root.mfn_p_AddChildReport(Leaf(emRIDFolderResourcesAccessed))->mfn_p_AddChildReport(Leaf(emRIDFolderURLs))->mfn_p_AddChildReport(Leaf(emRIDTopURLAccessBar));
-    root.mfn_p_AddChildReport(Leaf(emRIDTrackedFiles))->mfn_p_AddChildReport(Leaf(emRIDFolderTrackedFilesSummary))->mfn_p_AddChildReport(Leaf(emRIDTopTrackedFilesAccessBar));
+    root.mfn_p_AddChildReport(Leaf(emRIDFolderResourcesAccessed))
+        ->mfn_p_AddChildReport(Leaf(emRIDFolderURLs))
+        ->mfn_p_AddChildReport(Leaf(emRIDTopURLAccessBar));
+    root.mfn_p_AddChildReport(Leaf(emRIDTrackedFiles))
+        ->mfn_p_AddChildReport(Leaf(emRIDFolderTrackedFilesSummary))
+        ->mfn_p_AddChildReport(Leaf(emRIDTopTrackedFilesAccessBar));
     CReportOption* cat = root.mfn_p_GetChildReportOption(0);
     CReportOption* grp = cat->mfn_p_GetChildReportOption(0);
     CReportOption* rpt = grp->mfn_p_GetChildReportOption(0);

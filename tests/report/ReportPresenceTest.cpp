@@ -70,10 +70,12 @@ TEST(ReportPresence, PagesHoldOnlyReportsWithDataAndRows) {
         int iID;
         PFN_ReportHasData pfn;
     } rows[] = {
-        {123, fn_b_HasErrorStatus}, {124, fn_b_HasErrorStatus},       {125, fn_b_HasErrorStatus},
-        {127, fn_b_Has404Errors},   {130, fn_b_HasOtherClientErrors}, {131, fn_b_HasServerErrors},
-        {148, fn_b_HasStolenObjects}, {149, fn_b_HasStolenObjects},   {179, fn_b_HasServers},
-        {120, fn_b_HasSpiders},     {121, fn_b_HasSpiders},           {122, fn_b_HasSpiders},
+        {123, fn_b_HasErrorStatus},       {124, fn_b_HasErrorStatus},
+        {125, fn_b_HasErrorStatus},       {127, fn_b_Has404Errors},
+        {130, fn_b_HasOtherClientErrors}, {131, fn_b_HasServerErrors},
+        {148, fn_b_HasStolenObjects},     {149, fn_b_HasStolenObjects},
+        {179, fn_b_HasServers},           {120, fn_b_HasSpiders},
+        {121, fn_b_HasSpiders},           {122, fn_b_HasSpiders},
         {199, fn_b_HasSpiderVisitor},     {200, fn_b_HasPagesNeverSpidered},
     };
     for (const auto& row : rows) r.SetRow(row.iID, kvsatest::fn_b_TestBuilder, row.pfn);

@@ -49,7 +49,7 @@ public:
     CStatDataManager* m_pStore = nullptr;
     CUnixProgressCallbackData m_progress;
     std::vector<SReportDispatchRow> m_vecRows;  // one per report id of the tree
-    CReportGenerator* m_pGen = nullptr;         // the last run's generator
+    CReportGenerator* m_pGen = nullptr;  // the last run's generator
 
     // Replaces the builder (and rule) of one id.
     void SetRow(int iID, PFN_ReportBuilder pfn, PFN_ReportHasData pfnHas);

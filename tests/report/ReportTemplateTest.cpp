@@ -63,10 +63,10 @@ TEST_F(Templates, ShippedTemplateLoadsWithAllItsFiles) {
     EXPECT_EQ(t.m_sTitleRowClass + t.m_sSolidRowClass + t.m_sOddRowClass + t.m_sEvenRowClass + t.m_sSummaryRowClass +
                   t.m_sWeekendRowClass,
               "titlerowsolidrowoddrowevenrowsummaryrowweekendrow");
-    for (const std::string* s : std::initializer_list<const std::string*>{&p->m_sIndexFileContent, &p->m_sLeftMenuPageContent, &p->m_ChartStyle.m_sHtmlContent,
-                                 &p->m_PageStyle.m_sHeaderContent, &p->m_PageStyle.m_sFooterContent,
-                                 &t.m_sHeaderContent, &t.m_sFooterContent, &p->m_SectionStyle.m_sHeaderContent,
-                                 &p->m_SectionStyle.m_sFooterContent})
+    for (const std::string* s : std::initializer_list<const std::string*>{
+             &p->m_sIndexFileContent, &p->m_sLeftMenuPageContent, &p->m_ChartStyle.m_sHtmlContent,
+             &p->m_PageStyle.m_sHeaderContent, &p->m_PageStyle.m_sFooterContent, &t.m_sHeaderContent,
+             &t.m_sFooterContent, &p->m_SectionStyle.m_sHeaderContent, &p->m_SectionStyle.m_sFooterContent})
         EXPECT_FALSE(s->empty());
     EXPECT_NE(p->m_PageStyle.m_sHeaderContent.find("href=\"style.css\""), std::string::npos);
     ASSERT_GE(p->m_aCopyFiles.size(), 3u);
@@ -114,19 +114,19 @@ TEST_F(Templates, DamagedDescriptionsAreSkippedAndTheOthersLoad) {
 }
 
 TEST_F(Templates, DescriptionValuesAndFragments) {
-    const std::string sFolder = MakeTemplate(
-        dir, "t",
-        "# comment\n<?xml version=\"1.0\"?>\n"
-        "<name>  \"Quoted Name\"  </name>\n<name>Second sibling</name>\n"
-        "<wrap><author>a=b # not a comment</author><version>1\\<2</version></wrap>\n" +
-            Fragments() +
-            // Reached again inside a later wrapper: the last one handled wins.
-            "<wrap2><chartstyle><font><name>Arial</name><size> 12px</size></font>"
-            "<html><file><name>f3</name></file></html></chartstyle></wrap2>\n"
-            "<copyfiles><file><name>img\\\\a.gif</name></file><file><name>b.js</name></file></copyfiles>\n"
-            "<tablestyle><headerfile><file><name>f6</name></file></headerfile>"
-            "<footerfile><file><name>nothere</name></file></footerfile>"
-            "<weekendrow><class>w</class></weekendrow><oddrow><other>x</other></oddrow></tablestyle>\n");
+    const std::string sFolder =
+        MakeTemplate(dir, "t",
+                     "# comment\n<?xml version=\"1.0\"?>\n"
+                     "<name>  \"Quoted Name\"  </name>\n<name>Second sibling</name>\n"
+                     "<wrap><author>a=b # not a comment</author><version>1\\<2</version></wrap>\n" +
+                         Fragments() +
+                         // Reached again inside a later wrapper: the last one handled wins.
+                         "<wrap2><chartstyle><font><name>Arial</name><size> 12px</size></font>"
+                         "<html><file><name>f3</name></file></html></chartstyle></wrap2>\n"
+                         "<copyfiles><file><name>img\\\\a.gif</name></file><file><name>b.js</name></file></copyfiles>\n"
+                         "<tablestyle><headerfile><file><name>f6</name></file></headerfile>"
+                         "<footerfile><file><name>nothere</name></file></footerfile>"
+                         "<weekendrow><class>w</class></weekendrow><oddrow><other>x</other></oddrow></tablestyle>\n");
     WriteFile(sFolder + "/f2", std::string("left\0rest", 9));
 
     CReportTemplate t;
@@ -138,8 +138,8 @@ TEST_F(Templates, DescriptionValuesAndFragments) {
     EXPECT_EQ(t.m_ChartStyle.m_Font.m_sName, "Arial");
     EXPECT_EQ(t.m_ChartStyle.m_Font.m_nSize, 12);
     EXPECT_EQ(t.m_aCopyFiles, (std::vector<std::string>{"img/a.gif", "b.js"}));
-    EXPECT_EQ(t.m_sLeftMenuPageContent, "left");                // ends before the zero byte
-    EXPECT_EQ(t.m_TableStyle.m_sFooterContent, "");             // missing file: empty fragment
+    EXPECT_EQ(t.m_sLeftMenuPageContent, "left");  // ends before the zero byte
+    EXPECT_EQ(t.m_TableStyle.m_sFooterContent, "");  // missing file: empty fragment
     EXPECT_EQ(t.m_TableStyle.m_sWeekendRowClass, "w");
     EXPECT_EQ(t.m_TableStyle.m_sOddRowClass, "");
 

@@ -131,7 +131,8 @@ TEST_F(ReportTreeStore, SummaryTypesIgnoreTheStoredShape) {
         {"savetype=0", true, fn_x_DefaultTree()},
         {"savetype=1", true, all},
         {"savetype=7", true, fn_x_DefaultTree()},
-        {"savetype=2", true, [&] {
+        {"savetype=2", true,
+         [&] {
              CReportOption r;
              fn_b_LoadTree(report, r);
              return r;
@@ -168,16 +169,16 @@ TEST_F(ReportTreeStore, UpgradesAddTheirNodesOnce) {
         const std::string* text;
         bool visitCounts, flash;
     } cases[] = {
-        {0x10000, &oldText, true, true},    {0x30FFF, &oldText, true, true},  {0x31000, &oldText, false, true},
-        {0x31201, &oldText, false, true},   {0x31202, &oldText, false, false}, {0x40600, &oldText, false, false},
+        {0x10000, &oldText, true, true},  {0x30FFF, &oldText, true, true},   {0x31000, &oldText, false, true},
+        {0x31201, &oldText, false, true}, {0x31202, &oldText, false, false}, {0x40600, &oldText, false, false},
         {0x10000, &fullText, true, true},  // already there: nothing is added twice
     };
     for (const Case& c : cases) {
         g_dwReadDatFileVer = c.ver;
         CReportOption loaded;
-        ASSERT_TRUE(fn_b_LoadProfile(*c.text, [&](CConfigNode* p) {
-            return loaded.mfn_b_Load(p->mfn_p_GetChildNode("report"));
-        })) << std::hex << c.ver;
+        ASSERT_TRUE(fn_b_LoadProfile(
+            *c.text, [&](CConfigNode* p) { return loaded.mfn_b_Load(p->mfn_p_GetChildNode("report")); }))
+            << std::hex << c.ver;
         const bool bFull = c.text == &fullText;
         EXPECT_EQ(fn_p_Find(loaded, 212) != nullptr, bFull || c.visitCounts) << std::hex << c.ver;
         EXPECT_EQ(fn_p_Find(loaded, 10076) != nullptr, bFull || c.flash) << std::hex << c.ver;
@@ -243,8 +244,8 @@ TEST_F(ReportTreeStore, ItemCountsAreHeldInRange) {
 TEST_F(ReportTreeStore, DamagedTreesFailWithoutHarm) {
     CReportOption root = fn_x_DefaultTree();
     const std::string text = fn_s_SaveCustom(root);
-    for (const char* key : {"\tname=", "\tengname=", "\tid=", "\ttype=", "\tisexport=", "\titemcount=", "\tsortfieldtype=",
-                            "\tsorttype="}) {
+    for (const char* key : {"\tname=", "\tengname=", "\tid=", "\ttype=", "\tisexport=", "\titemcount=",
+                            "\tsortfieldtype=", "\tsorttype="}) {
         // Drop the key from the last node of the tree: the whole load fails.
         std::string t = text;
         const size_t pos = t.rfind(key);

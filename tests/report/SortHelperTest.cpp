@@ -46,13 +46,21 @@ TEST(SortHelper, KeyedTableByEachBaseMeasure) {
     };
     const std::vector<Case> cases = {
         {"hits", [](Rec& r, int64_t v) { r.m_i64Hits = v; },
-         [](auto& m, auto& v) { fn_v_SortWebBaseAssocDataMapIdxArray(m, v, CDescendingWebBaseStatDataAssocSortByHits<Rec>()); }},
+         [](auto& m, auto& v) {
+             fn_v_SortWebBaseAssocDataMapIdxArray(m, v, CDescendingWebBaseStatDataAssocSortByHits<Rec>());
+         }},
         {"visits", [](Rec& r, int64_t v) { r.m_i64Visits = v; },
-         [](auto& m, auto& v) { fn_v_SortWebBaseAssocDataMapIdxArray(m, v, CDescendingWebBaseStatDataAssocSortByVisits<Rec>()); }},
+         [](auto& m, auto& v) {
+             fn_v_SortWebBaseAssocDataMapIdxArray(m, v, CDescendingWebBaseStatDataAssocSortByVisits<Rec>());
+         }},
         {"bandwidth", [](Rec& r, int64_t v) { r.m_i64Bandwidth = v; },
-         [](auto& m, auto& v) { fn_v_SortWebBaseAssocDataMapIdxArray(m, v, CDescendingWebBaseStatDataAssocSortByBandWidth<Rec>()); }},
+         [](auto& m, auto& v) {
+             fn_v_SortWebBaseAssocDataMapIdxArray(m, v, CDescendingWebBaseStatDataAssocSortByBandWidth<Rec>());
+         }},
         {"page views", [](Rec& r, int64_t v) { r.m_i64PageViews = v; },
-         [](auto& m, auto& v) { fn_v_SortWebBaseAssocDataMapIdxArray(m, v, CDescendingWebBaseStatDataAssocSortByPageview<Rec>()); }},
+         [](auto& m, auto& v) {
+             fn_v_SortWebBaseAssocDataMapIdxArray(m, v, CDescendingWebBaseStatDataAssocSortByPageview<Rec>());
+         }},
     };
     const std::vector<int64_t> values = {5, 0, 9, -1, 3};
     for (const Case& c : cases) {
@@ -126,8 +134,8 @@ TEST(SortHelper, FileTableByGroupAndFileRules) {
         int group;
         Strings want;
     };
-    for (const Case& c : {Case{0, {"/page"}}, Case{2, {"/img.gif"}}, Case{-2, {"/img.gif", "/page", "/unset"}},
-                          Case{5, {}}}) {
+    for (const Case& c :
+         {Case{0, {"/page"}}, Case{2, {"/img.gif"}}, Case{-2, {"/img.gif", "/page", "/unset"}}, Case{5, {}}}) {
         fn_v_SortWebFileStatAssocDataMapWithFileTypeIdxArray(map, c.group, vec, byHits);
         EXPECT_EQ(Keys<File>(vec), c.want) << "group " << c.group;
     }
@@ -135,18 +143,21 @@ TEST(SortHelper, FileTableByGroupAndFileRules) {
     // A spider-accessed file enters even without hits and ranks after every
     // unflagged file.
     add("/robots.txt", 1, 0).m_dwFileFlags = CWebFileStatData::kFileFlagSpider;
-    fn_v_SortWebFileStatAssocDataMapWithFileTypeIdxArray(map, -2, vec, CDescendingWebBaseStatDataAssocSortBySpiderAccessed<File>());
+    fn_v_SortWebFileStatAssocDataMapWithFileTypeIdxArray(map, -2, vec,
+                                                         CDescendingWebBaseStatDataAssocSortBySpiderAccessed<File>());
     EXPECT_EQ(Keys<File>(vec), (Strings{"/img.gif", "/page", "/unset", "/robots.txt"}));
 
     // Bounce rate needs both entries and bounces.
-    map["/page"].m_dwEntries = 5;                                  // 0 bounces
-    map["/unset"].m_dwBounces = 3;                                 // 0 entries
+    map["/page"].m_dwEntries = 5;  // 0 bounces
+    map["/unset"].m_dwBounces = 3;  // 0 entries
     map["/img.gif"].m_dwEntries = map["/img.gif"].m_dwBounces = 2;  // rate 1
     map["/page0"].m_dwEntries = 4;
     map["/page0"].m_dwBounces = 1;
-    fn_v_SortWebFileStatAssocDataMapWithFileTypeIdxArray(map, -2, vec, CDescendingWebBaseStatDataAssocSortByBounceRate<File>());
+    fn_v_SortWebFileStatAssocDataMapWithFileTypeIdxArray(map, -2, vec,
+                                                         CDescendingWebBaseStatDataAssocSortByBounceRate<File>());
     EXPECT_EQ(Keys<File>(vec), (Strings{"/img.gif", "/page0"}));
-    fn_v_SortWebFileStatAssocDataMapWithFileTypeIdxArray(map, 0, vec, CDescendingWebBaseStatDataAssocSortByEntry<File>());
+    fn_v_SortWebFileStatAssocDataMapWithFileTypeIdxArray(map, 0, vec,
+                                                         CDescendingWebBaseStatDataAssocSortByEntry<File>());
     EXPECT_EQ(Keys<File>(vec), (Strings{"/page", "/page0"}));
 }
 
@@ -185,7 +196,8 @@ TEST(SortHelper, VectorGivesSourcePositions) {
     types[2].m_i64Hits = 7;
     types[1].m_i64Hits = 0;
     kvector<int> idx = {42};
-    fn_v_SortWebBaseAssocDataVectorIdxArray(types, idx, CDescendingSorWebBasePtrSortItemByHits<int, int, int, CWebBaseStatData>());
+    fn_v_SortWebBaseAssocDataVectorIdxArray(types, idx,
+                                            CDescendingSorWebBasePtrSortItemByHits<int, int, int, CWebBaseStatData>());
     EXPECT_EQ(idx, (kvector<int>{2, 0}));
     // Groups with hits but no page views are dropped from that ranking.
     types[1].m_i64PageViews = 4;
@@ -201,7 +213,8 @@ TEST(SortHelper, VectorGivesSourcePositions) {
     countries[3].m_i64Visits = 6;
     countries[4].m_i64Visits = 1;
     countries[4].m_dwSinglePageVisits = 100;
-    fn_v_SortWebBaseAssocDataVectorIdxArray(countries, idx, CDescendingSorWebBasePtrSortItemByVisitors<int, int, int, CWebBaseStatData>());
+    fn_v_SortWebBaseAssocDataVectorIdxArray(
+        countries, idx, CDescendingSorWebBasePtrSortItemByVisitors<int, int, int, CWebBaseStatData>());
     EXPECT_EQ(idx, (kvector<int>{3, 1, 4}));
     kvector<CSearchEngineStatData> engines(2);
     engines[1].m_i64Bandwidth = 1;

@@ -65,24 +65,98 @@ TEST(SortItem, NodeComparatorsRankByTheirOneMeasureLargerFirst) {
         std::function<Verdict()> judge;
     };
     const std::vector<Case> cases = {
-        {"hits", [] { return Judge<Base, CDescendingWebBaseStatDataAssocSortByHits<Base>>([](Base& r, int64_t v) { r.m_i64Hits = v; }); }},
-        {"visits", [] { return Judge<Base, CDescendingWebBaseStatDataAssocSortByVisits<Base>>([](Base& r, int64_t v) { r.m_i64Visits = v; }); }},
-        {"bandwidth", [] { return Judge<Base, CDescendingWebBaseStatDataAssocSortByBandWidth<Base>>([](Base& r, int64_t v) { r.m_i64Bandwidth = v; }); }},
-        {"page views", [] { return Judge<Base, CDescendingWebBaseStatDataAssocSortByPageview<Base>>([](Base& r, int64_t v) { r.m_i64PageViews = v; }); }},
-        {"site hits", [] { return Judge<Site, CDescendingWebBaseStatDataAssocSortByHits<Site>>([](Site& r, int64_t v) { r.m_i64Hits = v; }); }},
-        {"host hits", [] { return Judge<Host, CDescendingWebBaseStatDataAssocSortByHits<Host>>([](Host& r, int64_t v) { r.m_i64Hits = v; }); }},
-        {"host stay", [] { return Judge<Host, CDescendingWebBaseStatDataAssocSortByStayLen<Host>>([](Host& r, int64_t v) { r.m_i64StayLength = v; }); }},
-        {"host last access", [] { return Judge<Host, CDescendingWebBaseStatDataAssocSortByLastVisitTime<Host>>([](Host& r, int64_t v) { r.m_tmLastAccess = CKTime(static_cast<long>(v)); }); }},
-        {"host spider hits", [] { return Judge<Host, CDescendingWebBaseStatDataAssocSortBySpiderHits<Host>>([](Host& r, int64_t v) { r.m_i64Hits = v; }); }},
-        {"file hits", [] { return Judge<File, CDescendingWebBaseStatDataAssocSortByHits<File>>([](File& r, int64_t v) { r.m_i64Hits = v; }); }},
-        {"file stay", [] { return Judge<File, CDescendingWebBaseStatDataAssocSortByStayLen<File>>([](File& r, int64_t v) { r.m_i64StayLength = v; }); }},
-        {"entries", [] { return Judge<File, CDescendingWebBaseStatDataAssocSortByEntry<File>>([](File& r, int64_t v) { r.m_dwEntries = static_cast<unsigned>(v); }); }},
-        {"exits", [] { return Judge<File, CDescendingWebBaseStatDataAssocSortByExit<File>>([](File& r, int64_t v) { r.m_dwExits = static_cast<unsigned>(v); }); }},
-        {"bounces", [] { return Judge<File, CDescendingWebBaseStatDataAssocSortByBounce<File>>([](File& r, int64_t v) { r.m_dwBounces = static_cast<unsigned>(v); }); }},
-        {"bounce rate", [] { return Judge<File, CDescendingWebBaseStatDataAssocSortByBounceRate<File>>([](File& r, int64_t v) { r.m_dwEntries = 4; r.m_dwBounces = static_cast<unsigned>(v); }); }},
-        {"time taken", [] { return Judge<File, CDescendingWebBaseStatDataAssocSortByTimeTaken<File>>([](File& r, int64_t v) { r.m_i64TimeTaken = v; }); }},
-        {"searched", [] { return Judge<File, CDescendingWebBaseStatDataAssocSortBySearched<File>>([](File& r, int64_t v) { r.m_dwSearched = static_cast<unsigned>(v); }); }},
-        {"spider accessed", [] { return Judge<File, CDescendingWebBaseStatDataAssocSortBySpiderAccessed<File>>([](File& r, int64_t v) { r.m_i64Hits = v; }); }},
+        {"hits",
+         [] {
+             return Judge<Base, CDescendingWebBaseStatDataAssocSortByHits<Base>>(
+                 [](Base& r, int64_t v) { r.m_i64Hits = v; });
+         }},
+        {"visits",
+         [] {
+             return Judge<Base, CDescendingWebBaseStatDataAssocSortByVisits<Base>>(
+                 [](Base& r, int64_t v) { r.m_i64Visits = v; });
+         }},
+        {"bandwidth",
+         [] {
+             return Judge<Base, CDescendingWebBaseStatDataAssocSortByBandWidth<Base>>(
+                 [](Base& r, int64_t v) { r.m_i64Bandwidth = v; });
+         }},
+        {"page views",
+         [] {
+             return Judge<Base, CDescendingWebBaseStatDataAssocSortByPageview<Base>>(
+                 [](Base& r, int64_t v) { r.m_i64PageViews = v; });
+         }},
+        {"site hits",
+         [] {
+             return Judge<Site, CDescendingWebBaseStatDataAssocSortByHits<Site>>(
+                 [](Site& r, int64_t v) { r.m_i64Hits = v; });
+         }},
+        {"host hits",
+         [] {
+             return Judge<Host, CDescendingWebBaseStatDataAssocSortByHits<Host>>(
+                 [](Host& r, int64_t v) { r.m_i64Hits = v; });
+         }},
+        {"host stay",
+         [] {
+             return Judge<Host, CDescendingWebBaseStatDataAssocSortByStayLen<Host>>(
+                 [](Host& r, int64_t v) { r.m_i64StayLength = v; });
+         }},
+        {"host last access",
+         [] {
+             return Judge<Host, CDescendingWebBaseStatDataAssocSortByLastVisitTime<Host>>(
+                 [](Host& r, int64_t v) { r.m_tmLastAccess = CKTime(static_cast<long>(v)); });
+         }},
+        {"host spider hits",
+         [] {
+             return Judge<Host, CDescendingWebBaseStatDataAssocSortBySpiderHits<Host>>(
+                 [](Host& r, int64_t v) { r.m_i64Hits = v; });
+         }},
+        {"file hits",
+         [] {
+             return Judge<File, CDescendingWebBaseStatDataAssocSortByHits<File>>(
+                 [](File& r, int64_t v) { r.m_i64Hits = v; });
+         }},
+        {"file stay",
+         [] {
+             return Judge<File, CDescendingWebBaseStatDataAssocSortByStayLen<File>>(
+                 [](File& r, int64_t v) { r.m_i64StayLength = v; });
+         }},
+        {"entries",
+         [] {
+             return Judge<File, CDescendingWebBaseStatDataAssocSortByEntry<File>>(
+                 [](File& r, int64_t v) { r.m_dwEntries = static_cast<unsigned>(v); });
+         }},
+        {"exits",
+         [] {
+             return Judge<File, CDescendingWebBaseStatDataAssocSortByExit<File>>(
+                 [](File& r, int64_t v) { r.m_dwExits = static_cast<unsigned>(v); });
+         }},
+        {"bounces",
+         [] {
+             return Judge<File, CDescendingWebBaseStatDataAssocSortByBounce<File>>(
+                 [](File& r, int64_t v) { r.m_dwBounces = static_cast<unsigned>(v); });
+         }},
+        {"bounce rate",
+         [] {
+             return Judge<File, CDescendingWebBaseStatDataAssocSortByBounceRate<File>>([](File& r, int64_t v) {
+                 r.m_dwEntries = 4;
+                 r.m_dwBounces = static_cast<unsigned>(v);
+             });
+         }},
+        {"time taken",
+         [] {
+             return Judge<File, CDescendingWebBaseStatDataAssocSortByTimeTaken<File>>(
+                 [](File& r, int64_t v) { r.m_i64TimeTaken = v; });
+         }},
+        {"searched",
+         [] {
+             return Judge<File, CDescendingWebBaseStatDataAssocSortBySearched<File>>(
+                 [](File& r, int64_t v) { r.m_dwSearched = static_cast<unsigned>(v); });
+         }},
+        {"spider accessed",
+         [] {
+             return Judge<File, CDescendingWebBaseStatDataAssocSortBySpiderAccessed<File>>(
+                 [](File& r, int64_t v) { r.m_i64Hits = v; });
+         }},
     };
     for (const Case& c : cases) EXPECT_EQ(c.judge(), (Verdict{true, false, false, false})) << c.name;
 }

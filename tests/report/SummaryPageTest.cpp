@@ -25,9 +25,10 @@ const std::regex kValueRow(
     "<td width=\"0%\" nowrap><p align=\"right\">&nbsp;(.*?)&nbsp;</p></td>\n</tr>\n");
 
 std::vector<SSummaryRow> ParseSummary(const std::string& sPage) {
-    static const std::regex reAny("<tr class=\"([^\"]*)\">\n<td (?:colspan=\"2\">&nbsp;([^<]*)</td>|width=\"100%\">"
-                                  "&nbsp;(.*?)&nbsp;</td>\n<td width=\"0%\" nowrap><p align=\"right\">&nbsp;(.*?)"
-                                  "&nbsp;</p></td>)\n</tr>\n");
+    static const std::regex reAny(
+        "<tr class=\"([^\"]*)\">\n<td (?:colspan=\"2\">&nbsp;([^<]*)</td>|width=\"100%\">"
+        "&nbsp;(.*?)&nbsp;</td>\n<td width=\"0%\" nowrap><p align=\"right\">&nbsp;(.*?)"
+        "&nbsp;</p></td>)\n</tr>\n");
     std::vector<SSummaryRow> rows;
     for (std::sregex_iterator it(sPage.begin(), sPage.end(), reAny), end; it != end; ++it)
         rows.push_back({(*it)[1], (*it)[2].matched ? (*it)[2].str() : (*it)[3].str(), (*it)[4]});
@@ -100,7 +101,11 @@ TEST(GeneralStatisticsPage, TwoDayPeriodFigures) {
     ASSERT_EQ(rows.size(), 30u);
     std::string sClasses;
     for (const SSummaryRow& r : rows) sClasses += r.sClass[0];
-    EXPECT_EQ(sClasses, "soeoeoeoes" "oeoe" "soeoeoeo" "soeoeoeo");
+    EXPECT_EQ(sClasses,
+              "soeoeoeoes"
+              "oeoe"
+              "soeoeoeo"
+              "soeoeoeo");
 }
 
 TEST(GeneralStatisticsPage, UniqueVisitorRowFollowsTheProfileAndTheStore) {

@@ -34,8 +34,8 @@ public:
 
     // Runs the builder of the row of iReportID in rows into a fresh page
     // and returns the page text; bResult receives the builder's result.
-    std::string Render(CReportDispatchRows rows, int iReportID, int nItems = 50,
-                       ERptSortFieldType eSort = emRSFTHits, bool* pbResult = nullptr);
+    std::string Render(CReportDispatchRows rows, int iReportID, int nItems = 50, ERptSortFieldType eSort = emRSFTHits,
+                       bool* pbResult = nullptr);
 
     SFixtureSetup setup;
     CWebReportData period;

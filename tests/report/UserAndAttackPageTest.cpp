@@ -106,7 +106,8 @@ TEST_F(AttackPage, ShowsTheNewestEpisodesOldestFirst) {
     ASSERT_EQ(rows.size(), 6u);  // heads and five rows, no summary rows
     EXPECT_EQ(fn_s_JoinCells(rows[0]), "Type|Attacker|Country/Region|Time");
     // No location database here: the country is unknown, the row stays.
-    EXPECT_EQ(fn_s_JoinCells(rows[1]), "Code Red|192.0.2.10|Unknown|" + fn_s_FormatTime(CKTime(2024, 3, 4, 10, 8, 0, 0)));
+    EXPECT_EQ(fn_s_JoinCells(rows[1]),
+              "Code Red|192.0.2.10|Unknown|" + fn_s_FormatTime(CKTime(2024, 3, 4, 10, 8, 0, 0)));
     EXPECT_EQ(rows[5][3], fn_s_FormatTime(CKTime(2024, 3, 4, 10, 12, 0, 0)));
     // No episode: the heads alone.
     page.period.m_vecServerAttack.clear();

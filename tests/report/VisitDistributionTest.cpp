@@ -87,9 +87,9 @@ TEST_F(VisitDistribution, StayLengthBucketsByWholeMinutes) {
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Stay length", "Visits", "% of Total &nbsp;Visits"}));
     const std::vector<std::string> expect[] = {
-        {"1 mins", "1", " 0.10%"},      {"2-4 mins", "6", " 0.59%"},   {"5-9 mins", "8", " 0.78%"},
-        {"10-19 mins", "0", "0.00%"},   {"20-29 mins", "0", "0.00%"},  {"30-44 mins", "0", "0.00%"},
-        {"45-59 mins", "0", "0.00%"},   {"60-89 mins", "0", "0.00%"},  {"90-119 mins", "16", " 1.56%"},
+        {"1 mins", "1", " 0.10%"},        {"2-4 mins", "6", " 0.59%"},    {"5-9 mins", "8", " 0.78%"},
+        {"10-19 mins", "0", "0.00%"},     {"20-29 mins", "0", "0.00%"},   {"30-44 mins", "0", "0.00%"},
+        {"45-59 mins", "0", "0.00%"},     {"60-89 mins", "0", "0.00%"},   {"90-119 mins", "16", " 1.56%"},
         {"120-179 mins", "96", " 9.38%"}, {"180+ mins", "384", "37.50%"},
     };
     for (size_t i = 0; i < std::size(expect); ++i) EXPECT_EQ(rows[i + 1], expect[i]) << i;
@@ -101,8 +101,8 @@ TEST_F(VisitDistribution, StayLengthBucketsByWholeMinutes) {
 TEST_F(VisitDistribution, NumberOfVisitsLabelsAndShares) {
     kvector<int64_t>& h = page.period.m_vecNumberOfVisit;
     h.assign(16, 0);
-    h[0] = 6;   // one visit
-    h[9] = 3;   // 10 to 15 visits
+    h[0] = 6;  // one visit
+    h[9] = 3;  // 10 to 15 visits
     h[15] = 1;  // 400 or more
     page.period.m_TotalData.m_i64UniqueVisitors = 10;
     const CTableCells rows = fn_x_ParseTable(Render(213, "Number of Visits"));

@@ -85,7 +85,8 @@ TEST_F(VisitPathTree, RenderingNumbersTheSteps) {
         {0, {"http://s", true}, 0, ""},
         {4, {"", false}, 1, "1.&nbsp;/b"},
         {3, {"", false}, 3, "1.&nbsp;/a<br>\n&nbsp;2.&nbsp;/f<br>\n&nbsp;3.&nbsp;/b"},
-        {2, {"http://s", true},
+        {2,
+         {"http://s", true},
          2,
          "1.&nbsp;<a href=\"http://s/a\" target=_blank>/a</a><br>\n&nbsp;"
          "2.&nbsp;<a href=\"http://s/f\" target=_blank>/f</a>"},

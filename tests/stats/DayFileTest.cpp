@@ -121,8 +121,8 @@ TEST(DayFile, DayIsWrittenAndReadBackEqual) {
 
     // Marked again the same way, the day writes as many bytes again.
     back.m_mapClientHost["visitor"].m_dwFlags = kStatFlagSave;
-    for (auto* m : {&back.m_mapRemoteHost, &back.m_mapDirectory, &back.m_mapHostName, &back.m_mapSearchKeyword,
-                    &back.m_mapOS})
+    for (auto* m :
+         {&back.m_mapRemoteHost, &back.m_mapDirectory, &back.m_mapHostName, &back.m_mapSearchKeyword, &back.m_mapOS})
         for (auto& e : *m) e.value.m_dwFlags = kStatFlagSave;
     for (auto& e : back.m_mapUser) e.value.m_dwFlags = kStatFlagSave;
     back.m_mapFile["/index.html"].m_dwFlags = kStatFlagSave;
@@ -169,8 +169,12 @@ std::string OldTotals(CWebDailyStatData t) {
     struct W {
         std::string& s;
         void operator()(int64_t& v, int64_t&) const { s += kvsatest::Le64(v); }
-        void operator()(CWebBaseStatSumData& v, CWebBaseStatSumData&) const { s += Base(v.m_i64Hits, v.m_i64Visits, v.m_i64PageViews, v.m_i64Bandwidth); }
-        void operator()(CReferrerStatSumData& v, CReferrerStatSumData&) const { s += Base(v.m_i64Hits, v.m_i64Visits, v.m_i64PageViews, v.m_i64Bandwidth); }
+        void operator()(CWebBaseStatSumData& v, CWebBaseStatSumData&) const {
+            s += Base(v.m_i64Hits, v.m_i64Visits, v.m_i64PageViews, v.m_i64Bandwidth);
+        }
+        void operator()(CReferrerStatSumData& v, CReferrerStatSumData&) const {
+            s += Base(v.m_i64Hits, v.m_i64Visits, v.m_i64PageViews, v.m_i64Bandwidth);
+        }
     };
     CWebDailyStatData::mfn_v_ForEachField(t, t, W{s});
     return s;
@@ -190,21 +194,21 @@ TEST(DayFile, OlderVersionReadsWithoutLaterFields) {
     totals.m_sumReferrerSite.m_i64Hits = 2;
     const std::string ptrEnd = Le32(0) + Base(0);
     const std::string old =
-        Le32(0x100FF) + Le64(100) + Le64(200) + Bool(true) + Le32(static_cast<uint32_t>(-1)) + Le32(0) + OldTotals(totals) +
-        End<CClientHostStatData>() + End<CWebBaseStatData>() +                               // 8, 9
-        Key("bob") + Base(2) + Le64(150) + Str("") + Base(0) + Le64(0) +                     // 10 users
+        Le32(0x100FF) + Le64(100) + Le64(200) + Bool(true) + Le32(static_cast<uint32_t>(-1)) + Le32(0) +
+        OldTotals(totals) + End<CClientHostStatData>() + End<CWebBaseStatData>() +  // 8, 9
+        Key("bob") + Base(2) + Le64(150) + Str("") + Base(0) + Le64(0) +  // 10 users
         End<CWebFileStatData>() + End<CWebBaseStatData>() + End<CWebBaseStatData>() + End<CWebBaseStatData>() +
         End<CErrorStatData>() + End<CErrorStatData>() + End<CFileReferrerStataData>() +  // 11-17
-        Key("http://r/") + Base(3) + Str("") + Base(0) +                                  // 18 URLs
+        Key("http://r/") + Base(3) + Str("") + Base(0) +  // 18 URLs
         Key("http://r") + Base(3) + Le32(static_cast<uint32_t>(-1)) + Str("") + Base(0) + Le32(0) +  // 19 sites
-        End<CTrackedFilesStatData>() + Le32(7) + Le32(1) + Le32(0) + Le32(0) +            // 20, 21
-        Le32(0) + Le32(0) + Bool(false) + Le32(0) + Le32(0) + Le32(0) + Le32(0) +         // 22-27
+        End<CTrackedFilesStatData>() + Le32(7) + Le32(1) + Le32(0) + Le32(0) +  // 20, 21
+        Le32(0) + Le32(0) + Bool(false) + Le32(0) + Le32(0) + Le32(0) + Le32(0) +  // 22-27
         End<CWebBaseStatData>() + End<CWebBaseStatData>() + End<CWebBaseStatData>() + End<CWebBaseStatData>() +
-        End<CWebBaseStatData>() +                                                          // 28-32
-        End<CWebBaseStatData>() + Str("") + Base(0) +                                      // 33, 34
+        End<CWebBaseStatData>() +  // 28-32
+        End<CWebBaseStatData>() + Str("") + Base(0) +  // 33, 34
         End<CWebBaseStatData>() + End<CWebBaseStatData>() + End<CWebBaseStatData>() + End<CWebBaseStatData>() +
-        End<CWebBaseStatData>() + End<CWebBaseStatData>() + Str("") + Base(0) +            // 35-41
-        ptrEnd + ptrEnd + ptrEnd + Le32(0) + Base(0) + Base(0) + Base(0) + Le32(0);       // 42-49
+        End<CWebBaseStatData>() + End<CWebBaseStatData>() + Str("") + Base(0) +  // 35-41
+        ptrEnd + ptrEnd + ptrEnd + Le32(0) + Base(0) + Base(0) + Base(0) + Le32(0);  // 42-49
     Fixture f;
     WriteFile(f.path, old);
     CExDayStatData day;
@@ -264,9 +268,9 @@ TEST(DayFile, TruncatedOrDamagedFilesThrowAndFreeWhatWasRead) {
 
     // A missing file throws its own message.
     EXPECT_EQ(kvsatest::ThrownText([&] {
-        CExDayStatData d;
-        fn_v_LoadDayFile(f.dir.file("missing.dat"), d);
-    }),
+                  CExDayStatData d;
+                  fn_v_LoadDayFile(f.dir.file("missing.dat"), d);
+              }),
               "failed in opening " + f.dir.file("missing.dat"));
 }
 

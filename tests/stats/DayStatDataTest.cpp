@@ -116,11 +116,8 @@ TEST(DayStat, AttackListsJoinByTheirFirstTimes) {
     struct Case {
         std::vector<long> mine, other, joined;
     } cases[] = {
-        {{10, 11}, {9}, {9, 10, 11}},
-        {{9}, {9, 12}, {9, 12, 9}},  // equal first times: the other's list leads
-        {{9}, {10}, {9, 10}},
-        {{}, {3, 1}, {3, 1}},
-        {{5}, {}, {5}},
+        {{10, 11}, {9}, {9, 10, 11}}, {{9}, {9, 12}, {9, 12, 9}},  // equal first times: the other's list leads
+        {{9}, {10}, {9, 10}},         {{}, {3, 1}, {3, 1}},       {{5}, {}, {5}},
     };
     for (const Case& c : cases) {
         CDayStatData a, b;

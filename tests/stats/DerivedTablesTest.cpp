@@ -181,9 +181,14 @@ TEST(DerivedTables, VisitorTablesComeFromAddressesIntranetAndLocation) {
         const char* key;
         int64_t hits;  // -1: absent
     } const named[] = {
-        {x.m_mapDomain, "corp.example.com", 3}, {x.m_mapDomain, "example.net", 3}, {x.m_mapDomain, "nodot", 1},
-        {x.m_mapTopDomain, "example.com", 3},   {x.m_mapTopDomain, "net", 3},      {x.m_mapTopDomain, "nodot", -1},
-        {x.m_mapISP, "CorpNet", 3},             {x.m_mapISP, "Example ISP", 2},
+        {x.m_mapDomain, "corp.example.com", 3},
+        {x.m_mapDomain, "example.net", 3},
+        {x.m_mapDomain, "nodot", 1},
+        {x.m_mapTopDomain, "example.com", 3},
+        {x.m_mapTopDomain, "net", 3},
+        {x.m_mapTopDomain, "nodot", -1},
+        {x.m_mapISP, "CorpNet", 3},
+        {x.m_mapISP, "Example ISP", 2},
     };
     for (const auto& n : named) EXPECT_EQ(Hits(n.map, n.key), n.hits) << n.key;
     EXPECT_EQ(x.m_mapTopDomain.GetCount(), 2u);

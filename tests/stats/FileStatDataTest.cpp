@@ -16,8 +16,8 @@ void Set(CWebBaseStatData& r, int64_t hits, unsigned int flags = 0, int64_t band
     r.m_i64Bandwidth = bandwidth;
     r.m_dwFlags = flags;
 }
-std::string BaseFile(int64_t hits, uint32_t entries, uint32_t exits, uint32_t bounces, int type, int64_t stay, int64_t taken,
-                     int attack) {
+std::string BaseFile(int64_t hits, uint32_t entries, uint32_t exits, uint32_t bounces, int type, int64_t stay,
+                     int64_t taken, int attack) {
     return Base(hits) + Le32(entries) + Le32(exits) + Le32(bounces) + Le32(static_cast<uint32_t>(type)) + Le64(stay) +
            Le64(taken) + Le32(static_cast<uint32_t>(attack));
 }
@@ -59,7 +59,8 @@ TEST(FileRecord, WritesOnlyFlaggedPhrasesAsHits) {
     f.m_pDirectory = &dir;
     f.m_iDefaultPagePos = 4;
     const std::string bytes = Bytes(f);
-    EXPECT_EQ(Hex(bytes), Hex(BaseFile(5, 0, 0, 0, 0, 0, 0, -1) + Le32(1) + Le32(3) + Str("kept") + Le64(2) + Str("") + Le64(0)));
+    EXPECT_EQ(Hex(bytes),
+              Hex(BaseFile(5, 0, 0, 0, 0, 0, 0, -1) + Le32(1) + Le32(3) + Str("kept") + Le64(2) + Str("") + Le64(0)));
 
     CWebFileStatData back;
     back.m_pDirectory = &dir;
@@ -126,8 +127,9 @@ TEST(FileRecord, TrackedFileWritesEverySubEntry) {
     Set(p, 1, kStatFlagSave);
     Set(p.m_mapValue["1"], 1);
     const std::string bytes = Bytes(t);
-    EXPECT_EQ(Hex(bytes), Hex(Base(6) + Key("") + Base(2) + kEnd + Key("http://v/") + Base(1) + kEnd + Key("a=1&b=2") +
-                              Base(1) + kEnd + Key("a") + Base(1) + Key("1") + Base(1) + kEnd + Str("") + Base(0) + kEnd));
+    EXPECT_EQ(Hex(bytes),
+              Hex(Base(6) + Key("") + Base(2) + kEnd + Key("http://v/") + Base(1) + kEnd + Key("a=1&b=2") + Base(1) +
+                  kEnd + Key("a") + Base(1) + Key("1") + Base(1) + kEnd + Str("") + Base(0) + kEnd));
     CTrackedFilesStatData back;
     Load(bytes, back);
     EXPECT_EQ(back.m_mapFileReferrer[""].m_i64Hits, 2);

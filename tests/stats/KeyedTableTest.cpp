@@ -81,11 +81,14 @@ TEST(KeyedTable, DamagedTablesThrow) {
                                   [&](CKArchive& ar) { fn_v_LoadFixedStringMap(ar, m); }),
                  CKException);
     // A key length beyond the longest text the writer produces.
-    EXPECT_THROW(LoadArchiveBytes(Le32(100000) + std::string(64, 'x'), [&](CKArchive& ar) { fn_v_LoadFixedStringMap(ar, m); }),
-                 CKException);
+    EXPECT_THROW(
+        LoadArchiveBytes(Le32(100000) + std::string(64, 'x'), [&](CKArchive& ar) { fn_v_LoadFixedStringMap(ar, m); }),
+        CKException);
     // A vector count the file cannot hold is refused before anything is sized.
     kvector<CWebBaseStatData> v;
-    EXPECT_THROW(LoadArchiveBytes(Le32(0x7fffffff) + Base(1), [&](CKArchive& ar) { fn_v_LoadVector(ar, v); }), CKException);
-    EXPECT_THROW(LoadArchiveBytes(Le32(2) + Base(1) + Le64(1), [&](CKArchive& ar) { fn_v_LoadVector(ar, v); }), CKException);
+    EXPECT_THROW(LoadArchiveBytes(Le32(0x7fffffff) + Base(1), [&](CKArchive& ar) { fn_v_LoadVector(ar, v); }),
+                 CKException);
+    EXPECT_THROW(LoadArchiveBytes(Le32(2) + Base(1) + Le64(1), [&](CKArchive& ar) { fn_v_LoadVector(ar, v); }),
+                 CKException);
     EXPECT_THROW(LoadArchiveBytes(Le32(0xffffffff), [&](CKArchive& ar) { fn_v_LoadVector(ar, v); }), CKException);
 }

@@ -40,8 +40,8 @@ TEST(PeriodSummary, VisitsPerVisitorHistogram) {
         int visits;
         int bucket;  // -1: counted nowhere
     };
-    const Case cases[] = {{1, 0}, {9, 8}, {10, 9}, {15, 9}, {16, 10}, {25, 10}, {26, 11}, {49, 11},
-                          {50, 12}, {100, 13}, {399, 14}, {400, 15}, {1000, 15}, {0, -1}, {-3, -1}};
+    const Case cases[] = {{1, 0},   {9, 8},    {10, 9},   {15, 9},   {16, 10},   {25, 10}, {26, 11}, {49, 11},
+                          {50, 12}, {100, 13}, {399, 14}, {400, 15}, {1000, 15}, {0, -1},  {-3, -1}};
     std::vector<int64_t> expected(16, 0);
     int n = 0;
     for (const Case& c : cases) {
@@ -69,7 +69,7 @@ TEST(PeriodSummary, BusiestAndQuietestDayAndWeekday) {
     Period p;
     // Monday to Wednesday.
     p.AddDay(1, 10, 1, 60, 40);  // most bandwidth
-    p.AddDay(2, 20, 9, 5, 0);    // most visits, least bandwidth
+    p.AddDay(2, 20, 9, 5, 0);  // most visits, least bandwidth
     p.AddDay(3, 31, 2, 30, 20);  // most hits
     p.set.m_mapDayData[19941231].m_i64Hits = 1000;  // before 1995: not a date
     p.set.mfn_v_GenerateActivitySummaryData();
@@ -96,7 +96,7 @@ TEST(PeriodSummary, BusiestAndQuietestDayAndWeekday) {
 TEST(PeriodSummary, BusiestDateKeepsItsOwnVisitsWhenAnotherDayHasMore) {
     Period p;
     p.AddDay(1, 100, 10, 700, 0);  // Monday
-    p.AddDay(2, 50, 20, 900, 0);   // Tuesday: more visits and bytes
+    p.AddDay(2, 50, 20, 900, 0);  // Tuesday: more visits and bytes
     p.set.mfn_v_GenerateActivitySummaryData();
     EXPECT_EQ(p.set.m_iMostActiveDayIdx, 20240401);
     EXPECT_EQ(p.set.m_i64MostActiveDayVisits, 10);
@@ -174,8 +174,9 @@ TEST(PeriodSummary, ReferrerOptionsResetHiddenSitesAndTheirUrls) {
     site("http://other.example", CReferrerSiteStatData::kOtherSite);
     // A key longer than the work buffer is cut, and its site still found.
     const std::string longUrl = "http://own.example/" + std::string(CWebReportData::kReferrerWorkBufferSize, 'x');
-    for (const std::string& url : {std::string("http://own.example/a"), std::string("http://engine.example/s?q=1"),
-                                   std::string("http://other.example/b"), std::string("http://unknown.example/c"), longUrl})
+    for (const std::string& url :
+         {std::string("http://own.example/a"), std::string("http://engine.example/s?q=1"),
+          std::string("http://other.example/b"), std::string("http://unknown.example/c"), longUrl})
         p.set.m_mapReferrerURL[url.c_str()].m_i64Hits = 2;
 
     p.set.mfn_v_AppySysOptionToReferrerData();

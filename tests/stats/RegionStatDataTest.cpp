@@ -74,8 +74,9 @@ TEST(Region, DeepOrHugeInputIsRefused) {
     r.mfn_v_Reset();
     EXPECT_EQ(LiveArenaItems(), nLive);
     kvector<CRegionData> v;
-    EXPECT_THROW(kvsatest::LoadArchiveBytes(Le32(243) + Ref(0) + Bool(false), [&](CKArchive& ar) { fn_v_LoadVector(ar, v); }),
-                 CKException);
+    EXPECT_THROW(
+        kvsatest::LoadArchiveBytes(Le32(243) + Ref(0) + Bool(false), [&](CKArchive& ar) { fn_v_LoadVector(ar, v); }),
+        CKException);
 }
 
 TEST(AttackAndAdvertising, FormsAndMerge) {

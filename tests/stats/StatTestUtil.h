@@ -16,7 +16,9 @@ using kvsatest::Le32;
 using kvsatest::Le64;
 
 // A key in the map-key form: the word 0 for "", else length + 1, text, NUL.
-inline std::string Key(const std::string& s) { return s.empty() ? Le32(0) : Le32(static_cast<uint32_t>(s.size() + 1)) + s + '\0'; }
+inline std::string Key(const std::string& s) {
+    return s.empty() ? Le32(0) : Le32(static_cast<uint32_t>(s.size() + 1)) + s + '\0';
+}
 // A text in the string form: length + 1, text, NUL ("" is 01 00 00 00 00).
 inline std::string Str(const std::string& s) { return Le32(static_cast<uint32_t>(s.size() + 1)) + s + '\0'; }
 // The base form: hits, visits, pageviews, bandwidth.

@@ -77,8 +77,8 @@ TEST(VisitPath, ArchiveWritesFlaggedSubtreesOnly) {
     EXPECT_EQ(Hex(Bytes(root)), Hex(Le32(0) + Bool(false)));  // unflagged parent hides it
     root.mfn_v_InfectFlags();
     const std::string bytes = Bytes(root);
-    EXPECT_EQ(Hex(bytes), Hex(Le32(0) + Bool(true) + Str("A") + Le32(0) + Bool(true) + Str("B") + Le32(3) + Bool(false) +
-                              Bool(false) + Bool(false)));
+    EXPECT_EQ(Hex(bytes), Hex(Le32(0) + Bool(true) + Str("A") + Le32(0) + Bool(true) + Str("B") + Le32(3) +
+                              Bool(false) + Bool(false) + Bool(false)));
     CWebVisitPathItem back;
     Visit(back, {"stale"});
     Load(bytes, back);
@@ -94,8 +94,8 @@ TEST(VisitPath, ArchiveWritesFlaggedSubtreesOnly) {
 }
 
 TEST(VisitPath, RepeatedNameInTheFileKeepsTheLaterRecord) {
-    const std::string bytes = Le32(0) + Bool(true) + Str("A") + Le32(1) + Bool(true) + Str("X") + Le32(1) + Bool(false) +
-                              Bool(false) + Bool(true) + Str("A") + Le32(7) + Bool(false) + Bool(false);
+    const std::string bytes = Le32(0) + Bool(true) + Str("A") + Le32(1) + Bool(true) + Str("X") + Le32(1) +
+                              Bool(false) + Bool(false) + Bool(true) + Str("A") + Le32(7) + Bool(false) + Bool(false);
     CWebVisitPathItem root;
     Load(bytes, root);
     EXPECT_EQ(root.mfn_i_GetNodeCount(), 2);

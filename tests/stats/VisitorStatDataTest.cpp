@@ -10,8 +10,8 @@ using kvsatest::Hex;
 namespace {
 std::string ClosedVisitorBytes(int64_t hits, const std::string& host, int64_t stay, long start, long last, int spider,
                                bool bSpider) {
-    return Base(hits) + Key(host) + Le64(stay) + Le64(start) + Le64(last) + Bool(false) + Le32(static_cast<uint32_t>(spider)) +
-           Bool(bSpider);
+    return Base(hits) + Key(host) + Le64(stay) + Le64(start) + Le64(last) + Bool(false) +
+           Le32(static_cast<uint32_t>(spider)) + Bool(bSpider);
 }
 void SetKey(CFixedStrMapKeyString& k, const char* s) { k.mfn_v_Assign(s, strlen(s)); }
 }  // namespace
@@ -89,7 +89,7 @@ TEST(Visitor, AddTakesLaterTimesAndTheOthersIdentity) {
         EXPECT_EQ(a.m_dwFlags, kStatFlagVisitOpen);
         EXPECT_EQ(a.m_iSpiderIndex, 9);
         EXPECT_EQ(a.m_strClientHost.mfn_pcsz_GetText(), nullptr);  // b had no address
-        EXPECT_STREQ(a.m_strReferrerKey.c_str(), "ref");            // open-visit state kept
+        EXPECT_STREQ(a.m_strReferrerKey.c_str(), "ref");  // open-visit state kept
         EXPECT_NE(a.m_pCurPage, nullptr);
     }
 }

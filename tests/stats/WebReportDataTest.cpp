@@ -43,7 +43,7 @@ TEST(WebReportData, ThreeDaysAddUpByDayMonthWeekdayAndKey) {
     CExDayStatData sat = p.Day(2024, 3, 30, 3);
     CExDayStatData sun = p.Day(2024, 3, 31, 5);
     CExDayStatData mon = p.Day(2024, 4, 1, 7);
-    sun.m_mapOS[""].m_i64Hits = 1;       // no key text
+    sun.m_mapOS[""].m_i64Hits = 1;  // no key text
     mon.m_mapBrowser["Lynx"].m_i64Hits = 0;  // zero hits still count
     p.set += sat;
     p.set += sun;

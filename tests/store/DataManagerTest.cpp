@@ -118,8 +118,7 @@ TEST_F(DataManager, DamagedFileFallsBackToTheCopyThenToTheDefaults) {
     } cases[] = {
         {"cut short", good.substr(0, good.size() / 2), good, emDFSBackup, 1},
         {"garbage", std::string("\x01\x02<<>>\xff\n", 8), good, emDFSBackup, 1},
-        {"no option", Replace(Replace(good, "<option>", "<xoption>"), "</option>", "</xoption>"), good, emDFSBackup,
-         1},
+        {"no option", Replace(Replace(good, "<option>", "<xoption>"), "</option>", "</xoption>"), good, emDFSBackup, 1},
         {"both damaged", good.substr(0, 100), "<project>\n", emDFSDefaults, 0},
         {"no copy", good.substr(0, 100), "", emDFSDefaults, 0},
     };
@@ -133,10 +132,10 @@ TEST_F(DataManager, DamagedFileFallsBackToTheCopyThenToTheDefaults) {
         EXPECT_EQ(ldm().mfn_i_GetProjectCount(), c.projects) << c.what;
         // Outside debug mode too, the log says which file failed.
         EXPECT_NE(log.Text().find("ERROR! failed in loading " + p + ", trying " + p + ".bk"), std::string::npos)
-            << c.what << "\n" << log.Text();
+            << c.what << "\n"
+            << log.Text();
         if (c.want == emDFSDefaults) {
-            EXPECT_NE(log.Text().find("failed in loading " + p + ".bk, using the default settings"),
-                      std::string::npos)
+            EXPECT_NE(log.Text().find("failed in loading " + p + ".bk, using the default settings"), std::string::npos)
                 << c.what;
         }
         EXPECT_EQ(ReadFile(p), c.main) << "a damaged file is left for the user: " << c.what;

@@ -102,8 +102,8 @@ TEST(InfoFileTest, LimitTimeIsRelativeToTheRecordTheRangeNames) {
     b.store.m_tmLastRecord = CKTime(1700000000);
     for (int mode : {18, 28, 38, 40}) {
         b.profile.m_TimeRange.mfn_v_SetMode(mode);
-        const CKTime ref =
-            b.profile.m_TimeRange.mfn_e_GetReference() == emTRRFirstRecord ? b.store.m_tmFirstRecord : b.store.m_tmLastRecord;
+        const CKTime ref = b.profile.m_TimeRange.mfn_e_GetReference() == emTRRFirstRecord ? b.store.m_tmFirstRecord
+                                                                                          : b.store.m_tmLastRecord;
         CKTime wantStart, wantEnd, start, end;
         b.profile.m_TimeRange.mfn_v_GetLimitTime(ref, wantStart, wantEnd);
         b.store.mfn_v_GetLimitTime(start, end);
@@ -166,7 +166,9 @@ TEST(InfoFileTest, SaveWritesHeaderAndLoadGivesEveryFieldBack) {
 TEST(InfoFileTest, LaterReportSetOfSamePeriodWins) {
     ScopedValue<unsigned int> ver(g_dwReadDatFileVer, 0x10001);
     Bound b;
-    auto str = [](const std::string& s) { return Le32(static_cast<uint32_t>(s.size() + 1)) + s + std::string(1, '\0'); };
+    auto str = [](const std::string& s) {
+        return Le32(static_cast<uint32_t>(s.size() + 1)) + s + std::string(1, '\0');
+    };
     WriteFile(b.MainDat(), Le32(0x10000) + Le64(10) + Le64(20) + Le32(0) + Le32(0) + Le32(2) + Le32(2023) +
                                str("/old") + Le32(2023) + str("/new") + Le32(0) + Le32(0));
     b.store.mfn_b_LoadInfoData();
@@ -192,9 +194,9 @@ TEST(InfoFileTest, CutOrDamagedFileThrows) {
     // A cut in the middle reports the archive's end of file.
     WriteFile(b.MainDat(), good.substr(0, 22));
     EXPECT_EQ(kvsatest::ThrownText([&] {
-        CStatDataManager s;
-        s.mfn_v_Init(b.project, b.profile);
-    }),
+                  CStatDataManager s;
+                  s.mfn_v_Init(b.project, b.profile);
+              }),
               "end of file");
 
     // Huge or negative counts are refused before anything is sized from
@@ -219,7 +221,8 @@ TEST(InfoFileTest, CutOrDamagedFileThrows) {
 TEST(InfoFileTest, SaveIntoMissingFolderThrowsCreatingText) {
     Bound b;
     b.store.m_strDataFolder = b.dir.file("gone");
-    EXPECT_EQ(kvsatest::ThrownText([&] { b.store.mfn_b_SaveInfoData(); }), "failed in creating " + b.dir.file("gone") + "/main.dat");
+    EXPECT_EQ(kvsatest::ThrownText([&] { b.store.mfn_b_SaveInfoData(); }),
+              "failed in creating " + b.dir.file("gone") + "/main.dat");
     EXPECT_FALSE(fn_b_IsDir(b.dir.file("gone")));
 }
 

@@ -116,7 +116,7 @@ TEST(StatKindLimits, ReportIdsOfKinds) {
     for (const Case& c : cases) {
         kvector<EReportID> vec = {emRIDSummary};  // emptied first
         CDayStatDataLimitSizeProcessor::mfn_v_GetItemCountReportIDArrayByDataType(static_cast<EStatDataType>(c.kind),
-                                                                                   vec);
+                                                                                  vec);
         EXPECT_EQ(V(vec.begin(), vec.end()), c.ids) << "kind " << c.kind;
     }
     // Every table-naming kind has reports; no report id serves two kinds.
@@ -146,8 +146,8 @@ TEST(StatKindLimits, LimitsOfTheDefaultTree) {
     // Browsers: pie 114, daily line 115, table 116. Users: table 44 only.
     // Class C networks: bar 154, table 155. Top-level domains: pie 166, bar
     // 167, table 168.
-    for (const Case c : {Case{emSDTBrowser, 18}, Case{emSDTUser, 8}, Case{emSDTClassCNet, 14},
-                         Case{emSDTTopDomain, 14}, Case{emSDTSpider, 18}, Case{emSDTTrackedFile, 18}})
+    for (const Case c : {Case{emSDTBrowser, 18}, Case{emSDTUser, 8}, Case{emSDTClassCNet, 14}, Case{emSDTTopDomain, 14},
+                         Case{emSDTSpider, 18}, Case{emSDTTrackedFile, 18}})
         EXPECT_EQ(proc.mfn_i_GetDataTypeSaveLimit(c.kind), c.limit) << c.kind;
     EXPECT_EQ(proc.mfn_i_GetSaveItemCount(*proc.mfn_p_GetReportOption(emRIDTopBrowsersPie)), 10);
     EXPECT_EQ(proc.mfn_i_GetDataTypeSaveLimit(static_cast<EStatDataType>(19)), 0);
@@ -182,11 +182,12 @@ TEST(StatKindLimits, GenericRuleKeepsTopByHitsOnDefaultTree) {
     // Every generic kind reaches a ranking with the default settings: no
     // error line in the run log.
     kvsatest::CapturedRunLog log;
-    for (const EStatDataType k : {emSDTUser, emSDTDirectory, emSDTFileExt, emSDTSpider, emSDTBrowser, emSDTOS,
-                                  emSDTFileReferrer, emSDTReferrerURL, emSDTReferrerSite, emSDTTrackedFile,
-                                  emSDTSearchPhrase, emSDTSearchKeyword, emSDTTopDomain, emSDTDomain, emSDTISP,
-                                  emSDTServerName, emSDTSiteName, emSDTIPPort, emSDTComputerName, emSDTHostName,
-                                  emSDTDept})
+    for (const EStatDataType k :
+         {emSDTUser,         emSDTDirectory,     emSDTFileExt,     emSDTSpider,       emSDTBrowser,
+          emSDTOS,           emSDTFileReferrer,  emSDTReferrerURL, emSDTReferrerSite, emSDTTrackedFile,
+          emSDTSearchPhrase, emSDTSearchKeyword, emSDTTopDomain,   emSDTDomain,       emSDTISP,
+          emSDTServerName,   emSDTSiteName,      emSDTIPPort,      emSDTComputerName, emSDTHostName,
+          emSDTDept})
         fn_v_SetWebBaseDataMapSaveFlagsByDataType(proc, map, k);
     EXPECT_EQ(log.Text().find("ERROR"), std::string::npos) << log.Text();
 }
@@ -195,8 +196,8 @@ TEST(StatKindLimits, GenericRuleKeepsTopByHitsOnDefaultTree) {
 // keeps nothing (with the debug line) while the others still keep theirs.
 TEST(StatKindLimits, GenericRuleUnionAndUnusableReports) {
     CReportOption root = TreeOf({{emRIDTopReferringSitesGrid, 2, emRSFTVisits},
-                                       {emRIDDailyReferringSites, 10, emRSFTEntries},
-                                       {emRIDTopReferringSitesBar, 1, emRSFTBandwidth}});
+                                 {emRIDDailyReferringSites, 10, emRSFTEntries},
+                                 {emRIDTopReferringSitesBar, 1, emRSFTBandwidth}});
     CDayStatDataLimitSizeProcessor proc;
     proc.mfn_v_SetReportTree(root);
     proc.mfn_v_SetDataSaveFactor(1);
@@ -264,7 +265,8 @@ TEST(StatKindLimits, SaveItemCountBounds) {
     struct Case {
         int count, factor, want;
     };
-    for (const Case c : {Case{50, 2, 100}, Case{0, 2, 0}, Case{-5, 2, 0}, Case{7, 0, 0}, Case{2000000000, 100, INT32_MAX}}) {
+    for (const Case c :
+         {Case{50, 2, 100}, Case{0, 2, 0}, Case{-5, 2, 0}, Case{7, 0, 0}, Case{2000000000, 100, INT32_MAX}}) {
         node.mfn_v_SetItemCount(c.count);
         proc.mfn_v_SetDataSaveFactor(c.factor);
         EXPECT_EQ(proc.mfn_i_GetSaveItemCount(node), c.want) << c.count << " x " << c.factor;

@@ -14,8 +14,8 @@
 #include "tests/testutil/TestUtil.h"
 
 using kvsatest::CapturedRunLog;
-using kvsatest::ThrownText;
 using kvsatest::ScopedValue;
+using kvsatest::ThrownText;
 
 TEST(DayDataInfo, ReleaseKeepsTheDayAndResetClearsIt) {
     CDayDataInfo slot(20240131);

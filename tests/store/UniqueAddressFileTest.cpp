@@ -96,9 +96,9 @@ TEST(UniqueAddressFileTest, SetIsKeptOnlyWhenRecentAndNotOlderThanStored) {
         int day, stored;
         bool keep;
     } cases[] = {
-        {47 * 3600 + 3599, 20231114, 20231114, true},   // 47 whole hours
-        {48 * 3600, 20231114, 20231114, false},         // 48 whole hours
-        {60, 20231114, 20231115, false},                // stored set is of a later day
+        {47 * 3600 + 3599, 20231114, 20231114, true},  // 47 whole hours
+        {48 * 3600, 20231114, 20231114, false},  // 48 whole hours
+        {60, 20231114, 20231115, false},  // stored set is of a later day
         {60, 20231116, 20231115, true},
     };
     for (const Case& c : cases) {
