@@ -75,8 +75,9 @@ protected:
             for (auto& s : env) envp.push_back(s.data());
             envp.push_back(nullptr);
             std::string sBin = m_dir.file("kvsa"), sF = "-f", sL = sLog.empty() ? m_sLog : sLog, sD = "-d",
-                        sDbArg = sDb;
-            char* argv[] = {sBin.data(), sF.data(), sL.data(), sD.data(), sDbArg.data(), nullptr};
+                        sDbArg = sDb, sO = "-o", sOutArg = ReportFolder(sDb), sDaily = "--dailyreport";
+            char* argv[] = {sBin.data(), sF.data(),      sL.data(),     sD.data(), sDbArg.data(),
+                            sO.data(),   sOutArg.data(), sDaily.data(), nullptr};
             if (!freopen(sOut.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(99);
             if (chdir(m_dir.path().c_str()) != 0) _exit(99);
             execve(sBin.c_str(), argv, envp.data());
@@ -112,6 +113,7 @@ protected:
     bool KillAndResume(const std::string& sDb, const std::string& sRef, const std::vector<std::string>& env,
                        int iDelayMs, const std::string& sWhat) {
         fs::remove_all(sDb);
+        fs::remove_all(ReportFolder(sDb));
         const Outcome first = Run(sDb, env, iDelayMs);
         if (!first.Killed()) {
             EXPECT_EQ(first.status, 0) << sWhat << "\n" << first.out;
@@ -121,7 +123,30 @@ protected:
         EXPECT_EQ(again.status, 0) << sWhat << "\n" << again.out;
         EXPECT_EQ(DumpDays(sDb), sRef) << sWhat;
         EXPECT_TRUE(Leftovers(sDb).empty()) << sWhat;
+        EXPECT_TRUE(Pages(ReportFolder(sDb)) == m_sRefPages) << sWhat << ": the report pages differ";
         return true;
+    }
+
+    // The report folder of a run into sDb.
+    static std::string ReportFolder(const std::string& sDb) { return sDb + ".report"; }
+
+    // Every file of a report folder with its relative path, in path order;
+    // the generation time and the charts' cache-busting ids, which differ
+    // from run to run, are left out.
+    static std::string Pages(const std::string& sFolder) {
+        if (!fs::exists(sFolder)) return "";
+        std::vector<std::string> names;
+        for (auto& e : fs::recursive_directory_iterator(sFolder))
+            if (e.is_regular_file()) names.push_back(fs::relative(e.path(), sFolder).string());
+        std::sort(names.begin(), names.end());
+        static const std::regex kGenerated("Generated [^<]*"), kId("\\?id=[0-9]+");
+        std::string text;
+        for (const std::string& n : names) {
+            std::string body = kvsatest::ReadFile(sFolder + "/" + n);
+            body = std::regex_replace(std::regex_replace(body, kGenerated, "Generated"), kId, "?id=");
+            text += "== " + n + "\n" + body;
+        }
+        return text;
     }
 
     // Every day file of the folder as kvsa-dumpday prints it, in name order.
@@ -161,11 +186,13 @@ protected:
         const std::string sRef = m_dir.file("ref");
         const Outcome o = Run(sRef, {});
         EXPECT_EQ(o.status, 0) << o.out;
+        m_sRefPages = Pages(ReportFolder(sRef));
         return DumpDays(sRef);
     }
 
     kvsatest::TempDir m_dir;
     std::string m_sLog;
+    std::string m_sRefPages;  // the uninterrupted run's report, as Pages gives it
 };
 
 }  // namespace
@@ -173,6 +200,7 @@ protected:
 TEST_F(KillRun, EveryKillPointResumesToTheUninterruptedTotals) {
     const std::string sRef = Reference();
     ASSERT_NE(sRef.find("== 20240304.dat"), std::string::npos) << sRef;
+    ASSERT_NE(m_sRefPages.find("== daily/"), std::string::npos) << "the reference run wrote its day sets";
     const std::string sDb = m_dir.file("db");
 #if defined(__SANITIZE_ADDRESS__)
     const int iStep = 7;  // a sample: the sanitizer build is many times slower
