@@ -127,8 +127,11 @@ protected:
         return true;
     }
 
-    // The report folder of a run into sDb.
-    static std::string ReportFolder(const std::string& sDb) { return sDb + ".report"; }
+    // The report folder of a run into sDb: beside the program, never on the
+    // small file system a disk-full test puts the data folder on.
+    std::string ReportFolder(const std::string& sDb) const {
+        return m_dir.file(fs::path(sDb).filename().string() + ".report");
+    }
 
     // Every file of a report folder with its relative path, in path order;
     // the generation time and the charts' cache-busting ids, which differ
