@@ -253,18 +253,18 @@ bool CLogFileAnalyzer::mfn_b_GetSEPhrase(const CReferrerSiteStatData* pSite, con
         KVSA_DEBUG_ERROR_HERE();
         return false;
     }
-    const CSearchEngineSpecialData& spec =
+    const CSearchEngineSpecialData& entry =
         engines[static_cast<size_t>(iEngine)].m_vecSpecial[static_cast<size_t>(iEntry)];
 
     // Code page: the entry's default; "=UTF-8" in a query without a
     // code-page parameter means UTF-8; a code-page parameter names it.
     char szCodePage[kMaxCodePageName + 1];
-    const std::string& sDefault = spec.m_strDefCodePageID;
+    const std::string& sDefault = entry.m_strDefCodePageID;
     const char* pcszCodePage = sDefault.c_str();
-    if (spec.m_strCodePageHeader.empty()) {
+    if (entry.m_strCodePageHeader.empty()) {
         if (sDefault != "utf8" && std::strstr(pcszPath, "=UTF-8")) pcszCodePage = "utf8";
-    } else if (const char* p = std::strstr(pcszPath, spec.m_strCodePageHeader.c_str())) {
-        p += spec.m_strCodePageHeader.size();
+    } else if (const char* p = std::strstr(pcszPath, entry.m_strCodePageHeader.c_str())) {
+        p += entry.m_strCodePageHeader.size();
         size_t n = 0;
         while (n < kMaxCodePageName && IsCodePageChar(p[n])) {
             szCodePage[n] = p[n];
@@ -274,7 +274,7 @@ bool CLogFileAnalyzer::mfn_b_GetSEPhrase(const CReferrerSiteStatData* pSite, con
         pcszCodePage = szCodePage;
     }
 
-    const char* v = FindPhraseValue(pcszPath, spec.m_vecPhraseHeader);
+    const char* v = FindPhraseValue(pcszPath, entry.m_vecPhraseHeader);
     if (!v) return false;
     if (std::strncmp(v, "cache:", 6) == 0) {
         // A cached-page query: the phrase follows the first '+'.

@@ -89,17 +89,25 @@ std::string UnitOf(const SFileChartMeasure& m, bool bDaily, double dLargest, dou
 
 size_t ItemCount(const CReportOption& rpt) { return static_cast<size_t>(std::max(rpt.mfn_i_GetItemCount(), 0)); }
 
+// The chart writer reset for rpt and the measure its sort field plots for the
+// file kind; null (with a debug line) when either is missing.
+CChartGenerator* StartFileChart(CReportGenerator& gen, CReportOption& rpt, int iKind, SFileChartMeasure& m) {
+    CChartGenerator* pChart = fn_p_StartPageChart(gen, rpt, kUnit, __LINE__);
+    if (!pChart) return nullptr;
+    if (!FindMeasure(rpt.mfn_e_GetSortFieldType(), iKind, m)) {
+        KVSA_DEBUG_ERROR_HERE();
+        return nullptr;
+    }
+    return pChart;
+}
+
 }  // namespace
 
 bool fn_b_GenerateFileTopChartReport(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int iKind) {
-    CChartGenerator* pChart = fn_p_StartPageChart(gen, rpt, kUnit, __LINE__);
+    SFileChartMeasure m{};
+    CChartGenerator* pChart = StartFileChart(gen, rpt, iKind, m);
     if (!pChart) return false;
     CChartGenerator& chart = *pChart;
-    SFileChartMeasure m{};
-    if (!FindMeasure(rpt.mfn_e_GetSortFieldType(), iKind, m)) {
-        KVSA_DEBUG_ERROR_HERE();
-        return false;
-    }
     const size_t nWanted = ItemCount(rpt);
     kvector<CWebFileMap::CAssoc*> vec;
     if (nWanted > 0) fn_v_RankFiles(gen.m_pReportData->m_mapFile, iKind, m.eSort, nWanted, vec);
@@ -123,14 +131,10 @@ bool fn_b_GenerateFileTopChartReport(CReportGenerator& gen, CReportOption& rpt, 
 }
 
 bool fn_b_GenerateFileDailyChartReport(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int iKind) {
-    CChartGenerator* pChart = fn_p_StartPageChart(gen, rpt, kUnit, __LINE__);
+    SFileChartMeasure m{};
+    CChartGenerator* pChart = StartFileChart(gen, rpt, iKind, m);
     if (!pChart) return false;
     CChartGenerator& chart = *pChart;
-    SFileChartMeasure m{};
-    if (!FindMeasure(rpt.mfn_e_GetSortFieldType(), iKind, m)) {
-        KVSA_DEBUG_ERROR_HERE();
-        return false;
-    }
     CWebReportData& data = *gen.m_pReportData;
     const CChartDays days(data);
     const size_t nDays = static_cast<size_t>(days.mfn_i_GetCount());
