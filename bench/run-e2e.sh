@@ -59,8 +59,8 @@ measure kvsa_periods "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out" --d
 if command -v analog >/dev/null; then
     # analog with every report it has, the same file, no DNS look-ups.
     cat >"$WORK/analog.cfg" <<EOF
-LOGFILE $LOG
 LOGFORMAT COMBINED
+LOGFILE $LOG
 OUTFILE $WORK/analog/report.html
 HOSTNAME example
 DNS NONE
