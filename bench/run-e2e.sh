@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # End-to-end run over a generated month: kvsa with the default report set and
 # again with daily and monthly sets, next to Debian's analog on the same file
-# when it is installed. Prints wall time, peak RSS and the ratios.
+# when it is installed. Prints wall time, peak RSS and the ratios, and the
+# cost of the runs that follow a first one on the same folders: a second run
+# over the unchanged log, and a run after 1% more lines (a slice of the day
+# after the log's last day) were appended, whose stored files and report
+# pages are checked against one run over the whole appended log.
 #
 #   bench/run-e2e.sh [build dir] [lines]      (defaults: build, 5000000)
 #
 # Environment: WORK (scratch folder, default /tmp/kvsa-e2e), RUNS (runs of
 # each, default 3: best and median are printed), KEEP_LOG=1 reuses a log of
-# the same line count.
+# the same line count, CHECK_APPEND=0 skips the check of the appended run.
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -54,6 +58,47 @@ prepare_kvsa_rerun() { :; }
 
 measure kvsa_default "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out"
 measure kvsa_rerun "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out"
+
+# Appended lines: a copy of the log analysed once (db0, out0), then for each
+# run the folders are restored and 1% more lines, all on 2024-04-01, are put
+# after the copy's original end. The read state names the copy's path, so the
+# copy keeps its name from run to run.
+GROW=$WORK/grow.log
+SLICE=$WORK/slice-$LINES.log
+"$BUILD/kvsa-genlog" --mix realistic --start 2024-04-01 --days 1 $((LINES / 100)) "$SLICE" 4242
+cp "$LOG" "$GROW"
+BASE_SIZE=$(stat -c %s "$LOG")
+rm -rf "$WORK/grow-db0" "$WORK/grow-out0"
+"$BUILD/kvsa" -q -f "$GROW" -d "$WORK/grow-db0" -o "$WORK/grow-out0" >"$WORK/grow0.out" 2>&1
+prepare_kvsa_append() {
+    rm -rf "$WORK/grow-db" "$WORK/grow-out"
+    cp -a "$WORK/grow-db0" "$WORK/grow-db"
+    cp -a "$WORK/grow-out0" "$WORK/grow-out"
+    truncate -s "$BASE_SIZE" "$GROW"
+    cat "$SLICE" >>"$GROW"
+}
+measure kvsa_append "$BUILD/kvsa" -q -f "$GROW" -d "$WORK/grow-db" -o "$WORK/grow-out"
+if [[ ${CHECK_APPEND:-1} != 0 ]]; then
+    # One run over the whole appended log; the day files and pages must match.
+    rm -rf "$WORK/whole-db" "$WORK/whole-out"
+    "$BUILD/kvsa" -q -f "$GROW" -d "$WORK/whole-db" -o "$WORK/whole-out" >"$WORK/whole.out" 2>&1
+    append_check=same
+    for f in "$WORK/whole-db"/*.dat; do
+        n=$(basename "$f")
+        [[ $n == main.dat ]] && continue # names the read states and report folders
+        cmp -s <("$BUILD/kvsa-dumpday" "$f" 2>&1) <("$BUILD/kvsa-dumpday" "$WORK/grow-db/$n" 2>&1) ||
+            { append_check="DIFFERENT ($n)"; break; }
+    done
+    # The generation stamp and the page ids differ between any two runs.
+    mask() { sed -E 's/Generated [^<"]*/Generated X/g; s/\?id=[0-9]+/?id=N/g' "$1"; }
+    if [[ $append_check == same ]]; then
+        while IFS= read -r -d '' f; do
+            rel=${f#"$WORK/whole-out/"}
+            cmp -s <(mask "$f") <(mask "$WORK/grow-out/$rel") || { append_check="DIFFERENT (page $rel)"; break; }
+        done < <(find "$WORK/whole-out" -type f -print0)
+    fi
+    echo "appended run against one run over the whole appended log: $append_check"
+fi
 measure kvsa_periods "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out" --dailyreport --monthlyreport
 
 if command -v analog >/dev/null; then
@@ -77,4 +122,6 @@ EOF
 else
     echo "analog not installed (apt-get install analog): no side-by-side figures"
 fi
-awk -v r="$(best kvsa_rerun)" -v k="$(best kvsa_default)" 'BEGIN { printf "second run over the unchanged log: %.1f%% of the first\n", 100 * r / k }'
+awk -v r="$(best kvsa_rerun)" -v a="$(best kvsa_append)" -v k="$(best kvsa_default)" 'BEGIN {
+    printf "second run over the unchanged log: %.1f%% of the first (best of each)\n", 100 * r / k
+    printf "run after 1%% appended lines: %.1f%% of the first (best of each)\n", 100 * a / k }'

@@ -117,7 +117,9 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
 
     kvector<int> vecIdx;
     mfn_v_GetNeedUpdateReportDayIdx(vecIdx);
-    if (vecIdx.empty()) vecIdx.push_back(0);
+    // An empty list: no day was touched and every set is present and
+    // recorded, so the pages on disk are those this run would write.
+    const bool bUpToDate = vecIdx.empty() && store.m_mapTouchedDay.empty();
 
     // Latest first; a failed set is logged and left out of "main.dat", and
     // the remaining sets are still written.
@@ -134,17 +136,20 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
         }
     }
 
-    try {
-        // Once every set is written, the touched days are reported; a run
-        // that stopped short keeps them, so the next run rebuilds their sets.
-        const bool bAllWritten = m_vecFailedSets.empty() && !progress.mfn_b_IsCanceled();
-        if (!(bAllWritten ? store.mfn_b_SetTouchedDaysReported() : store.mfn_b_SaveInfoData())) {
+    // Nothing built and nothing to record: "main.dat" stays as it is.
+    if (!bUpToDate) {
+        try {
+            // Once every set is written, the touched days are reported; a run
+            // that stopped short keeps them, so the next run rebuilds their sets.
+            const bool bAllWritten = m_vecFailedSets.empty() && !progress.mfn_b_IsCanceled();
+            if (!(bAllWritten ? store.mfn_b_SetTouchedDaysReported() : store.mfn_b_SaveInfoData())) {
+                m_vecFailedSets.push_back("main.dat");
+                KVSA_LOG_ERROR("failed in recording the report sets");
+            }
+        } catch (const CKException& e) {
             m_vecFailedSets.push_back("main.dat");
-            KVSA_LOG_ERROR("failed in recording the report sets");
+            KVSA_LOG_ERROR(std::string("failed in recording the report sets: ") + e.what());
         }
-    } catch (const CKException& e) {
-        m_vecFailedSets.push_back("main.dat");
-        KVSA_LOG_ERROR(std::string("failed in recording the report sets: ") + e.what());
     }
     mfn_v_GenerateAllRptFileNamesArrayMap();
     m_sCurReportPath = mfn_s_GetReportFullPath(0);

@@ -57,8 +57,13 @@ void CReportGenerator::mfn_v_GetNeedUpdateReportDayIdx(kvector<int>& vecIdx) {
         addPeriods(iDay, true);
     }
     if (m_pStatDataManager->m_mapTouchedDay.empty() && vecIdx.empty()) {
-        if (!fn_b_IsFileExist((mfn_s_GetReportFullPath(0) + mfn_s_GetDefaultPageFileName()).c_str()))
-            vecIdx.push_back(0);
+        // Nothing new and every set present: the whole range is built again
+        // only when its set is missing, was recorded for another folder, or
+        // its period is cut by a time range (which may follow the clock).
+        const auto it = m_pStatDataManager->m_mapReportSetFolder.find(0);
+        const bool bRecordedHere =
+            it != m_pStatDataManager->m_mapReportSetFolder.end() && it->second == mfn_s_GetReportFullPath(0);
+        if (stale(0) || !bRecordedHere || mfn_x_GetProfile().m_TimeRange.mfn_i_GetMode() != 0) vecIdx.push_back(0);
     } else {
         vecIdx.push_back(0);
         std::sort(vecIdx.begin(), vecIdx.end());

@@ -22,6 +22,7 @@
 
 #include "base/KException.h"
 #include "store/StatDataManager.h"
+#include "tests/app/KvsaRunFixture.h"
 #include "tests/testutil/TestUtil.h"
 
 namespace fs = std::filesystem;
@@ -133,46 +134,8 @@ protected:
         return m_dir.file(fs::path(sDb).filename().string() + ".report");
     }
 
-    // Every file of a report folder with its relative path, in path order;
-    // the generation time and the charts' cache-busting ids, which differ
-    // from run to run, are left out.
-    static std::string Pages(const std::string& sFolder) {
-        if (!fs::exists(sFolder)) return "";
-        std::vector<std::string> names;
-        for (auto& e : fs::recursive_directory_iterator(sFolder))
-            if (e.is_regular_file()) names.push_back(fs::relative(e.path(), sFolder).string());
-        std::sort(names.begin(), names.end());
-        static const std::regex kGenerated("Generated [^<]*"), kId("\\?id=[0-9]+");
-        std::string text;
-        for (const std::string& n : names) {
-            std::string body = kvsatest::ReadFile(sFolder + "/" + n);
-            body = std::regex_replace(std::regex_replace(body, kGenerated, "Generated"), kId, "?id=");
-            text += "== " + n + "\n" + body;
-        }
-        return text;
-    }
-
-    // Every day file of the folder as kvsa-dumpday prints it, in name order.
-    static std::string DumpDays(const std::string& sDb) {
-        std::vector<std::string> names;
-        for (auto& e : fs::directory_iterator(sDb)) {
-            const std::string n = e.path().filename().string();
-            if (std::regex_match(n, std::regex("[0-9]{8}\\.dat"))) names.push_back(n);
-        }
-        std::sort(names.begin(), names.end());
-        std::string text;
-        for (const std::string& n : names) {
-            const std::string cmd = "'" + kBin + "/kvsa-dumpday' '" + sDb + "/" + n + "' 2>&1";
-            text += "== " + n + "\n";
-            FILE* p = popen(cmd.c_str(), "r");
-            if (!p) return "popen failed";
-            char buf[4096];
-            size_t k;
-            while ((k = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, k);
-            pclose(p);
-        }
-        return text;
-    }
+    static std::string Pages(const std::string& sFolder) { return kvsatest::ReportFolderText(sFolder); }
+    static std::string DumpDays(const std::string& sDb) { return kvsatest::DumpDayFiles(sDb, kBin); }
 
     // The names left in the folder that belong to no save point.
     static std::vector<std::string> Leftovers(const std::string& sDb) {

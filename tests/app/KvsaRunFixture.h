@@ -5,15 +5,63 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
 #include "tests/testutil/TestUtil.h"
 
 namespace kvsatest {
+
+// Every file of a report folder with its relative path, in path order; the
+// generation time and the charts' cache-busting ids, which differ from run
+// to run, are left out. Empty when the folder does not exist.
+inline std::string ReportFolderText(const std::string& sFolder) {
+    namespace fs = std::filesystem;
+    if (!fs::exists(sFolder)) return "";
+    std::vector<std::string> names;
+    for (auto& e : fs::recursive_directory_iterator(sFolder))
+        if (e.is_regular_file()) names.push_back(fs::relative(e.path(), sFolder).string());
+    std::sort(names.begin(), names.end());
+    static const std::regex kGenerated("Generated [^<]*"), kId("\\?id=[0-9]+");
+    std::string text;
+    for (const std::string& n : names) {
+        std::string body = kvsatest::ReadFile(sFolder + "/" + n);
+        body = std::regex_replace(std::regex_replace(body, kGenerated, "Generated"), kId, "?id=");
+        text += "== " + n + "\n" + body;
+    }
+    return text;
+}
+
+// Every day file of a data folder as kvsa-dumpday (in sBin) prints it, in
+// name order.
+inline std::string DumpDayFiles(const std::string& sDb, const std::string& sBin = KVSA_RUNTIME_DIR) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    static const std::regex kDayFile("[0-9]{8}\\.dat");
+    for (auto& e : fs::directory_iterator(sDb)) {
+        const std::string n = e.path().filename().string();
+        if (std::regex_match(n, kDayFile)) names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& n : names) {
+        const std::string cmd = "'" + sBin + "/kvsa-dumpday' '" + sDb + "/" + n + "' 2>&1";
+        text += "== " + n + "\n";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return "popen failed";
+        char buf[4096];
+        size_t k;
+        while ((k = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, k);
+        pclose(p);
+    }
+    return text;
+}
 
 struct RunResult {
     int status = -1;

@@ -80,6 +80,13 @@ TEST(GenLog, ParsesOptionsAndRejectsBadOnes) {
     EXPECT_FALSE(opt.bRealistic);
     ASSERT_TRUE(Parse({"--mix=realistic", "10", "o.log"}, opt, sError)) << sError;
     EXPECT_TRUE(opt.bRealistic);
+    EXPECT_EQ(opt.tStart, 1709251200);  // 2024-03-01 unless --start says otherwise
+    for (const auto& [pcszDay, tDay] : {std::pair{"2024-04-01", 1711929600L}, std::pair{"2000-02-29", 951782400L},
+                                        std::pair{"1999-12-31", 946598400L}}) {
+        SGenLogOptions optDay;
+        ASSERT_TRUE(Parse({"--start", pcszDay, "10", "o.log"}, optDay, sError)) << pcszDay << ": " << sError;
+        EXPECT_EQ(optDay.tStart, tDay) << pcszDay;
+    }
 
     const std::vector<std::vector<std::string>> aBad = {
         {"10"},
@@ -90,6 +97,11 @@ TEST(GenLog, ParsesOptionsAndRejectsBadOnes) {
         {"--w3c=1", "10", "o.log"},
         {"--stats=", "10", "o.log"},
         {"--fast", "10", "o.log"},
+        {"--start=2023-02-29", "10", "o.log"},
+        {"--start=2024-4-01", "10", "o.log"},
+        {"--start=1995-12-31", "10", "o.log"},
+        {"--start", "2024-04-01x", "10", "o.log"},
+        {"10", "o.log", "--start"},
     };
     for (const auto& asArgs : aBad) {
         SGenLogOptions optBad;

@@ -89,7 +89,6 @@ constexpr int kDefaultRealisticVisitors = 300000;
 constexpr int kHumanVisits = 48;  // visits under way at any time
 constexpr int kRobotVisits = 6;
 
-constexpr time_t kStart = 1709251200;  // 2024-03-01 00:00:00
 constexpr int64_t kDayMs = 86400000;
 
 template <typename R, typename T, size_t N>
@@ -104,11 +103,32 @@ bool ParseCount(const char* pcsz, long long llMin, long long llMax, long long& l
     return *pEnd == 0 && ll >= llMin && ll <= llMax;
 }
 
+// "YYYY-MM-DD" (a day of 1996 to 2099) as the UTC
+// seconds of 00:00:00 of that day.
+bool ParseStartDay(const std::string& s, time_t& t) {
+    int y = 0, m = 0, d = 0;
+    char chEnd = 0;
+    if (s.size() != 10 || std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &chEnd) != 3) return false;
+    static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bLeap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1996 || y > 2099 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !bLeap))
+        return false;
+    // Days since 1970-01-01 (civil-from-days inverse, proleptic Gregorian).
+    const int yy = m <= 2 ? y - 1 : y;
+    const int era = yy / 400, yoe = yy - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    t = static_cast<time_t>(era * 146097 + doe - 719468) * 86400;
+    return true;
+}
+
 }  // namespace
 
 const char* const g_pcszGenLogUsage =
     "usage: kvsa-genlog [options] <lines> <output file> [seed]\n"
     "  --days N       spread the lines evenly over N days from 2024-03-01\n"
+    "  --start DAY    begin at 00:00:00 of DAY (YYYY-MM-DD) instead of 2024-03-01, e.g. for a\n"
+    "                 slice to append to an earlier log\n"
     "  --visitors N   draw client addresses (each with its own agent) from N returning visitors\n"
     "  --mix realistic  a site of thousands of pages with their images, style sheets and scripts,\n"
     "                 about 12% robot lines, 404s, search referrers and repeat visitors\n"
@@ -153,6 +173,18 @@ bool fn_b_ParseGenLogArgs(int argc, char** argv, SGenLogOptions& opt, std::strin
                 return false;
             }
             opt.bRealistic = sValue == "realistic";
+        } else if (sName == "--start") {
+            if (!bHasValue) {
+                if (i + 1 >= argc) {
+                    sError = "--start needs a day";
+                    return false;
+                }
+                sValue = argv[++i];
+            }
+            if (!ParseStartDay(sValue, opt.tStart)) {
+                sError = "bad day for --start (YYYY-MM-DD): " + sValue;
+                return false;
+            }
         } else if (sName == "--days" || sName == "--visitors") {
             if (!bHasValue) {
                 if (i + 1 >= argc) {
@@ -183,7 +215,7 @@ bool fn_b_ParseGenLogArgs(int argc, char** argv, SGenLogOptions& opt, std::strin
 }
 
 CGenLogSource::CGenLogSource(const SGenLogOptions& opt)
-    : m_opt(opt), m_rng{opt.u64Seed}, m_tStart(kStart), m_t(kStart) {
+    : m_opt(opt), m_rng{opt.u64Seed}, m_tStart(opt.tStart), m_t(opt.tStart) {
     if (opt.nDays > 0 && opt.nLines > 0) m_i64StepMs = opt.nDays * kDayMs / opt.nLines;
     if (opt.bRealistic) {
         mfn_v_BuildSite();
@@ -441,7 +473,7 @@ void SGenLogStats::mfn_v_Print(FILE* f) const {
 bool fn_b_GenerateLog(const SGenLogOptions& opt, FILE* f, SGenLogStats& stats) {
     CGenLogSource source(opt);
     if (opt.bW3C) {
-        long long n = fn_i64_WriteW3CHeader(f, kStart);
+        long long n = fn_i64_WriteW3CHeader(f, opt.tStart);
         if (n < 0) return false;
         stats.nBytes += n;
     }

@@ -23,6 +23,7 @@ struct SGenLogOptions {
     std::string sOutput;
     uint64_t u64Seed = 20240301ULL;
     int nDays = 0;  // 0: 0 to 2 seconds a line; N: the lines spread evenly over N days
+    time_t tStart = 1709251200;  // time of the first line's day, UTC seconds (--start; 2024-03-01)
     int nVisitors = 0;  // 0: a fresh address a line; N: addresses drawn from a pool of N visitors
     bool bW3C = false;  // W3C extended form with a #Fields line instead of NCSA combined
     bool bRealistic = false;  // --mix realistic: a site with pages, their files, robots and visits

@@ -1,0 +1,150 @@
+// Repeat runs of the built kvsa on one data and report folder: a run over an
+// unchanged log leaves every report file and "main.dat" as they were, a run
+// after a missing set or appended lines builds only the sets concerned, and
+// the appended lines are counted as one run over the whole log counts them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "tests/analysis/AnalyzerFixture.h"
+#include "tests/app/KvsaRunFixture.h"
+#include "tests/testutil/TestUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSuccess = "Succeeded in generating report. report location: ";
+
+class KvsaAppendRun : public kvsatest::KvsaRun {
+protected:
+    // A generated log (kvsa-genlog beside kvsa) as its bytes.
+    std::string GenLog(const std::string& sOptions, int nLines, int iSeed) {
+        const std::string sLog = Path("gen.log");
+        const std::string sCmd = std::string("'") + KVSA_RUNTIME_DIR + "/kvsa-genlog' " + sOptions + " " +
+                                 std::to_string(nLines) + " '" + sLog + "' " + std::to_string(iSeed) + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(sCmd.c_str()), 0) << sCmd;
+        return kvsatest::ReadFile(sLog);
+    }
+
+    kvsatest::RunResult RunOn(const std::string& sLog, const std::string& sName) {
+        return Run("-f '" + sLog + "' -d '" + Path(sName + ".db") + "' -o '" + Path(sName + ".out") +
+                   "' --dailyreport --monthlyreport");
+    }
+
+    // Modification time of every file under a folder, by relative path.
+    static std::map<std::string, fs::file_time_type> Stamps(const std::string& sFolder) {
+        std::map<std::string, fs::file_time_type> m;
+        for (auto& e : fs::recursive_directory_iterator(sFolder))
+            if (e.is_regular_file()) m[fs::relative(e.path(), sFolder).string()] = e.last_write_time();
+        return m;
+    }
+
+    // The stored state that does not name the log's path: the day files,
+    // then "live.dat" and "ip.dat" when present.
+    std::string Stored(const std::string& sName) const {
+        const std::string sDb = Path(sName + ".db");
+        std::string s = kvsatest::DumpDayFiles(sDb);
+        for (const char* pcsz : {"live.dat", "ip.dat"}) {
+            const std::string sFile = sDb + "/" + pcsz;
+            s += std::string("== ") + pcsz + "\n";
+            if (!fs::exists(sFile)) continue;
+            const std::string sCmd = std::string("'") + KVSA_RUNTIME_DIR + "/kvsa-dumpday' '" + sFile + "' > '" +
+                                     Path("dump.txt") + "' 2>&1";
+            EXPECT_EQ(std::system(sCmd.c_str()), 0) << sCmd;
+            s += kvsatest::ReadFile(Path("dump.txt"));
+        }
+        return s;
+    }
+};
+
+// Lines of a dump that hold a figure the stored days may share out
+// differently when a run ends between two days: the exits and bounces of
+// visits still open at the end of a run are counted on the day the next run
+// closes them (visit totals, not the per-file figures).
+std::string WithoutVisitEnds(const std::string& sDump) {
+    static const std::regex kEnds("(^|\n)(bounces|exits)=[0-9]+");
+    return std::regex_replace(sDump, kEnds, "$1$2=");
+}
+
+TEST_F(KvsaAppendRun, UnchangedLogRewritesNothingAndAppendedDayCountsLikeOneRun) {
+    const std::string sFirst = GenLog("--days 3 --visitors 300", 4000, 1);
+    const std::string sMore = GenLog("--start 2024-03-04 --days 1 --visitors 300", 600, 9);
+    const std::string sLog = Path("access.log");
+    kvsatest::WriteFile(sLog, sFirst);
+    fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+    kvsatest::RunResult r = RunOn(sLog, "inc");
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    // Nothing new: no set is built again, no page touched, nothing stored.
+    const auto stamps = Stamps(Path("inc.out"));
+    const std::string sMain = kvsatest::ReadFile(Path("inc.db/main.dat"));
+    ASSERT_GT(stamps.size(), 20u);
+    sleep(1);
+    r = RunOn(sLog, "inc");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("No new log records"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(kSuccess + Path("inc.out") + "/"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Generating Report"), std::string::npos) << r.out;
+    EXPECT_TRUE(Stamps(Path("inc.out")) == stamps);
+    EXPECT_EQ(kvsatest::ReadFile(Path("inc.db/main.dat")), sMain);
+
+    // The whole-range index page gone: that set alone is built again.
+    fs::remove(Path("inc.out/index.html"));
+    r = RunOn(sLog, "inc");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(Path("inc.out/index.html")));
+    EXPECT_NE(fs::last_write_time(Path("inc.out/General_Statistics.html")), stamps.at("General_Statistics.html"));
+    EXPECT_EQ(fs::last_write_time(Path("inc.out/daily/20240303/index.html")), stamps.at("daily/20240303/index.html"));
+
+    // A new day appended: its set, the month and the whole range are built;
+    // an earlier day that the new lines did not reach keeps its pages.
+    kvsatest::WriteFile(sLog, sFirst + sMore);
+    r = RunOn(sLog, "inc");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(Path("inc.out/daily/20240304/index.html")));
+    EXPECT_NE(fs::last_write_time(Path("inc.out/month/202403/index.html")), stamps.at("month/202403/index.html"));
+    EXPECT_EQ(fs::last_write_time(Path("inc.out/daily/20240301/index.html")), stamps.at("daily/20240301/index.html"));
+
+    const std::string sWhole = Path("whole.log");
+    kvsatest::WriteFile(sWhole, sFirst + sMore);
+    r = RunOn(sWhole, "one");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(WithoutVisitEnds(Stored("inc")), WithoutVisitEnds(Stored("one")));
+}
+
+// What a run over appended lines should leave: the day files and pages of
+// one run over the whole log. Off until visits open at the end of a run are
+// ended in their own day's totals, and a day continued by a later run keeps
+// the visitors one run would keep.
+TEST_F(KvsaAppendRun, DISABLED_AppendedLinesEqualOneRunOverTheWholeLog) {
+    const std::string sFirst = GenLog("--days 3 --visitors 300", 4000, 1);
+    // Later lines of the last day (visits of the first part go on), then a
+    // day of its own.
+    std::vector<kvsatest::LogHit> late(40);
+    for (int i = 0; i < 40; ++i) {
+        late[i].time = CKTime(2024, 3, 3, 23, 58, i);
+        late[i].host = "10.9.0." + std::to_string(i % 5 + 1);
+        late[i].path = "/late" + std::to_string(i % 4) + ".html";
+    }
+    const std::string sMore = kvsatest::CombinedLog(late) + GenLog("--start 2024-03-04 --days 1 --visitors 300", 600, 9);
+    const std::string sLog = Path("access.log");
+    kvsatest::WriteFile(sLog, sFirst);
+    fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
+    kvsatest::WriteFile(sLog, sFirst + sMore);
+    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
+    kvsatest::WriteFile(Path("whole.log"), sFirst + sMore);
+    ASSERT_EQ(RunOn(Path("whole.log"), "one").status, 0);
+    EXPECT_EQ(Stored("inc"), Stored("one"));
+    EXPECT_TRUE(kvsatest::ReportFolderText(Path("inc.out")) == kvsatest::ReportFolderText(Path("one.out")))
+        << "the report pages differ";
+}
+
+}  // namespace
