@@ -28,7 +28,8 @@ protected:
     std::string GenLog(const std::string& sOptions, int nLines, int iSeed) {
         const std::string sLog = Path("gen.log");
         const std::string sCmd = std::string("'") + KVSA_RUNTIME_DIR + "/kvsa-genlog' " + sOptions + " " +
-                                 std::to_string(nLines) + " '" + sLog + "' " + std::to_string(iSeed) + " >/dev/null 2>&1";
+                                 std::to_string(nLines) + " '" + sLog + "' " + std::to_string(iSeed) +
+                                 " >/dev/null 2>&1";
         EXPECT_EQ(std::system(sCmd.c_str()), 0) << sCmd;
         return kvsatest::ReadFile(sLog);
     }
@@ -133,7 +134,8 @@ TEST_F(KvsaAppendRun, DISABLED_AppendedLinesEqualOneRunOverTheWholeLog) {
         late[i].host = "10.9.0." + std::to_string(i % 5 + 1);
         late[i].path = "/late" + std::to_string(i % 4) + ".html";
     }
-    const std::string sMore = kvsatest::CombinedLog(late) + GenLog("--start 2024-03-04 --days 1 --visitors 300", 600, 9);
+    const std::string sMore =
+        kvsatest::CombinedLog(late) + GenLog("--start 2024-03-04 --days 1 --visitors 300", 600, 9);
     const std::string sLog = Path("access.log");
     kvsatest::WriteFile(sLog, sFirst);
     fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
