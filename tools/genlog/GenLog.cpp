@@ -103,8 +103,8 @@ bool ParseCount(const char* pcsz, long long llMin, long long llMax, long long& l
     return *pEnd == 0 && ll >= llMin && ll <= llMax;
 }
 
-// "YYYY-MM-DD" (a day of 1996 to 2099) as the UTC
-// seconds of 00:00:00 of that day.
+// "YYYY-MM-DD" (a day of 1996 to 2099) as the UTC seconds of 00:00:00 of
+// that day.
 bool ParseStartDay(const std::string& s, time_t& t) {
     int y = 0, m = 0, d = 0;
     char chEnd = 0;
@@ -113,7 +113,8 @@ bool ParseStartDay(const std::string& s, time_t& t) {
     const bool bLeap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (y < 1996 || y > 2099 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !bLeap))
         return false;
-    // Days since 1970-01-01 (civil-from-days inverse, proleptic Gregorian).
+    // Days since 1970-01-01 of a Gregorian date, counted in 400-year eras
+    // of years that begin in March (so a leap day ends its year).
     const int yy = m <= 2 ? y - 1 : y;
     const int era = yy / 400, yoe = yy - era * 400;
     const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
