@@ -1,5 +1,7 @@
 // Which report sets a run builds, and the building of one set around the
 // tree walk: period data, folder, template files, data presence, menus.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "app/EventLogManager.h"
@@ -15,6 +17,18 @@
 
 namespace {
 constexpr const char* kUnit = "ReportGenerator";
+
+// Modification time of a file; false when it cannot be read.
+bool fn_b_GetModifyTime(const std::string& sPath, timespec& t) {
+    struct stat st {};
+    if (::stat(sPath.c_str(), &st) != 0) return false;
+    t = st.st_mtim;
+    return true;
+}
+
+bool fn_b_IsLater(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
 
 // Month, week and year index of a day index, in this order.
 void PeriodsOfDay(int iDay, int aOut[3]) {
@@ -43,8 +57,34 @@ void CReportGenerator::mfn_v_GetNeedUpdateReportDayIdx(kvector<int>& vecIdx) {
             if (!bOnlyStale || stale(aIdx[k])) vecIdx.push_back(aIdx[k]);
         }
     };
+    // A stored day whose file was written after the index page of one of
+    // its sets (an earlier day that a later run amended) counts as touched:
+    // its sets are built again like those of the days analysed now.
+    auto changedSinceReported = [&](const std::string& sFile, int iDay) {
+        timespec tFile{}, tPage{};
+        if (!fn_b_GetModifyTime(sFile, tFile)) return false;
+        int aIdx[3];
+        PeriodsOfDay(iDay, aIdx);
+        const int aSets[5] = {dest.m_bDaily ? iDay : -1, abKind[0] ? aIdx[0] : -1, abKind[1] ? aIdx[1] : -1,
+                              abKind[2] ? aIdx[2] : -1, 0};
+        for (int i : aSets) {
+            if (i >= 0 && fn_b_GetModifyTime(mfn_s_GetReportFullPath(i) + mfn_s_GetDefaultPageFileName(), tPage) &&
+                fn_b_IsLater(tFile, tPage))
+                return true;
+        }
+        return false;
+    };
+    kvector<int> vecChanged;
     for (const auto& [iDay, u] : m_pStatDataManager->m_mapTouchedDay) {
         (void)u;
+        vecChanged.push_back(iDay);
+    }
+    for (const auto& [sFile, iDay] : m_pStatDataManager->m_mapDayFile) {
+        if (m_pStatDataManager->m_mapTouchedDay.count(iDay) == 0 && changedSinceReported(sFile, iDay))
+            vecChanged.push_back(iDay);
+    }
+    for (int iDay : vecChanged) {
+        if (seen[iDay]) continue;
         seen[iDay] = 1;
         if (dest.m_bDaily) vecIdx.push_back(iDay);
         addPeriods(iDay, false);
@@ -56,7 +96,7 @@ void CReportGenerator::mfn_v_GetNeedUpdateReportDayIdx(kvector<int>& vecIdx) {
         if (dest.m_bDaily && stale(iDay)) vecIdx.push_back(iDay);
         addPeriods(iDay, true);
     }
-    if (m_pStatDataManager->m_mapTouchedDay.empty() && vecIdx.empty()) {
+    if (vecChanged.empty() && vecIdx.empty()) {
         // Nothing new and every set present: the whole range is built again
         // only when its set is missing, was recorded for another folder, or
         // its period is cut by a time range (which may follow the clock).

@@ -1,7 +1,8 @@
 // Repeat runs of the built kvsa on one data and report folder: a run over an
 // unchanged log leaves every report file and "main.dat" as they were, a run
-// after a missing set or appended lines builds only the sets concerned, and
-// the appended lines are counted as one run over the whole log counts them.
+// after a missing set, a rewritten day file or appended lines builds only the
+// sets concerned, and the appended lines are counted as one run over the
+// whole log counts them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -103,6 +104,19 @@ TEST_F(KvsaAppendRun, UnchangedLogRewritesNothingAndAppendedDayCountsLikeOneRun)
     EXPECT_TRUE(fs::exists(Path("inc.out/index.html")));
     EXPECT_NE(fs::last_write_time(Path("inc.out/General_Statistics.html")), stamps.at("General_Statistics.html"));
     EXPECT_EQ(fs::last_write_time(Path("inc.out/daily/20240303/index.html")), stamps.at("daily/20240303/index.html"));
+
+    // A stored day rewritten after its sets were (as when a later run
+    // amends the day before it): its sets are built again, no other day's.
+    sleep(1);
+    fs::last_write_time(Path("inc.db/20240302.dat"), fs::file_time_type::clock::now());
+    r = RunOn(sLog, "inc");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Generating Report"), std::string::npos) << r.out;
+    EXPECT_NE(fs::last_write_time(Path("inc.out/daily/20240302/index.html")), stamps.at("daily/20240302/index.html"));
+    EXPECT_NE(fs::last_write_time(Path("inc.out/month/202403/index.html")), stamps.at("month/202403/index.html"));
+    EXPECT_EQ(fs::last_write_time(Path("inc.out/daily/20240303/index.html")), stamps.at("daily/20240303/index.html"));
+    r = RunOn(sLog, "inc");
+    EXPECT_EQ(r.out.find("Generating Report"), std::string::npos) << r.out;
 
     // A new day appended: its set, the month and the whole range are built;
     // an earlier day that the new lines did not reach keeps its pages.
