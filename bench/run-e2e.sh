@@ -11,7 +11,8 @@
 #
 # Environment: WORK (scratch folder, default /tmp/kvsa-e2e), RUNS (runs of
 # each, default 3: best and median are printed), KEEP_LOG=1 reuses a log of
-# the same line count, CHECK_APPEND=0 skips the check of the appended run.
+# the same line count, CHECK_APPEND=0 skips the check of the appended run,
+# PERIODS=0 the daily+monthly run and analog.
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -26,7 +27,7 @@ if [[ ! -s $LOG || ${KEEP_LOG:-0} != 1 ]]; then
     echo "generating $LINES lines over 31 days (realistic mix) into $LOG"
     "$BUILD/kvsa-genlog" --mix realistic --days 31 "$LINES" "$LOG"
 fi
-echo "log: $(du -h "$LOG" | cut -f1), $LINES lines"
+echo "log: $(du -hL "$LOG" | cut -f1), $LINES lines"
 
 # measure NAME COMMAND...: runs the command RUNS times after a fresh start
 # (the command's own setup is in prepare_NAME), keeps wall seconds and peak
@@ -67,7 +68,7 @@ GROW=$WORK/grow.log
 SLICE=$WORK/slice-$LINES.log
 "$BUILD/kvsa-genlog" --mix realistic --start 2024-04-01 --days 1 $((LINES / 100)) "$SLICE" 4242
 cp "$LOG" "$GROW"
-BASE_SIZE=$(stat -c %s "$LOG")
+BASE_SIZE=$(stat -L -c %s "$LOG")
 rm -rf "$WORK/grow-db0" "$WORK/grow-out0"
 "$BUILD/kvsa" -q -f "$GROW" -d "$WORK/grow-db0" -o "$WORK/grow-out0" >"$WORK/grow0.out" 2>&1
 prepare_kvsa_append() {
@@ -99,9 +100,15 @@ if [[ ${CHECK_APPEND:-1} != 0 ]]; then
     fi
     echo "appended run against one run over the whole appended log: $append_check"
 fi
-measure kvsa_periods "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out" --dailyreport --monthlyreport
+if [[ ${PERIODS:-1} != 0 ]]; then
+    measure kvsa_periods "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out" --dailyreport --monthlyreport
+else
+    cp "$WORK/kvsa_default.times" "$WORK/kvsa_periods.times"
+fi
 
-if command -v analog >/dev/null; then
+if [[ ${PERIODS:-1} == 0 ]]; then
+    echo "PERIODS=0: no daily+monthly run, no analog run"
+elif command -v analog >/dev/null; then
     # analog with every report it has, the same file, no DNS look-ups.
     cat >"$WORK/analog.cfg" <<EOF
 LOGFORMAT COMBINED
