@@ -116,6 +116,7 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
         }
     }
     mfn_v_Replay(m_iRecord);
+    mfn_v_PrefetchNext();
     if (CLogFileItem* pItem = m_iFile >= 0 && static_cast<size_t>(m_iFile) < m_aFileList.size()
                                   ? &m_aFileList[static_cast<size_t>(m_iFile)]
                                   : nullptr)
@@ -123,6 +124,20 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
     m_i64InFile = m_pCur->aInFile[m_iRecord];
     m_iStatus = 1;
     return true;
+}
+
+void CReadAheadSource::mfn_v_PrefetchNext() const {
+    // The worker wrote the next record and its line on another core: start
+    // fetching them while the engine works on this one.
+    const size_t k = m_iRecord + 1;
+    if (k >= m_pCur->aRecords.size()) return;
+    const CKField& next = m_pCur->aRecords[k];
+    const char* pRec = reinterpret_cast<const char*>(&next);
+    for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRec + i);
+    const char* pLine = next.m_aValue[emLFFTRemoteHost].m_pch;
+    if (!pLine) pLine = next.m_aValue[emLFFTFileName].m_pch;
+    if (pLine)
+        for (int i = 0; i < 320; i += 64) __builtin_prefetch(pLine + i);
 }
 
 void CReadAheadSource::CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime) {

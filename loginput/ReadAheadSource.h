@@ -107,6 +107,7 @@ private:
     // Engine: writes the captured lines placed at or before record k.
     void mfn_v_Replay(size_t k);
     void mfn_v_ApplyItems(const SBatch& b);
+    void mfn_v_PrefetchNext() const;
 
     CLogFileReader& m_Reader;
 
