@@ -46,8 +46,8 @@ class CLogFileReader;
 class CReadAheadSource {
 public:
     // Records per batch at most, and batches ready ahead of the engine.
-    static constexpr size_t kMaxRecords = 4096;
-    static constexpr size_t kMaxReady = 3;
+    static constexpr size_t kMaxRecords = 2048;
+    static constexpr size_t kMaxReady = 4;
 
     // Takes the reader's file list as it stands; the reader must not have
     // started reading (status 0). Nothing starts yet.

@@ -236,7 +236,8 @@ TEST(ReadAhead, ResumeFromStatesOfAPassCutAnywhere) {
     ASSERT_GT(nAll, 9000);
     // Cuts at the start, inside and at the edges of batches and blocks, and
     // at the end.
-    for (int64_t nCut : {int64_t{0}, int64_t{1}, int64_t{150}, int64_t{4095}, int64_t{4096}, int64_t{4097},
+    const int64_t nBatch = static_cast<int64_t>(CReadAheadSource::kMaxRecords);
+    for (int64_t nCut : {int64_t{0}, int64_t{1}, int64_t{150}, nBatch - 1, nBatch, nBatch + 1, 2 * nBatch + 1,
                          nAll - 1, nAll}) {
         kvector<CLogFileReadState> aDirect, aAhead;
         ReadPass(cfg, false, kSmallBuffer, nCut, nullptr, &aDirect);
