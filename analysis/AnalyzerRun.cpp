@@ -66,6 +66,8 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     CHTTPLogFileManager logManager;
     m_StatDataManager.mfn_v_Init(project, profile);
     if (!logManager.mfn_b_Init(project.m_LogFileCfgData, progress)) return -1;
+    // The CPU limiter slows only this thread: a limited run reads directly.
+    logManager.mfn_v_SetReadAhead(g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent >= 1.0);
     if (!HasAnyLocalFile(project.m_LogFileCfgData, logManager)) return -1;
     logManager.mfn_b_SetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);
 

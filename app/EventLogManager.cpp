@@ -115,7 +115,14 @@ void FormatInto(char (&buf)[kMaxLogMsgLen + 1], const char* pcszFormat, va_list 
     if (n < 0) buf[0] = '\0';
 }
 
+thread_local FnLogLineSink tl_pfnSink = nullptr;
+thread_local void* tl_pSinkCtx = nullptr;
+
 void WriteLine(const char* pcszMsg, bool bWithTime = false) {
+    if (tl_pfnSink) {
+        tl_pfnSink(tl_pSinkCtx, pcszMsg, bWithTime);
+        return;
+    }
     try {
         if (!gs_bLogDestroyed) {
             CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
@@ -134,6 +141,13 @@ void WriteLine(const char* pcszMsg, bool bWithTime = false) {
 }
 
 }  // namespace
+
+void fn_v_SetThreadLogSink(FnLogLineSink pfn, void* pCtx) {
+    tl_pfnSink = pfn;
+    tl_pSinkCtx = pCtx;
+}
+
+void fn_v_WriteLogLine(const char* pcszLine, bool bWithTime) { WriteLine(pcszLine ? pcszLine : "", bWithTime); }
 
 std::string fn_s_Format(const char* pcszFormat, ...) {
     char buf[kMaxLogMsgLen + 1];

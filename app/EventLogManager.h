@@ -93,6 +93,17 @@ void LOG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
 // Exactly as LOG; debug-only lines are the callers' choice (g_bDebugMode).
 void LOGDEBUG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
 
+// Lines of a helper thread (the log read-ahead) are handed to a sink instead
+// of being written: while a sink is set on a thread, every line that thread
+// writes through LOG, LOGDEBUG, LOGTIME or the helpers below goes to
+// pfn(pCtx, text, bWithTime), formatted but without prefix or time; the
+// owner writes it later on the run's thread with fn_v_WriteLogLine. A null
+// pfn restores normal writing. Only the calling thread is affected.
+using FnLogLineSink = void (*)(void* pCtx, const char* pcszLine, bool bWithTime);
+void fn_v_SetThreadLogSink(FnLogLineSink pfn, void* pCtx);
+// Writes one finished line as LOG (bWithTime: LOGTIME) would.
+void fn_v_WriteLogLine(const char* pcszLine, bool bWithTime);
+
 // Longest message LOGTIME produces; longer output is cut.
 constexpr int kMaxLogTimeMsgLen = 4095;
 // As LOG, with the current time before the message in the file (not on the

@@ -8,6 +8,14 @@
 // Times are the records' wall-clock times; MB are 10^6 bytes of file size
 // (of the archive, for an archive).
 //
+// --merge: the files in turn to two sources of one manager, merged by time.
+// --source: all files as one source of a manager (the engine's view).
+// --direct before either: without the read-ahead thread.
+// --touch[=N] after --direct (or first): the consumer hashes every text of
+// each record N times (default 1), as the engine reads them, so that what
+// reading ahead saves the consuming thread shows (its cache misses included);
+// with N large enough the consumer, not the reader, sets the pace.
+//
 // --inflate: only inflates each gzip file (zlib alone, in 1 MiB reads) and prints the uncompressed bytes: the floor
 // that reading a .gz log cannot go below.
 #include <sys/stat.h>
@@ -15,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <string>
@@ -44,18 +53,29 @@ void PrintTotal(int64_t nTotal, int64_t nBytes, std::chrono::steady_clock::time_
                 dSeconds, dRate, dMB);
 }
 
-int Merged(int argc, char** argv) {
-    CLogFileCfgData cfg;
-    cfg.m_vecServerLogCfg.resize(2);
-    int64_t nBytes = 0;
-    for (int i = 0; i < 2; ++i) {
-        cfg.m_vecServerLogCfg[i].m_strName = "s" + std::to_string(i);
-        cfg.m_vecServerLogCfg[i].m_iType = emSLTLocal;
+// Through a manager: nSources sources, file i going to source i % nSources.
+uint64_t TouchTexts(const CKField& rec, int nRounds) {
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < kLogFieldSlotCount * nRounds; ++i) {
+        const int iSlot = i % kLogFieldSlotCount;
+        if (g_aVarType[iSlot] != emVTString || !rec.m_aValue[iSlot].m_pch) continue;
+        for (const char* p = rec.m_aValue[iSlot].m_pch; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
     }
-    for (int i = 2; i < argc; ++i) {
-        cfg.m_vecServerLogCfg[i % 2].m_vecFiles.push_back(argv[i]);
+    return h;
+}
+
+int ThroughManager(const std::vector<std::string>& asFiles, int nSources, bool bAhead, int nTouch) {
+    CLogFileCfgData cfg;
+    cfg.m_vecServerLogCfg.resize(static_cast<size_t>(nSources));
+    int64_t nBytes = 0;
+    for (int i = 0; i < nSources; ++i) {
+        cfg.m_vecServerLogCfg[static_cast<size_t>(i)].m_strName = "s" + std::to_string(i);
+        cfg.m_vecServerLogCfg[static_cast<size_t>(i)].m_iType = emSLTLocal;
+    }
+    for (size_t i = 0; i < asFiles.size(); ++i) {
+        cfg.m_vecServerLogCfg[i % static_cast<size_t>(nSources)].m_vecFiles.push_back(asFiles[i]);
         struct stat st;
-        if (::stat(argv[i], &st) == 0) nBytes += static_cast<int64_t>(st.st_size);
+        if (::stat(asFiles[i].c_str(), &st) == 0) nBytes += static_cast<int64_t>(st.st_size);
     }
     auto tStart = std::chrono::steady_clock::now();
     int64_t nTotal = 0;
@@ -63,7 +83,13 @@ int Merged(int argc, char** argv) {
         CUnixProgressCallbackData progress;
         CHTTPLogFileManager manager;
         if (!manager.mfn_b_Init(cfg, progress)) return 1;
-        while (manager.mfn_p_ReadNextRecord()) ++nTotal;
+        manager.mfn_v_SetReadAhead(bAhead);
+        uint64_t h = 0;
+        while (CKField* p = manager.mfn_p_ReadNextRecord()) {
+            ++nTotal;
+            if (nTouch > 0) h += TouchTexts(*p, nTouch);
+        }
+        if (nTouch > 0) std::printf("hash=%llx\n", static_cast<unsigned long long>(h));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -100,10 +126,21 @@ int InflateOnly(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvsa-readbench [--merge | --inflate] <log file>...\n");
+        std::fprintf(stderr, "usage: kvsa-readbench [[--direct] [--touch[=N]] --merge | [--direct] [--touch[=N]] --source | --inflate] <log file>...\n");
         return 2;
     }
-    if (std::string(argv[1]) == "--merge") return Merged(argc, argv);
+    int iArg = 1;
+    const bool bDirect = std::string(argv[iArg]) == "--direct";
+    if (bDirect && iArg + 1 < argc) ++iArg;
+    int nTouch = 0;
+    if (std::string(argv[iArg]).rfind("--touch", 0) == 0) {
+        nTouch = argv[iArg][7] == '=' ? std::atoi(argv[iArg] + 8) : 1;
+        if (iArg + 1 < argc) ++iArg;
+    }
+    const std::string sMode = argv[iArg];
+    if (sMode == "--merge" || sMode == "--source")
+        return ThroughManager(std::vector<std::string>(argv + iArg + 1, argv + argc), sMode == "--merge" ? 2 : 1,
+                              !bDirect, nTouch);
     if (std::string(argv[1]) == "--inflate") return InflateOnly(argc, argv);
     int64_t nTotal = 0;
     int64_t nBytes = 0;

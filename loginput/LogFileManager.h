@@ -6,10 +6,18 @@
 // The merge takes the heads of the readers: the earliest record first, on
 // equal times the source listed first. It does not sort, so the stream is in
 // time order across sources only as far as each source is in itself.
-// Single-threaded.
+//
+// Read-ahead (on unless switched off): each pass reads every source on a
+// worker thread of its own (CReadAheadSource) and the merge takes the
+// records from there; records, their order, read states, progress and the
+// run-log lines are what the readers read directly would give at the same
+// point. While a pass runs, the readers belong to their threads: use the
+// manager's calls, not the readers', until mfn_v_ResetPointer, mfn_b_Init or
+// destruction. All calls come from one thread.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/KVector.h"
 #include "config/LogFileCfgData.h"
@@ -17,6 +25,7 @@
 #include "loginput/LogFileDiscovery.h"
 #include "loginput/LogFileReadState.h"
 #include "loginput/LogFileReader.h"
+#include "loginput/ReadAheadSource.h"
 
 class CProgressCallbackData;
 
@@ -52,6 +61,11 @@ public:
     // states left it; the next pass reads what the first one did.
     void mfn_v_ResetPointer();
     void mfn_v_SetPerformanceCounter(CPerformanceCounter* p);
+    // Read-ahead on worker threads (default on); takes effect with the next
+    // pass (after mfn_b_Init or mfn_v_ResetPointer). A run under a CPU limit
+    // turns it off, since the limiter only slows the engine's own thread.
+    void mfn_v_SetReadAhead(bool bOn) { m_bReadAhead = bOn; }
+    bool mfn_b_IsReadAhead() const { return m_bReadAhead; }
 
     // The next record of the merged stream, its source name in the slot
     // emLFFTLoadBalanceServerName (a text owned by the manager: do not write
@@ -83,4 +97,14 @@ protected:
     kvector<CLogFileReader*> m_apReaders;  // owned; an entry may be null after a failed set-up
     CLogFileReader* m_pLastReader = nullptr;
     int64_t m_i64Tally = 0;
+
+private:
+    // Ends the pass's read-ahead, if any; the readers are the manager's again.
+    void mfn_v_StopReadAhead();
+
+    bool m_bReadAhead = true;
+    bool m_bPassStarted = false;  // a record was asked for since Init or the rewind
+    // One per reader (null for a missing reader) while a read-ahead pass runs.
+    std::vector<std::unique_ptr<CReadAheadSource>> m_apAhead;
+    CReadAheadSource* m_pLastAhead = nullptr;
 };

@@ -110,8 +110,8 @@ CLogFileItem* CLogFileReader::mfn_p_CurItem() {
 
 void CLogFileReader::mfn_v_UpdateCurItemPosition(const char* p) {
     CLogFileItem* pItem = mfn_p_CurItem();
-    if (!pItem || !m_Buffer.pch()) return;
-    int64_t iDist = p ? p - static_cast<char*>(m_Buffer) : 0;
+    if (!pItem || !mfn_pch_Buf()) return;
+    int64_t iDist = p ? p - mfn_pch_Buf() : 0;
     iDist = std::clamp<int64_t>(iDist, 0, std::max(m_iValidLen, 0));
     pItem->m_i64Position = m_i64BufStart + iDist;
 }
@@ -121,7 +121,11 @@ void CLogFileReader::mfn_v_ForgetFile() {
     m_pCur = nullptr;
     m_iValidLen = 0;
     m_File.mfn_v_Close();  // ends a member; its archive stays open for the next one
-    m_Buffer.mfn_v_ReleaseBuffer();
+    // A block still held by a read-ahead batch is left to it.
+    if (m_pBlock.use_count() > 1)
+        m_pBlock.reset();
+    else if (m_pBlock)
+        m_pBlock->mfn_v_ReleaseBuffer();
     m_eFormat = emLFFUnknown;
     m_eDateFormat = emLDFUnknown;
     m_bProgramStale = true;
@@ -141,12 +145,16 @@ bool CLogFileReader::mfn_b_Close() {
 }
 
 char* CLogFileReader::mfn_pch_GetCurDataPointer() {
-    if (!m_Buffer.pch()) {
+    // A block whose records are still held elsewhere (read-ahead) is never
+    // read into again: a new read goes to a fresh block.
+    if (!m_pCur && m_pBlock.use_count() > 1) m_pBlock.reset();
+    if (!mfn_pch_Buf()) {
         if (m_iBufLen <= 0) m_iBufLen = kDefaultBufLen;
         m_iBufLen = std::max(m_iBufLen, kMinBufLen);
-        m_Buffer.mfn_v_SetBufferSize(m_iBufLen + kCarryOver);
+        if (!m_pBlock) m_pBlock = std::make_shared<CBuffer>();
+        m_pBlock->mfn_v_SetBufferSize(m_iBufLen + kCarryOver);
     }
-    char* pBuf = m_Buffer;
+    char* pBuf = mfn_pch_Buf();
     if (!m_pCur) {
         m_i64BufStart = m_File.mfn_i64_GetPosition();
         if (CLogFileItem* pItem = mfn_p_CurItem()) pItem->m_i64Position = m_i64BufStart;
@@ -163,9 +171,24 @@ char* CLogFileReader::mfn_pch_GetCurDataPointer() {
         return m_pCur;
     }
     if (m_iValidLen == m_iBufLen && m_pCur >= pBuf + m_iValidLen - kCarryOver) {
-        std::memmove(pBuf, pBuf + m_iValidLen - kCarryOver, kCarryOver);
+        char* pTail = pBuf + m_iValidLen - kCarryOver;
+        if (m_pBlock.use_count() > 1) {
+            // Records of this block are still held elsewhere (read-ahead):
+            // the unread rest of the carry-over goes to a fresh block, at the
+            // offset a move would give it, and this block is left untouched
+            // (its owner may be writing into the records already read).
+            auto pNew = std::make_shared<CBuffer>();
+            pNew->mfn_v_SetBufferSize(m_pBlock->mfn_i_GetBufferSize());
+            const ptrdiff_t iSkip = m_pCur - pTail;
+            std::memcpy(pNew->pch() + iSkip, m_pCur, static_cast<size_t>(kCarryOver - iSkip));
+            m_pBlock = std::move(pNew);
+            m_pCur = mfn_pch_Buf() + iSkip;
+            pBuf = mfn_pch_Buf();
+        } else {
+            std::memmove(pBuf, pTail, kCarryOver);
+            m_pCur -= m_iBufLen - kCarryOver;
+        }
         m_i64BufStart = m_File.mfn_i64_GetPosition() - kCarryOver;
-        m_pCur -= m_iBufLen - kCarryOver;
         mfn_v_UpdateCurItemPosition(m_pCur);
         uint32_t n = m_File.mfn_n_Read(pBuf + kCarryOver, static_cast<uint32_t>(m_iBufLen - kCarryOver));
         if (n == 0xFFFFFFFFu) {
@@ -184,7 +207,7 @@ char* CLogFileReader::mfn_pch_GetCurDataPointer() {
 }
 
 char* CLogFileReader::mfn_pch_RefreshCurDataPointer(char* p, bool bRefill) {
-    char* pBuf = m_Buffer;
+    char* pBuf = mfn_pch_Buf();
     if (!p || !pBuf || m_iValidLen <= 0 || p < pBuf || p >= pBuf + m_iValidLen) {
         mfn_v_UpdateCurItemPosition(p ? p : m_pCur);
         m_pCur = nullptr;
@@ -192,7 +215,7 @@ char* CLogFileReader::mfn_pch_RefreshCurDataPointer(char* p, bool bRefill) {
     }
     m_pCur = p;
     if (bRefill && !mfn_pch_GetCurDataPointer()) return nullptr;
-    pBuf = m_Buffer;
+    pBuf = mfn_pch_Buf();
     char* pEnd = pBuf + m_iValidLen;
     while (m_pCur < pEnd && (*m_pCur == '\n' || *m_pCur == '\r' || *m_pCur == 0)) ++m_pCur;
     if (m_pCur >= pEnd) {
@@ -211,8 +234,8 @@ void CLogFileReader::mfn_v_RefreshCurFileData() {
 }
 
 int CLogFileReader::mfn_i_GetValidDataLenFromCurPointer() const {
-    if (!m_pCur || !m_Buffer.pch()) return 0;
-    return m_iValidLen - static_cast<int>(m_pCur - static_cast<char*>(m_Buffer));
+    if (!m_pCur || !mfn_pch_Buf()) return 0;
+    return m_iValidLen - static_cast<int>(m_pCur - mfn_pch_Buf());
 }
 
 bool CLogFileReader::mfn_b_CheckLogFileDateFormat(ELogDateFormat& eOrder) {
@@ -269,10 +292,10 @@ bool CLogFileReader::mfn_b_OpenFile(int i) {
 
 bool CLogFileReader::mfn_b_ResumeAtOffset(CLogFileItem& item) {
     // The first buffer holds the file from offset 0.
-    const int64_t iOffset = fn_i64_GetResumeOffset(item, static_cast<char*>(m_Buffer), m_iValidLen);
+    const int64_t iOffset = fn_i64_GetResumeOffset(item, mfn_pch_Buf(), m_iValidLen);
     if (iOffset > 0) {
         if (iOffset < m_i64BufStart + m_iValidLen) {
-            m_pCur = static_cast<char*>(m_Buffer) + (iOffset - m_i64BufStart);
+            m_pCur = mfn_pch_Buf() + (iOffset - m_i64BufStart);
         } else if (m_File.mfn_b_Seek(iOffset, SEEK_SET)) {
             m_i64BufStart = iOffset;
             m_iValidLen = 0;
@@ -326,7 +349,7 @@ bool CLogFileReader::mfn_b_ReadRecord() {
         }
         // The buffer's data is always followed by an LF, so the line has one;
         // the scans may look at the whole allocated block behind it.
-        const char* pLimit = static_cast<char*>(m_Buffer) + m_Buffer.mfn_i_GetBufferSize();
+        const char* pLimit = mfn_pch_Buf() + m_pBlock->mfn_i_GetBufferSize();
         char* pNext = fn_pch_SplitLogLineOnePass(p, pLimit, m_Program, m_SplitState, m_Record);
         while (*pNext == '\r' || *pNext == '\n') ++pNext;
         mfn_pch_RefreshCurDataPointer(pNext, false);
@@ -352,9 +375,9 @@ bool CLogFileReader::mfn_b_ReadNormalizedRecord() {
     return false;
 }
 
-int64_t CLogFileReader::mfn_i64_GetTotalLength() {
+int64_t fn_i64_GetLogFileListLength(kvector<CLogFileItem>& aList) {
     int64_t iTotal = 0;
-    for (CLogFileItem& item : m_aFileList) {
+    for (CLogFileItem& item : aList) {
         if (item.m_i64Size < 0) {
             // A member of unknown size: estimated from its archive's size.
             int64_t iArchive = fn_i64_GetFileSize(item.m_sPath.c_str());
@@ -365,24 +388,31 @@ int64_t CLogFileReader::mfn_i64_GetTotalLength() {
     return iTotal;
 }
 
+int64_t fn_i64_GetLogFileSizeBefore(const kvector<CLogFileItem>& aList, int iFile) {
+    int64_t iPos = 0;
+    int n = std::min(iFile, static_cast<int>(aList.size()));
+    for (int i = 0; i < n; ++i) iPos += std::max<int64_t>(aList[static_cast<size_t>(i)].m_i64Size, 0);
+    return iPos;
+}
+
+int64_t CLogFileReader::mfn_i64_GetTotalLength() { return fn_i64_GetLogFileListLength(m_aFileList); }
+
 int64_t CLogFileReader::mfn_i64_ReadPos() {
     if (m_iCurFile < 0 || m_aFileList.empty()) return 0;
-    int64_t iPos = 0;
-    int n = std::min(m_iCurFile, static_cast<int>(m_aFileList.size()));
-    for (int i = 0; i < n; ++i) iPos += std::max<int64_t>(m_aFileList[static_cast<size_t>(i)].m_i64Size, 0);
+    int64_t iPos = fn_i64_GetLogFileSizeBefore(m_aFileList, m_iCurFile);
     if (m_File.mfn_b_IsValid()) iPos += m_File.mfn_i64_GetPosition();
     return iPos;
 }
 
 int64_t CLogFileReader::mfn_i64_AnalyzePos() {
     if (m_iCurFile < 0 || m_aFileList.empty()) return 0;
-    int64_t iPos = 0;
-    int n = std::min(m_iCurFile, static_cast<int>(m_aFileList.size()));
-    for (int i = 0; i < n; ++i) iPos += std::max<int64_t>(m_aFileList[static_cast<size_t>(i)].m_i64Size, 0);
+    int64_t iPos = fn_i64_GetLogFileSizeBefore(m_aFileList, m_iCurFile);
     if (m_iCurFile >= static_cast<int>(m_aFileList.size())) return iPos;
-    if (m_pCur && m_Buffer.pch())
-        iPos += m_i64BufStart + (m_pCur - static_cast<char*>(m_Buffer));
-    else if (m_File.mfn_b_IsValid())
-        iPos += m_File.mfn_i64_GetPosition();
-    return iPos;
+    return iPos + mfn_i64_AnalyzePosInCurFile();
+}
+
+int64_t CLogFileReader::mfn_i64_AnalyzePosInCurFile() {
+    if (m_pCur && mfn_pch_Buf()) return m_i64BufStart + (m_pCur - mfn_pch_Buf());
+    if (m_File.mfn_b_IsValid()) return m_File.mfn_i64_GetPosition();
+    return 0;
 }

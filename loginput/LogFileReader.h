@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ sLogFormatSettings fn_x_GetLogFormatSettings(const CLogFormatCfg& cfg);
 // 1996-01-01 00:00:00 and 2100-01-01 00:00:00.
 extern const CKTime g_LeastTime;
 extern const CKTime g_MostTime;
+
+// Progress sums over a file list: the sum of the sizes (a member of unknown
+// size is first estimated as 40 times its archive's size, stored in the
+// item), and the sizes of the items before index iFile.
+int64_t fn_i64_GetLogFileListLength(kvector<CLogFileItem>& aList);
+int64_t fn_i64_GetLogFileSizeBefore(const kvector<CLogFileItem>& aList, int iFile);
 
 class CLogFileReader {
 public:
@@ -123,6 +130,12 @@ public:
     int64_t mfn_i64_GetTotalLength();
     int64_t mfn_i64_ReadPos();
     int64_t mfn_i64_AnalyzePos();
+    // The part of AnalyzePos inside the current file.
+    int64_t mfn_i64_AnalyzePosInCurFile();
+    // The block the record's texts point into (null before the first read).
+    // Whoever keeps a copy keeps the texts valid: while a copy is held, the
+    // reader moves on to a fresh block instead of reusing this one.
+    const std::shared_ptr<CBuffer>& mfn_p_GetBlock() const { return m_pBlock; }
 
     // Buffer length of later buffers (values below 32 KiB are raised to it,
     // 0 or less means 1 MiB).
@@ -179,7 +192,10 @@ protected:
     kvector<CLogFileItem> m_aFileList;
     int m_iCurFile = -1;
 
-    CBuffer m_Buffer;
+    char* mfn_pch_Buf() const { return m_pBlock ? static_cast<char*>(*m_pBlock) : nullptr; }
+
+    // The line buffer; shared only with read-ahead batches (see mfn_p_GetBlock).
+    std::shared_ptr<CBuffer> m_pBlock;
     int m_iBufLen = kDefaultBufLen;
     char* m_pCur = nullptr;
     int m_iValidLen = 0;

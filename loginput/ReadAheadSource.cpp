@@ -1,0 +1,246 @@
+#include "loginput/ReadAheadSource.h"
+
+#include <algorithm>
+
+#include "app/EventLogManager.h"
+#include "base/Buffer.h"
+#include "loginput/LogFileReader.h"
+
+void CReadAheadSource::SBatch::mfn_v_Clear() {
+    pBlock.reset();
+    aRecords.clear();
+    aPos.clear();
+    aInFile.clear();
+    aItems.clear();
+    aLog.clear();
+    iFile = -1;
+    bEnd = false;
+    i64EndInFile = 0;
+    pError = nullptr;
+}
+
+CReadAheadSource::CReadAheadSource(CLogFileReader& reader)
+    : m_Reader(reader), m_aFileList(reader.mfn_x_GetFileList()), m_iStatus(reader.mfn_i_GetStatus()),
+      m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()) {
+    m_iSynced = std::max(m_iFile, 0);
+}
+
+CReadAheadSource::~CReadAheadSource() { mfn_v_Stop(); }
+
+void CReadAheadSource::mfn_v_Stop() {
+    if (m_Thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bStop = true;
+        }
+        m_cvRoom.notify_all();
+        m_Thread.join();
+    }
+    // The batches go before the reader may reuse or free anything.
+    m_aReady.clear();
+    m_aFree.clear();
+    m_pCur.reset();
+}
+
+CKField& CReadAheadSource::mfn_x_GetRecord() {
+    if (m_iStatus != 1 || !m_pCur) return m_EmptyRecord;
+    return m_pCur->aRecords[m_iRecord];
+}
+
+bool CReadAheadSource::mfn_b_GetLogFileReadState(CLogFileReadState& state) const {
+    state.m_Time = CKTime(0L);
+    state.m_i64Value = 0;
+    state.m_aItems = m_aFileList;
+    return true;
+}
+
+int64_t CReadAheadSource::mfn_i64_GetTotalLength() { return fn_i64_GetLogFileListLength(m_aFileList); }
+
+int64_t CReadAheadSource::mfn_i64_AnalyzePos() const {
+    if (m_iFile < 0 || m_aFileList.empty()) return 0;
+    const int64_t iPos = fn_i64_GetLogFileSizeBefore(m_aFileList, m_iFile);
+    if (m_iFile >= static_cast<int>(m_aFileList.size())) return iPos;
+    return iPos + m_i64InFile;
+}
+
+void CReadAheadSource::mfn_v_Replay(size_t k) {
+    const std::vector<SLine>& aLog = m_pCur->aLog;
+    for (; m_iLog < aLog.size() && aLog[m_iLog].k <= k; ++m_iLog)
+        fn_v_WriteLogLine(aLog[m_iLog].s.c_str(), aLog[m_iLog].bWithTime);
+}
+
+void CReadAheadSource::mfn_v_ApplyItems(const SBatch& b) {
+    for (const auto& [i, item] : b.aItems) {
+        if (i < 0 || static_cast<size_t>(i) >= m_aFileList.size()) continue;
+        CLogFileItem& mine = m_aFileList[static_cast<size_t>(i)];
+        // The reader never changes a size after listing; this side may have
+        // stored an estimate for a member of unknown size.
+        const int64_t i64Size = mine.m_i64Size;
+        mine = item;
+        mine.m_i64Size = i64Size;
+    }
+    m_iFile = b.iFile;
+}
+
+bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
+    if (m_bEnded) return false;
+    if (m_pCur && m_iRecord + 1 < m_pCur->aRecords.size()) {
+        ++m_iRecord;
+    } else {
+        if (m_pCur) {
+            mfn_v_Replay(m_pCur->aRecords.size());
+            m_pCur->mfn_v_Clear();
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_aFree.push_back(std::move(m_pCur));
+        }
+        if (!m_Thread.joinable()) m_Thread = std::thread(&CReadAheadSource::mfn_v_Run, this);
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_cvReady.wait(lock, [this] { return !m_aReady.empty(); });
+            m_pCur = std::move(m_aReady.front());
+            m_aReady.pop_front();
+        }
+        m_cvRoom.notify_one();
+        m_iRecord = 0;
+        m_iLog = 0;
+        mfn_v_ApplyItems(*m_pCur);
+        if (m_pCur->bEnd) {
+            mfn_v_Replay(0);
+            m_bEnded = true;
+            m_iStatus = 2;
+            m_i64InFile = m_pCur->i64EndInFile;
+            std::exception_ptr pError = m_pCur->pError;
+            m_Thread.join();
+            if (pError) std::rethrow_exception(pError);
+            return false;
+        }
+    }
+    mfn_v_Replay(m_iRecord);
+    mfn_v_PrefetchNext();
+    if (CLogFileItem* pItem = m_iFile >= 0 && static_cast<size_t>(m_iFile) < m_aFileList.size()
+                                  ? &m_aFileList[static_cast<size_t>(m_iFile)]
+                                  : nullptr)
+        pItem->m_i64Position = m_pCur->aPos[m_iRecord];
+    m_i64InFile = m_pCur->aInFile[m_iRecord];
+    m_iStatus = 1;
+    return true;
+}
+
+void CReadAheadSource::mfn_v_PrefetchNext() const {
+    // The worker wrote the next record and its line on another core: start
+    // fetching them while the engine works on this one.
+    const size_t k = m_iRecord + 1;
+    if (k >= m_pCur->aRecords.size()) return;
+    const CKField& next = m_pCur->aRecords[k];
+    const char* pRec = reinterpret_cast<const char*>(&next);
+    for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRec + i);
+    const char* pLine = next.m_aValue[emLFFTRemoteHost].m_pch;
+    if (!pLine) pLine = next.m_aValue[emLFFTFileName].m_pch;
+    if (pLine)
+        for (int i = 0; i < 320; i += 64) __builtin_prefetch(pLine + i);
+}
+
+void CReadAheadSource::CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime) {
+    auto* pThis = static_cast<CReadAheadSource*>(pCtx);
+    try {
+        pThis->m_aPendingLog.push_back(SLine{0, pcszLine, bWithTime});
+    } catch (...) {
+        // Out of memory: the line is lost, the reading goes on.
+    }
+}
+
+std::unique_ptr<CReadAheadSource::SBatch> CReadAheadSource::mfn_p_TakeFree() {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_aFree.empty()) {
+            std::unique_ptr<SBatch> b = std::move(m_aFree.back());
+            m_aFree.pop_back();
+            return b;
+        }
+    }
+    auto b = std::make_unique<SBatch>();
+    b->aRecords.reserve(kMaxRecords);
+    b->aPos.reserve(kMaxRecords);
+    b->aInFile.reserve(kMaxRecords);
+    return b;
+}
+
+void CReadAheadSource::mfn_v_SnapshotItems(SBatch& b) {
+    const kvector<CLogFileItem>& aList = m_Reader.mfn_x_GetFileList();
+    const int n = static_cast<int>(aList.size());
+    const int iCur = m_Reader.mfn_i_GetCurFileIndex();
+    const int iLast = b.bEnd ? n - 1 : std::min(iCur, n - 1);
+    for (int i = m_iSynced; i <= iLast; ++i) b.aItems.emplace_back(i, aList[static_cast<size_t>(i)]);
+    m_iSynced = std::max(m_iSynced, std::min(std::max(iCur, 0), std::max(n - 1, 0)));
+    b.iFile = iCur;
+}
+
+bool CReadAheadSource::mfn_b_Push(std::unique_ptr<SBatch> b) {
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_cvRoom.wait(lock, [this] { return m_bStop || m_aReady.size() < kMaxReady; });
+        if (m_bStop) return false;
+        m_aReady.push_back(std::move(b));
+    }
+    m_cvReady.notify_one();
+    return true;
+}
+
+void CReadAheadSource::mfn_v_Run() {
+    fn_v_SetThreadLogSink(&CReadAheadSource::CaptureLine, this);
+    std::unique_ptr<SBatch> pBatch;
+    std::exception_ptr pError;
+    const auto PlaceLog = [this](SBatch& b) {
+        for (SLine& line : m_aPendingLog) {
+            line.k = b.aRecords.size();
+            b.aLog.push_back(std::move(line));
+        }
+        m_aPendingLog.clear();
+    };
+    try {
+        while (m_Reader.mfn_b_ReadNormalizedRecord()) {
+            const std::shared_ptr<CBuffer>& pBlock = m_Reader.mfn_p_GetBlock();
+            if (!pBatch || pBatch->pBlock != pBlock || pBatch->aRecords.size() >= kMaxRecords) {
+                if (pBatch && !mfn_b_Push(std::move(pBatch))) {
+                    fn_v_SetThreadLogSink(nullptr, nullptr);
+                    return;
+                }
+                pBatch = mfn_p_TakeFree();
+                pBatch->pBlock = pBlock;
+                mfn_v_SnapshotItems(*pBatch);
+            }
+            PlaceLog(*pBatch);
+            m_Reader.mfn_v_RefreshCurFileData();
+            const kvector<CLogFileItem>& aList = m_Reader.mfn_x_GetFileList();
+            const int iCur = m_Reader.mfn_i_GetCurFileIndex();
+            const bool bItem = iCur >= 0 && static_cast<size_t>(iCur) < aList.size();
+            pBatch->aRecords.push_back(m_Reader.mfn_x_GetRecord());
+            pBatch->aPos.push_back(bItem ? aList[static_cast<size_t>(iCur)].m_i64Position : 0);
+            pBatch->aInFile.push_back(m_Reader.mfn_i64_AnalyzePosInCurFile());
+        }
+    } catch (...) {
+        pError = std::current_exception();
+    }
+    if (pBatch && !mfn_b_Push(std::move(pBatch))) {
+        fn_v_SetThreadLogSink(nullptr, nullptr);
+        return;
+    }
+    try {
+        std::unique_ptr<SBatch> pEnd = mfn_p_TakeFree();
+        pEnd->bEnd = true;
+        mfn_v_SnapshotItems(*pEnd);
+        pEnd->i64EndInFile = m_Reader.mfn_i64_AnalyzePosInCurFile();
+        pEnd->pError = pError;
+        PlaceLog(*pEnd);
+        mfn_b_Push(std::move(pEnd));
+    } catch (...) {
+        // Out of memory for the end batch: the engine must still be woken.
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        auto pEnd = std::make_unique<SBatch>();
+        pEnd->bEnd = true;
+        pEnd->pError = std::current_exception();
+        m_aReady.push_back(std::move(pEnd));
+        m_cvReady.notify_one();
+    }
+    fn_v_SetThreadLogSink(nullptr, nullptr);
+}

@@ -1,0 +1,136 @@
+// CReadAheadSource: reads one log source on a worker thread ahead of the
+// engine and hands its records over in batches.
+//
+// The worker drives the source's CLogFileReader (reading, splitting, the time
+// window, file changes, comment and "#Fields:" lines) and copies each
+// accepted record into a batch together with what the reader would answer
+// right after it: the current file's position and progress offset. A batch
+// keeps the reader's line buffer block alive (CLogFileReader::mfn_p_GetBlock),
+// so the texts of its records stay where the reader split them. The file
+// list items the reader changed before a batch's first record travel with
+// the batch; the engine side applies them to its own copy of the list, so
+// read states, progress and the record sequence are what the reader itself
+// would give at the same point of consumption, not at the worker's point.
+//
+// Run-log lines the reader writes on the worker are captured (see
+// fn_v_SetThreadLogSink) and written on the engine's thread when the engine
+// reaches the record they preceded. An exception that escapes the reader on
+// the worker is thrown again from mfn_b_ReadNormalizedRecord once the records
+// before it were consumed.
+//
+// Ownership and threads: the reader is the caller's and must outlive this
+// object. From the first mfn_b_ReadNormalizedRecord until mfn_v_Stop (or the
+// destructor) only the worker touches the reader; the caller uses this
+// object's own calls instead, all from one thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/KVector.h"
+#include "loginput/LogField.h"
+#include "loginput/LogFileItem.h"
+#include "loginput/LogFileReadState.h"
+
+class CBuffer;
+class CLogFileReader;
+
+class CReadAheadSource {
+public:
+    // Records per batch at most, and batches ready ahead of the engine.
+    static constexpr size_t kMaxRecords = 2048;
+    static constexpr size_t kMaxReady = 4;
+
+    // Takes the reader's file list as it stands; the reader must not have
+    // started reading (status 0). Nothing starts yet.
+    explicit CReadAheadSource(CLogFileReader& reader);
+    // Stops the worker.
+    ~CReadAheadSource();
+    CReadAheadSource(const CReadAheadSource&) = delete;
+    CReadAheadSource& operator=(const CReadAheadSource&) = delete;
+
+    // As CLogFileReader's: the next record inside the time window (starting
+    // the worker on the first call); false once the source is drained.
+    bool mfn_b_ReadNormalizedRecord();
+    // 0 not started, 1 a record is ready, 2 drained (the reader's values).
+    int mfn_i_GetStatus() const { return m_iStatus; }
+    // The current record; it stays valid until the next read or mfn_v_Stop.
+    CKField& mfn_x_GetRecord();
+
+    // The read state as the reader would give it after the current record.
+    bool mfn_b_GetLogFileReadState(CLogFileReadState& state) const;
+    const kvector<CLogFileItem>& mfn_x_GetFileList() const { return m_aFileList; }
+    // Progress as the reader computes it, over this object's list.
+    int64_t mfn_i64_GetTotalLength();
+    int64_t mfn_i64_AnalyzePos() const;
+
+    // Ends the worker and drops what it read ahead; the reader is then the
+    // caller's again (positioned ahead of what was consumed). Idempotent.
+    void mfn_v_Stop();
+
+private:
+    struct SLine {
+        size_t k;  // written before record k (k == record count: after the last)
+        std::string s;
+        bool bWithTime;
+    };
+    struct SBatch {
+        std::shared_ptr<CBuffer> pBlock;  // holds the records' texts
+        std::vector<CKField> aRecords;
+        std::vector<int64_t> aPos;  // current item's position after record k
+        std::vector<int64_t> aInFile;  // progress offset in the file after record k
+        std::vector<std::pair<int, CLogFileItem>> aItems;  // list items changed before record 0
+        std::vector<SLine> aLog;
+        int iFile = -1;  // the reader's file index for these records
+        bool bEnd = false;  // no records: the source is drained
+        int64_t i64EndInFile = 0;
+        std::exception_ptr pError;  // thrown by the reader at the end
+        void mfn_v_Clear();
+    };
+
+    void mfn_v_Run();
+    static void CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime);
+    // Worker: a cleared batch (reused when one is free).
+    std::unique_ptr<SBatch> mfn_p_TakeFree();
+    // Worker: copies the items from m_iSynced to the current file into b.
+    void mfn_v_SnapshotItems(SBatch& b);
+    // Worker: queues b; false when asked to stop.
+    bool mfn_b_Push(std::unique_ptr<SBatch> b);
+    // Engine: writes the captured lines placed at or before record k.
+    void mfn_v_Replay(size_t k);
+    void mfn_v_ApplyItems(const SBatch& b);
+    void mfn_v_PrefetchNext() const;
+
+    CLogFileReader& m_Reader;
+
+    // Engine side.
+    kvector<CLogFileItem> m_aFileList;
+    std::unique_ptr<SBatch> m_pCur;
+    size_t m_iRecord = 0;
+    size_t m_iLog = 0;
+    int m_iStatus = 0;
+    bool m_bEnded = false;  // the end batch was taken
+    int m_iFile = -1;
+    int64_t m_i64InFile = 0;
+    CKField m_EmptyRecord{};
+
+    // Worker side.
+    int m_iSynced = 0;
+    std::vector<SLine> m_aPendingLog;  // k filled in when placed
+
+    // Shared, under m_Mutex.
+    std::mutex m_Mutex;
+    std::condition_variable m_cvReady, m_cvRoom;
+    std::deque<std::unique_ptr<SBatch>> m_aReady;
+    std::vector<std::unique_ptr<SBatch>> m_aFree;
+    bool m_bStop = false;
+    std::thread m_Thread;
+};
