@@ -118,13 +118,6 @@ void CStatDataManager::SetUnionOfAddresses(int64_t nLive, int64_t nStored) {
     m_WebReportData.m_TotalData.m_i64UniqueVisitors = n;
 }
 
-void CStatDataManager::NoteStoredFiles(int iDay, const CExDayStatData& d) {
-    m_StoredFiles.iDay = iDay;
-    m_StoredFiles.keys.clear();
-    for (auto* p = d.m_mapFile.mfn_p_GetFirstAssoc(); p; p = d.m_mapFile.mfn_p_GetNextAssoc(p))
-        if ((p->value.m_dwFlags & kStatFlagSave) && p->value.m_i64Hits > 0) m_StoredFiles.keys.emplace(p->key.c_str());
-}
-
 void CStatDataManager::AmendCarriedExits() {
     const int iDay = m_tmDataStart.GetDayIdx();
     if (m_iCarriedFromDay == 0 || m_iCarriedFromDay == iDay) return;
@@ -137,13 +130,6 @@ void CStatDataManager::AmendCarriedExits() {
         if (e.value.m_i64Hits <= 0 && (e.value.m_dwExits || e.value.m_dwBounces))
             late.push_back({e.key.c_str(), e.value.m_dwExits, e.value.m_dwBounces});
     if (late.empty()) return;
-    // Most late exits fall on pages the earlier day's file did not keep:
-    // when this run wrote that file and none of the pages is in it, there is
-    // nothing to add and the file stays as written.
-    if (m_StoredFiles.iDay == m_iCarriedFromDay &&
-        std::none_of(late.begin(), late.end(),
-                     [this](const SLate& l) { return m_StoredFiles.keys.count(l.sKey) != 0; }))
-        return;
     CKTime tFirst, tLast;
     if (!fn_b_GetTimeRangeByDayIdx(m_iCarriedFromDay, tFirst, tLast)) return;
     CExDayStatData from;
@@ -157,9 +143,7 @@ void CStatDataManager::AmendCarriedExits() {
     // A day read back carries no save marks: the same trim as any day save
     // marks what the file keeps (everything it held, being trimmed before).
     if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, from);
-    m_StoredFiles.iDay = 0;
     fn_v_SaveDayFile(WritePath(mfn_s_GetFileName(tFirst)), from);
-    NoteStoredFiles(m_iCarriedFromDay, from);
 }
 
 bool CStatDataManager::mfn_b_SaveCurDayData() {
@@ -196,12 +180,9 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
             m_tmFirstRecord = m_WebReportData.m_tmFirst;
             m_tmLastRecord = m_WebReportData.m_tmLast;
         }
-        // Until the file is written whole, no page list describes it.
-        m_StoredFiles.iDay = 0;
         fn_v_SaveDayFile(WritePath(sPath), m_WebReportData);
         m_mapDayFile[sPath] = m_tmDataStart.GetDayIdx();
         AmendCarriedExits();
-        NoteStoredFiles(m_tmDataStart.GetDayIdx(), m_WebReportData);
         mfn_v_AddPageURLToPageTitlePicker(m_WebReportData);
         return true;
     } catch (const CKException& e) {

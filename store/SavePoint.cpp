@@ -179,8 +179,6 @@ bool CStatDataManager::mfn_b_SetTouchedDaysReported() {
 
 void CStatDataManager::RecoverSavePoint() {
     m_mapPending.clear();
-    // A folder bound anew: no day file of it was written by this store yet.
-    m_StoredFiles = SStoredFiles();
     if (m_strDataFolder.empty()) return;
     const std::string sJournal = FolderFile(kJournal);
     if (fn_b_IsFileExist(sJournal.c_str())) {

@@ -21,7 +21,6 @@
 
 #include <map>
 #include <string>
-#include <unordered_set>
 
 #include "base/FixedStringMap.h"
 #include "base/KHashMap.h"
@@ -233,15 +232,6 @@ private:
     // added to the stored file of the day the visits came from.
     void AmendCarriedExits();
     int m_iCarriedFromDay = 0;  // day of the visits read from "live.dat"
-    // The pages (file-table keys) of the day file this run wrote last, as
-    // written: saved entries with hits. iDay 0 when no file is described
-    // (none written yet, or a write that did not finish).
-    struct SStoredFiles {
-        int iDay = 0;
-        std::unordered_set<std::string> keys;
-    };
-    SStoredFiles m_StoredFiles;
-    void NoteStoredFiles(int iDay, const CExDayStatData& d);
     // The live day's unique-address total after a stored day was merged in.
     void SetUnionOfAddresses(int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;
