@@ -70,6 +70,48 @@ void GatherErrorReferrers(CErrorStatData& code, kvector<CWebBaseStatData*>& vec)
         for (auto& ref : file.value.m_mapReferrer) vec.push_back(&ref.value);
 }
 
+// The file groups that have their own kinds (0 pages to 4 audio files).
+constexpr int kFileGroups = 5;
+
+// The records each file-type listing accepts (no alias; a group, or every
+// type), gathered in one walk of the file table in its walk order.
+struct FileCandidates {
+    kvector<CWebFileStatData*> byGroup[kFileGroups];
+    kvector<CWebFileStatData*> every;
+    kvector<CWebFileStatData*>& Of(int iFileType) { return iFileType == -2 ? every : byGroup[iFileType]; }
+};
+
+void GatherFiles(CWebFileMap& map, FileCandidates& c) {
+    c.every.reserve(map.GetCount());
+    for (auto* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) {
+        CWebFileStatData* pRec = &p->value;
+        if (pRec->m_pAliasOf) continue;
+        c.every.push_back(pRec);
+        if (pRec->m_iFileType >= 0 && pRec->m_iFileType < kFileGroups) c.byGroup[pRec->m_iFileType].push_back(pRec);
+    }
+}
+
+// The rankings one rule has run: measure, direction and count.
+class RankingsDone {
+public:
+    // True when the ranking is new (and notes it), false when it ran before.
+    bool mfn_b_Add(ERptSortFieldType eField, bool bAscending, uint64_t n) {
+        const Key k{static_cast<int>(eField), bAscending, n};
+        if (std::find(m_vecDone.begin(), m_vecDone.end(), k) != m_vecDone.end()) return false;
+        m_vecDone.push_back(k);
+        return true;
+    }
+
+private:
+    struct Key {
+        int iField;
+        bool bAscending;
+        uint64_t n;
+        bool operator==(const Key&) const = default;
+    };
+    kvector<Key> m_vecDone;
+};
+
 }  // namespace
 
 int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profile, CExDayStatData& data) {
@@ -77,8 +119,12 @@ int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profil
     mfn_v_SetReportTree(profile.m_ReportOption);
     mfn_v_SetDataSaveFactor(CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_iDataSaveFactor);
 
-    for (const int iFileType : {0, 1, 2, 3, 4, -2})
-        mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(data.m_mapFile, iFileType);
+    {
+        FileCandidates files;
+        GatherFiles(data.m_mapFile, files);
+        for (const int iFileType : {0, 1, 2, 3, 4, -2})
+            FlagFilesOfType(data.m_mapFile, iFileType, files.Of(iFileType));
+    }
     mfn_v_SetCientHostDataMapSaveFlags(data.m_mapClientHost);
 
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapUser, emSDTUser);
@@ -122,6 +168,17 @@ int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profil
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(CWebFileMap& map,
                                                                                         int iFileType) {
+    kvector<CWebFileStatData*> files;
+    if (iFileType == -2 || (iFileType >= 0 && iFileType < kFileGroups)) {
+        FileCandidates all;
+        GatherFiles(map, all);
+        files.swap(all.Of(iFileType));
+    }
+    FlagFilesOfType(map, iFileType, files);
+}
+
+void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFileType,
+                                                     const kvector<CWebFileStatData*>& files) {
     EStatDataType eType;
     switch (iFileType) {
         case -2: eType = emSDTFile; break;
@@ -137,21 +194,26 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileT
         fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
+    kvector<CWebFileStatData*> scratch;
+    // Reports that rank by the same measure with the same count flag the
+    // same records: each ranking runs once.
+    RankingsDone done;
     for (const EReportID eID : ids) {
         const CReportOption* pNode = mfn_p_GetReportOption(eID);
         if (!pNode) continue;
         const ERptSortFieldType eField = pNode->mfn_e_GetSortFieldType();
         const uint64_t n = static_cast<uint64_t>(mfn_i_GetSaveItemCount(*pNode));
+        auto flag = [&](auto cmp, bool bAscending = false) {
+            if (done.mfn_b_Add(eField, bAscending, n)) fn_v_SetCandidateSaveFlags(files, cmp, n, scratch);
+        };
         if (pNode->mfn_e_GetSortType() != emRSTDescending) {
             // Only the hits ranking has an ascending form: fewest hits first.
             if (eField == emRSFTHits)
-                fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, CAscendingWebBaseStatDataSortByHits(),
-                                                                n);
+                flag(CAscendingWebBaseStatDataSortByHits(), true);
             else
                 fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
             continue;
         }
-        auto flag = [&](auto cmp) { fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, cmp, n); };
         switch (eField) {
             case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
             case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
@@ -169,6 +231,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileT
                 // with a file that stays.
                 const int iCount = pNode->mfn_i_GetItemCount();
                 const uint64_t nPhrases = iCount > 0 ? static_cast<uint64_t>(iCount) : 0;
+                if (!done.mfn_b_Add(eField, false, nPhrases)) break;
                 for (auto& file : map)
                     if (!file.value.m_mapSearchPhrase.IsEmpty())
                         fn_v_SetWebBaseDataMapSaveFlags(file.value.m_mapSearchPhrase,
