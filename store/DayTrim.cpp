@@ -9,6 +9,7 @@
 #include "classify/KavroCountry.h"
 #include "config/ProfileData.h"
 #include "store/LogDataManager.h"
+#include "store/LazyRanking.h"
 #include "store/StatKindLimits.h"
 
 namespace {
@@ -35,33 +36,41 @@ int64_t MeasureOf(const T* p, ERptSortFieldType eField) {
 // whose measure is not 0. Other settings log and flag nothing; the array
 // keeps the order it had.
 template <class T>
-void RankAndFlagNonZero(const CDayStatDataLimitSizeProcessor& proc, const CReportOption& node, kvector<T*>& vec) {
+void RankAndFlagNonZero(const CDayStatDataLimitSizeProcessor& proc, const CReportOption& node,
+                        CLazyRanking<T>& ranking, size_t nSize) {
     const ERptSortFieldType eField = node.mfn_e_GetSortFieldType();
     const bool bUsable = eField >= emRSFTHits && eField <= emRSFTPageviews;
+    const size_t n = ClampCount(proc.mfn_i_GetSaveItemCount(node), nSize);
+    auto flagNonZero = [eField](T* p) {
+        if (MeasureOf(p, eField) != 0) p->mfn_v_AddFlags(kStatFlagSave);
+    };
     if (bUsable && node.mfn_e_GetSortType() == emRSTDescending) {
         switch (eField) {
-            case emRSFTHits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits()); break;
-            case emRSFTVisits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits()); break;
-            case emRSFTBandwidth: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByBandwidth()); break;
-            default: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByPageView()); break;
+            case emRSFTHits: ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), n, flagNonZero); break;
+            case emRSFTVisits:
+                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByVisits(), n, flagNonZero);
+                break;
+            case emRSFTBandwidth:
+                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByBandwidth(), n, flagNonZero);
+                break;
+            default: ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByPageView(), n, flagNonZero); break;
         }
-    } else {
-        fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
+        return;
     }
-    const size_t n = ClampCount(proc.mfn_i_GetSaveItemCount(node), vec.size());
+    fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
     if (!bUsable) {
         for (size_t i = 0; i < n; ++i) fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
-    for (size_t i = 0; i < n; ++i)
-        if (MeasureOf(vec[i], eField) != 0) vec[i]->mfn_v_AddFlags(kStatFlagSave);
+    ranking.mfn_v_TakeFirst(n, flagNonZero);
 }
+
+void AddSaveFlag(CWebBaseStatData* p) { p->mfn_v_AddFlags(kStatFlagSave); }
 
 // Flags the first n of vec after sorting it by hits, larger first.
 void SortByHitsAndFlag(kvector<CWebBaseStatData*>& vec, int n) {
-    std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits());
-    const size_t nKeep = ClampCount(n, vec.size());
-    for (size_t i = 0; i < nKeep; ++i) vec[i]->mfn_v_AddFlags(kStatFlagSave);
+    CLazyRanking<CWebBaseStatData> ranking(vec);
+    ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), ClampCount(n, vec.size()), AddSaveFlag);
 }
 
 // Appends every referrer of every failing file of the code entry.
@@ -285,17 +294,23 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetFileReferrerDataSaveFlagsByDataTyp
     vec.reserve(kGatherReserve);
     for (auto& obj : map)
         for (auto& ref : obj.value.m_mapReferrer) vec.push_back(&ref.value);
+    CLazyRanking<CWebBaseStatData> ranking(vec);
     for (const EReportID eID : ids) {
         const CReportOption* pNode = mfn_p_GetReportOption(eID);
         if (!pNode) continue;
-        switch (pNode->mfn_e_GetSortFieldType()) {
-            case emRSFTHits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits()); break;
-            case emRSFTVisits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits()); break;
-            case emRSFTBandwidth: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByBandwidth()); break;
-            default: break;  // the present order
-        }
         const size_t n = ClampCount(mfn_i_GetSaveItemCount(*pNode), vec.size());
-        for (size_t i = 0; i < n; ++i) vec[i]->mfn_v_AddFlags(kStatFlagSave);
+        switch (pNode->mfn_e_GetSortFieldType()) {
+            case emRSFTHits:
+                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), n, AddSaveFlag);
+                break;
+            case emRSFTVisits:
+                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByVisits(), n, AddSaveFlag);
+                break;
+            case emRSFTBandwidth:
+                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByBandwidth(), n, AddSaveFlag);
+                break;
+            default: ranking.mfn_v_TakeFirst(n, AddSaveFlag); break;  // the present order
+        }
     }
 }
 
@@ -355,8 +370,10 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetIPStatMapSaveFlagsByDataType(EStat
     kvector<CReferrerStatData*> vec;
     vec.reserve(map.GetCount());
     for (auto& net : map) vec.push_back(&net.value);
+    CLazyRanking<CReferrerStatData> ranking(vec);
     for (const EReportID eID : ids)
-        if (const CReportOption* pNode = mfn_p_GetReportOption(eID)) RankAndFlagNonZero(*this, *pNode, vec);
+        if (const CReportOption* pNode = mfn_p_GetReportOption(eID))
+            RankAndFlagNonZero(*this, *pNode, ranking, vec.size());
 }
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetPagePathDataSaveFlags(CWebVisitPathItem& root) {
@@ -381,8 +398,10 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetRegionDataSaveFlags(kvector<CRegio
     for (CRegionData& country : vec)
         for (auto& region : country.m_mapChild)
             for (auto& city : region.value.m_mapChild) cities.push_back(&city.value);
+    CLazyRanking<CRegionData> ranking(cities);
     for (const EReportID eID : {emRIDMostActiveCitiesBar, emRIDMostActiveCitiesGrid})
-        if (const CReportOption* pNode = mfn_p_GetReportOption(eID)) RankAndFlagNonZero(*this, *pNode, cities);
+        if (const CReportOption* pNode = mfn_p_GetReportOption(eID))
+            RankAndFlagNonZero(*this, *pNode, ranking, cities.size());
 }
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetSearchEngineDataSaveFlags(kvector<CSearchEngineStatData>& vec) {
@@ -394,9 +413,9 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetSearchEngineDataSaveFlags(kvector<
         phrases.clear();
         phrases.reserve(engine.m_mapSearchPhrase.GetCount());
         for (auto& p : engine.m_mapSearchPhrase) phrases.push_back(&p.value);
-        std::sort(phrases.begin(), phrases.end(), CDescendingWebBaseStatDataSortByVisits());
-        const size_t nKeep = ClampCount(n, phrases.size());
-        for (size_t i = 0; i < nKeep; ++i) phrases[i]->mfn_v_AddFlags(kStatFlagSave);
+        CLazyRanking<CReferrerStatData> ranking(phrases);
+        ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByVisits(), ClampCount(n, phrases.size()),
+                                       AddSaveFlag);
     }
 }
 
