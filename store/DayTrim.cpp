@@ -9,6 +9,7 @@
 #include "classify/KavroCountry.h"
 #include "config/ProfileData.h"
 #include "store/LogDataManager.h"
+#include "store/LazyRanking.h"
 #include "store/StatKindLimits.h"
 
 namespace {
@@ -35,33 +36,41 @@ int64_t MeasureOf(const T* p, ERptSortFieldType eField) {
 // whose measure is not 0. Other settings log and flag nothing; the array
 // keeps the order it had.
 template <class T>
-void RankAndFlagNonZero(const CDayStatDataLimitSizeProcessor& proc, const CReportOption& node, kvector<T*>& vec) {
+void RankAndFlagNonZero(const CDayStatDataLimitSizeProcessor& proc, const CReportOption& node,
+                        CLazyRanking<T>& ranking, size_t nSize) {
     const ERptSortFieldType eField = node.mfn_e_GetSortFieldType();
     const bool bUsable = eField >= emRSFTHits && eField <= emRSFTPageviews;
+    const size_t n = ClampCount(proc.mfn_i_GetSaveItemCount(node), nSize);
+    auto flagNonZero = [eField](T* p) {
+        if (MeasureOf(p, eField) != 0) p->mfn_v_AddFlags(kStatFlagSave);
+    };
     if (bUsable && node.mfn_e_GetSortType() == emRSTDescending) {
         switch (eField) {
-            case emRSFTHits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits()); break;
-            case emRSFTVisits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits()); break;
-            case emRSFTBandwidth: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByBandwidth()); break;
-            default: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByPageView()); break;
+            case emRSFTHits: ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), n, flagNonZero); break;
+            case emRSFTVisits:
+                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByVisits(), n, flagNonZero);
+                break;
+            case emRSFTBandwidth:
+                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByBandwidth(), n, flagNonZero);
+                break;
+            default: ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByPageView(), n, flagNonZero); break;
         }
-    } else {
-        fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
+        return;
     }
-    const size_t n = ClampCount(proc.mfn_i_GetSaveItemCount(node), vec.size());
+    fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
     if (!bUsable) {
         for (size_t i = 0; i < n; ++i) fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
-    for (size_t i = 0; i < n; ++i)
-        if (MeasureOf(vec[i], eField) != 0) vec[i]->mfn_v_AddFlags(kStatFlagSave);
+    ranking.mfn_v_TakeFirst(n, flagNonZero);
 }
+
+void AddSaveFlag(CWebBaseStatData* p) { p->mfn_v_AddFlags(kStatFlagSave); }
 
 // Flags the first n of vec after sorting it by hits, larger first.
 void SortByHitsAndFlag(kvector<CWebBaseStatData*>& vec, int n) {
-    std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits());
-    const size_t nKeep = ClampCount(n, vec.size());
-    for (size_t i = 0; i < nKeep; ++i) vec[i]->mfn_v_AddFlags(kStatFlagSave);
+    CLazyRanking<CWebBaseStatData> ranking(vec);
+    ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), ClampCount(n, vec.size()), AddSaveFlag);
 }
 
 // Appends every referrer of every failing file of the code entry.
@@ -70,6 +79,48 @@ void GatherErrorReferrers(CErrorStatData& code, kvector<CWebBaseStatData*>& vec)
         for (auto& ref : file.value.m_mapReferrer) vec.push_back(&ref.value);
 }
 
+// The file groups that have their own kinds (0 pages to 4 audio files).
+constexpr int kFileGroups = 5;
+
+// The records each file-type listing accepts (no alias; a group, or every
+// type), gathered in one walk of the file table in its walk order.
+struct FileCandidates {
+    kvector<CWebFileStatData*> byGroup[kFileGroups];
+    kvector<CWebFileStatData*> every;
+    kvector<CWebFileStatData*>& Of(int iFileType) { return iFileType == -2 ? every : byGroup[iFileType]; }
+};
+
+void GatherFiles(CWebFileMap& map, FileCandidates& c) {
+    c.every.reserve(map.GetCount());
+    for (auto* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) {
+        CWebFileStatData* pRec = &p->value;
+        if (pRec->m_pAliasOf) continue;
+        c.every.push_back(pRec);
+        if (pRec->m_iFileType >= 0 && pRec->m_iFileType < kFileGroups) c.byGroup[pRec->m_iFileType].push_back(pRec);
+    }
+}
+
+// The rankings one rule has run: measure, direction and count.
+class RankingsDone {
+public:
+    // True when the ranking is new (and notes it), false when it ran before.
+    bool mfn_b_Add(ERptSortFieldType eField, bool bAscending, uint64_t n) {
+        const Key k{static_cast<int>(eField), bAscending, n};
+        if (std::find(m_vecDone.begin(), m_vecDone.end(), k) != m_vecDone.end()) return false;
+        m_vecDone.push_back(k);
+        return true;
+    }
+
+private:
+    struct Key {
+        int iField;
+        bool bAscending;
+        uint64_t n;
+        bool operator==(const Key&) const = default;
+    };
+    kvector<Key> m_vecDone;
+};
+
 }  // namespace
 
 int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profile, CExDayStatData& data) {
@@ -77,8 +128,12 @@ int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profil
     mfn_v_SetReportTree(profile.m_ReportOption);
     mfn_v_SetDataSaveFactor(CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_iDataSaveFactor);
 
-    for (const int iFileType : {0, 1, 2, 3, 4, -2})
-        mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(data.m_mapFile, iFileType);
+    {
+        FileCandidates files;
+        GatherFiles(data.m_mapFile, files);
+        for (const int iFileType : {0, 1, 2, 3, 4, -2})
+            FlagFilesOfType(data.m_mapFile, iFileType, files.Of(iFileType));
+    }
     mfn_v_SetCientHostDataMapSaveFlags(data.m_mapClientHost);
 
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapUser, emSDTUser);
@@ -122,6 +177,17 @@ int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profil
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(CWebFileMap& map,
                                                                                         int iFileType) {
+    kvector<CWebFileStatData*> files;
+    if (iFileType == -2 || (iFileType >= 0 && iFileType < kFileGroups)) {
+        FileCandidates all;
+        GatherFiles(map, all);
+        files.swap(all.Of(iFileType));
+    }
+    FlagFilesOfType(map, iFileType, files);
+}
+
+void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFileType,
+                                                     const kvector<CWebFileStatData*>& files) {
     EStatDataType eType;
     switch (iFileType) {
         case -2: eType = emSDTFile; break;
@@ -137,21 +203,26 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileT
         fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
+    kvector<CWebFileStatData*> scratch;
+    // Reports that rank by the same measure with the same count flag the
+    // same records: each ranking runs once.
+    RankingsDone done;
     for (const EReportID eID : ids) {
         const CReportOption* pNode = mfn_p_GetReportOption(eID);
         if (!pNode) continue;
         const ERptSortFieldType eField = pNode->mfn_e_GetSortFieldType();
         const uint64_t n = static_cast<uint64_t>(mfn_i_GetSaveItemCount(*pNode));
+        auto flag = [&](auto cmp, bool bAscending = false) {
+            if (done.mfn_b_Add(eField, bAscending, n)) fn_v_SetCandidateSaveFlags(files, cmp, n, scratch);
+        };
         if (pNode->mfn_e_GetSortType() != emRSTDescending) {
             // Only the hits ranking has an ascending form: fewest hits first.
             if (eField == emRSFTHits)
-                fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, CAscendingWebBaseStatDataSortByHits(),
-                                                                n);
+                flag(CAscendingWebBaseStatDataSortByHits(), true);
             else
                 fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
             continue;
         }
-        auto flag = [&](auto cmp) { fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, iFileType, cmp, n); };
         switch (eField) {
             case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
             case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
@@ -169,6 +240,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileT
                 // with a file that stays.
                 const int iCount = pNode->mfn_i_GetItemCount();
                 const uint64_t nPhrases = iCount > 0 ? static_cast<uint64_t>(iCount) : 0;
+                if (!done.mfn_b_Add(eField, false, nPhrases)) break;
                 for (auto& file : map)
                     if (!file.value.m_mapSearchPhrase.IsEmpty())
                         fn_v_SetWebBaseDataMapSaveFlags(file.value.m_mapSearchPhrase,
@@ -222,17 +294,23 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetFileReferrerDataSaveFlagsByDataTyp
     vec.reserve(kGatherReserve);
     for (auto& obj : map)
         for (auto& ref : obj.value.m_mapReferrer) vec.push_back(&ref.value);
+    CLazyRanking<CWebBaseStatData> ranking(vec);
     for (const EReportID eID : ids) {
         const CReportOption* pNode = mfn_p_GetReportOption(eID);
         if (!pNode) continue;
-        switch (pNode->mfn_e_GetSortFieldType()) {
-            case emRSFTHits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits()); break;
-            case emRSFTVisits: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits()); break;
-            case emRSFTBandwidth: std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByBandwidth()); break;
-            default: break;  // the present order
-        }
         const size_t n = ClampCount(mfn_i_GetSaveItemCount(*pNode), vec.size());
-        for (size_t i = 0; i < n; ++i) vec[i]->mfn_v_AddFlags(kStatFlagSave);
+        switch (pNode->mfn_e_GetSortFieldType()) {
+            case emRSFTHits:
+                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), n, AddSaveFlag);
+                break;
+            case emRSFTVisits:
+                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByVisits(), n, AddSaveFlag);
+                break;
+            case emRSFTBandwidth:
+                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByBandwidth(), n, AddSaveFlag);
+                break;
+            default: ranking.mfn_v_TakeFirst(n, AddSaveFlag); break;  // the present order
+        }
     }
 }
 
@@ -292,8 +370,10 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetIPStatMapSaveFlagsByDataType(EStat
     kvector<CReferrerStatData*> vec;
     vec.reserve(map.GetCount());
     for (auto& net : map) vec.push_back(&net.value);
+    CLazyRanking<CReferrerStatData> ranking(vec);
     for (const EReportID eID : ids)
-        if (const CReportOption* pNode = mfn_p_GetReportOption(eID)) RankAndFlagNonZero(*this, *pNode, vec);
+        if (const CReportOption* pNode = mfn_p_GetReportOption(eID))
+            RankAndFlagNonZero(*this, *pNode, ranking, vec.size());
 }
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetPagePathDataSaveFlags(CWebVisitPathItem& root) {
@@ -318,8 +398,10 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetRegionDataSaveFlags(kvector<CRegio
     for (CRegionData& country : vec)
         for (auto& region : country.m_mapChild)
             for (auto& city : region.value.m_mapChild) cities.push_back(&city.value);
+    CLazyRanking<CRegionData> ranking(cities);
     for (const EReportID eID : {emRIDMostActiveCitiesBar, emRIDMostActiveCitiesGrid})
-        if (const CReportOption* pNode = mfn_p_GetReportOption(eID)) RankAndFlagNonZero(*this, *pNode, cities);
+        if (const CReportOption* pNode = mfn_p_GetReportOption(eID))
+            RankAndFlagNonZero(*this, *pNode, ranking, cities.size());
 }
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetSearchEngineDataSaveFlags(kvector<CSearchEngineStatData>& vec) {
@@ -331,9 +413,9 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetSearchEngineDataSaveFlags(kvector<
         phrases.clear();
         phrases.reserve(engine.m_mapSearchPhrase.GetCount());
         for (auto& p : engine.m_mapSearchPhrase) phrases.push_back(&p.value);
-        std::sort(phrases.begin(), phrases.end(), CDescendingWebBaseStatDataSortByVisits());
-        const size_t nKeep = ClampCount(n, phrases.size());
-        for (size_t i = 0; i < nKeep; ++i) phrases[i]->mfn_v_AddFlags(kStatFlagSave);
+        CLazyRanking<CReferrerStatData> ranking(phrases);
+        ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByVisits(), ClampCount(n, phrases.size()),
+                                       AddSaveFlag);
     }
 }
 

@@ -215,6 +215,21 @@ void fn_v_SortWebFileStatDataMapWithFileTypeIdxArray(kfixed_stringmap<T, ARG>& m
     if (!vec.empty()) std::sort(vec.begin(), vec.end(), cmp);
 }
 
+// As the flagging templates over a listing gathered beforehand: cand holds
+// the records the listing's filter accepts, in the map's walk order; those
+// that do not rank level with a default record are ranked and cut exactly as
+// the map forms would, so one walk of a table can serve many rankings.
+// scratch is working room (its content is replaced).
+template <class T, class Cmp>
+void fn_v_SetCandidateSaveFlags(const kvector<T*>& cand, Cmp cmp, uint64_t nCount, kvector<T*>& scratch) {
+    if (cand.empty()) return;
+    const T empty{};
+    scratch.clear();
+    for (T* pRec : cand)
+        if (cmp(pRec, &empty) != cmp(&empty, pRec)) scratch.push_back(pRec);
+    kvsa_detail::FlagTopRecords(scratch, cmp, nCount);
+}
+
 // As fn_v_SetWebBaseDataMapSaveFlags over the file-type listing.
 template <class T, class ARG, class Cmp>
 void fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(kfixed_stringmap<T, ARG>& map, int iFileType, Cmp cmp,

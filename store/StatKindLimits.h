@@ -151,6 +151,10 @@ public:
     static void mfn_v_SetClientHostSaveFlagByLastVisitTime(CClientHostMap& map, const CKTime& t, int iSeconds);
 
 private:
+    // The file rule of one file-type argument over files, the records of
+    // the table that its listing accepts, in walk order.
+    void FlagFilesOfType(CWebFileMap& map, int iFileType, const kvector<CWebFileStatData*>& files);
+
     khash_map<EReportID, const CReportOption*> m_mapReportOption;
     int m_iDataSaveFactor = kDefaultDataSaveFactor;
 };

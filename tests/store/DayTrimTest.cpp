@@ -285,3 +285,44 @@ TEST_F(DayTrim, ItemCountsAndFactorSetTheLimits) {
 }
 
 }  // namespace
+
+// The trim ranks the file table from one walk for all groups; it keeps the
+// same files as the file rule run on its own for each group in turn, with
+// many ties at the cuts, aliases and files of unknown or further types.
+TEST_F(DayTrim, OneWalkOfTheFileTableKeepsWhatEachGroupRuleKeeps) {
+    profile.m_ReportOption = TreeOf({{emRIDTopPageAccessGrid, 3, emRSFTHits},
+                                     {emRIDTopPageAccessBar, 3, emRSFTHits},  // the same ranking twice
+                                     {emRIDTopExitPageAccessGrid, 4, emRSFTExits},
+                                     {emRIDTopBouncePagesGrid, 2, emRSFTBounceRate},
+                                     {emRIDTopImageAccessGrid, 2, emRSFTBandwidth},
+                                     {emRIDTopURLAccessGrid, 5, emRSFTHits},
+                                     {emRIDTopDownloadedFileAccessGrid, 1, emRSFTHits}});
+    // Both tables are filled alike, so that they are walked alike.
+    const auto fill = [](CWebFileMap& map) {
+        for (int i = 0; i < 120; ++i) {
+            CWebFileStatData& f = map[("/f" + std::to_string(i)).c_str()];
+            f.m_iFileType = i % 7 - 2;  // -2 (unknown), -1 and 5 (no group of their own), groups 0 to 4
+            f.m_i64Hits = i % 4;
+            f.m_i64Bandwidth = i % 3;
+            f.m_dwEntries = static_cast<unsigned int>(i % 3);
+            f.m_dwExits = static_cast<unsigned int>(i % 5);
+            f.m_dwBounces = static_cast<unsigned int>(i % 2);
+        }
+        CWebFileStatData& alias = map["/f17"];
+        alias.m_i64Hits = 1000;
+        alias.m_pAliasOf = &map["/f10"];  // counted under /f10: never ranked
+    };
+    fill(day.m_mapFile);
+    CExDayStatData alone;
+    Init(alone);
+    fill(alone.m_mapFile);
+    proc.mfn_v_SetReportTree(profile.m_ReportOption);
+    for (const int iFileType : {0, 1, 2, 3, 4, -2})
+        proc.mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(alone.m_mapFile, iFileType);
+
+    proc.mfn_i_ProcessData(profile, day);
+    const std::set<std::string> kept = Flagged(day.m_mapFile);
+    EXPECT_EQ(kept, Flagged(alone.m_mapFile));
+    EXPECT_EQ(kept.count("/f17"), 0u);
+    EXPECT_GE(kept.size(), 10u);
+}

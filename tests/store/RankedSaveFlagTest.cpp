@@ -278,3 +278,26 @@ TEST(RankedSaveFlag, FileTypeFilterAndAliases) {
     fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, -2, CDescendingWebBaseStatDataSortByHits(), 100);
     EXPECT_EQ(Flagged(map), (std::set<std::string>{"page1", "page2", "image", "unknown", "dir/"}));
 }
+
+// Flagging from a listing gathered beforehand keeps exactly what flagging
+// from the map keeps, also when the cut falls among records of equal hits.
+TEST(RankedSaveFlag, GatheredCandidatesFlagAsTheMapDoes) {
+    for (const uint64_t n : {0u, 1u, 7u, 30u, 500u}) {
+        Map<TFile> byMap, byList;
+        const auto setUp = [](TFile& r, int i) {
+            r.m_iFileType = i % 3 == 0 ? 2 : 0;
+            r.m_i64Hits = i % 4;  // many ties, some records without hits
+            r.m_dwExits = static_cast<unsigned int>(i % 5);
+        };
+        Fill<TFile>(byMap, 200, setUp);
+        Fill<TFile>(byList, 200, setUp);
+        fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(byMap, 0, CDescendingWebBaseStatDataSortByHits(), n);
+        fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(byMap, 0, CDescendingFileStatDataSortByExit(), n);
+        kvector<TFile*> pages, scratch;
+        for (auto* a = byList.mfn_p_GetFirstAssoc(); a; a = byList.mfn_p_GetNextAssoc(a))
+            if (a->value.m_iFileType == 0) pages.push_back(&a->value);
+        fn_v_SetCandidateSaveFlags(pages, CDescendingWebBaseStatDataSortByHits(), n, scratch);
+        fn_v_SetCandidateSaveFlags(pages, CDescendingFileStatDataSortByExit(), n, scratch);
+        EXPECT_EQ(Flagged(byList), Flagged(byMap)) << "n " << n;
+    }
+}
