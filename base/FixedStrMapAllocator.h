@@ -1,18 +1,38 @@
-// CFixedStrMapAllocator: the process-wide bump arena that holds the keys,
-// bucket tables and node blocks of every arena map (kfixed_stringmap,
-// CPtrMap). Memory comes in 4 MiB blocks; each item is preceded by a signed
-// 32-bit size word (the requested size while live, its negation once freed).
-// Freed space is never handed out again; when the last live item is freed,
-// every block goes back to the heap at once and the totals restart at 0.
+// CFixedStrMapAllocator: the process-wide arena that holds the keys, bucket
+// tables and node blocks of every arena map (kfixed_stringmap, CPtrMap).
+// Memory comes in 4 MiB blocks; each item is preceded by a signed 32-bit size
+// word (the requested size while live, its negation once freed).
 //
-// mfn_n_GetAllocSize() is the sum of the sizes requested since the arena was
-// last empty (size words and alignment not counted; freeing single items does
-// not lower it). The memory guards compare it with shares of physical memory.
+// Slots and reuse: a fresh item is carved behind the cursor of the newest
+// block and owns a slot of its size rounded up to 4 bytes (its capacity).
+// A freed item's slot goes onto the free list of its capacity and serves the
+// next request of the same rounded size (exact fit: slots are never split or
+// joined), so a day that is loaded and freed leaves room for the next one.
+// Slots of 4 bytes (items of 1 to 4 bytes) have no room for a link and are
+// listed in a small heap array instead; items of 0 bytes own no space and are
+// not reused. A request with an 8-byte alignment takes only slots whose data
+// sits on an 8-byte boundary (never a 4-byte slot). When the last live item
+// is freed, every block goes back to the heap at once and the totals restart
+// at 0. Items larger than kOwnBlockMin get a block of their own; their slots
+// are reused like any other and go back to the heap with the rest.
+//
+// mfn_n_GetAllocSize() measures the arena's footprint: the sum of the sizes
+// requested by the items carved from fresh space since the arena was last
+// empty (size words, alignment and block tails not counted). Handing a freed
+// slot out again adds nothing, and freeing single items does not lower it:
+// the slot stays the arena's. The memory guards compare it with shares of
+// physical memory, so they fire at the same footprint as when space was
+// never reused.
 //
 // Alignment: malloc() packs items on 4-byte boundaries. mfn_p_MallocAligned()
 // places the item on an 8-byte boundary; the maps use it for bucket tables and
-// node blocks, which hold pointers and 64-bit counters. Both count only the
-// requested size.
+// node blocks, which hold pointers and 64-bit counters.
+//
+// A freed slot's bytes belong to the arena (the first 8 hold the free-list
+// link); under AddressSanitizer they are poisoned until handed out again, so
+// a read of a freed item is reported. A freed item's pointer must not be
+// freed again once its slot may have been reused: the double-free check sees
+// only a free that comes before the reuse.
 //
 // Not thread-safe: the system is single-threaded.
 #pragma once
@@ -24,6 +44,12 @@ class CFixedStrMapAllocator {
 public:
     static constexpr unsigned int kBlockSize = 4 * 1024 * 1024;
     static constexpr unsigned int kInitialBlockRoom = 512;
+    // Items above this size (in bytes) get a block of their own, so that a
+    // large item never leaves a large unused tail in a shared block.
+    static constexpr unsigned int kOwnBlockMin = 64 * 1024;
+    // Slots up to this capacity have a fixed free-list head each; larger
+    // ones are found through a small table keyed by capacity.
+    static constexpr unsigned int kSmallSlotMax = 4096;
 
     constexpr CFixedStrMapAllocator() = default;
     // Returns every block, live items or not. Items freed after this (by
@@ -32,32 +58,60 @@ public:
     CFixedStrMapAllocator(const CFixedStrMapAllocator&) = delete;
     CFixedStrMapAllocator& operator=(const CFixedStrMapAllocator&) = delete;
 
-    // n bytes on a 4-byte boundary, not cleared. A request too large for a
-    // block gets a block of its own. Throws std::bad_alloc when the heap is
-    // exhausted or n does not fit the size word.
+    // n bytes on a 4-byte boundary, not cleared (a reused slot holds what
+    // was there before). Throws std::bad_alloc when the heap is exhausted or
+    // n does not fit the size word.
     void* malloc(unsigned int n) { return Take(n, 4); }
     // As malloc, on an 8-byte boundary.
     void* mfn_p_MallocAligned(unsigned int n) { return Take(n, 8); }
-    // Marks an arena item freed; null does nothing; a second free of the same
-    // item changes nothing (logged in debug mode).
+    // Marks an arena item freed and makes its slot available again; null
+    // does nothing; a second free of the same item before its slot is
+    // reused changes nothing (logged in debug mode).
     void free(void* p);
 
+    // The footprint figure described above, in bytes.
     uint64_t mfn_n_GetAllocSize() const { return m_nBytesTaken; }
     // Returns every block and zeroes the totals, live items or not.
     void mfn_v_ReleaseAll();
     // Kept for callers; does nothing.
     void mfn_v_SearchUnFreeMem() {}
 
-    // For tests and diagnostics.
+    // For tests and diagnostics. Item counts include reused slots: taken
+    // minus freed is the number of live items.
     uint64_t mfn_n_GetItemCount() const { return m_nItemsTaken; }
     uint64_t mfn_n_GetFreedItemCount() const { return m_nItemsFreed; }
+    // Sum of the requested sizes of every item freed since the arena was
+    // last empty.
     uint64_t mfn_n_GetFreedSize() const { return m_nBytesFreed; }
+    // Sum of the requested sizes of the live items.
+    uint64_t mfn_n_GetLiveSize() const { return m_nBytesLive; }
+    // Items served from a freed slot since the arena was last empty.
+    uint64_t mfn_n_GetReusedItemCount() const { return m_nItemsReused; }
+    // Freed slots waiting on a free list.
+    uint64_t mfn_n_GetFreeSlotCount() const { return m_nFreeSlots; }
     size_t mfn_n_GetBlockCount() const { return m_nBlocks; }
     // Start of block i (oldest first), null past the end.
     const char* mfn_p_GetBlock(size_t i) const { return i < m_nBlocks ? m_ppBlocks[i] : nullptr; }
 
 private:
+    // Capacities 8, 12, ..., kSmallSlotMax.
+    static constexpr unsigned int kSmallClasses = kSmallSlotMax / 4 - 1;
+    // A capacity past kSmallSlotMax with its free list; nKey is the
+    // capacity, plus 1 for slots whose data is not 8-aligned; 0 is unused.
+    struct CLargeClass {
+        uint32_t nKey;
+        char* pHead;
+    };
+
     void* Take(unsigned int n, unsigned int nAlign);
+    char* Carve(unsigned int n, unsigned int nAlign);
+    char* CarveOwnBlock(unsigned int n, unsigned int nAlign);
+    char* PopFree(unsigned int nCapacity, unsigned int nAlign);
+    void PushFree(char* p, unsigned int nCapacity);
+    void PushTiny(char* p);
+    char** LargeHead(uint32_t nKey, bool bCreate);
+    void GrowLargeClasses();
+    void KeepBlockTail();
     char* NewBlock(size_t nBytes);
     void AppendBlock(char* pBlock);
     void ReturnBlocks();
@@ -69,8 +123,20 @@ private:
     uint64_t m_nBytesTaken = 0;
     uint64_t m_nItemsFreed = 0;
     uint64_t m_nBytesFreed = 0;
+    uint64_t m_nBytesLive = 0;
+    uint64_t m_nItemsReused = 0;
+    uint64_t m_nFreeSlots = 0;
     char* m_pCursor = nullptr;  // next free byte of the bump block
     char* m_pBlockEnd = nullptr;  // end of the bump block
+    // Free-list heads of the small capacities: [0] slots whose data is not
+    // 8-aligned, [1] slots whose data is.
+    char* m_apSmallFree[2][kSmallClasses] = {};
+    char** m_ppTinyFree = nullptr;  // freed 4-byte slots, m_nTinyFree of them
+    size_t m_nTinyFree = 0;
+    size_t m_nTinyRoom = 0;
+    CLargeClass* m_pLarge = nullptr;  // open-addressed, m_nLargeRoom entries
+    size_t m_nLargeRoom = 0;  // 0 or a power of two
+    size_t m_nLargeUsed = 0;
     bool m_bShutDown = false;
 };
 

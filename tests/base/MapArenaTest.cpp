@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/FixedStrMapAllocator.h"
+#include "base/FixedStringMap.h"
 #include "base/KException.h"
 #include "base/KPlex.h"
 #include "tests/testutil/TestUtil.h"
@@ -85,17 +89,29 @@ TEST(MapArena, DoubleFreeAndNullChangeNothing) {
 
 TEST(MapArena, RequestThatDoesNotFitOpensANewBlock) {
     CFixedStrMapAllocator a;
-    const unsigned int nBig = CFixedStrMapAllocator::kBlockSize - 100;
-    void* pBig = a.malloc(nBig);
+    // 63 slots of 65,540 bytes, then an item that leaves 100 bytes.
+    std::vector<void*> items;
+    for (int i = 0; i < 63; ++i) items.push_back(a.malloc(CFixedStrMapAllocator::kOwnBlockMin));
+    const unsigned int nFill = CFixedStrMapAllocator::kBlockSize - 63 * (CFixedStrMapAllocator::kOwnBlockMin + 4) - 104;
+    items.push_back(a.malloc(nFill));
+    ASSERT_EQ(a.mfn_n_GetBlockCount(), 1u);
+    const char* pFirst = a.mfn_p_GetBlock(0);
     void* pSmall = a.malloc(200);
     ASSERT_EQ(a.mfn_n_GetBlockCount(), 2u);
     EXPECT_EQ(pSmall, a.mfn_p_GetBlock(1) + 4);
-    // The tail of the first block stays unused: a tiny item goes to block 2.
+    // The 100-byte tail of the first block is kept as a 96-byte slot.
+    EXPECT_EQ(a.mfn_n_GetFreeSlotCount(), 1u);
+    const uint64_t nSize = a.mfn_n_GetAllocSize();
+    void* pTail = a.malloc(95);
+    EXPECT_EQ(static_cast<char*>(pTail), pFirst + CFixedStrMapAllocator::kBlockSize - 96);
+    EXPECT_EQ(a.mfn_n_GetAllocSize(), nSize);
+    // Other sizes go on in the new block.
     void* pTiny = a.malloc(1);
-    EXPECT_GT(static_cast<char*>(pTiny), a.mfn_p_GetBlock(1));
-    a.free(pBig);
-    a.free(pSmall);
-    a.free(pTiny);
+    EXPECT_EQ(static_cast<char*>(pTiny), static_cast<char*>(pSmall) + 204);
+    items.push_back(pSmall);
+    items.push_back(pTail);
+    items.push_back(pTiny);
+    for (void* p : items) a.free(p);
     EXPECT_EQ(a.mfn_n_GetBlockCount(), 0u);
     // After a full release the next item starts a fresh block.
     void* p = a.malloc(5);
@@ -126,6 +142,208 @@ TEST(MapArena, ReleaseAllDropsLiveItems) {
     EXPECT_EQ(a.mfn_n_GetBlockCount(), 0u);
     EXPECT_EQ(a.mfn_n_GetAllocSize(), 0u);
     EXPECT_EQ(a.mfn_n_GetItemCount(), 0u);
+}
+
+TEST(MapArena, FreedSlotServesRequestsOfItsRoundedSize) {
+    constexpr unsigned int kOwn = CFixedStrMapAllocator::kOwnBlockMin;
+    struct Case {
+        unsigned int nFreed, nAsked;
+        bool bAligned, bReused;
+    } cases[] = {
+        {10, 9, false, true},      {10, 12, false, true},        {10, 13, false, false},
+        {10, 8, false, false},     {8, 5, false, true},          {4, 2, false, true},
+        {0, 0, false, false},      {100, 97, false, true},       {5000, 4997, false, true},
+        {5000, 5004, false, false}, {kOwn + 1, kOwn + 4, false, true}, {kOwn + 1, kOwn + 5, false, false},
+        {136, 136, true, true},    {kOwn * 4, kOwn * 4, true, true},
+    };
+    for (const auto& c : cases) {
+        CFixedStrMapAllocator a;
+        void* pKeep = a.malloc(1);
+        char* p = static_cast<char*>(c.bAligned ? a.mfn_p_MallocAligned(c.nFreed) : a.malloc(c.nFreed));
+        std::memset(p, 0x5a, c.nFreed);
+        const uint64_t nSize = a.mfn_n_GetAllocSize();
+        a.free(p);
+        EXPECT_EQ(a.mfn_n_GetAllocSize(), nSize) << c.nFreed;
+        char* q = static_cast<char*>(c.bAligned ? a.mfn_p_MallocAligned(c.nAsked) : a.malloc(c.nAsked));
+        std::memset(q, 0xa5, c.nAsked);
+        EXPECT_EQ(q == p, c.bReused) << c.nFreed << " -> " << c.nAsked;
+        EXPECT_EQ(SizeWord(q), static_cast<int>(c.nAsked));
+        // Handing a slot out again does not grow the footprint figure.
+        EXPECT_EQ(a.mfn_n_GetAllocSize(), c.bReused ? nSize : nSize + c.nAsked) << c.nFreed;
+        EXPECT_EQ(a.mfn_n_GetReusedItemCount(), c.bReused ? 1u : 0u);
+        EXPECT_EQ(a.mfn_n_GetLiveSize(), 1u + c.nAsked);
+        a.free(q);
+        a.free(pKeep);
+        EXPECT_EQ(a.mfn_n_GetBlockCount(), 0u) << c.nFreed;
+        EXPECT_EQ(a.mfn_n_GetFreeSlotCount(), 0u);
+    }
+}
+
+TEST(MapArena, AlignedRequestsTakeOnlyAlignedSlots) {
+    CFixedStrMapAllocator a;
+    // Blocks start on a 16-byte boundary: the first item's data sits at 4
+    // modulo 8, the second's at 0.
+    char* pOdd = static_cast<char*>(a.malloc(8));
+    char* pEven = static_cast<char*>(a.malloc(8));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(pOdd) % 8, 4u);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(pEven) % 8, 0u);
+    void* pKeep = a.malloc(1);
+    a.free(pEven);
+    a.free(pOdd);
+    EXPECT_EQ(a.mfn_p_MallocAligned(8), pEven);
+    EXPECT_EQ(a.malloc(8), pOdd);
+    a.free(pOdd);
+    auto* pFresh = static_cast<char*>(a.mfn_p_MallocAligned(6));
+    EXPECT_NE(pFresh, pOdd);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pFresh) % 8, 0u);
+    // An unaligned request takes an aligned slot when no other is free.
+    a.free(pFresh);
+    EXPECT_EQ(a.malloc(5), pOdd);
+    EXPECT_EQ(a.malloc(5), pFresh);
+    (void)pKeep;
+}
+
+// Random mixed sizes, freed and taken in turn, each item filled with its own
+// pattern: a slot handed to two live items at once, an aligned item off its
+// boundary or a lost free shows as a changed byte or a wrong total.
+TEST(MapArena, InterleavedMixedSizesKeepTheirContents) {
+    struct Item {
+        unsigned char* p;
+        unsigned int n;
+        unsigned char fill;
+        bool bAligned;
+    };
+    CFixedStrMapAllocator a;
+    std::vector<Item> live;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    auto size = [&next]() -> unsigned int {
+        const uint32_t r = next() % 100;
+        if (r < 60) return next() % 64;
+        if (r < 90) return next() % 1500;
+        if (r < 98) return 4096 + next() % 8;
+        return CFixedStrMapAllocator::kOwnBlockMin + next() % 16;
+    };
+    auto check = [](const Item& it) {
+        for (unsigned int i = 0; i < it.n; ++i)
+            if (it.p[i] != static_cast<unsigned char>(it.fill + i)) return false;
+        return true;
+    };
+    uint64_t nLive = 0;
+    uint64_t nFootprintAfterFirstRound = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (int k = 0; k < 3000; ++k) {
+            if (!live.empty() && next() % 3 == 0) {
+                const size_t i = next() % live.size();
+                ASSERT_TRUE(check(live[i])) << "round " << round << " item " << i;
+                nLive -= live[i].n;
+                a.free(live[i].p);
+                live[i] = live.back();
+                live.pop_back();
+            }
+            Item it{nullptr, size(), static_cast<unsigned char>(next()), next() % 4 == 0};
+            it.p = static_cast<unsigned char*>(it.bAligned ? a.mfn_p_MallocAligned(it.n) : a.malloc(it.n));
+            if (it.bAligned) {
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(it.p) % 8, 0u);
+            }
+            for (unsigned int i = 0; i < it.n; ++i) it.p[i] = static_cast<unsigned char>(it.fill + i);
+            nLive += it.n;
+            live.push_back(it);
+        }
+        ASSERT_EQ(a.mfn_n_GetLiveSize(), nLive);
+        ASSERT_EQ(a.mfn_n_GetItemCount() - a.mfn_n_GetFreedItemCount(), live.size());
+        // Free all but a tenth, as a day is freed while the period goes on.
+        while (live.size() > 300) {
+            ASSERT_TRUE(check(live.back()));
+            nLive -= live.back().n;
+            a.free(live.back().p);
+            live.pop_back();
+        }
+        if (round == 0) nFootprintAfterFirstRound = a.mfn_n_GetAllocSize();
+    }
+    EXPECT_GT(a.mfn_n_GetReusedItemCount(), 10000u);
+    // Later rounds live mostly in the space the first one left.
+    EXPECT_LT(a.mfn_n_GetAllocSize(), nFootprintAfterFirstRound * 2);
+    for (const Item& it : live) {
+        ASSERT_TRUE(check(it));
+        a.free(it.p);
+    }
+    EXPECT_EQ(a.mfn_n_GetBlockCount(), 0u);
+    EXPECT_EQ(a.mfn_n_GetAllocSize(), 0u);
+    EXPECT_EQ(a.mfn_n_GetFreeSlotCount(), 0u);
+}
+
+TEST(MapArena, DoubleFreeIsCaughtBeforeReuse) {
+    kvsatest::CapturedRunLog log;
+    CFixedStrMapAllocator a;
+    void* pKeep = a.malloc(3);
+    for (unsigned int n : {12u, 5000u, CFixedStrMapAllocator::kOwnBlockMin + 1}) {
+        void* p = a.malloc(n);
+        a.free(p);
+        const uint64_t nFreed = a.mfn_n_GetFreedItemCount();
+        const uint64_t nSlots = a.mfn_n_GetFreeSlotCount();
+        a.free(p);
+        EXPECT_EQ(a.mfn_n_GetFreedItemCount(), nFreed) << n;
+        // Listed once: the next two requests of that size get two slots.
+        EXPECT_EQ(a.mfn_n_GetFreeSlotCount(), nSlots) << n;
+        void* q1 = a.malloc(n);
+        void* q2 = a.malloc(n);
+        EXPECT_EQ(q1, p);
+        EXPECT_NE(q2, p);
+        a.free(q1);
+        a.free(q2);
+    }
+    EXPECT_NE(log.Text().find("memmory was released"), std::string::npos);
+    a.free(pKeep);
+    EXPECT_EQ(a.mfn_n_GetBlockCount(), 0u);
+}
+
+// A map emptied and filled again with keys of the same lengths lives in the
+// space the first filling left: the arena does not grow.
+TEST(MapArena, RefilledMapReusesTheSpaceItFreed) {
+    using IntMap = kfixed_stringmap<int, int&>;
+    void* pKeep = g_FixedStrMapAllocator.malloc(1);
+    auto fill = [](IntMap& m, char c) {
+        for (int i = 0; i < 5000; ++i) m[(std::string(1 + i % 40, c) + std::to_string(i)).c_str()] = i;
+    };
+    {
+        IntMap m;
+        fill(m, 'a');
+    }
+    const uint64_t nFirst = g_FixedStrMapAllocator.mfn_n_GetAllocSize();
+    for (char c : {'b', 'c'}) {
+        IntMap m;
+        fill(m, c);
+        EXPECT_EQ(m.GetCount(), 5000u);
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), nFirst) << c;
+    }
+    g_FixedStrMapAllocator.free(pKeep);
+    EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetBlockCount(), 0u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KVSA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVSA_TEST_ASAN 1
+#endif
+#endif
+
+TEST(MapArenaDeathTest, ReadOfAFreedItemIsReportedUnderAddressSanitizer) {
+#ifndef KVSA_TEST_ASAN
+    GTEST_SKIP() << "needs AddressSanitizer";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CFixedStrMapAllocator a;
+            a.malloc(1);
+            auto* p = static_cast<volatile char*>(a.malloc(64));
+            a.free(const_cast<char*>(p));
+            std::printf("%d\n", p[32]);
+        },
+        "use-after-poison");
+#endif
 }
 
 TEST(NodeBlocks, CreateLinksAndFreesTheChain) {
