@@ -16,7 +16,10 @@ namespace {
 constexpr const char* kUnit = "KFile";
 }  // namespace
 
-CKFile::~CKFile() { mfn_v_Close(); }
+CKFile::~CKFile() {
+    mfn_v_Close();
+    if (m_pPending) m_pPending->mfn_v_ForgetFile();
+}
 
 bool CKFile::mfn_b_Open(const std::string& sPath, const std::string& sMode) {
     mfn_v_Close();
@@ -70,6 +73,7 @@ bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath, int iMode) {
 
 bool CKFile::mfn_b_CommitSafeWrite() {
     if (!m_pFile || m_sTmpName.empty()) return false;
+    HandOverPending();
     // A stdio write error may show only here: buffered bytes reach the disk
     // at the flush, and some file systems report at close.
     bool ok = fflush(m_pFile) == 0 && !ferror(m_pFile);
@@ -97,6 +101,7 @@ void CKFile::AbandonSafeWrite() {
 }
 
 void CKFile::mfn_v_Close() {
+    HandOverPending();
     if (m_pFile) {
         fclose(m_pFile);
         m_pFile = nullptr;
@@ -107,6 +112,7 @@ void CKFile::mfn_v_Close() {
 }
 
 void CKFile::mfn_v_Flush() {
+    HandOverPending();
     if (m_pFile) fflush(m_pFile);
 }
 
@@ -116,6 +122,7 @@ unsigned int CKFile::Read(void* pBuf, unsigned int n) {
 }
 
 unsigned int CKFile::Write(const void* pBuf, unsigned int n) {
+    HandOverPending();
     if (!m_pFile || n == 0) return 0;
     return static_cast<unsigned int>(fwrite(pBuf, 1, n, m_pFile));
 }

@@ -10,6 +10,21 @@
 #include "base/Buffer.h"
 #include "base/KTime.h"
 
+// Bytes on their way into a file that another object holds back in its own
+// buffer (an archive's). The file has them handed over before it writes,
+// flushes, commits or closes, so that they land in order and none is lost.
+// Handing over never throws: a short write leaves the stream's error flag
+// set, which the commit reports.
+class CKFilePendingOutput {
+public:
+    virtual void mfn_v_HandOver() noexcept = 0;
+    // The file is being destroyed: its pointer must not be used again.
+    virtual void mfn_v_ForgetFile() noexcept = 0;
+
+protected:
+    ~CKFilePendingOutput() = default;
+};
+
 class CKFile {
 public:
     // Size of the read cache used by the string read and the line reader.
@@ -52,6 +67,10 @@ public:
     operator FILE*() const { return m_pFile; }
     std::string mfn_s_GetFileName() const { return m_sName; }
     void mfn_v_EnableLogErr(bool bEnable) { m_bLogErr = bEnable; }
+    // The one object whose held-back bytes this file hands over first (see
+    // CKFilePendingOutput); null for none. Not owned.
+    void mfn_v_SetPendingOutput(CKFilePendingOutput* p) { m_pPending = p; }
+    CKFilePendingOutput* mfn_p_GetPendingOutput() const { return m_pPending; }
     bool mfn_b_IsLogErrEnabled() const { return m_bLogErr; }
 
     // Raw transfers: the number of bytes moved; never log or throw.
@@ -98,6 +117,13 @@ public:
 
 private:
     int WriteRaw(const void* p, unsigned int n, int iWidth);
+    void HandOverPending() {
+        if (!m_pPending) return;
+        CKFilePendingOutput* p = m_pPending;
+        m_pPending = nullptr;  // its own writes come back through Write
+        p->mfn_v_HandOver();
+        m_pPending = p;
+    }
     void AbandonSafeWrite();
 
     FILE* m_pFile = nullptr;
@@ -106,6 +132,7 @@ private:
     char* m_pCursor = nullptr;
     int m_iCacheCount = 0;
     bool m_bLogErr = true;
+    CKFilePendingOutput* m_pPending = nullptr;
     std::string m_sTmpName;  // non-empty while a safe write is open
 };
 

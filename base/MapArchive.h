@@ -64,9 +64,9 @@ void fn_v_SaveFixedStringMap(CKArchive& ar, const kfixed_stringmap<T, ARG>& map)
 template <class T, class ARG>
 void fn_v_LoadFixedStringMap(CKArchive& ar, kfixed_stringmap<T, ARG>& map) {
     map.RemoveAll();
-    char buf[CKArchive::kMaxStringWord + 8];
     for (;;) {
-        const int nLen = fn_i_ReadArchiveKey(ar, buf);
+        const char* pKey = nullptr;
+        const int nLen = ar.mfn_i_ReadStringInPlace(pKey);
         if (nLen < 0) return;
         if (nLen == 0) {
             T rec;
@@ -76,7 +76,7 @@ void fn_v_LoadFixedStringMap(CKArchive& ar, kfixed_stringmap<T, ARG>& map) {
             continue;
         }
         const unsigned int nBefore = map.GetCount();
-        T& rec = map[buf];
+        T& rec = map[pKey];
         if (map.GetCount() == nBefore) rec = T();  // a repeated key starts afresh
         ar >> rec;
     }
@@ -103,9 +103,9 @@ void fn_v_SaveNestedStringMap(CKArchive& ar, const kfixed_stringmap<T, ARG>& map
 template <class T, class ARG>
 void fn_v_LoadNestedStringMap(CKArchive& ar, kfixed_stringmap<T, ARG>& map) {
     map.RemoveAll();
-    char buf[CKArchive::kMaxStringWord + 8];
     for (;;) {
-        const int nLen = fn_i_ReadArchiveKey(ar, buf);
+        const char* pKey = nullptr;
+        const int nLen = ar.mfn_i_ReadStringInPlace(pKey);
         if (nLen < 0) return;
         if (nLen == 0) {
             T rec;
@@ -114,7 +114,7 @@ void fn_v_LoadNestedStringMap(CKArchive& ar, kfixed_stringmap<T, ARG>& map) {
             map[""] = rec;
             continue;
         }
-        ar >> map[buf];  // each record's reader starts it afresh
+        ar >> map[pKey];  // each record's reader starts it afresh
     }
 }
 
@@ -131,12 +131,12 @@ template <class T, class ARG>
 void fn_v_LoadSimpleFixedStringMap(CKArchive& ar, kfixed_stringmap<T, ARG>& map) {
     const int n = fn_i_ReadArchiveCount(ar, KArchiveMinBytes<CFixedStrMapKeyString>::value + 4);
     map.RemoveAll();
-    char buf[CKArchive::kMaxStringWord + 8];
     for (int i = 0; i < n; ++i) {
-        if (fn_i_ReadArchiveKey(ar, buf) < 0) return;
+        const char* pKey = nullptr;
+        if (ar.mfn_i_ReadStringInPlace(pKey, 4) < 0) return;
         int v = 0;
-        ar >> v;
-        map[buf] = v;
+        ar >> v;  // read ahead with the key: pKey stays valid
+        map[pKey] = v;
     }
 }
 
@@ -224,12 +224,12 @@ template <class T, class ARGD>
 bool fn_b_LoadDailyStringMapData(CKArchive& ar, kfixed_stringmap<khash_map<int, T>, ARGD>& daily) {
     daily.RemoveAll();
     if (!ar.GetFile()) return true;
-    char buf[CKArchive::kMaxStringWord + 8];
     for (;;) {
         bool bMore = false;
         ar >> bMore;
         if (!bMore) return true;
-        if (fn_i_ReadArchiveKey(ar, buf) < 0) return true;
-        ar >> daily[buf];
+        const char* pKey = nullptr;
+        if (ar.mfn_i_ReadStringInPlace(pKey) < 0) return true;
+        ar >> daily[pKey];
     }
 }

@@ -97,14 +97,14 @@ CKArchive& operator<<(CKArchive& ar, const CWebFileStatData& r) {
 CKArchive& operator>>(CKArchive& ar, CWebFileStatData& r) {
     r.mfn_v_Reset();
     ar >> static_cast<CBaseWebFileStatData&>(r) >> r.m_dwFileFlags >> r.m_dwSearched;
-    char buf[CKArchive::kMaxStringWord + 8];
     for (;;) {
-        const int nLen = fn_i_ReadArchiveKey(ar, buf);
+        const char* pKey = nullptr;
+        const int nLen = ar.mfn_i_ReadStringInPlace(pKey, sizeof(int64_t));
         if (nLen < 0) break;
         int64_t i64Hits = 0;
-        ar >> i64Hits;
+        ar >> i64Hits;  // read ahead with the key: pKey stays valid
         if (nLen == 0 && i64Hits <= 0) break;
-        CWebBaseStatData& phrase = r.m_mapSearchPhrase[buf];
+        CWebBaseStatData& phrase = r.m_mapSearchPhrase[pKey];
         phrase.mfn_v_Reset();
         phrase.m_i64Hits = i64Hits;
     }

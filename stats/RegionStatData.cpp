@@ -8,9 +8,9 @@
 namespace {
 const char* const kUnit = "RegionStatData";
 
-// Reads one region form into r; iDepth counts the levels above r. One key
-// buffer serves the whole recursion (a name is used before the child is read).
-void ReadRegion(CKArchive& ar, CRegionData& r, int iDepth, char* pKeyBuf) {
+// Reads one region form into r; iDepth counts the levels above r. A child's
+// name is taken into the map before the child is read.
+void ReadRegion(CKArchive& ar, CRegionData& r, int iDepth) {
     if (iDepth > CRegionData::kMaxReadDepth) {
         KVSA_LOG_ERROR("invalid region nesting");
         throw CKException("invalid region nesting");
@@ -22,8 +22,10 @@ void ReadRegion(CKArchive& ar, CRegionData& r, int iDepth, char* pKeyBuf) {
         bool bChild = false;
         ar >> bChild;
         if (!bChild) return;
-        if (fn_i_ReadArchiveKey(ar, pKeyBuf) < 0) return;
-        ReadRegion(ar, r.m_mapChild[pKeyBuf], iDepth + 1, pKeyBuf);
+        const char* pKey = nullptr;
+        if (ar.mfn_i_ReadStringInPlace(pKey) < 0) return;
+        CRegionData& child = r.m_mapChild[pKey];
+        ReadRegion(ar, child, iDepth + 1);
     }
 }
 }  // namespace
@@ -81,8 +83,7 @@ CKArchive& operator<<(CKArchive& ar, const CRegionData& r) {
 }
 
 CKArchive& operator>>(CKArchive& ar, CRegionData& r) {
-    char buf[CKArchive::kMaxStringWord + 8];
-    ReadRegion(ar, r, 0, buf);
+    ReadRegion(ar, r, 0);
     return ar;
 }
 

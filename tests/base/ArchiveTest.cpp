@@ -205,7 +205,13 @@ TEST(ArchiveErrors, WriteToFullDeviceThrows) {
         setvbuf(f, nullptr, _IONBF, 0);
         CKArchive ar(&f, CKArchive::store);
         std::string what;
-        std::string console = kvsatest::CaptureStdout([&] { what = ThrownText([&] { c.put(ar); }); });
+        // The archive buffers: the bytes reach the device at Close.
+        std::string console = kvsatest::CaptureStdout([&] {
+            what = ThrownText([&] {
+                c.put(ar);
+                ar.Close();
+            });
+        });
         EXPECT_EQ(what, "failed in writing /dev/full") << c.name;
         EXPECT_EQ(console, "ERROR! failed in writing /dev/full\n") << c.name;
     }

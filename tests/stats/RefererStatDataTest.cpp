@@ -25,7 +25,7 @@ size_t Consumed(const std::string& bytes, T& rec) {
     size_t n = 0;
     LoadArchiveBytes(bytes, [&](CKArchive& ar) {
         ar >> rec;
-        n = static_cast<size_t>(ftell(static_cast<FILE*>(*ar.GetFile())));
+        n = static_cast<size_t>(ar.mfn_i64_GetPosition());
     });
     return n;
 }
