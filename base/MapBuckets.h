@@ -5,7 +5,7 @@
 // and value are built in and torn down.
 //
 // The rules (see FixedStringMap.h): the bucket of a hash h is h % bucket
-// count; a new node goes to the front of its chain; a found node moves to the
+// count (taken by multiplication with the count's reciprocal, MapSizing.h); a new node goes to the front of its chain; a found node moves to the
 // front; growth follows the ladder of MapSizing.h and pushes every node, in
 // walk order, to the front of its new bucket; iteration runs bucket by bucket,
 // each chain from its front. Tables and node blocks come from
@@ -23,7 +23,14 @@
 
 template <class CAssoc, class HASH>
 struct CMapBuckets {
-    unsigned int Bucket(HASH h) const { return static_cast<unsigned int>(h % m_nHashTableSize); }
+    unsigned int Bucket(HASH h) const { return fn_n_MapBucketOf(h, m_nHashTableSize, m_nSizeStep); }
+
+    // Sets the bucket count of a map that has no table (a copy takes its
+    // source's count).
+    void SetTableSize(unsigned int n) {
+        m_nHashTableSize = n;
+        m_nSizeStep = static_cast<unsigned char>(fn_n_MapHashSizeStep(n));
+    }
 
     // A cleared table of the current bucket count.
     void InitHashTable() { m_pHashTable = NewTable(m_nHashTableSize); }
@@ -73,12 +80,13 @@ struct CMapBuckets {
     void Grow(HASHOF hashOf) {
         const unsigned int nNew = fn_dw_NextMapHashSize(m_nHashTableSize);
         if (nNew == 0) return;
+        const unsigned int nNewStep = fn_n_MapHashSizeStep(nNew);
         CAssoc** pNewTable = NewTable(nNew);
         if (m_pHashTable) {
             for (unsigned int b = 0; b < m_nHashTableSize; ++b) {
                 for (CAssoc* p = m_pHashTable[b]; p;) {
                     CAssoc* pNext = p->pNext;
-                    CAssoc*& rHead = pNewTable[static_cast<unsigned int>(hashOf(*p) % nNew)];
+                    CAssoc*& rHead = pNewTable[fn_n_MapBucketOf(hashOf(*p), nNew, nNewStep)];
                     p->pNext = rHead;
                     rHead = p;
                     p = pNext;
@@ -88,6 +96,7 @@ struct CMapBuckets {
         }
         m_pHashTable = pNewTable;
         m_nHashTableSize = nNew;
+        m_nSizeStep = static_cast<unsigned char>(nNewStep);
     }
 
     // Calls destroy(node) on every node in the table, returns the table and
@@ -150,4 +159,7 @@ struct CMapBuckets {
     CAssoc* m_pFreeList = nullptr;
     CKPlex* m_pBlocks = nullptr;
     int m_nBlockSize = 16;
+    // Step of m_nHashTableSize on the ladder (kMapHashSizeSteps when it is
+    // none), which picks the reciprocal Bucket() divides by.
+    unsigned char m_nSizeStep = 0;
 };
