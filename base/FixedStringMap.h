@@ -1,6 +1,7 @@
 // kfixed_stringmap<VALUE, ARG_VALUE>: the chained hash map from C-string keys
-// to values that holds the keyed statistics. Keys, bucket tables and node
-// blocks come from g_FixedStrMapAllocator; no entry costs a heap call.
+// to values that holds the keyed statistics. Bucket tables and nodes (each
+// with its key text) come from g_FixedStrMapAllocator; no entry costs a heap
+// call.
 //
 // Behaviour the reports and memory guards rely on:
 // - hash: h = h * 33 + (signed char)byte over the key (unsigned 32-bit);
@@ -85,8 +86,7 @@ public:
         if (this == &o) return *this;
         RemoveAll();
         m_b.SetTableSize(o.m_b.m_nHashTableSize);
-        for (CAssoc* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p))
-            GetAssoc(p->key.c_str(), p->key.mfn_n_GetLength())->value = p->value;
+        for (CAssoc* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p)) GetAssoc(p->key)->value = p->value;
         return *this;
     }
 
@@ -117,6 +117,9 @@ public:
         return p;
     }
 
+    // The same for the key of another map's node or a stored key.
+    CAssoc* GetAssoc(const CFixedStrMapKeyString& key) { return GetAssoc(key.c_str(), key.mfn_n_GetLength()); }
+
     // Find without inserting: the node or null. A found node moves to the
     // front of its chain. Allocates nothing.
     CAssoc* mfn_p_Lookup(const char* pcszKey) {
@@ -132,6 +135,7 @@ public:
         }
         return Find(pText, nLen, fn_dw_HashFixedStrMapText(pText, nLen));
     }
+    CAssoc* mfn_p_Lookup(const CFixedStrMapKeyString& key) { return mfn_p_Lookup(key.c_str(), key.mfn_n_GetLength()); }
     bool Lookup(const char* pcszKey, VALUE*& pValue) {
         CAssoc* p = mfn_p_Lookup(pcszKey);
         pValue = p ? &p->value : nullptr;
@@ -193,8 +197,7 @@ private:
         static_assert(alignof(CAssoc) <= 8, "arena items are at most 8-byte aligned");
         // Beyond this an item's size would not fit the arena's size word.
         if (nLen > 0x7FFFFFF0u - sizeof(CAssoc)) throw std::bad_alloc();
-        void* pItem =
-            g_FixedStrMapAllocator.mfn_p_MallocAligned(static_cast<unsigned int>(sizeof(CAssoc) + nLen + 1));
+        void* pItem = g_FixedStrMapAllocator.mfn_p_MallocAligned(static_cast<unsigned int>(sizeof(CAssoc) + nLen + 1));
         auto* p = static_cast<CAssoc*>(pItem);
         char* pKeyText = reinterpret_cast<char*>(p + 1);
         std::memcpy(pKeyText, pText, nLen);

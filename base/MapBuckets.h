@@ -1,12 +1,15 @@
 // CMapBuckets<CAssoc, HASH>: the bucket table, node blocks and free list that
-// the arena maps (kfixed_stringmap, CPtrMap) share. A map keeps one of these
-// as its first member and supplies what differs: how a node's hash is found
+// the arena maps (kfixed_stringmap, CPtrMap) share; kfixed_stringmap takes an
+// arena item per node instead of the blocks and free list (its nodes carry
+// their key text), CPtrMap uses both. A map keeps one of these as its first
+// member and supplies what differs: how a node's hash is found
 // (stored in the node, or the key itself), how a key matches, and how a key
 // and value are built in and torn down.
 //
 // The rules (see FixedStringMap.h): the bucket of a hash h is h % bucket
-// count (taken by multiplication with the count's reciprocal, MapSizing.h); a new node goes to the front of its chain; a found node moves to the
-// front; growth follows the ladder of MapSizing.h and pushes every node, in
+// count (taken by multiplying with the count's reciprocal, MapSizing.h); a
+// new node goes to the front of its chain; a found node moves to the front;
+// growth follows the ladder of MapSizing.h and pushes every node, in
 // walk order, to the front of its new bucket; iteration runs bucket by bucket,
 // each chain from its front. Tables and node blocks come from
 // g_FixedStrMapAllocator.

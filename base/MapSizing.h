@@ -32,8 +32,8 @@ constexpr unsigned int fn_dw_NextMapHashSize(unsigned int nSize) {
 }
 
 // The ladder itself, smallest first, and the step of a bucket count on it.
-inline constexpr unsigned int kMapHashSizes[] = {17,     163,     683,     3001,     12007,    48017,
-                                                 90523,  362093,  1448387, 5793553,  23174227, kMapMaxHashSize};
+inline constexpr unsigned int kMapHashSizes[] = {17,    163,    683,     3001,    12007,    48017,
+                                                 90523, 362093, 1448387, 5793553, 23174227, kMapMaxHashSize};
 constexpr unsigned int kMapHashSizeSteps = sizeof(kMapHashSizes) / sizeof(kMapHashSizes[0]);
 // Index of nSize in kMapHashSizes; kMapHashSizeSteps when nSize is no step.
 constexpr unsigned int fn_n_MapHashSizeStep(unsigned int nSize) {

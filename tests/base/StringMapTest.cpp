@@ -256,8 +256,18 @@ TEST(MapKeyString, CopyAndAssignStorageRules) {
 // Bucket indexes come from a multiply by the bucket count's reciprocal; they
 // must equal the remainder for every step of the ladder and every hash width.
 TEST(MapBucketIndex, EqualsRemainderOnEveryStep) {
-    std::vector<uint64_t> vecHash = {0, 1, 16, 17, 18, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu,
-                                     0x100000000ull, 0xFFFFFFFFFFFFFFFFull, 0x8000000000000000ull};
+    std::vector<uint64_t> vecHash = {0,
+                                     1,
+                                     16,
+                                     17,
+                                     18,
+                                     0x7FFFFFFFu,
+                                     0x80000000u,
+                                     0xFFFFFFFEu,
+                                     0xFFFFFFFFu,
+                                     0x100000000ull,
+                                     0xFFFFFFFFFFFFFFFFull,
+                                     0x8000000000000000ull};
     uint64_t s = 88172645463325252ull;
     for (int i = 0; i < 2000; ++i) {
         s ^= s << 13, s ^= s >> 7, s ^= s << 17;
@@ -294,6 +304,11 @@ TEST(StringMap, LookupWithKnownLength) {
     EXPECT_EQ(m.mfn_p_Lookup(buf, 10), nullptr);
     EXPECT_EQ(m.mfn_p_Lookup(buf, 12), nullptr);
     EXPECT_EQ(m.GetAssoc(nullptr, 0), m.GetAssoc(""));
+    // Another map's key finds the same entry.
+    IntMap other;
+    const CFixedStrMapKeyString& key = other.GetAssoc("/index.html")->key;
+    EXPECT_EQ(m.mfn_p_Lookup(key), p);
+    EXPECT_EQ(m.GetAssoc(key), p);
     EXPECT_EQ(m.GetCount(), 2u);
     size_t n = 0;
     EXPECT_EQ(p->nHashValue, fn_dw_HashFixedStrMapKey("/index.html", n));
@@ -314,11 +329,13 @@ TEST(StringMap, FailedInsertLeavesNothingBehind) {
     {
         kfixed_stringmap<CThrowingValue, CThrowingValue&> m;
         m["kept"].n = 1;
-        const uint64_t nItems = g_FixedStrMapAllocator.mfn_n_GetItemCount() - g_FixedStrMapAllocator.mfn_n_GetFreedItemCount();
+        const uint64_t nItems =
+            g_FixedStrMapAllocator.mfn_n_GetItemCount() - g_FixedStrMapAllocator.mfn_n_GetFreedItemCount();
         g_bThrowOnBuild = true;
         EXPECT_THROW(m["lost"], std::runtime_error);
         g_bThrowOnBuild = false;
-        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount() - g_FixedStrMapAllocator.mfn_n_GetFreedItemCount(), nItems);
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount() - g_FixedStrMapAllocator.mfn_n_GetFreedItemCount(),
+                  nItems);
         EXPECT_EQ(m.GetCount(), 1u);
         EXPECT_EQ(m.mfn_p_Lookup("lost"), nullptr);
         EXPECT_EQ(m["kept"].n, 1);
