@@ -93,6 +93,12 @@ public:
         mfn_v_InitFrom(pText, nLen);
     }
 
+    // The key of an arena map node, whose text (nLen bytes and a NUL) sits in
+    // the node's own arena item: the key points at that text without owning
+    // it. The map frees the item without running this key's destructor.
+    struct CNodeText {};
+    CFixedStrMapKeyString(CNodeText, char* pText, uint64_t nLen) : m_pszText(pText), m_nLength(nLen) {}
+
 private:
     static char* Copy(const char* pText, uint64_t nLen) {
         char* p = static_cast<char*>(g_FixedStrMapAllocator.malloc(static_cast<unsigned int>(nLen + 1)));

@@ -1,6 +1,7 @@
 // kfixed_stringmap<VALUE, ARG_VALUE>: the chained hash map from C-string keys
-// to values that holds the keyed statistics. Keys, bucket tables and node
-// blocks come from g_FixedStrMapAllocator; no entry costs a heap call.
+// to values that holds the keyed statistics. Bucket tables and nodes (each
+// with its key text) come from g_FixedStrMapAllocator; no entry costs a heap
+// call.
 //
 // Behaviour the reports and memory guards rely on:
 // - hash: h = h * 33 + (signed char)byte over the key (unsigned 32-bit);
@@ -12,9 +13,11 @@
 // - iteration runs bucket by bucket, each chain from its front;
 // - entries are never removed one by one; RemoveAll empties the map and
 //   keeps the bucket count.
-// Nodes never move while the map lives, so a CAssoc* from GetAssoc stays
-// valid until RemoveAll or destruction. Keys are always copied in; a null key
-// counts as the empty key.
+// Each node is one arena item: the node, then its key text and a NUL, so a
+// lookup that reaches a node finds the text to compare beside it. Nodes never
+// move while the map lives, so a CAssoc* from GetAssoc stays valid until
+// RemoveAll or destruction. Keys are always copied in; a null key counts as
+// the empty key.
 #pragma once
 
 #include <cstddef>
@@ -42,13 +45,12 @@ struct KArchiveMinBytes<CKInt> {
     static constexpr unsigned int value = 4;
 };
 
-// Hash of a key for the arena string maps: h = h * 33 + (signed char)byte
-// over the key (unsigned 32-bit); nLen receives the key's length. Four bytes
-// are folded per step (h * 33^4 + b0 * 33^3 + b1 * 33^2 + b2 * 33 + b3), which
-// gives the same value with a shorter dependency chain.
-inline unsigned int fn_dw_HashFixedStrMapKey(const char* pcszKey, size_t& nLen) {
-    nLen = std::strlen(pcszKey);
-    const auto* p = reinterpret_cast<const signed char*>(pcszKey);
+// Hash of nLen bytes of key text for the arena string maps: h = h * 33 +
+// (signed char)byte (unsigned 32-bit). Four bytes are folded per step
+// (h * 33^4 + b0 * 33^3 + b1 * 33^2 + b2 * 33 + b3), which gives the same
+// value with a shorter dependency chain.
+inline unsigned int fn_dw_HashFixedStrMapText(const char* pText, size_t nLen) {
+    const auto* p = reinterpret_cast<const signed char*>(pText);
     const auto* pEnd = p + nLen;
     unsigned int h = 0;
     for (; pEnd - p >= 4; p += 4) {
@@ -58,6 +60,11 @@ inline unsigned int fn_dw_HashFixedStrMapKey(const char* pcszKey, size_t& nLen) 
     for (; p < pEnd; ++p) h = h * 33u + static_cast<unsigned int>(*p);
     return h;
 }
+// The same over a NUL-terminated key; nLen receives the key's length.
+inline unsigned int fn_dw_HashFixedStrMapKey(const char* pcszKey, size_t& nLen) {
+    nLen = std::strlen(pcszKey);
+    return fn_dw_HashFixedStrMapText(pcszKey, nLen);
+}
 
 template <class VALUE, class ARG_VALUE = VALUE&>
 class kfixed_stringmap {
@@ -65,7 +72,7 @@ public:
     struct CAssoc {
         CAssoc* pNext;
         unsigned int nHashValue;
-        CFixedStrMapKeyString key;
+        const CFixedStrMapKeyString key;  // text right behind the node, in its item
         VALUE value;
     };
 
@@ -78,9 +85,8 @@ public:
     kfixed_stringmap& operator=(const kfixed_stringmap& o) {
         if (this == &o) return *this;
         RemoveAll();
-        m_b.m_nHashTableSize = o.m_b.m_nHashTableSize;
-        for (CAssoc* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p))
-            GetAssoc(p->key.c_str())->value = p->value;
+        m_b.SetTableSize(o.m_b.m_nHashTableSize);
+        for (CAssoc* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p)) GetAssoc(p->key)->value = p->value;
         return *this;
     }
 
@@ -90,29 +96,46 @@ public:
     // Find or insert, returning the node.
     CAssoc* GetAssoc(const char* pcszKey) {
         if (!pcszKey) pcszKey = "";
-        size_t nLen = 0;
-        const unsigned int h = fn_dw_HashFixedStrMapKey(pcszKey, nLen);
+        return GetAssoc(pcszKey, std::strlen(pcszKey));
+    }
+    // The same for a key of nLen bytes (no NUL among them, none needed
+    // behind them) whose length the caller already knows; null counts as "".
+    CAssoc* GetAssoc(const char* pText, size_t nLen) {
+        if (!pText) {
+            pText = "";
+            nLen = 0;
+        }
+        const unsigned int h = fn_dw_HashFixedStrMapText(pText, nLen);
         if (!m_b.m_pHashTable) {
             m_b.InitHashTable();
         } else {
-            if (CAssoc* p = Find(pcszKey, nLen, h)) return p;
+            if (CAssoc* p = Find(pText, nLen, h)) return p;
             if (m_b.m_nCount > m_b.m_nHashTableSize) mfn_v_AutoAdjustHashSize();
         }
-        CAssoc* p = NewAssoc(pcszKey, nLen);
-        p->nHashValue = h;
+        CAssoc* p = NewAssoc(pText, nLen, h);
         m_b.LinkFront(p, h);
         return p;
     }
+
+    // The same for the key of another map's node or a stored key.
+    CAssoc* GetAssoc(const CFixedStrMapKeyString& key) { return GetAssoc(key.c_str(), key.mfn_n_GetLength()); }
 
     // Find without inserting: the node or null. A found node moves to the
     // front of its chain. Allocates nothing.
     CAssoc* mfn_p_Lookup(const char* pcszKey) {
         if (!m_b.m_pHashTable) return nullptr;
         if (!pcszKey) pcszKey = "";
-        size_t nLen = 0;
-        const unsigned int h = fn_dw_HashFixedStrMapKey(pcszKey, nLen);
-        return Find(pcszKey, nLen, h);
+        return mfn_p_Lookup(pcszKey, std::strlen(pcszKey));
     }
+    CAssoc* mfn_p_Lookup(const char* pText, size_t nLen) {
+        if (!m_b.m_pHashTable) return nullptr;
+        if (!pText) {
+            pText = "";
+            nLen = 0;
+        }
+        return Find(pText, nLen, fn_dw_HashFixedStrMapText(pText, nLen));
+    }
+    CAssoc* mfn_p_Lookup(const CFixedStrMapKeyString& key) { return mfn_p_Lookup(key.c_str(), key.mfn_n_GetLength()); }
     bool Lookup(const char* pcszKey, VALUE*& pValue) {
         CAssoc* p = mfn_p_Lookup(pcszKey);
         pValue = p ? &p->value : nullptr;
@@ -150,7 +173,7 @@ public:
     void RemoveAll() {
         m_b.RemoveAll([](CAssoc& a) {
             a.value.VALUE::~VALUE();  // the stored type itself, no virtual call
-            a.key.~CFixedStrMapKeyString();
+            g_FixedStrMapAllocator.free(&a);  // the key owns nothing: its text is in this item
         });
     }
 
@@ -161,27 +184,34 @@ public:
 private:
     static unsigned int HashOf(const CAssoc& a) { return a.nHashValue; }
 
-    CAssoc* Find(const char* pcszKey, size_t nLen, unsigned int h) {
+    CAssoc* Find(const char* pText, size_t nLen, unsigned int h) {
         return m_b.Find(h, [=](const CAssoc& a) {
-            if (a.nHashValue != h || a.key.mfn_n_GetLength() != nLen) return false;
-            const char* pText = a.key.mfn_pcsz_GetText();
-            return pText && std::memcmp(pText, pcszKey, nLen) == 0;
+            return a.nHashValue == h && a.key.mfn_n_GetLength() == nLen &&
+                   std::memcmp(a.key.mfn_pcsz_GetText(), pText, nLen) == 0;
         });
     }
 
-    // A node from the free list (a new block first when it is empty) with
-    // its key copied in and a default value; count grows by one.
-    CAssoc* NewAssoc(const char* pcszKey, size_t nLen) {
-        CAssoc* p = m_b.PeekFreeNode();
-        ::new (static_cast<void*>(&p->key)) CFixedStrMapKeyString();
+    // A new node in an arena item of its own with the key text behind it and
+    // a default value; count grows by one.
+    CAssoc* NewAssoc(const char* pText, size_t nLen, unsigned int h) {
+        static_assert(alignof(CAssoc) <= 8, "arena items are at most 8-byte aligned");
+        // Beyond this an item's size would not fit the arena's size word.
+        if (nLen > 0x7FFFFFF0u - sizeof(CAssoc)) throw std::bad_alloc();
+        void* pItem = g_FixedStrMapAllocator.mfn_p_MallocAligned(static_cast<unsigned int>(sizeof(CAssoc) + nLen + 1));
+        auto* p = static_cast<CAssoc*>(pItem);
+        char* pKeyText = reinterpret_cast<char*>(p + 1);
+        std::memcpy(pKeyText, pText, nLen);
+        pKeyText[nLen] = '\0';
+        p->nHashValue = h;
+        ::new (const_cast<CFixedStrMapKeyString*>(&p->key))
+            CFixedStrMapKeyString(CFixedStrMapKeyString::CNodeText{}, pKeyText, nLen);
         try {
-            p->key.mfn_v_InitFrom(pcszKey, nLen);
             ::new (static_cast<void*>(&p->value)) VALUE();
         } catch (...) {
-            p->key.~CFixedStrMapKeyString();
+            g_FixedStrMapAllocator.free(pItem);
             throw;
         }
-        m_b.TakeFreeNode(p);
+        ++m_b.m_nCount;
         return p;
     }
 

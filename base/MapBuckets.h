@@ -1,12 +1,15 @@
 // CMapBuckets<CAssoc, HASH>: the bucket table, node blocks and free list that
-// the arena maps (kfixed_stringmap, CPtrMap) share. A map keeps one of these
-// as its first member and supplies what differs: how a node's hash is found
+// the arena maps (kfixed_stringmap, CPtrMap) share; kfixed_stringmap takes an
+// arena item per node instead of the blocks and free list (its nodes carry
+// their key text), CPtrMap uses both. A map keeps one of these as its first
+// member and supplies what differs: how a node's hash is found
 // (stored in the node, or the key itself), how a key matches, and how a key
 // and value are built in and torn down.
 //
 // The rules (see FixedStringMap.h): the bucket of a hash h is h % bucket
-// count; a new node goes to the front of its chain; a found node moves to the
-// front; growth follows the ladder of MapSizing.h and pushes every node, in
+// count (taken by multiplying with the count's reciprocal, MapSizing.h); a
+// new node goes to the front of its chain; a found node moves to the front;
+// growth follows the ladder of MapSizing.h and pushes every node, in
 // walk order, to the front of its new bucket; iteration runs bucket by bucket,
 // each chain from its front. Tables and node blocks come from
 // g_FixedStrMapAllocator.
@@ -23,7 +26,14 @@
 
 template <class CAssoc, class HASH>
 struct CMapBuckets {
-    unsigned int Bucket(HASH h) const { return static_cast<unsigned int>(h % m_nHashTableSize); }
+    unsigned int Bucket(HASH h) const { return fn_n_MapBucketOf(h, m_nHashTableSize, m_nSizeStep); }
+
+    // Sets the bucket count of a map that has no table (a copy takes its
+    // source's count).
+    void SetTableSize(unsigned int n) {
+        m_nHashTableSize = n;
+        m_nSizeStep = static_cast<unsigned char>(fn_n_MapHashSizeStep(n));
+    }
 
     // A cleared table of the current bucket count.
     void InitHashTable() { m_pHashTable = NewTable(m_nHashTableSize); }
@@ -73,12 +83,13 @@ struct CMapBuckets {
     void Grow(HASHOF hashOf) {
         const unsigned int nNew = fn_dw_NextMapHashSize(m_nHashTableSize);
         if (nNew == 0) return;
+        const unsigned int nNewStep = fn_n_MapHashSizeStep(nNew);
         CAssoc** pNewTable = NewTable(nNew);
         if (m_pHashTable) {
             for (unsigned int b = 0; b < m_nHashTableSize; ++b) {
                 for (CAssoc* p = m_pHashTable[b]; p;) {
                     CAssoc* pNext = p->pNext;
-                    CAssoc*& rHead = pNewTable[static_cast<unsigned int>(hashOf(*p) % nNew)];
+                    CAssoc*& rHead = pNewTable[fn_n_MapBucketOf(hashOf(*p), nNew, nNewStep)];
                     p->pNext = rHead;
                     rHead = p;
                     p = pNext;
@@ -88,6 +99,7 @@ struct CMapBuckets {
         }
         m_pHashTable = pNewTable;
         m_nHashTableSize = nNew;
+        m_nSizeStep = static_cast<unsigned char>(nNewStep);
     }
 
     // Calls destroy(node) on every node in the table, returns the table and
@@ -150,4 +162,7 @@ struct CMapBuckets {
     CAssoc* m_pFreeList = nullptr;
     CKPlex* m_pBlocks = nullptr;
     int m_nBlockSize = 16;
+    // Step of m_nHashTableSize on the ladder (kMapHashSizeSteps when it is
+    // none), which picks the reciprocal Bucket() divides by.
+    unsigned char m_nSizeStep = 0;
 };

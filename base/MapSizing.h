@@ -2,6 +2,8 @@
 // ladder of bucket counts and the node-block size chosen from the entry count.
 #pragma once
 
+#include <cstdint>
+
 // Bucket count of a new map.
 constexpr unsigned int kMapInitialHashSize = 17;
 // Largest bucket count; a map of this size never grows again. Each step past
@@ -27,6 +29,62 @@ constexpr unsigned int fn_dw_NextMapHashSize(unsigned int nSize) {
     if (nSize < 23174227) return 23174227;
     if (nSize < kMapMaxHashSize) return kMapMaxHashSize;
     return 0;
+}
+
+// The ladder itself, smallest first, and the step of a bucket count on it.
+inline constexpr unsigned int kMapHashSizes[] = {17,    163,    683,     3001,    12007,    48017,
+                                                 90523, 362093, 1448387, 5793553, 23174227, kMapMaxHashSize};
+constexpr unsigned int kMapHashSizeSteps = sizeof(kMapHashSizes) / sizeof(kMapHashSizes[0]);
+// Index of nSize in kMapHashSizes; kMapHashSizeSteps when nSize is no step.
+constexpr unsigned int fn_n_MapHashSizeStep(unsigned int nSize) {
+    for (unsigned int i = 0; i < kMapHashSizeSteps; ++i)
+        if (kMapHashSizes[i] == nSize) return i;
+    return kMapHashSizeSteps;
+}
+
+// Remainders by a bucket count without a divide instruction: with the
+// reciprocal M = 2^64 / d rounded up, (M * a mod 2^64) * d / 2^64 is a % d for
+// every 32-bit a and d (Lemire, Kaser and Kurz, "Faster remainder by direct
+// computation"); the 128-bit reciprocal does the same for 64-bit a.
+__extension__ using KMapUInt128 = unsigned __int128;
+constexpr uint64_t fn_n_MapModReciprocal32(unsigned int d) { return ~uint64_t{0} / d + 1; }
+constexpr KMapUInt128 fn_n_MapModReciprocal64(unsigned int d) { return ~KMapUInt128{0} / d + 1; }
+constexpr unsigned int fn_n_MapFastMod32(uint32_t a, uint64_t nRecip, unsigned int d) {
+    const uint64_t nLow = nRecip * a;
+    return static_cast<unsigned int>((static_cast<KMapUInt128>(nLow) * d) >> 64);
+}
+constexpr unsigned int fn_n_MapFastMod64(uint64_t a, KMapUInt128 nRecip, unsigned int d) {
+    const KMapUInt128 nLow = nRecip * a;
+    const KMapUInt128 nBottom = (static_cast<KMapUInt128>(static_cast<uint64_t>(nLow)) * d) >> 64;
+    const KMapUInt128 nTop = (nLow >> 64) * d;
+    return static_cast<unsigned int>((nBottom + nTop) >> 64);
+}
+
+// The reciprocals of the ladder's steps, in the order of kMapHashSizes.
+struct CMapModTables {
+    uint64_t m_n32[kMapHashSizeSteps];
+    KMapUInt128 m_n64[kMapHashSizeSteps];
+};
+inline constexpr CMapModTables kMapModTables = [] {
+    CMapModTables t{};
+    for (unsigned int i = 0; i < kMapHashSizeSteps; ++i) {
+        t.m_n32[i] = fn_n_MapModReciprocal32(kMapHashSizes[i]);
+        t.m_n64[i] = fn_n_MapModReciprocal64(kMapHashSizes[i]);
+    }
+    return t;
+}();
+
+// h % kMapHashSizes[nStep] for a step of the ladder; h % nSize otherwise.
+template <class HASH>
+inline unsigned int fn_n_MapBucketOf(HASH h, unsigned int nSize, unsigned int nStep) {
+    if (nStep >= kMapHashSizeSteps) return static_cast<unsigned int>(h % nSize);
+    if constexpr (sizeof(HASH) <= 4) {
+        return fn_n_MapFastMod32(static_cast<uint32_t>(h), kMapModTables.m_n32[nStep], nSize);
+    } else {
+        const auto n = static_cast<uint64_t>(h);
+        if (n <= 0xFFFFFFFFu) return fn_n_MapFastMod32(static_cast<uint32_t>(n), kMapModTables.m_n32[nStep], nSize);
+        return fn_n_MapFastMod64(n, kMapModTables.m_n64[nStep], nSize);
+    }
 }
 
 // Nodes per new node block for a map that holds nCount entries.

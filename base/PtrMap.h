@@ -30,7 +30,7 @@ public:
     CPtrMap& operator=(const CPtrMap& o) {
         if (this == &o) return *this;
         RemoveAll();
-        m_b.m_nHashTableSize = o.m_b.m_nHashTableSize;
+        m_b.SetTableSize(o.m_b.m_nHashTableSize);
         m_b.InitHashTable();
         for (CAssoc* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p)) (*this)[p->key] = p->value;
         return *this;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,17 +80,18 @@ TEST(StringMapSizing, Ladder) {
     for (const auto& b : blocks) EXPECT_EQ(fn_dw_MapBlockSize(b.count), b.nodes) << b.count;
 }
 
-TEST(StringMap, FirstInsertTakesTableBlockAndKey) {
+TEST(StringMap, FirstInsertTakesTableAndNode) {
     ASSERT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), 0u);
     {
         IntMap m;
         EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), 0u);
         m["a"] = 1;
-        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), 17 * 8 + (16 * sizeof(IntMap::CAssoc) + 8) + 2);
+        // The table, then one item holding the node and its key text "a".
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), 17 * 8 + sizeof(IntMap::CAssoc) + 2);
         // A miss allocates nothing and inserts nothing.
         EXPECT_EQ(m.mfn_p_Lookup("zz"), nullptr);
         EXPECT_EQ(m.GetCount(), 1u);
-        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 3u);
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 2u);
         // A null key is the empty key.
         m[nullptr] = 5;
         EXPECT_EQ(m[""], 5);
@@ -179,7 +181,7 @@ TEST(StringMap, RemoveAllKeepsGrownBucketCount) {
         EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
         m["x"] = 1;
         EXPECT_EQ(m.GetHashTableSize(), 683u);
-        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), 683 * 8 + (16 * sizeof(IntMap::CAssoc) + 8) + 2);
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetAllocSize(), 683 * 8 + sizeof(IntMap::CAssoc) + 2);
     }
     EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
 }
@@ -247,6 +249,96 @@ TEST(MapKeyString, CopyAndAssignStorageRules) {
         longKey = none;  // empties
         EXPECT_EQ(longKey.mfn_pcsz_GetText(), nullptr);
         EXPECT_EQ(longKey.mfn_n_GetLength(), 0u);
+    }
+    EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
+}
+
+// Bucket indexes come from a multiply by the bucket count's reciprocal; they
+// must equal the remainder for every step of the ladder and every hash width.
+TEST(MapBucketIndex, EqualsRemainderOnEveryStep) {
+    std::vector<uint64_t> vecHash = {0,
+                                     1,
+                                     16,
+                                     17,
+                                     18,
+                                     0x7FFFFFFFu,
+                                     0x80000000u,
+                                     0xFFFFFFFEu,
+                                     0xFFFFFFFFu,
+                                     0x100000000ull,
+                                     0xFFFFFFFFFFFFFFFFull,
+                                     0x8000000000000000ull};
+    uint64_t s = 88172645463325252ull;
+    for (int i = 0; i < 2000; ++i) {
+        s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+        vecHash.push_back(s);
+        vecHash.push_back(s >> 32);
+    }
+    for (unsigned int nStep = 0; nStep < kMapHashSizeSteps; ++nStep) {
+        const unsigned int d = kMapHashSizes[nStep];
+        EXPECT_EQ(fn_n_MapHashSizeStep(d), nStep);
+        for (uint64_t v : {uint64_t{d} - 1, uint64_t{d}, uint64_t{d} + 1, uint64_t{d} * d}) vecHash.push_back(v);
+        for (uint64_t h : vecHash) {
+            ASSERT_EQ(fn_n_MapBucketOf(h, d, nStep), h % d) << h << " % " << d;
+            const auto h32 = static_cast<unsigned int>(h);
+            ASSERT_EQ(fn_n_MapBucketOf(h32, d, nStep), h32 % d) << h32 << " % " << d;
+        }
+    }
+    // A count off the ladder falls back to the plain remainder.
+    EXPECT_EQ(fn_n_MapHashSizeStep(100), kMapHashSizeSteps);
+    EXPECT_EQ(fn_n_MapBucketOf(uint64_t{12345}, 100, kMapHashSizeSteps), 45u);
+}
+
+// A key given with its length (no NUL behind it) is the same key as its
+// NUL-terminated text, and only the given bytes count.
+TEST(StringMap, LookupWithKnownLength) {
+    IntMap m;
+    const char buf[] = "/index.htmlXYZ";
+    IntMap::CAssoc* p = m.GetAssoc(buf, 11);
+    p->value = 7;
+    EXPECT_STREQ(p->key.c_str(), "/index.html");
+    EXPECT_EQ(p->key.mfn_n_GetLength(), 11u);
+    EXPECT_EQ(m.mfn_p_Lookup("/index.html"), p);
+    EXPECT_EQ(m.mfn_p_Lookup(buf, 11), p);
+    EXPECT_EQ(m.GetAssoc("/index.html"), p);
+    EXPECT_EQ(m.mfn_p_Lookup(buf, 10), nullptr);
+    EXPECT_EQ(m.mfn_p_Lookup(buf, 12), nullptr);
+    EXPECT_EQ(m.GetAssoc(nullptr, 0), m.GetAssoc(""));
+    // Another map's key finds the same entry.
+    IntMap other;
+    const CFixedStrMapKeyString& key = other.GetAssoc("/index.html")->key;
+    EXPECT_EQ(m.mfn_p_Lookup(key), p);
+    EXPECT_EQ(m.GetAssoc(key), p);
+    EXPECT_EQ(m.GetCount(), 2u);
+    size_t n = 0;
+    EXPECT_EQ(p->nHashValue, fn_dw_HashFixedStrMapKey("/index.html", n));
+}
+
+namespace {
+bool g_bThrowOnBuild = false;
+struct CThrowingValue {
+    int n = 0;
+    CThrowingValue() {
+        if (g_bThrowOnBuild) throw std::runtime_error("value");
+    }
+};
+}  // namespace
+
+// A value whose construction throws leaves the map and the arena as they were.
+TEST(StringMap, FailedInsertLeavesNothingBehind) {
+    {
+        kfixed_stringmap<CThrowingValue, CThrowingValue&> m;
+        m["kept"].n = 1;
+        const uint64_t nItems =
+            g_FixedStrMapAllocator.mfn_n_GetItemCount() - g_FixedStrMapAllocator.mfn_n_GetFreedItemCount();
+        g_bThrowOnBuild = true;
+        EXPECT_THROW(m["lost"], std::runtime_error);
+        g_bThrowOnBuild = false;
+        EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount() - g_FixedStrMapAllocator.mfn_n_GetFreedItemCount(),
+                  nItems);
+        EXPECT_EQ(m.GetCount(), 1u);
+        EXPECT_EQ(m.mfn_p_Lookup("lost"), nullptr);
+        EXPECT_EQ(m["kept"].n, 1);
     }
     EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
 }
