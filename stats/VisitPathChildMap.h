@@ -13,29 +13,44 @@
 // Memory differs. Most path nodes have no child or only a few:
 // - a map still at the first bucket count keeps no table; its nodes form one
 //   list in walk order (the would-be chains of buckets 0..16 laid end to end);
-// - every node is one arena item (g_FixedStrMapAllocator) of its own, so a
-//   node with one child costs that child and nothing else.
-// Nodes never move while the map lives: a CAssoc* stays valid until
-// RemoveAll or destruction. Keys are copied in; a null key is the empty key.
-// The map is 16 bytes and not copyable (the tree copies its nodes itself).
+// - every node is one arena item (g_FixedStrMapAllocator) of its own that
+//   also holds the key's text right behind the node, so a node with one
+//   child costs that one item and nothing else.
+// Nodes never move while the map lives: a CAssoc* and its key's text stay
+// valid until RemoveAll or destruction. Keys are copied in; a null key is the
+// empty key. The map is 16 bytes and not copyable (the tree copies its nodes
+// itself).
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <new>
 
+#include <cstdint>
+
 #include "base/FixedStrMapAllocator.h"
-#include "base/FixedStrMapKeyString.h"
 #include "base/FixedStringMap.h"
 #include "base/MapSizing.h"
+
+// The key of a child map node: its text (NUL-terminated, never null, in the
+// node's own arena item), length and hash (fn_dw_HashFixedStrMapKey).
+struct CVisitPathKey {
+    const char* c_str() const { return m_pszText; }
+    const char* mfn_pcsz_GetText() const { return m_pszText; }
+    uint64_t mfn_n_GetLength() const { return m_nLength; }
+    bool mfn_b_IsEmpty() const { return m_nLength == 0; }
+
+    unsigned int m_dwHash;
+    unsigned int m_nLength;
+    const char* m_pszText;
+};
 
 template <class VALUE>
 class kvisitpath_childmap {
 public:
     struct CAssoc {
         CAssoc* pNext;
-        unsigned int nHashValue;
-        CFixedStrMapKeyString key;
+        CVisitPathKey key;
         VALUE value;
     };
 
@@ -58,8 +73,8 @@ public:
         return mfn_p_GetAssoc(pcszKey, nLen, h, bNew);
     }
     // As GetAssoc for a key whose length (nLen bytes, no NUL inside) and hash
-    // (fn_dw_HashFixedStrMapKey) the caller already has, as another node of
-    // a path tree does.
+    // (fn_dw_HashFixedStrMapKey) the caller already has, as another node's
+    // key does.
     CAssoc* mfn_p_GetAssoc(const char* pcszKey, size_t nLen, unsigned int h, bool& bNew) {
         bNew = false;
         if (CAssoc* p = Find(pcszKey, nLen, h)) return p;
@@ -87,7 +102,7 @@ public:
     CAssoc* mfn_p_GetFirstAssoc() const { return IsListed() ? m_pHead : FirstFrom(0); }
     CAssoc* mfn_p_GetNextAssoc(const CAssoc* p) const {
         if (p->pNext || IsListed()) return p->pNext;
-        return FirstFrom(p->nHashValue % m_nHashTableSize + 1);
+        return FirstFrom(p->key.m_dwHash % m_nHashTableSize + 1);
     }
     class iterator {
     public:
@@ -140,7 +155,7 @@ public:
         CAssoc** ppNew = NewTable(nNew);
         for (CAssoc* p = mfn_p_GetFirstAssoc(); p;) {
             CAssoc* pNext = mfn_p_GetNextAssoc(p);
-            CAssoc*& rHead = ppNew[p->nHashValue % nNew];
+            CAssoc*& rHead = ppNew[p->key.m_dwHash % nNew];
             p->pNext = rHead;
             rHead = p;
             p = pNext;
@@ -156,9 +171,7 @@ private:
     static unsigned int ListBucket(unsigned int h) { return h % kMapInitialHashSize; }
 
     static bool Matches(const CAssoc& a, const char* pcszKey, size_t nLen, unsigned int h) {
-        if (a.nHashValue != h || a.key.mfn_n_GetLength() != nLen) return false;
-        const char* pText = a.key.mfn_pcsz_GetText();
-        return pText && std::memcmp(pText, pcszKey, nLen) == 0;
+        return a.key.m_dwHash == h && a.key.m_nLength == nLen && std::memcmp(a.key.m_pszText, pcszKey, nLen) == 0;
     }
 
     CAssoc* Find(const char* pcszKey, size_t nLen, unsigned int h) {
@@ -185,7 +198,7 @@ private:
         CAssoc** ppRun = nullptr;
         for (CAssoc** pp = &m_pHead; *pp; pp = &(*pp)->pNext) {
             CAssoc* p = *pp;
-            const unsigned int bp = ListBucket(p->nHashValue);
+            const unsigned int bp = ListBucket(p->key.m_dwHash);
             if (bp < b) continue;
             if (bp > b) return nullptr;
             if (!ppRun) ppRun = pp;
@@ -203,15 +216,15 @@ private:
     // Puts a new node at the front of its bucket.
     void Link(CAssoc* p) {
         if (IsListed()) {
-            const unsigned int b = ListBucket(p->nHashValue);
+            const unsigned int b = ListBucket(p->key.m_dwHash);
             CAssoc** pp = &m_pHead;
-            while (*pp && ListBucket((*pp)->nHashValue) < b) pp = &(*pp)->pNext;
+            while (*pp && ListBucket((*pp)->key.m_dwHash) < b) pp = &(*pp)->pNext;
             p->pNext = *pp;
             *pp = p;
             return;
         }
         if (!m_ppTable) m_ppTable = NewTable(m_nHashTableSize);
-        CAssoc*& rHead = m_ppTable[p->nHashValue % m_nHashTableSize];
+        CAssoc*& rHead = m_ppTable[p->key.m_dwHash % m_nHashTableSize];
         p->pNext = rHead;
         rHead = p;
     }
@@ -230,18 +243,23 @@ private:
         return pp;
     }
 
-    // A node with its key copied in and a default value, not yet linked.
+    // A node with its key copied in behind it and a default value, not yet
+    // linked. Throws std::bad_alloc for a key that does not fit an item.
     static CAssoc* NewAssoc(const char* pcszKey, size_t nLen, unsigned int h) {
         static_assert(alignof(CAssoc) <= 8, "arena items are at most 8-byte aligned");
-        auto* p = static_cast<CAssoc*>(g_FixedStrMapAllocator.mfn_p_MallocAligned(sizeof(CAssoc)));
+        if (nLen > UINT32_MAX - sizeof(CAssoc) - 1) throw std::bad_alloc();
+        auto* p = static_cast<CAssoc*>(
+            g_FixedStrMapAllocator.mfn_p_MallocAligned(static_cast<unsigned int>(sizeof(CAssoc) + nLen + 1)));
+        char* pszText = reinterpret_cast<char*>(p + 1);
+        std::memcpy(pszText, pcszKey, nLen);
+        pszText[nLen] = '\0';
         p->pNext = nullptr;
-        p->nHashValue = h;
-        ::new (static_cast<void*>(&p->key)) CFixedStrMapKeyString();
+        p->key.m_dwHash = h;
+        p->key.m_nLength = static_cast<unsigned int>(nLen);
+        p->key.m_pszText = pszText;
         try {
-            p->key.mfn_v_InitFrom(pcszKey, nLen);
             ::new (static_cast<void*>(&p->value)) VALUE();
         } catch (...) {
-            p->key.~CFixedStrMapKeyString();
             g_FixedStrMapAllocator.free(p);
             throw;
         }
@@ -249,7 +267,6 @@ private:
     }
     static void DeleteAssoc(CAssoc* p) {
         p->value.VALUE::~VALUE();
-        p->key.~CFixedStrMapKeyString();
         g_FixedStrMapAllocator.free(p);
     }
 

@@ -29,8 +29,7 @@ CWebVisitPathItem& Adopt(CWebVisitPathItem& parent, CWebVisitPathItem::CChildAss
 // reused, no rehash); a failure throws as the allocation failure it is.
 CWebVisitPathItem& ChildLike(CWebVisitPathItem& node, const CWebVisitPathItem::CChildAssoc& src) {
     bool bNew = false;
-    return Adopt(node, *node.m_ChildMap.mfn_p_GetAssoc(src.key.c_str(), static_cast<size_t>(src.key.mfn_n_GetLength()),
-                                                       src.nHashValue, bNew));
+    return Adopt(node, *node.m_ChildMap.mfn_p_GetAssoc(src.key.m_pszText, src.key.m_nLength, src.key.m_dwHash, bNew));
 }
 
 void ReadNode(CKArchive& ar, CWebVisitPathItem& node, int iDepth, char* pKeyBuf) {
@@ -161,7 +160,7 @@ void CWebVisitPathItem::mfn_v_BuildPageFileNameArray(kvector<CFixedStrMapKeyStri
     if (!m_pParent) return;
     m_pParent->mfn_v_BuildPageFileNameArray(vec);
     vec.emplace_back();
-    if (const CFixedStrMapKeyString* pKey = m_PageName.mfn_p_GetKey()) vec.back() = *pKey;
+    if (!m_PageName.mfn_b_IsEmpty()) vec.back().mfn_v_Assign(m_PageName.c_str(), m_PageName.mfn_n_GetLength());
 }
 
 CKArchive& operator<<(CKArchive& ar, const CWebVisitPathItem& r) {
@@ -172,7 +171,7 @@ CKArchive& operator<<(CKArchive& ar, const CWebVisitPathItem& r) {
         if (p->key.mfn_b_IsEmpty())
             ar << std::string();
         else
-            WriteString(ar, p->key);
+            WriteMapKey(ar, p->key.m_pszText, p->key.m_nLength);
         ar << p->value;
     }
     return ar << false;

@@ -28,11 +28,10 @@ public:
     const char* c_str() const { return m_pKey ? m_pKey->c_str() : ""; }
     uint64_t mfn_n_GetLength() const { return m_pKey ? m_pKey->mfn_n_GetLength() : 0; }
     bool mfn_b_IsEmpty() const { return mfn_n_GetLength() == 0; }
-    const CFixedStrMapKeyString* mfn_p_GetKey() const { return m_pKey; }
-    void mfn_v_Set(const CFixedStrMapKeyString* pKey) { m_pKey = pKey; }
+    void mfn_v_Set(const CVisitPathKey* pKey) { m_pKey = pKey; }
 
 private:
-    const CFixedStrMapKeyString* m_pKey = nullptr;
+    const CVisitPathKey* m_pKey = nullptr;
 };
 
 class CWebVisitPathItem {
