@@ -3,6 +3,9 @@
 // top-50 page, report 97 written to a file, and the tracked-file lookups
 // (a page's nodes, the paths through it) once the index exists. The tree's
 // own full sort of its path ends is measured beside them for comparison.
+// The tree itself: growing it visit by visit as the analysis does, the day
+// trim's walks (flags cleared, ranked, infected) and the merge of one tree
+// into a period's.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -85,6 +88,60 @@ void BM_TreeSortedPathItemArray(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TreeSortedPathItemArray)->Unit(benchmark::kMillisecond);
+
+// Visits walked into a fresh tree one page at a time, as the analysis adds
+// them (each step one child lookup from the visitor's node), then freed.
+void BM_TreeGrowByVisits(benchmark::State& state) {
+    std::vector<std::string> pages;
+    for (int i = 0; i < 2000; ++i)
+        pages.push_back("/site/section" + std::to_string(i % 40) + "/page" + std::to_string(i) + ".html");
+    int64_t nSteps = 0;
+    for (auto _ : state) {
+        std::mt19937 rng(11);
+        CWebVisitPathItem root;
+        for (int v = 0; v < 100000; ++v) {
+            CWebVisitPathItem* pNode = &root;
+            const int nDepth = 1 + static_cast<int>(rng() % 8);
+            for (int d = 0; d < nDepth; ++d) pNode = pNode->mfn_p_GetChild(pages[rng() % (d == 0 ? 50 : 2000)].c_str());
+            ++pNode->m_dwHits;
+            nSteps += nDepth;
+        }
+        benchmark::DoNotOptimize(root.m_ChildMap.GetCount());
+    }
+    state.SetItemsProcessed(nSteps);
+}
+BENCHMARK(BM_TreeGrowByVisits)->Unit(benchmark::kMillisecond);
+
+// The trim's walks over the tree: flags cleared, path ends ranked, flags
+// spread up.
+void BM_TreeTrimWalks(benchmark::State& state) {
+    CWebVisitPathItem& root = const_cast<CWebVisitPathItem&>(Period().m_PathTree);
+    kvector<CWebVisitPathItem*> vec;
+    for (auto _ : state) {
+        root.mfn_v_ClearFlags();
+        vec.clear();
+        root.mfn_v_GetSortedPathItemArray(vec, false);
+        for (size_t i = 0; i < vec.size() && i < 1000; ++i) vec[i]->m_dwFlags |= 1u;
+        root.mfn_v_InfectFlags();
+        benchmark::DoNotOptimize(root.m_dwFlags);
+    }
+    root.mfn_v_ClearFlags();
+}
+BENCHMARK(BM_TreeTrimWalks)->Unit(benchmark::kMillisecond);
+
+// The period tree merged into an empty tree and then once more into itself
+// (every node found).
+void BM_TreeMerge(benchmark::State& state) {
+    const CWebVisitPathItem& src = Period().m_PathTree;
+    for (auto _ : state) {
+        CWebVisitPathItem sum;
+        sum += src;
+        sum += src;
+        benchmark::DoNotOptimize(sum.m_dwHits);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kNodes);
+}
+BENCHMARK(BM_TreeMerge)->Unit(benchmark::kMillisecond);
 
 // Report 97, top 50, written to a file: with the set's index made already
 // (0), or anew for the page (1).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
@@ -13,11 +14,22 @@
 namespace {
 const char* const kUnit = "VisitPathItem";
 
-// mfn_p_GetChild that reports a failure as the allocation failure it was.
-CWebVisitPathItem& ChildOf(CWebVisitPathItem& node, const char* pcszPage) {
-    CWebVisitPathItem* p = node.mfn_p_GetChild(pcszPage);
-    if (!p) throw std::bad_alloc();
-    return *p;
+// A fresh child (inserted now, or made by the map's operator[] alone) takes
+// its depth, parent and name; an existing child is left as it is.
+CWebVisitPathItem& Adopt(CWebVisitPathItem& parent, CWebVisitPathItem::CChildAssoc& a) {
+    CWebVisitPathItem& child = a.value;
+    if (child.m_pParent) return child;
+    child.m_iDepth = parent.m_iDepth + 1;
+    child.m_PageName.mfn_v_Set(&a.key);
+    child.m_pParent = &parent;
+    return child;
+}
+
+// The child of node named like another tree's node src (its hash and length
+// reused, no rehash); a failure throws as the allocation failure it is.
+CWebVisitPathItem& ChildLike(CWebVisitPathItem& node, const CWebVisitPathItem::CChildAssoc& src) {
+    bool bNew = false;
+    return Adopt(node, *node.m_ChildMap.mfn_p_GetAssoc(src.key.m_pszText, src.key.m_nLength, src.key.m_dwHash, bNew));
 }
 
 void ReadNode(CKArchive& ar, CWebVisitPathItem& node, int iDepth, char* pKeyBuf) {
@@ -32,9 +44,23 @@ void ReadNode(CKArchive& ar, CWebVisitPathItem& node, int iDepth, char* pKeyBuf)
         ar >> bChild;
         if (!bChild) return;
         if (fn_i_ReadArchiveKey(ar, pKeyBuf) < 0) return;
-        ReadNode(ar, ChildOf(node, pKeyBuf), iDepth + 1, pKeyBuf);
+        bool bNew = false;
+        ReadNode(ar, Adopt(node, *node.m_ChildMap.mfn_p_GetAssoc(pKeyBuf, bNew)), iDepth + 1, pKeyBuf);
     }
 }
+
+// Pre-order from node, children in walk order: the nodes that end a visit.
+void AppendPathEnds(CWebVisitPathItem& node, kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
+    if (bTopLevelOnly && node.m_iDepth > 1) return;
+    if (node.m_dwHits != 0) vec.push_back(&node);
+    for (auto& e : node.m_ChildMap) AppendPathEnds(e.value, vec, bTopLevelOnly);
+}
+
+// The sort key beside its node, so that ranking reads no node.
+struct SRankedEnd {
+    unsigned int dwHits;
+    CWebVisitPathItem* pNode;
+};
 }  // namespace
 
 CWebVisitPathItem& CWebVisitPathItem::operator=(const CWebVisitPathItem& o) {
@@ -44,7 +70,7 @@ CWebVisitPathItem& CWebVisitPathItem::operator=(const CWebVisitPathItem& o) {
     m_iDepth = o.m_iDepth;
     m_dwFlags = o.m_dwFlags;
     for (auto* p = o.m_ChildMap.mfn_p_GetFirstAssoc(); p; p = o.m_ChildMap.mfn_p_GetNextAssoc(p))
-        ChildOf(*this, p->key.c_str()) = p->value;
+        ChildLike(*this, *p) = p->value;
     return *this;
 }
 
@@ -53,7 +79,7 @@ CWebVisitPathItem& CWebVisitPathItem::operator+=(const CWebVisitPathItem& o) {
     m_iDepth = o.m_iDepth;
     m_dwFlags |= o.m_dwFlags;
     for (auto* p = o.m_ChildMap.mfn_p_GetFirstAssoc(); p; p = o.m_ChildMap.mfn_p_GetNextAssoc(p))
-        ChildOf(*this, p->key.c_str()) += p->value;
+        ChildLike(*this, *p) += p->value;
     return *this;
 }
 
@@ -63,17 +89,13 @@ void CWebVisitPathItem::mfn_v_Reset() {
     m_iDepth = 0;
     m_dwFlags = 0;
     m_pParent = nullptr;
-    m_PageName.mfn_v_Empty();
+    m_PageName.mfn_v_Set(nullptr);
 }
 
 CWebVisitPathItem* CWebVisitPathItem::mfn_p_GetChild(const char* pcszPage) {
     try {
-        CWebVisitPathItem& child = m_ChildMap[pcszPage];
-        if (child.m_pParent) return &child;
-        child.m_iDepth = m_iDepth + 1;
-        if (pcszPage) child.m_PageName.mfn_v_Assign(pcszPage, std::strlen(pcszPage));
-        child.m_pParent = this;
-        return &child;
+        bool bNew = false;
+        return &Adopt(*this, *m_ChildMap.mfn_p_GetAssoc(pcszPage, bNew));
     } catch (...) {
         KVSA_DEBUG_ERROR_MSG("Exception is catched in GetChild");
         return nullptr;
@@ -118,22 +140,27 @@ void CWebVisitPathItem::mfn_v_InfectFlags() {
 }
 
 void CWebVisitPathItem::mfn_v_BuildPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
-    if (bTopLevelOnly && m_iDepth > 1) return;
-    if (m_dwHits != 0) vec.push_back(this);
-    for (auto& e : m_ChildMap) e.value.mfn_v_BuildPathItemArray(vec, bTopLevelOnly);
+    AppendPathEnds(*this, vec, bTopLevelOnly);
 }
 
 void CWebVisitPathItem::mfn_v_GetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
     if (m_pParent) KVSA_DEBUG_ERROR_MSG("this function shoud be only called from root node");
-    vec.reserve(vec.size() + static_cast<size_t>(mfn_i_GetNodeCount()));
-    mfn_v_BuildPathItemArray(vec, bTopLevelOnly);
-    std::sort(vec.begin(), vec.end(), CDescendingPagePathItemSortByHits());
+    AppendPathEnds(*this, vec, bTopLevelOnly);
+    // std::sort moves elements by the outcomes of its comparisons alone, so
+    // sorting (count, node) pairs gives the very order that sorting the node
+    // pointers by count would, without a node read per comparison.
+    std::vector<SRankedEnd> ranked(vec.size());
+    for (size_t i = 0; i < vec.size(); ++i) ranked[i] = {vec[i]->m_dwHits, vec[i]};
+    std::sort(ranked.begin(), ranked.end(),
+              [](const SRankedEnd& a, const SRankedEnd& b) { return a.dwHits > b.dwHits; });
+    for (size_t i = 0; i < vec.size(); ++i) vec[i] = ranked[i].pNode;
 }
 
 void CWebVisitPathItem::mfn_v_BuildPageFileNameArray(kvector<CFixedStrMapKeyString>& vec) const {
     if (!m_pParent) return;
     m_pParent->mfn_v_BuildPageFileNameArray(vec);
-    vec.push_back(m_PageName);
+    vec.emplace_back();
+    if (!m_PageName.mfn_b_IsEmpty()) vec.back().mfn_v_Assign(m_PageName.c_str(), m_PageName.mfn_n_GetLength());
 }
 
 CKArchive& operator<<(CKArchive& ar, const CWebVisitPathItem& r) {
@@ -144,7 +171,7 @@ CKArchive& operator<<(CKArchive& ar, const CWebVisitPathItem& r) {
         if (p->key.mfn_b_IsEmpty())
             ar << std::string();
         else
-            WriteString(ar, p->key);
+            WriteMapKey(ar, p->key.m_pszText, p->key.m_nLength);
         ar << p->value;
     }
     return ar << false;

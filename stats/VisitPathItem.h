@@ -2,7 +2,8 @@
 // root down to a node is the page sequence of one visit; each node counts the
 // visits whose sequence ended exactly there (m_dwHits). Children are keyed by
 // page name and live inside the node's map, which owns them; m_pParent is
-// not owned. A child's depth is its parent's plus 1 (the root is 0).
+// not owned. A child's depth is its parent's plus 1 (the root is 0). A node's
+// page name is its key in the parent's map (no copy of its own).
 //
 // Archive form: uint32 hits; then for each child with the save flag, in map
 // order: bool 1, page name (string form), the child's form; then bool 0. An
@@ -16,16 +17,33 @@
 #include <cstdint>
 
 #include "base/FixedStrMapKeyString.h"
-#include "base/FixedStringMap.h"
 #include "base/KVector.h"
+#include "stats/VisitPathChildMap.h"
+
+// The page name of a path node: a view of the node's key in its parent's
+// child map, which lives exactly as long as the node; empty (c_str() "")
+// for a root or a node the map made without mfn_p_GetChild.
+class CVisitPathPageName {
+public:
+    const char* c_str() const { return m_pKey ? m_pKey->c_str() : ""; }
+    uint64_t mfn_n_GetLength() const { return m_pKey ? m_pKey->mfn_n_GetLength() : 0; }
+    bool mfn_b_IsEmpty() const { return mfn_n_GetLength() == 0; }
+    void mfn_v_Set(const CVisitPathKey* pKey) { m_pKey = pKey; }
+
+private:
+    const CVisitPathKey* m_pKey = nullptr;
+};
 
 class CWebVisitPathItem {
 public:
     // Far above any "maxpathdepth" a profile uses (20 by default).
     static constexpr int kMaxReadDepth = 1024;
 
+    using CChildMap = kvisitpath_childmap<CWebVisitPathItem>;
+    using CChildAssoc = CChildMap::CAssoc;
+
     CWebVisitPathItem() = default;
-    // An empty node without parent, then operator=.
+    // An empty node without parent or name, then operator=.
     CWebVisitPathItem(const CWebVisitPathItem& o) { *this = o; }
     // Drops this node's children, copies hits, depth and flags and then the
     // other's subtree; this node's own name and parent stay.
@@ -34,7 +52,7 @@ public:
     // other's children recursively, creating missing ones.
     CWebVisitPathItem& operator+=(const CWebVisitPathItem& o);
 
-    // Children removed; counts, depth and flags 0; no parent; name freed.
+    // Children removed; counts, depth and flags 0; no parent; no name.
     void mfn_v_Reset();
     // Children removed; nothing else changes.
     void mfn_v_Release() { m_ChildMap.RemoveAll(); }
@@ -55,19 +73,20 @@ public:
     // Appends, in pre-order, the nodes that end at least one visit; with
     // bTopLevelOnly nothing deeper than depth 1 is visited.
     void mfn_v_BuildPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly);
-    // For the root: reserves room for every node, appends as above and sorts
-    // the whole vector by path-end count, larger first (equal counts in no
-    // set order).
+    // For the root: appends as above and sorts the whole vector by path-end
+    // count, larger first. Equal counts come out as std::sort leaves them
+    // from the append order (the walk order of the child maps), which the
+    // day trim's choice among equal counts has always followed.
     void mfn_v_GetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly);
     // Appends the page names from the first page of the path to this node.
     void mfn_v_BuildPageFileNameArray(kvector<CFixedStrMapKeyString>& vec) const;
 
     CWebVisitPathItem* m_pParent = nullptr;
-    kfixed_stringmap<CWebVisitPathItem, CWebVisitPathItem&> m_ChildMap;
+    CChildMap m_ChildMap;
     unsigned int m_dwHits = 0;
     int m_iDepth = 0;
     unsigned int m_dwFlags = 0;
-    CFixedStrMapKeyString m_PageName;
+    CVisitPathPageName m_PageName;
 };
 
 struct CDescendingPagePathItemSortByHits {

@@ -10,7 +10,7 @@
 #include "stats/WebReportData.h"
 
 CVisitPathIndex::CVisitPathIndex(const CWebVisitPathItem& root) {
-    using CChildAssoc = kfixed_stringmap<CWebVisitPathItem, CWebVisitPathItem&>::CAssoc;
+    using CChildAssoc = CWebVisitPathItem::CChildAssoc;
     // Pre-order by an explicit stack: a node is numbered when popped, its
     // children pushed in descending name order so the smallest comes next.
     struct SPending {
