@@ -247,7 +247,13 @@ void CLogFileAnalyzer::StatTrackedFile(CKField* pRecord, CDayStatData& block) {
 void CLogFileAnalyzer::mfn_v_StatAgentData(CKField* pRecord, CDayStatData& block) {
     const char* pcszAgent = Text(pRecord, emLFFTUserAgent);
     if (!pcszAgent) return;
-    CWebBaseStatData& agent = block.m_mapAgent[pcszAgent];
+    // A visitor's records nearly always carry the agent of its last one.
+    CBaseStatMap::CAssoc* pAssoc = m_pRecordVisitor ? m_pRecordVisitor->m_pLastAgent : nullptr;
+    if (!pAssoc || !fn_b_IsKeyText(pAssoc->key, pcszAgent)) {
+        pAssoc = block.m_mapAgent.GetAssoc(pcszAgent);
+        if (m_pRecordVisitor) m_pRecordVisitor->m_pLastAgent = pAssoc;
+    }
+    CWebBaseStatData& agent = pAssoc->value;
     m_pCurAgent = &agent;
     if (agent.m_i64Hits == 0 && agent.m_dwFlags == 0) agent.m_dwFlags = mfn_dw_GetAgentFlags(pcszAgent);
     ++agent.m_i64Hits;
