@@ -147,7 +147,8 @@ void CLogFileAnalyzer::mfn_v_StatReferrerData(CKField* pRecord, CDayStatData& bl
     // A visitor's records often repeat its last referrer (the page that
     // holds the images and style sheets requested next).
     CReferrerURLMap::CAssoc* pURLAssoc = m_pCurVisitor ? m_pCurVisitor->m_pLastReferrerURL : nullptr;
-    if (!pURLAssoc || !fn_b_IsKeyText(pURLAssoc->key, pszReferrer)) pURLAssoc = block.m_mapReferrerURL.GetAssoc(pszReferrer);
+    if (!pURLAssoc || !fn_b_IsKeyText(pURLAssoc->key, pszReferrer))
+        pURLAssoc = block.m_mapReferrerURL.GetAssoc(pszReferrer);
     if (m_pCurVisitor) m_pCurVisitor->m_pLastReferrerURL = pURLAssoc;
     CReferrerURLStatData& url = pURLAssoc->value;
     m_pCurReferrerURLAssoc = pURLAssoc;

@@ -340,8 +340,8 @@ TEST_F(HitFixture, RepeatedReferrersAndStolenPairsFollowTheirTexts) {
         const char* path;
         const std::string* ref;
     } seq[] = {
-        {"/img/a.gif", &kA},     {"/img/b.gif", &kA},       {"/img/a.gif", &kA},      {"/img/a.gif", &kLonger},
-        {"/img/a.gif", &kShorter}, {"/img/a.gif", &kA},     {"/p.html", &kA},         {"/img/b.gif", &kLonger},
+        {"/img/a.gif", &kA},       {"/img/b.gif", &kA}, {"/img/a.gif", &kA}, {"/img/a.gif", &kLonger},
+        {"/img/a.gif", &kShorter}, {"/img/a.gif", &kA}, {"/p.html", &kA},    {"/img/b.gif", &kLonger},
     };
     for (int iRound = 0; iRound < 2; ++iRound) {
         Rebuild();  // empties the day and every entry the caches point to
