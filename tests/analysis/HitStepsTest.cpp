@@ -160,6 +160,19 @@ TEST_F(HitFixture, ServerAttackIndexOfLowerCasedPath) {
     EXPECT_EQ(az.mfn_i_GetServerAttackIndex("/scripts/..%c1%9c../winnt/system32/CMD.EXE"), nimda);
     EXPECT_EQ(az.mfn_i_GetServerAttackIndex("/index.html"), -1);
     EXPECT_EQ(az.mfn_i_GetServerAttackIndex("/cmd.ex"), -1);
+    // Patterns with capitals match without case too, also on a path longer
+    // than the key buffer.
+    CWebLogOption& o = Options();
+    const size_t nOwn = o.m_aAgentData[emALTServerAttack].size();
+    CAgentSpecialData capital = attacks[0];
+    capital.m_vecIncStr = {"XyZZy"};
+    o.m_aAgentData[emALTServerAttack].push_back(capital);
+    EXPECT_EQ(az.mfn_i_GetServerAttackIndex("/a/xyzZY.txt"), static_cast<int>(nOwn));
+    const std::string sLong = std::string(CLogFileAnalyzer::kURLBufferSize + 10, 'a') + "/XYZZY";
+    EXPECT_EQ(az.mfn_i_GetServerAttackIndex(sLong.c_str()), static_cast<int>(nOwn));
+    const std::string sLongCmd = std::string(CLogFileAnalyzer::kURLBufferSize, 'a') + "/winnt/system32/cmd.exe";
+    EXPECT_EQ(az.mfn_i_GetServerAttackIndex(sLongCmd.c_str()), nimda);
+    EXPECT_EQ(az.mfn_i_GetServerAttackIndex("/a/xyzy.txt"), -1);
     Rec r;
     r.Path("/MSADC/root.exe").Query("/c+dir");
     Hit(r);
