@@ -44,6 +44,10 @@ bool ContainsNoCase(const char* pcszText, const std::string& sNeedle) {
     return false;
 }
 
+inline bool HasCapital(const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 inline void CountHit(CWebBaseStatData& r, int64_t i64Bytes) {
     ++r.m_i64Hits;
     r.m_i64Bandwidth += i64Bytes;
@@ -191,10 +195,23 @@ void CLogFileAnalyzer::OfferPageTitle() {
 int CLogFileAnalyzer::mfn_i_GetServerAttackIndex(const char* pcszPath) {
     if (!pcszPath) return -1;
     const kvector<CAgentSpecialData>& defs = Options().m_aAgentData[emALTServerAttack];
+    // The path lower-cased once, so that a pattern without capitals is a
+    // plain substring search; one that does not fit is searched as it is.
+    EnsureHitBuffers();
+    char* pszLower = m_bufHitKey;
+    const size_t nPath = strnlen(pcszPath, kURLBufferSize);
+    const bool bLowered = nPath < kURLBufferSize;
+    if (bLowered) {
+        for (size_t i = 0; i < nPath; ++i) pszLower[i] = LowerAscii(pcszPath[i]);
+        pszLower[nPath] = '\0';
+    }
     for (size_t i = 0; i < defs.size(); ++i) {
         for (const std::string& s : defs[i].m_vecIncStr) {
             // An empty pattern would mark every request as an attack.
-            if (!s.empty() && ContainsNoCase(pcszPath, s)) return static_cast<int>(i);
+            if (s.empty()) continue;
+            const bool bFound =
+                bLowered && !HasCapital(s) ? std::strstr(pszLower, s.c_str()) != nullptr : ContainsNoCase(pcszPath, s);
+            if (bFound) return static_cast<int>(i);
         }
     }
     return -1;
@@ -247,7 +264,13 @@ void CLogFileAnalyzer::StatTrackedFile(CKField* pRecord, CDayStatData& block) {
 void CLogFileAnalyzer::mfn_v_StatAgentData(CKField* pRecord, CDayStatData& block) {
     const char* pcszAgent = Text(pRecord, emLFFTUserAgent);
     if (!pcszAgent) return;
-    CWebBaseStatData& agent = block.m_mapAgent[pcszAgent];
+    // A visitor's records nearly always carry the agent of its last one.
+    CBaseStatMap::CAssoc* pAssoc = m_pRecordVisitor ? m_pRecordVisitor->m_pLastAgent : nullptr;
+    if (!pAssoc || !fn_b_IsKeyText(pAssoc->key, pcszAgent)) {
+        pAssoc = block.m_mapAgent.GetAssoc(pcszAgent);
+        if (m_pRecordVisitor) m_pRecordVisitor->m_pLastAgent = pAssoc;
+    }
+    CWebBaseStatData& agent = pAssoc->value;
     m_pCurAgent = &agent;
     if (agent.m_i64Hits == 0 && agent.m_dwFlags == 0) agent.m_dwFlags = mfn_dw_GetAgentFlags(pcszAgent);
     ++agent.m_i64Hits;

@@ -140,6 +140,13 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
             &CLogFileAnalyzer::mfn_v_StatAdvertData,   &CLogFileAnalyzer::mfn_v_StatVisitsData,
             &CLogFileAnalyzer::mfn_v_StatServerData,
         };
+        // The visitor entry is found once, before the steps that reuse it;
+        // the guard clears it however the steps end.
+        struct CRecordVisitorScope {
+            CClientHostStatData*& m_p;
+            ~CRecordVisitorScope() { m_p = nullptr; }
+        } visitorScope{m_pRecordVisitor};
+        m_pRecordVisitor = m_pszVisitorID ? &block.m_mapClientHost[m_pszVisitorID] : nullptr;
         for (CCountStep step : kSteps) (this->*step)(pRecord, block);
         return true;
     } catch (const CKException& e) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "analysis/HitKey.h"
 #include "analysis/LogFileAnalyzer.h"
 #include "app/EventLogManager.h"
 #include "base/CharsetUtil.h"
@@ -143,7 +144,12 @@ size_t DecodePhraseValue(const char* v, char* pOut, size_t nMax) {
 void CLogFileAnalyzer::mfn_v_StatReferrerData(CKField* pRecord, CDayStatData& block) {
     char* pszReferrer = pRecord->m_aValue[emLFFTReferrer].m_pch;
     if (!pszReferrer || !*pszReferrer) return;
-    CReferrerURLMap::CAssoc* pURLAssoc = block.m_mapReferrerURL.GetAssoc(pszReferrer);
+    // A visitor's records often repeat its last referrer (the page that
+    // holds the images and style sheets requested next).
+    CReferrerURLMap::CAssoc* pURLAssoc = m_pCurVisitor ? m_pCurVisitor->m_pLastReferrerURL : nullptr;
+    if (!pURLAssoc || !fn_b_IsKeyText(pURLAssoc->key, pszReferrer))
+        pURLAssoc = block.m_mapReferrerURL.GetAssoc(pszReferrer);
+    if (m_pCurVisitor) m_pCurVisitor->m_pLastReferrerURL = pURLAssoc;
     CReferrerURLStatData& url = pURLAssoc->value;
     m_pCurReferrerURLAssoc = pURLAssoc;
     m_pCurReferrerURL = &url;
@@ -199,13 +205,19 @@ void CLogFileAnalyzer::mfn_v_StatReferrerData(CKField* pRecord, CDayStatData& bl
     // A file that is no page, requested from another site.
     if (m_pCurFile && m_pCurFile->m_iFileType != 0 && !bInternal) {
         const int64_t i64Bytes = pRecord->mfn_i64_GetValue(emLFFTBytes);
-        CFileReferrerStataData& stolen = block.m_mapFileReferrer[static_cast<const char*>(m_bufURL)];
+        // The URL buffer holds the current file's key: its stolen-object
+        // entry is found once per day.
+        if (!m_pCurFile->m_pStolenObject)
+            m_pCurFile->m_pStolenObject = &block.m_mapFileReferrer[static_cast<const char*>(m_bufURL)];
+        CFileReferrerStataData& stolen = *m_pCurFile->m_pStolenObject;
         ++stolen.m_i64Hits;
         stolen.m_i64Bandwidth += i64Bytes;
         m_pCurStolenObject = &stolen;
         // The URL entry's key is the whole referrer (the record's text was
-        // split above).
-        CWebBaseStatData& ref = stolen.m_mapReferrer[pURLAssoc->key.c_str()];
+        // split above); the pair's entry is looked up by text once a day.
+        CWebBaseStatData*& pRef = stolen.m_mapReferrerByURLEntry[pURLAssoc];
+        if (!pRef) pRef = &stolen.m_mapReferrer[pURLAssoc->key.c_str()];
+        CWebBaseStatData& ref = *pRef;
         ++ref.m_i64Hits;
         ref.m_i64Bandwidth += i64Bytes;
         m_pCurStolenObjectReferrer = &ref;

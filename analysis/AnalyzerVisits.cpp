@@ -39,7 +39,7 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
     if (!m_pszVisitorID) return;
     const char* pszHost = pRecord->mfn_pcsz_GetText(emLFFTRemoteHost);
     const int64_t nBytes = Bytes(pRecord);
-    CClientHostStatData& v = block.m_mapClientHost[m_pszVisitorID];
+    CClientHostStatData& v = m_pRecordVisitor ? *m_pRecordVisitor : block.m_mapClientHost[m_pszVisitorID];
     ++v.m_i64Hits;
     v.m_i64Bandwidth += nBytes;
     v.m_i64PageViews += m_iIsPage;
@@ -57,7 +57,17 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
     }
     const int64_t nIdleMinutes =
         v.m_tmLastAccess.GetTime() == 0 ? m_i64SessionMinutes : (m_tmRecord - v.m_tmLastAccess).GetTotalMinutes();
-    CWebBaseStatData* pAddr = pszHost ? &block.m_mapRemoteHost[pszHost] : nullptr;
+    CWebBaseStatData* pAddr = nullptr;
+    if (pszHost) {
+        // A visitor keyed by its address always meets the same address entry.
+        const bool bKeyedByAddress = m_pszVisitorID == pszHost;
+        if (bKeyedByAddress && v.m_pAddressEntry) {
+            pAddr = v.m_pAddressEntry;
+        } else {
+            pAddr = &block.m_mapRemoteHost[pszHost];
+            if (bKeyedByAddress) v.m_pAddressEntry = pAddr;
+        }
+    }
     if (pAddr) {
         ++pAddr->m_i64Hits;
         pAddr->m_i64Bandwidth += nBytes;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/CharsetUtil.h"
+#include "base/FixedStrMapKeyString.h"
 
 // Appends up to nPart bytes of pcsz behind the nLen bytes already in pBuf
 // (nSize bytes, nLen < nSize), cut on a whole character when it does not
@@ -32,4 +33,12 @@ inline size_t fn_n_JoinKey(char* pBuf, size_t nSize, const char* pcszFirst, char
     pBuf[n++] = chSep;
     pBuf[n] = '\0';
     return fn_n_AppendKeyPart(pBuf, nSize, n, pcszSecond, std::strlen(pcszSecond), bCut);
+}
+
+// Whether the NUL-terminated pcszText is exactly the map key: the check by
+// which an entry kept from an earlier record is reused instead of a lookup.
+// Reads no byte of the text past its end.
+inline bool fn_b_IsKeyText(const CFixedStrMapKeyString& key, const char* pcszText) {
+    const size_t n = static_cast<size_t>(key.mfn_n_GetLength());
+    return std::strncmp(key.c_str(), pcszText, n) == 0 && pcszText[n] == '\0';
 }

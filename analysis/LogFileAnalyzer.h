@@ -297,6 +297,11 @@ private:
     bool IsSpiderHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block);
     const CIPRangeData* HostRange(CKField* pRecord, CDayStatData& block);
 
+    // The visitor entry of the record, found by mfn_b_ProcessRecord ahead of
+    // the counting steps so that the agent step can reuse the visitor's last
+    // agent entry; null outside mfn_b_ProcessRecord (steps called on their
+    // own look their entries up).
+    CClientHostStatData* m_pRecordVisitor = nullptr;
     CAgentClassCache m_AgentCache;
     CFileItemData m_FileItem;  // reused for every new file entry
     CBuffer m_bufHitKey;  // kURLBufferSize bytes: composed keys

@@ -1,7 +1,8 @@
 // kvsa-hitbench: reads the log files named on its command line through the
 // log file reader and sends every record through the per-hit steps of the
 // analysis engine (status, files, agents, referrers, servers) into a day
-// that starts afresh at each change of day, as the live day does; prints
+// that starts afresh at each change of day, as the live day does (each
+// record's visitor entry is found for the referrer step); prints
 //   records=<n> days=<n> seconds=<s> records_per_s=<n>
 // Compare with kvsa-readbench on the same files for the cost of the steps.
 #include <chrono>
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
             az.mfn_v_StatWin32StatusData(pRecord, day);
             az.mfn_v_StatFileData(pRecord, day);
             az.mfn_v_StatAgentData(pRecord, day);
+            // The referrer step reuses the visitor's entries, as in a run.
+            const char* pcszHost = pRecord->mfn_pcsz_GetText(emLFFTRemoteHost);
+            if (pcszHost) az.m_pCurVisitor = &day.m_mapClientHost[pcszHost];
             az.mfn_v_StatReferrerData(pRecord, day);
             az.mfn_v_StatServerData(pRecord, day);
             ++nRecords;

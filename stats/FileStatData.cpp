@@ -73,6 +73,7 @@ void CWebFileStatData::mfn_v_Reset() {
     m_iDefaultPagePos = 0;
     m_pDirectory = m_pFileExt = nullptr;
     m_pAliasOf = nullptr;
+    m_pStolenObject = nullptr;
 }
 
 void CWebFileStatData::mfn_v_ClearFlags() {
@@ -116,6 +117,7 @@ CKArchive& operator>>(CKArchive& ar, CWebFileStatData& r) {
 CFileReferrerStataData& CFileReferrerStataData::operator=(const CFileReferrerStataData& o) {
     if (this == &o) return *this;
     CWebBaseStatData::operator=(o);
+    m_mapReferrerByURLEntry.RemoveAll();
     m_mapReferrer = o.m_mapReferrer;
     return *this;
 }
@@ -128,6 +130,7 @@ CFileReferrerStataData& CFileReferrerStataData::operator+=(const CFileReferrerSt
 
 void CFileReferrerStataData::mfn_v_Reset() {
     CWebBaseStatData::mfn_v_Reset();
+    m_mapReferrerByURLEntry.RemoveAll();
     m_mapReferrer.RemoveAll();
 }
 

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "base/FixedStringMap.h"
+#include "base/PtrMap.h"
 #include "stats/BaseStatData.h"
 
 using CBaseStatMap = kfixed_stringmap<CWebBaseStatData, CWebBaseStatData&>;
@@ -53,6 +54,8 @@ struct KArchiveMinBytes<CBaseWebFileStatData> {
     static constexpr unsigned int value = 68;
 };
 
+class CFileReferrerStataData;
+
 class CWebFileStatData final : public CBaseWebFileStatData {
 public:
     static constexpr unsigned int kFileFlagSpider = 1u;  // requested by a spider
@@ -72,6 +75,9 @@ public:
     CWebBaseStatData* m_pDirectory = nullptr;
     CWebBaseStatData* m_pFileExt = nullptr;
     CWebFileStatData* m_pAliasOf = nullptr;
+    // The same day's stolen-object entry of this file once the analysis has
+    // made it; not copied or stored.
+    CFileReferrerStataData* m_pStolenObject = nullptr;
 };
 CKArchive& operator<<(CKArchive& ar, const CWebFileStatData& r);
 CKArchive& operator>>(CKArchive& ar, CWebFileStatData& r);
@@ -91,6 +97,12 @@ public:
     void mfn_v_InfectFlags() override;
 
     CBaseStatMap m_mapReferrer;  // referring URL ("" when none) -> counters
+    // Entries of m_mapReferrer by the address of the same day's
+    // referrer-URL entry of their key, so that the analysis finds a pair it
+    // has met before without a string lookup. Run-time only: never copied,
+    // merged or stored, emptied whenever m_mapReferrer is replaced or
+    // emptied.
+    CPtrMap<const void*, const void*, CWebBaseStatData*, CWebBaseStatData*&> m_mapReferrerByURLEntry;
 };
 CKArchive& operator<<(CKArchive& ar, const CFileReferrerStataData& r);
 CKArchive& operator>>(CKArchive& ar, CFileReferrerStataData& r);

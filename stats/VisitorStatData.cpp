@@ -10,6 +10,9 @@ void CClientHostStatData::mfn_v_Reset() {
     m_pIPRange = nullptr;
     m_pIntranetDept = nullptr;
     m_pSearchPhrase = nullptr;
+    m_pLastReferrerURL = nullptr;
+    m_pLastAgent = nullptr;
+    m_pAddressEntry = nullptr;
     m_tmVisitStart = CKTime();
     m_tmLastAccess = CKTime();
     m_tmLastPageView = CKTime();

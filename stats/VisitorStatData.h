@@ -59,6 +59,13 @@ public:
     const CIPRangeData* m_pIPRange = nullptr;
     const CIPRecord* m_pIntranetDept = nullptr;
     CReferrerStatData* m_pSearchPhrase = nullptr;
+    // Entries of the same day the analysis found for this visitor's last
+    // record, so that the next record of the visitor with the same referrer
+    // or agent (or, keyed by address, the same address) skips the lookup.
+    // Reset with the record, never copied or stored.
+    CReferrerURLMap::CAssoc* m_pLastReferrerURL = nullptr;
+    kfixed_stringmap<CWebBaseStatData, CWebBaseStatData&>::CAssoc* m_pLastAgent = nullptr;
+    CWebBaseStatData* m_pAddressEntry = nullptr;
     kvector<CFixedStrMapKeyString> m_vecPageFile;  // only while a visit is carried over
     CFixedStrMapKeyString m_strReferrerKey;
     unsigned int m_dwSinglePageVisits = 0;

@@ -237,3 +237,34 @@ TEST_F(VisitTest, CookieIdentityModes) {
     fn_v_ResetValue(&rec);
     EXPECT_EQ(engine.mfn_p_GetVisitorID(&rec), nullptr);
 }
+
+// A visitor keyed by its address keeps its address entry; one keyed by a
+// cookie counts each record on the address the record names.
+TEST_F(VisitTest, AddressEntriesFollowTheRecordsAddress) {
+    Hit("10.0.0.1", T(10, 0), "/a.html");
+    Hit("10.0.0.1", T(10, 1), "/b.html");
+    EXPECT_EQ(Visitor("10.0.0.1").m_pAddressEntry, &day.m_mapRemoteHost["10.0.0.1"]);
+    EXPECT_EQ(day.m_mapRemoteHost["10.0.0.1"].m_i64Hits, 2);
+
+    char id[] = "cookie-7";
+    const char* hosts[] = {"10.0.0.2", "10.0.0.3", "10.0.0.2"};
+    for (int i = 0; i < 3; ++i) {
+        fn_v_ResetValue(&rec);
+        std::strcpy(host, hosts[i]);
+        rec.m_aValue[emLFFTRemoteHost].m_pch = host;
+        engine.mfn_v_ResetTmpVar();
+        engine.m_tmRecord = T(11, i);
+        engine.m_pszVisitorID = id;
+        engine.mfn_v_StatVisitorData(&rec, day);
+    }
+    EXPECT_EQ(Visitor("cookie-7").m_i64Hits, 3);
+    EXPECT_EQ(Visitor("cookie-7").m_pAddressEntry, nullptr);
+    EXPECT_EQ(day.m_mapRemoteHost["10.0.0.2"].m_i64Hits, 2);
+    EXPECT_EQ(day.m_mapRemoteHost["10.0.0.3"].m_i64Hits, 1);
+    // Emptied with the day: the next record finds the address anew.
+    day.mfn_v_Reset();
+    day.mfn_v_Init(*project, *profile);
+    Hit("10.0.0.1", T(12, 0), "/a.html");
+    EXPECT_EQ(day.m_mapRemoteHost["10.0.0.1"].m_i64Hits, 1);
+    EXPECT_EQ(Visitor("10.0.0.1").m_pAddressEntry, &day.m_mapRemoteHost["10.0.0.1"]);
+}

@@ -6,6 +6,7 @@
 // broken escapes, invalid UTF-8) must give bounded, well-formed keys.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,19 @@ TEST_F(HitFixture, ServerAttackIndexOfLowerCasedPath) {
     EXPECT_EQ(az.mfn_i_GetServerAttackIndex("/scripts/..%c1%9c../winnt/system32/CMD.EXE"), nimda);
     EXPECT_EQ(az.mfn_i_GetServerAttackIndex("/index.html"), -1);
     EXPECT_EQ(az.mfn_i_GetServerAttackIndex("/cmd.ex"), -1);
+    // Patterns with capitals match without case too, also on a path longer
+    // than the key buffer.
+    CWebLogOption& o = Options();
+    const size_t nOwn = o.m_aAgentData[emALTServerAttack].size();
+    CAgentSpecialData capital = attacks[0];
+    capital.m_vecIncStr = {"XyZZy"};
+    o.m_aAgentData[emALTServerAttack].push_back(capital);
+    EXPECT_EQ(az.mfn_i_GetServerAttackIndex("/a/xyzZY.txt"), static_cast<int>(nOwn));
+    const std::string sLong = std::string(CLogFileAnalyzer::kURLBufferSize + 10, 'a') + "/XYZZY";
+    EXPECT_EQ(az.mfn_i_GetServerAttackIndex(sLong.c_str()), static_cast<int>(nOwn));
+    const std::string sLongCmd = std::string(CLogFileAnalyzer::kURLBufferSize, 'a') + "/winnt/system32/cmd.exe";
+    EXPECT_EQ(az.mfn_i_GetServerAttackIndex(sLongCmd.c_str()), nimda);
+    EXPECT_EQ(az.mfn_i_GetServerAttackIndex("/a/xyzy.txt"), -1);
     Rec r;
     r.Path("/MSADC/root.exe").Query("/c+dir");
     Hit(r);
@@ -325,6 +339,71 @@ TEST_F(HitFixture, StolenObjectsNeedAnOutsideReferrer) {
     Hit(page);
     EXPECT_EQ(az.m_pCurStolenObject, nullptr);
     EXPECT_EQ(day.m_mapFileReferrer.GetCount(), 1u);
+}
+
+// A visitor's records reuse the entries of its last referrer and its
+// stolen-object pairs: the entries must always be those of the texts, also
+// for referrers that are prefixes of each other, and after the day is
+// emptied.
+TEST_F(HitFixture, RepeatedReferrersAndStolenPairsFollowTheirTexts) {
+    const std::string kA = "http://thief.org/page.html";
+    const std::string kLonger = kA + "x";
+    const std::string kShorter = "http://thief.org/page.htm";
+    const struct {
+        const char* path;
+        const std::string* ref;
+    } seq[] = {
+        {"/img/a.gif", &kA},       {"/img/b.gif", &kA}, {"/img/a.gif", &kA}, {"/img/a.gif", &kLonger},
+        {"/img/a.gif", &kShorter}, {"/img/a.gif", &kA}, {"/p.html", &kA},    {"/img/b.gif", &kLonger},
+    };
+    for (int iRound = 0; iRound < 2; ++iRound) {
+        Rebuild();  // empties the day and every entry the caches point to
+        CClientHostStatData& visitor = day.m_mapClientHost["1.2.3.4"];
+        std::map<std::string, int64_t> wantPairs;
+        for (const auto& e : seq) {
+            Rec r;
+            r.Path(e.path).Ref(*e.ref).Bytes(10, 10);
+            Hit(r, &day, &visitor);
+            ASSERT_NE(az.m_pCurReferrerURLAssoc, nullptr);
+            EXPECT_EQ(az.m_pCurReferrerURLAssoc->key.c_str(), *e.ref) << e.path;
+            EXPECT_EQ(visitor.m_pLastReferrerURL, az.m_pCurReferrerURLAssoc);
+            if (std::string(e.path) == "/p.html") {
+                EXPECT_EQ(az.m_pCurStolenObject, nullptr);
+                continue;
+            }
+            ++wantPairs[std::string(e.path) + " " + *e.ref];
+            ASSERT_NE(az.m_pCurStolenObjectReferrer, nullptr);
+            EXPECT_EQ(az.m_pCurStolenObject, &day.m_mapFileReferrer[e.path]);
+        }
+        EXPECT_EQ(day.m_mapReferrerURL.GetCount(), 3u);
+        EXPECT_EQ(day.m_mapFileReferrer.GetCount(), 2u);
+        for (const auto& [sPair, n] : wantPairs) {
+            const size_t nBlank = sPair.find(' ');
+            CFileReferrerStataData& stolen = day.m_mapFileReferrer[sPair.substr(0, nBlank).c_str()];
+            const CWebBaseStatData& ref = stolen.m_mapReferrer[sPair.substr(nBlank + 1).c_str()];
+            EXPECT_EQ(ref.m_i64Hits, n) << sPair;
+            EXPECT_EQ(ref.m_i64Bandwidth, 10 * n) << sPair;
+        }
+        EXPECT_EQ(day.m_mapFileReferrer["/img/a.gif"].m_mapReferrer.GetCount(), 3u);
+        EXPECT_EQ(day.m_mapFileReferrer["/img/a.gif"].m_i64Hits, 5);
+    }
+}
+
+// A copy of a stolen object keeps no lookup shortcut into the original's
+// referrer entries.
+TEST_F(HitFixture, CopiedStolenObjectCountsIntoItsOwnEntries) {
+    CClientHostStatData& visitor = day.m_mapClientHost["1.2.3.4"];
+    Rec r1, r2;
+    r1.Path("/img/a.gif").Ref("http://thief.org/x").Bytes(1, 1);
+    r2.Path("/img/a.gif").Ref("http://thief.org/x").Bytes(1, 1);
+    Hit(r1, &day, &visitor);
+    CFileReferrerStataData& stolen = day.m_mapFileReferrer["/img/a.gif"];
+    CFileReferrerStataData copy(stolen);
+    EXPECT_TRUE(copy.m_mapReferrerByURLEntry.IsEmpty());
+    stolen = copy;  // replaces the entries the shortcut pointed to
+    Hit(r2, &day, &visitor);
+    EXPECT_EQ(stolen.m_mapReferrer["http://thief.org/x"].m_i64Hits, 2);
+    EXPECT_EQ(stolen.m_mapReferrer.GetCount(), 1u);
 }
 
 class PhraseFixture : public HitFixture {
