@@ -82,6 +82,10 @@ bool CAnalyzerApp::mfn_b_Analyze(CProjectData* pProject, CProfileData* pProfile,
 bool CAnalyzerApp::mfn_b_RunQueue() {
     CProgressCallbackData& progress = *m_pProgressCallback;
     if (g_bDebugMode) LOGTIME("begin analyzing");
+    // The console limiter starts at mfn_b_Init with the share of the
+    // "cpupercent" option (which the command line's --cpu overrides).
+    m_ConsoleProgressCallback.mfn_v_SetCPUShare(
+        CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent);
     progress.mfn_b_Init();
     if (m_aTaskItems.empty()) {
         KVSA_DEBUG_ERROR_MSG("There is noting in analyse items list");

@@ -102,6 +102,15 @@ TEST_F(AnalysisQueue, AnalyseAllTakesEveryProject) {
     for (const char* f : {"one-a", "one-b", "two-a", "two-b"}) EXPECT_TRUE(Analysed(f)) << f;
 }
 
+TEST_F(AnalysisQueue, QueueStartsTheLimiterWithTheConfiguredShare) {
+    CProjectData* p = AddProject("one");
+    ScopedValue<double> share{CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent, 0.25};
+    app.m_aTaskItems = {CAnalyzeTaskItem{0, p, p->m_vecProfiles[0]}};
+    EXPECT_TRUE(app.mfn_b_RunQueue());
+    EXPECT_DOUBLE_EQ(CAnalyzerApp::m_ConsoleProgressCallback.mfn_d_GetCPUShare(), 0.25);
+    CAnalyzerApp::m_ConsoleProgressCallback.mfn_v_SetCPUShare(1.0);
+}
+
 TEST_F(AnalysisQueue, FailedProfileStopsTheQueueAndFailsTheRun) {
     CProjectData* p = AddProject("one");
     CProjectData* q = AddProject("two");
