@@ -60,20 +60,20 @@ const SKeyedTopGrid* fn_p_FindKeyedTopGrid(int iReportID) {
     return nullptr;
 }
 
-CKeyedTopGridColumns::CKeyedTopGridColumns(const SKeyedTopGrid& spec, const CWebReportData& data, std::string sSiteURL)
-    : m_Spec(spec), m_sSiteURL(std::move(sSiteURL)) {
+CKeyedTopGridColumns::CKeyedTopGridColumns(const SKeyedTopGrid& def, const CWebReportData& data, std::string sSiteURL)
+    : m_Def(def), m_sSiteURL(std::move(sSiteURL)) {
     const CWebDailyStatData& t = data.m_TotalData;
     m_Period.m_i64Hits = t.m_i64Hits;
     m_Period.m_i64Visits = t.m_i64Visits;
     m_Period.m_i64PageViews = t.m_i64PageViews;
     m_Period.m_i64Bandwidth = fn_i64_PeriodBandwidth(t);
-    m_Sum = spec.pSum ? t.*spec.pSum : m_Period;
-    if (spec.eCols == emKGCDomains) m_TLD.mfn_v_Init();
+    m_Sum = def.pSum ? t.*def.pSum : m_Period;
+    if (def.eCols == emKGCDomains) m_TLD.mfn_v_Init();
 }
 
 void CKeyedTopGridColumns::mfn_v_AddColumns(CGridGenerator& grid) const {
-    AddKeyCol(grid, m_Spec.pcszKeyHead, m_Spec.eCols == emKGCDomains);
-    switch (m_Spec.eCols) {
+    AddKeyCol(grid, m_Def.pcszKeyHead, m_Def.eCols == emKGCDomains);
+    switch (m_Def.eCols) {
         case emKGCShares:
             AddMeasureCol(grid, "Hits");
             AddPercentCol(grid, "% of Total &nbsp;Hits");
@@ -116,7 +116,7 @@ void CKeyedTopGridColumns::mfn_v_AddColumns(CGridGenerator& grid) const {
 
 void CKeyedTopGridColumns::mfn_v_SetDataRow(CGridGenerator& grid, int nRow, const std::string& sKey,
                                             const CWebBaseStatData& rec) const {
-    switch (m_Spec.eKey) {
+    switch (m_Def.eKey) {
         case emKGKDirectoryLink: grid.mfn_v_SetURL(nRow, 1, sKey, m_sSiteURL + sKey); break;
         case emKGKTextOrUnknown:
             if (sKey.empty()) {
@@ -126,7 +126,7 @@ void CKeyedTopGridColumns::mfn_v_SetDataRow(CGridGenerator& grid, int nRow, cons
             [[fallthrough]];
         case emKGKText: grid.mfn_v_SetValue(nRow, 1, fn_s_ReFormatRefererURL(sKey)); break;
     }
-    if (m_Spec.eCols == emKGCDomains) grid.mfn_v_SetText(nRow, 2, m_TLD.mfn_s_GetToplevelDomainDesc(sKey));
+    if (m_Def.eCols == emKGCDomains) grid.mfn_v_SetText(nRow, 2, m_TLD.mfn_s_GetToplevelDomainDesc(sKey));
     SetCounterCells(grid, nRow, Counters(rec), false);
 }
 
@@ -150,10 +150,10 @@ void CKeyedTopGridColumns::SetCounterCells(CGridGenerator& grid, int nRow, const
         grid.mfn_v_SetBandWidth(nRow, nCol, c.m_i64Bandwidth);
         grid.mfn_v_SetPercent(nRow, nCol + 1, fn_d_BandwidthShare(c.m_i64Bandwidth, m_Period.m_i64Bandwidth));
     };
-    switch (m_Spec.eCols) {
+    switch (m_Def.eCols) {
         case emKGCShares:
             setHits(2);
-            if (bSummary && m_Spec.bSummaryVisitsNA) {
+            if (bSummary && m_Def.bSummaryVisitsNA) {
                 grid.mfn_v_SetValue(nRow, 4, "N/A");
                 grid.mfn_v_SetValue(nRow, 5, "N/A");
             } else {

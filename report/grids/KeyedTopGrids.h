@@ -66,7 +66,7 @@ const SKeyedTopGrid* fn_p_FindKeyedTopGrid(int iReportID);
 class CKeyedTopGridColumns : public CTopGridColumns<CWebBaseStatData> {
 public:
     // sSiteURL: the project's site address (links of the directory grid).
-    CKeyedTopGridColumns(const SKeyedTopGrid& spec, const CWebReportData& data, std::string sSiteURL);
+    CKeyedTopGridColumns(const SKeyedTopGrid& def, const CWebReportData& data, std::string sSiteURL);
 
     void mfn_v_AddColumns(CGridGenerator& grid) const override;
     void mfn_v_SetDataRow(CGridGenerator& grid, int nRow, const std::string& sKey,
@@ -79,7 +79,7 @@ private:
     // it is); bSummary: a Subtotal or Total row.
     void SetCounterCells(CGridGenerator& grid, int nRow, const CWebBaseStatSumData& c, bool bSummary) const;
 
-    const SKeyedTopGrid& m_Spec;
+    const SKeyedTopGrid& m_Def;
     CWebBaseStatSumData m_Period;  // the period totals (bandwidth: both directions)
     CWebBaseStatSumData m_Sum;  // the table's sum (the period totals without one)
     std::string m_sSiteURL;
