@@ -249,7 +249,9 @@ void CFixedStrMapAllocator::GrowLargeClasses() {
 }
 
 void CFixedStrMapAllocator::free(void* p) {
-    if (!p || m_bShutDown) return;
+    if (!p) return;
+    CLockScope lock(m_Lock);
+    if (m_bShutDown) return;
     char* pItem = static_cast<char*>(p);
     int s = 0;
     std::memcpy(&s, pItem - 4, 4);
@@ -273,7 +275,10 @@ void CFixedStrMapAllocator::free(void* p) {
     }
 }
 
-void CFixedStrMapAllocator::mfn_v_ReleaseAll() { ReturnBlocks(); }
+void CFixedStrMapAllocator::mfn_v_ReleaseAll() {
+    CLockScope lock(m_Lock);
+    ReturnBlocks();
+}
 
 void CFixedStrMapAllocator::ReturnBlocks() {
     for (size_t i = 0; i < m_nBlocks; ++i) delete[] m_ppBlocks[i];

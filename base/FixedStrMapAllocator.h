@@ -34,9 +34,13 @@
 // freed again once its slot may have been reused: the double-free check sees
 // only a free that comes before the reuse.
 //
-// Not thread-safe: the system is single-threaded.
+// Thread-safe: every call holds the arena's spin lock for its (short) run,
+// so a worker thread may free or take items while another thread does. The
+// lock is not held between calls: a figure read by a getter may be stale as
+// soon as it returns, and an item must still be freed exactly once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,16 +65,25 @@ public:
     // n bytes on a 4-byte boundary, not cleared (a reused slot holds what
     // was there before). Throws std::bad_alloc when the heap is exhausted or
     // n does not fit the size word.
-    void* malloc(unsigned int n) { return Take(n, 4); }
+    void* malloc(unsigned int n) {
+        CLockScope lock(m_Lock);
+        return Take(n, 4);
+    }
     // As malloc, on an 8-byte boundary.
-    void* mfn_p_MallocAligned(unsigned int n) { return Take(n, 8); }
+    void* mfn_p_MallocAligned(unsigned int n) {
+        CLockScope lock(m_Lock);
+        return Take(n, 8);
+    }
     // Marks an arena item freed and makes its slot available again; null
     // does nothing; a second free of the same item before its slot is
     // reused changes nothing (logged in debug mode).
     void free(void* p);
 
     // The footprint figure described above, in bytes.
-    uint64_t mfn_n_GetAllocSize() const { return m_nBytesTaken; }
+    uint64_t mfn_n_GetAllocSize() const {
+        CLockScope lock(m_Lock);
+        return m_nBytesTaken;
+    }
     // Returns every block and zeroes the totals, live items or not.
     void mfn_v_ReleaseAll();
     // Kept for callers; does nothing.
@@ -78,22 +91,66 @@ public:
 
     // For tests and diagnostics. Item counts include reused slots: taken
     // minus freed is the number of live items.
-    uint64_t mfn_n_GetItemCount() const { return m_nItemsTaken; }
-    uint64_t mfn_n_GetFreedItemCount() const { return m_nItemsFreed; }
+    uint64_t mfn_n_GetItemCount() const {
+        CLockScope lock(m_Lock);
+        return m_nItemsTaken;
+    }
+    uint64_t mfn_n_GetFreedItemCount() const {
+        CLockScope lock(m_Lock);
+        return m_nItemsFreed;
+    }
     // Sum of the requested sizes of every item freed since the arena was
     // last empty.
-    uint64_t mfn_n_GetFreedSize() const { return m_nBytesFreed; }
+    uint64_t mfn_n_GetFreedSize() const {
+        CLockScope lock(m_Lock);
+        return m_nBytesFreed;
+    }
     // Sum of the requested sizes of the live items.
-    uint64_t mfn_n_GetLiveSize() const { return m_nBytesLive; }
+    uint64_t mfn_n_GetLiveSize() const {
+        CLockScope lock(m_Lock);
+        return m_nBytesLive;
+    }
     // Items served from a freed slot since the arena was last empty.
-    uint64_t mfn_n_GetReusedItemCount() const { return m_nItemsReused; }
+    uint64_t mfn_n_GetReusedItemCount() const {
+        CLockScope lock(m_Lock);
+        return m_nItemsReused;
+    }
     // Freed slots waiting on a free list.
-    uint64_t mfn_n_GetFreeSlotCount() const { return m_nFreeSlots; }
-    size_t mfn_n_GetBlockCount() const { return m_nBlocks; }
+    uint64_t mfn_n_GetFreeSlotCount() const {
+        CLockScope lock(m_Lock);
+        return m_nFreeSlots;
+    }
+    size_t mfn_n_GetBlockCount() const {
+        CLockScope lock(m_Lock);
+        return m_nBlocks;
+    }
     // Start of block i (oldest first), null past the end.
-    const char* mfn_p_GetBlock(size_t i) const { return i < m_nBlocks ? m_ppBlocks[i] : nullptr; }
+    const char* mfn_p_GetBlock(size_t i) const {
+        CLockScope lock(m_Lock);
+        return i < m_nBlocks ? m_ppBlocks[i] : nullptr;
+    }
 
 private:
+    // Spins until the flag is taken; clears it when the scope ends.
+    class CLockScope {
+    public:
+        explicit CLockScope(std::atomic_flag& f) : m_f(f) {
+            while (m_f.test_and_set(std::memory_order_acquire))
+                while (m_f.test(std::memory_order_relaxed)) Pause();
+        }
+        ~CLockScope() { m_f.clear(std::memory_order_release); }
+        CLockScope(const CLockScope&) = delete;
+        CLockScope& operator=(const CLockScope&) = delete;
+
+    private:
+        static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        std::atomic_flag& m_f;
+    };
+
     // Capacities 8, 12, ..., kSmallSlotMax.
     static constexpr unsigned int kSmallClasses = kSmallSlotMax / 4 - 1;
     // A capacity past kSmallSlotMax with its free list; nKey is the
@@ -138,6 +195,7 @@ private:
     size_t m_nLargeRoom = 0;  // 0 or a power of two
     size_t m_nLargeUsed = 0;
     bool m_bShutDown = false;
+    mutable std::atomic_flag m_Lock;
 };
 
 // The one arena of the process; usable from any static initialiser.

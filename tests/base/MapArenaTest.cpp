@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -328,6 +329,38 @@ TEST(MapArena, RefilledMapReusesTheSpaceItFreed) {
 #define KVSA_TEST_ASAN 1
 #endif
 #endif
+
+// Two threads taking and freeing items of mixed sizes at once: every item
+// keeps its bytes while live, and the totals balance once all are freed.
+TEST(MapArena, ThreadsTakeAndFreeAtOnce) {
+    CFixedStrMapAllocator a;
+    void* pKeep = a.malloc(8);  // keeps the arena from emptying mid-run
+    auto work = [&a](char cFill) {
+        std::vector<char*> live;
+        for (int i = 0; i < 20000; ++i) {
+            const unsigned int n = 1 + static_cast<unsigned int>(i * 7 % 300);
+            char* p = static_cast<char*>(i % 3 ? a.malloc(n) : a.mfn_p_MallocAligned(n));
+            std::memset(p, cFill, n);
+            live.push_back(p);
+            if (i % 4 == 3) {
+                char* pOld = live[live.size() / 2];
+                const unsigned int nOld = static_cast<unsigned int>(SizeWord(pOld));
+                for (unsigned int k = 0; k < nOld; ++k) ASSERT_EQ(pOld[k], cFill);
+                a.free(pOld);
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(live.size() / 2));
+            }
+        }
+        for (char* p : live) a.free(p);
+    };
+    std::thread t1(work, 'a');
+    std::thread t2(work, 'b');
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a.mfn_n_GetItemCount(), a.mfn_n_GetFreedItemCount() + 1);
+    EXPECT_EQ(a.mfn_n_GetLiveSize(), 8u);
+    a.free(pKeep);
+    EXPECT_EQ(a.mfn_n_GetBlockCount(), 0u);
+}
 
 TEST(MapArenaDeathTest, ReadOfAFreedItemIsReportedUnderAddressSanitizer) {
 #ifndef KVSA_TEST_ASAN
