@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
@@ -52,6 +54,7 @@ size_t LargeSlot(uint32_t nKey, size_t nMask) {
     uint32_t h = nKey * 0x9E3779B1u;
     return (h ^ (h >> 15)) & nMask;
 }
+constexpr size_t kHugePage = 2 * 1024 * 1024;
 }  // namespace
 
 constinit CFixedStrMapAllocator g_FixedStrMapAllocator;
@@ -70,14 +73,28 @@ CFixedStrMapAllocator::~CFixedStrMapAllocator() {
     m_bShutDown = true;
 }
 
-char* CFixedStrMapAllocator::NewBlock(size_t nBytes) { return new char[nBytes]; }
+char* CFixedStrMapAllocator::NewBlock(size_t nBytes) {
+    // Shared blocks sit on a huge-page boundary and ask the kernel for huge
+    // pages: the tables are walked at random, so fewer TLB misses.
+    void* p = nullptr;
+    if (nBytes == kBlockSize) {
+        p = std::aligned_alloc(kHugePage, nBytes);
+#ifdef MADV_HUGEPAGE
+        if (p) madvise(p, nBytes, MADV_HUGEPAGE);
+#endif
+    } else {
+        p = std::malloc(nBytes);
+    }
+    if (!p) throw std::bad_alloc();
+    return static_cast<char*>(p);
+}
 
 void CFixedStrMapAllocator::AppendBlock(char* pBlock) {
     if (m_nBlocks == m_nBlockRoom) {
         size_t nRoom = m_nBlockRoom ? m_nBlockRoom * 2 : kInitialBlockRoom;
         void* p = std::realloc(m_ppBlocks, nRoom * sizeof(char*));
         if (!p) {
-            delete[] pBlock;
+            std::free(pBlock);
             throw std::bad_alloc();
         }
         m_ppBlocks = static_cast<char**>(p);
@@ -281,7 +298,7 @@ void CFixedStrMapAllocator::mfn_v_ReleaseAll() {
 }
 
 void CFixedStrMapAllocator::ReturnBlocks() {
-    for (size_t i = 0; i < m_nBlocks; ++i) delete[] m_ppBlocks[i];
+    for (size_t i = 0; i < m_nBlocks; ++i) std::free(m_ppBlocks[i]);
     m_nBlocks = 0;
     m_nItemsTaken = m_nBytesTaken = m_nItemsFreed = m_nBytesFreed = 0;
     m_nBytesLive = m_nItemsReused = 0;
