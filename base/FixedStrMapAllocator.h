@@ -43,6 +43,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 class CFixedStrMapAllocator {
 public:
@@ -135,8 +136,14 @@ private:
     class CLockScope {
     public:
         explicit CLockScope(std::atomic_flag& f) : m_f(f) {
+            // Spins briefly, then yields: a holder that lost its processor
+            // on a busy machine gets it back instead of being spun against.
             while (m_f.test_and_set(std::memory_order_acquire))
-                while (m_f.test(std::memory_order_relaxed)) Pause();
+                for (int i = 0; m_f.test(std::memory_order_relaxed); ++i)
+                    if (i < 64)
+                        Pause();
+                    else
+                        std::this_thread::yield();
         }
         ~CLockScope() { m_f.clear(std::memory_order_release); }
         CLockScope(const CLockScope&) = delete;
