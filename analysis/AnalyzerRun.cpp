@@ -199,6 +199,7 @@ void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackDa
         m_StatDataManager.mfn_b_SaveInfoData();
     }
     if (!m_pProfile->m_bUniqueVisitorStat) m_StatDataManager.m_mapUniqueIP.RemoveAll();
+    m_StatDataManager.mfn_v_EndLiveDays();
     m_StatDataManager.m_eStatDataMode = emSDMNone;
     CEventLogManager::mfn_x_GetInstance().mfn_v_Flush();
 }

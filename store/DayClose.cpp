@@ -14,6 +14,7 @@
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
+#include "store/DayTableSizes.h"
 #include "store/StatDataManager.h"
 
 namespace {
@@ -111,25 +112,36 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     fn_v_SaveDayFile(job.sFromWrite, from);
 }
 
-void CStatDataManager::RunDayClose(SDayClose& job) {
+bool CStatDataManager::PrepareDayClose(SDayClose& job) {
     CWebReportData& day = *job.pDay;
     try {
         if (m_pProject && m_pProfile) day.mfn_v_PreprocessData(*m_pProject, *m_pProfile);
-        {
-            CExDayStatData stored;
-            const int64_t nLiveUnique = day.m_TotalData.m_i64UniqueVisitors;
-            if (LoadDayFileAt(job.sRead, stored)) {
-                day += stored;
-                if (job.bAddressSet) SetUnionOfAddresses(job, nLiveUnique, stored.m_TotalData.m_i64UniqueVisitors);
-            } else if (job.bReadIsTarget && fn_b_IsFileExist(job.sTarget.c_str())) {
-                // Writing the live day alone would lose the stored content:
-                // keep the damaged file aside under another name.
-                const std::string sAside = job.sTarget + ".bad";
-                if (std::rename(job.sTarget.c_str(), sAside.c_str()) != 0)
-                    fn_v_ThrowStatDataFileError("failed in keeping aside", job.sTarget, __LINE__);
-                LOG("ERROR! damaged day file %s kept as %s", job.sTarget.c_str(), sAside.c_str());
-            }
+        CExDayStatData stored;
+        const int64_t nLiveUnique = day.m_TotalData.m_i64UniqueVisitors;
+        if (LoadDayFileAt(job.sRead, stored)) {
+            day += stored;
+            if (job.bAddressSet) SetUnionOfAddresses(job, nLiveUnique, stored.m_TotalData.m_i64UniqueVisitors);
+        } else if (job.bReadIsTarget && fn_b_IsFileExist(job.sTarget.c_str())) {
+            // Writing the live day alone would lose the stored content:
+            // keep the damaged file aside under another name.
+            const std::string sAside = job.sTarget + ".bad";
+            if (std::rename(job.sTarget.c_str(), sAside.c_str()) != 0)
+                fn_v_ThrowStatDataFileError("failed in keeping aside", job.sTarget, __LINE__);
+            LOG("ERROR! damaged day file %s kept as %s", job.sTarget.c_str(), sAside.c_str());
         }
+        return true;
+    } catch (const CKException& e) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
+    } catch (...) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    return false;
+}
+
+void CStatDataManager::RunDayClose(SDayClose& job) {
+    CWebReportData& day = *job.pDay;
+    try {
         if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, day);
         job.tFirst = day.m_tmFirst;
         job.tLast = day.m_tmLast;
@@ -173,10 +185,27 @@ void CStatDataManager::CloseLeftDay() {
         if (!mfn_b_SaveCurDayData()) m_bWriteFailed = true;
         return;
     }
-    m_pClosing = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, true));
-    m_pLiveDay = m_pLiveDay == &m_WebReportData ? &m_SpareDay : &m_WebReportData;
+    auto pClose = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, true));
+    // What can grow the day's tables is done here, so that the next day
+    // starts with the tables as large as this one's (DayTableSizes.h).
+    if (!PrepareDayClose(*pClose)) {
+        ApplyDayClose(*pClose);
+        m_bWriteFailed = true;
+        return;
+    }
+    CWebReportData& next = m_pLiveDay == &m_WebReportData ? m_SpareDay : m_WebReportData;
+    fn_v_RaiseTableSizes(next, *m_pLiveDay);
+    m_pLiveDay = &next;
+    m_pClosing = std::move(pClose);
     SDayClose* pJob = m_pClosing.get();
     m_CloseWorker.mfn_v_Start([this, pJob] { RunDayClose(*pJob); });
+}
+
+void CStatDataManager::mfn_v_EndLiveDays() {
+    mfn_v_FinishDayClose();
+    // The report run sums its periods in m_WebReportData: its tables take
+    // the sizes the one data object of a run on one thread would have.
+    if (m_pLiveDay != &m_WebReportData) fn_v_RaiseTableSizes(m_WebReportData, m_SpareDay);
 }
 
 void CStatDataManager::mfn_v_FinishDayClose() {

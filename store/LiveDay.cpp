@@ -98,7 +98,7 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
     }
     mfn_v_FinishDayClose();
     SDayClose job = MakeDayClose(*m_pLiveDay, false);
-    RunDayClose(job);
+    if (PrepareDayClose(job)) RunDayClose(job);
     return ApplyDayClose(job);
 }
 

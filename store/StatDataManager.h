@@ -190,6 +190,10 @@ public:
     // m_bWriteFailed when a write failed; its log lines are written here.
     // Does nothing when no close is running. Never throws.
     void mfn_v_FinishDayClose();
+    // At the end of an analysis: waits for the close, and leaves
+    // m_WebReportData (where the report run sums its periods) with tables as
+    // large as those of either data object.
+    void mfn_v_EndLiveDays();
     // The data object of the live day: &m_WebReportData unless the close
     // worker is on.
     CWebReportData* mfn_p_LiveDay() { return m_pLiveDay; }
@@ -247,11 +251,13 @@ private:
     // The close of day (the live day), with the names and figures of the
     // store as they are now.
     SDayClose MakeDayClose(CWebReportData& day, bool bResetAfter);
-    // Builds the derived tables, adds the stored day, trims and writes the
-    // day, and amends the day the carried visits came from. Touches only the
-    // job, its day, m_LimitSizeProcessor and the (unchanging) project,
-    // profile and options, so it may run beside the record loop. Never
-    // throws: a failure leaves job.bOk false, logged.
+    // On the store's thread: builds the derived tables and adds the stored
+    // day (or keeps a damaged one aside). False, logged, when a step failed.
+    bool PrepareDayClose(SDayClose& job);
+    // Trims and writes the day, and amends the day the carried visits came
+    // from. Touches only the job, its day, m_LimitSizeProcessor and the
+    // (unchanging) project, profile and options, so it may run beside the
+    // record loop. Never throws: a failure leaves job.bOk false, logged.
     void RunDayClose(SDayClose& job);
     // Takes a close's outcome on the store's thread; returns job.bOk.
     bool ApplyDayClose(const SDayClose& job);
