@@ -25,11 +25,10 @@ LogHit Page(const char* pcszHost, const CKTime& t, const char* pcszPath) {
 // three days, on top of an even spread of visitors.
 std::vector<LogHit> MidnightLog() {
     std::vector<LogHit> v = SpreadHits(3000, At(2024, 3, 1, 0, 0, 0), 3, 60);
-    const std::vector<LogHit> late = {Page("10.0.0.1", At(2024, 3, 1, 23, 50, 0), "/a.html"),
-                                      Page("10.0.0.2", At(2024, 3, 1, 23, 55, 0), "/b.html"),
-                                      Page("10.0.0.1", At(2024, 3, 2, 0, 5, 0), "/d.html"),
-                                      Page("10.0.0.3", At(2024, 3, 2, 23, 58, 0), "/c.html"),
-                                      Page("10.0.0.3", At(2024, 3, 3, 0, 1, 0), "/e.html")};
+    const std::vector<LogHit> late = {
+        Page("10.0.0.1", At(2024, 3, 1, 23, 50, 0), "/a.html"), Page("10.0.0.2", At(2024, 3, 1, 23, 55, 0), "/b.html"),
+        Page("10.0.0.1", At(2024, 3, 2, 0, 5, 0), "/d.html"), Page("10.0.0.3", At(2024, 3, 2, 23, 58, 0), "/c.html"),
+        Page("10.0.0.3", At(2024, 3, 3, 0, 1, 0), "/e.html")};
     for (const LogHit& h : late) {
         auto it = v.begin();
         while (it != v.end() && it->time.GetTime() <= h.time.GetTime()) ++it;
@@ -127,7 +126,8 @@ TEST_F(CloseWorkerTest, FailedDayWriteFailsTheRunTheSameWay) {
     EXPECT_EQ(two.sError, one.sError);
     EXPECT_EQ(two.files.count("main.dat"), 0u);
     EXPECT_EQ(one.files.size(), two.files.size());
-    for (const auto& [name, bytes] : one.files) EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << name;
+    for (const auto& [name, bytes] : one.files)
+        EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << name;
 }
 
 TEST_F(CloseWorkerTest, SameFilesForARealLogSplitInTwoRuns) {
