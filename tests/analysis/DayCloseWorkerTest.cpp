@@ -37,6 +37,19 @@ std::vector<LogHit> MidnightLog() {
     return v;
 }
 
+// Cancels the run at its nth status text (one every 10,000 records).
+class CancelingProgress : public RecordingProgress {
+public:
+    explicit CancelingProgress(size_t nAt) : m_nAt(nAt) {}
+    void mfn_v_SetStatusText(const std::string& s) override {
+        RecordingProgress::mfn_v_SetStatusText(s);
+        if (m_nAt > 0 && texts.size() >= m_nAt) Cancel();
+    }
+
+private:
+    size_t m_nAt;
+};
+
 struct Outcome {
     int status = 0;  // what the analysis returned; -2 when it threw
     std::string sError;
@@ -47,12 +60,15 @@ class CloseWorkerTest : public EngineTest {
 protected:
     // One analysis into the folder name, with the close worker on or off
     // (a CPU share below 100% keeps the run on one thread).
-    Outcome RunInto(const std::string& name, bool bWorker) {
+    // With nCancelAt, the run is cancelled at that status text.
+    Outcome RunInto(const std::string& name, bool bWorker, size_t nCancelAt = 0) {
         ScopedValue<double> cpu{option.m_AnalyzeOption.m_dCPUPercent, bWorker ? 1.0 : 0.5};
         profile->m_strDataFolder = dir.file(name);
         Outcome o;
         try {
-            o.status = Analyze();
+            CLogFileAnalyzer engine;
+            CancelingProgress progress(nCancelAt);
+            o.status = engine.mfn_i_Analyze(*project, *profile, progress);
         } catch (const CKException& e) {
             o.status = -2;
             o.sError = e.what();
@@ -69,9 +85,9 @@ protected:
     }
 
     // The log analysed both ways into "one" and "two": same result.
-    void ExpectSameBothWays(const char* pcszWhat) {
-        const Outcome one = RunInto("one", false);
-        const Outcome two = RunInto("two", true);
+    void ExpectSameBothWays(const char* pcszWhat, size_t nCancelAt = 0) {
+        const Outcome one = RunInto("one", false, nCancelAt);
+        const Outcome two = RunInto("two", true, nCancelAt);
         EXPECT_EQ(one.status, two.status) << pcszWhat;
         EXPECT_EQ(one.sError, two.sError) << pcszWhat;
         EXPECT_GT(one.files.size(), 1u) << pcszWhat;
@@ -109,6 +125,15 @@ TEST_F(CloseWorkerTest, SameFilesWhenRunsContinueStoredDays) {
     ExpectSameBothWays("continued run");
     // Nothing new: nothing changes.
     ExpectSameBothWays("run without new records");
+}
+
+TEST_F(CloseWorkerTest, CancelInTheMiddleOfTheLogSavesTheSameDays) {
+    // Cancelled at record 20,000 of 40,000 over eight days, with a day being
+    // closed on the worker.
+    WriteLog(SpreadHits(40000, At(2024, 3, 1, 0, 0, 0), 8, 200));
+    ExpectSameBothWays("cancelled run", 3);
+    EXPECT_TRUE(fs::exists(dir.file("two") + "/20240303.dat"));
+    EXPECT_FALSE(fs::exists(dir.file("two") + "/20240306.dat"));
 }
 
 TEST_F(CloseWorkerTest, FailedDayWriteFailsTheRunTheSameWay) {
