@@ -4,8 +4,9 @@
 // files written, the log read states, the report-set folders and the days of
 // the unique-address set), "ip.dat" (the unique client addresses of one day)
 // and, through the day-file helpers, one file per day. It holds the live day
-// while an analysis runs and the summed data set of a report period while
-// reports are written, both in m_WebReportData.
+// while an analysis runs (in m_WebReportData, or with the close worker in
+// either of two data objects: mfn_p_LiveDay) and the summed data set of a
+// report period while reports are written (in m_WebReportData).
 //
 // The store does not own the bound project and profile; they must outlive
 // it or the next mfn_v_Init. It writes nothing on destruction. The info and
