@@ -65,6 +65,10 @@ void CLogFileAnalyzer::SettleUniqueAddresses(int iNewDayIdx) {
 
 void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
     CStatDataManager& store = m_StatDataManager;
+    // The day before the finished one may still be closing on the store's
+    // worker: the switch writes only after it is done and did not fail.
+    store.mfn_v_FinishDayClose();
+    CheckStoreWrites();
     if (m_pLiveDayData) {
         mfn_v_ApplyVisitorFilter(true);
         SettleUniqueAddresses(iNewDayIdx);

@@ -46,6 +46,20 @@ bool HasAnyLocalFile(const CLogFileCfgData& cfg, CLogFileManager& logManager) {
     return false;
 }
 
+// Waits for the day being closed on the store's worker on every way out of
+// the analysis (errors and cancel included), so that no write of the run
+// goes on after it.
+class CDayCloseJoin {
+public:
+    explicit CDayCloseJoin(CStatDataManager& store) : m_Store(store) {}
+    ~CDayCloseJoin() { m_Store.mfn_v_FinishDayClose(); }
+    CDayCloseJoin(const CDayCloseJoin&) = delete;
+    CDayCloseJoin& operator=(const CDayCloseJoin&) = delete;
+
+private:
+    CStatDataManager& m_Store;
+};
+
 }  // namespace
 
 CLogFileAnalyzer::CLogFileAnalyzer() : m_mapSpiderName2Idx(128) {}
@@ -67,7 +81,10 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     m_StatDataManager.mfn_v_Init(project, profile);
     if (!logManager.mfn_b_Init(project.m_LogFileCfgData, progress)) return -1;
     // The CPU limiter slows only this thread: a limited run reads directly.
-    logManager.mfn_v_SetReadAhead(g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent >= 1.0);
+    // The same holds for closing finished days on the store's worker.
+    const bool bHelperThreads = g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent >= 1.0;
+    logManager.mfn_v_SetReadAhead(bHelperThreads);
+    m_StatDataManager.mfn_v_SetCloseWorker(bHelperThreads);
     if (!HasAnyLocalFile(project.m_LogFileCfgData, logManager)) return -1;
     logManager.mfn_b_SetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);
 
@@ -92,6 +109,7 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
         g_pDataManager->mfn_v_BuildAgentSearchTree();
 
     CStatDataManLiveStatSetter liveSetter(m_StatDataManager);
+    CDayCloseJoin closeJoin(m_StatDataManager);
     m_i64StatHits = 0;
     m_i64FailedRecords = 0;
     m_i64RecordsSinceFlush = 0;
@@ -144,6 +162,10 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
 }
 
 void CLogFileAnalyzer::FlushForMemoryGuard(CLogFileManager& logManager, const CKTime& tRecord) {
+    // A day that failed to close on the worker fails the run before this
+    // flush writes anything, as it would have at the day switch.
+    m_StatDataManager.mfn_v_FinishDayClose();
+    CheckStoreWrites();
     mfn_v_ApplyVisitorFilter(false);
     if (!m_pProfile->m_bUniqueVisitorStat) mfn_v_AppendUniqueIPMap();
     CEventLogManager::mfn_x_GetInstance().mfn_v_Flush();
@@ -158,6 +180,8 @@ void CLogFileAnalyzer::FlushForMemoryGuard(CLogFileManager& logManager, const CK
 }
 
 void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackData& progress) {
+    m_StatDataManager.mfn_v_FinishDayClose();
+    CheckStoreWrites();
     progress.mfn_v_SetPos(logManager.mfn_i64_AnalyzePos());
     const bool bHasData = m_pLiveDayData && m_pLiveDayData->m_bHasData;
     if (bHasData) {
@@ -175,6 +199,7 @@ void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackDa
         m_StatDataManager.mfn_b_SaveInfoData();
     }
     if (!m_pProfile->m_bUniqueVisitorStat) m_StatDataManager.m_mapUniqueIP.RemoveAll();
+    m_StatDataManager.mfn_v_EndLiveDays();
     m_StatDataManager.m_eStatDataMode = emSDMNone;
     CEventLogManager::mfn_x_GetInstance().mfn_v_Flush();
 }

@@ -111,6 +111,8 @@ void CStatDataManager::RemoveAtSavePoint(const std::string& sTarget) {
 }
 
 bool CStatDataManager::mfn_b_SaveInfoData() {
+    // The save point holds the day being closed, if any.
+    mfn_v_FinishDayClose();
     // "main.dat" and "unreported.dat" always go through the journal, also
     // outside an analysis, so that both change together with the rest.
     const std::string sMain = FolderFile("main.dat");
@@ -271,4 +273,8 @@ void CStatDataManager::mfn_v_UnlockFolder() {
     m_iFolderLockFd = -1;
 }
 
-CStatDataManager::~CStatDataManager() { mfn_v_UnlockFolder(); }
+CStatDataManager::~CStatDataManager() {
+    // The day being closed is written before the folder is let go.
+    mfn_v_FinishDayClose();
+    mfn_v_UnlockFolder();
+}

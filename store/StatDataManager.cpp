@@ -39,6 +39,7 @@ void CStatDataManager::mfn_v_Init(CProjectData& project, CProfileData& profile) 
 }
 
 void CStatDataManager::mfn_v_Reset() {
+    mfn_v_FinishDayClose();
     m_bUniqueVisitorExact = true;
     m_tmFirstRecord = CKTime(0);
     m_tmLastRecord = CKTime(0);
@@ -50,6 +51,8 @@ void CStatDataManager::mfn_v_Reset() {
     m_tmDataStart = CKTime(0);
     m_tmDataEnd = CKTime(0);
     m_WebReportData.mfn_v_Reset();
+    m_SpareDay.mfn_v_Reset();
+    m_pLiveDay = &m_WebReportData;
 }
 
 void CStatDataManager::mfn_v_SetDataFolder(const std::string& sPath) {

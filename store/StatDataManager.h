@@ -4,8 +4,9 @@
 // files written, the log read states, the report-set folders and the days of
 // the unique-address set), "ip.dat" (the unique client addresses of one day)
 // and, through the day-file helpers, one file per day. It holds the live day
-// while an analysis runs and the summed data set of a report period while
-// reports are written, both in m_WebReportData.
+// while an analysis runs (in m_WebReportData, or with the close worker in
+// either of two data objects: mfn_p_LiveDay) and the summed data set of a
+// report period while reports are written (in m_WebReportData).
 //
 // The store does not own the bound project and profile; they must outlive
 // it or the next mfn_v_Init. It writes nothing on destruction. The info and
@@ -15,11 +16,15 @@
 // throws the archive's error before anything is sized from a bad count, and
 // the store then holds what was read before the fault.
 //
-// One thread only: the store shares g_FixedStrMapAllocator and the global
-// version words with the rest of the program.
+// One thread calls the store. With the close worker on, a finished day is
+// merged, trimmed and written on a thread of the store's own (DayClose.cpp)
+// from the day's own data object and names taken at the hand-over, while the
+// caller fills the live day in the store's other data object; every call
+// that reads or writes what a close touches waits for it first.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/FixedStringMap.h"
@@ -28,6 +33,8 @@
 #include "base/KVector.h"
 #include "loginput/LogFileReadState.h"
 #include "stats/WebReportData.h"
+#include "store/DayClose.h"
+#include "store/DayCloseWorker.h"
 #include "store/StatKindLimits.h"
 
 class CProjectData;
@@ -151,14 +158,15 @@ public:
     // ---- live day and day files (LiveDay.cpp) ----
     // The live day for day index d (YYYYMMDD): loads "ip.dat" first when d
     // is its stored day and unique visitors are not counted exactly, then as
-    // the time form for 00:00:00 of d. Always &m_WebReportData.
+    // the time form for 00:00:00 of d. Always mfn_p_LiveDay().
     CWebReportData* mfn_p_GetLiveDayStatData(int iDayIdx);
     // Marks t's day touched and makes it the live day. A live day of another
     // day with hits is finished first: visits idle at t closed, the open ones
     // written to "live.dat" when t's day directly follows (otherwise every
     // visit is closed and "live.dat" removed), the day saved. A new live day
     // reads "live.dat"; carried visits already idle at t are closed there.
-    // Always &m_WebReportData.
+    // Always mfn_p_LiveDay(); with the close worker on, the day left is
+    // closed on the worker and the live day is the other data object.
     CWebReportData* mfn_p_GetLiveDayStatData(const CKTime& t);
     // Builds the live day's derived tables (once), adds the stored day file
     // of its day, trims and writes it. True without a live status or without
@@ -173,6 +181,24 @@ public:
     // them with bCloseAll; open visits to "live.dat"; day saved; the same day
     // continues empty); otherwise makes t's day the live day. Always true.
     bool mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll);
+    // ---- day close on a worker thread (DayClose.cpp) ----
+    // With bOn, a day left for another one is handed to a worker thread and
+    // the live day goes on in the store's other data object; off (the
+    // default) it is closed on the caller's thread. Waits for a running close.
+    void mfn_v_SetCloseWorker(bool bOn);
+    // Waits for the day being closed on the worker and takes its outcome:
+    // the record times, the day file, the save point's pending names, and
+    // m_bWriteFailed when a write failed; its log lines are written here.
+    // Does nothing when no close is running. Never throws.
+    void mfn_v_FinishDayClose();
+    // At the end of an analysis: waits for the close, and leaves
+    // m_WebReportData (where the report run sums its periods) with tables as
+    // large as those of either data object.
+    void mfn_v_EndLiveDays();
+    // The data object of the live day: &m_WebReportData unless the close
+    // worker is on.
+    CWebReportData* mfn_p_LiveDay() { return m_pLiveDay; }
+
     // Called after each day file is written; has no effect in this system.
     void mfn_v_AddPageURLToPageTitlePicker(CDayStatData&) {}
 
@@ -222,6 +248,31 @@ private:
     std::map<std::string, std::string> m_mapPending;
     int m_iFolderLockFd = -1;
 
+    // ---- day close (DayClose.cpp) ----
+    // The close of day (the live day), with the names and figures of the
+    // store as they are now.
+    SDayClose MakeDayClose(CWebReportData& day, bool bResetAfter);
+    // On the store's thread: builds the derived tables and adds the stored
+    // day (or keeps a damaged one aside). False, logged, when a step failed.
+    bool PrepareDayClose(SDayClose& job);
+    // Trims and writes the day, and amends the day the carried visits came
+    // from. Touches only the job, its day, m_LimitSizeProcessor and the
+    // (unchanging) project, profile and options, so it may run beside the
+    // record loop. Never throws: a failure leaves job.bOk false, logged.
+    void RunDayClose(SDayClose& job);
+    // Takes a close's outcome on the store's thread; returns job.bOk.
+    bool ApplyDayClose(const SDayClose& job);
+    // Closes the live day (with hits) that is being left: on the worker, or
+    // here when the worker is off.
+    void CloseLeftDay();
+    // Reads the day file at sPath into d (reset and initialised here).
+    // False, with d reset, when there is no such file or it is damaged.
+    bool LoadDayFileAt(const std::string& sPath, CExDayStatData& d) const;
+    CWebReportData m_SpareDay;  // the other data object of the close worker
+    CWebReportData* m_pLiveDay = &m_WebReportData;
+    std::unique_ptr<SDayClose> m_pClosing;  // the close on the worker, if any
+    bool m_bCloseWorker = false;
+
     void InitLiveDay();
     // Reads "live.dat" into the live day (a damaged file's complete visitors
     // are kept, with an error line) and closes the carried visits idle at t.
@@ -230,10 +281,10 @@ private:
     // their visitor leave their exit (and bounce) on a page that has no hit
     // in this day, where the day file could not keep it: those counts are
     // added to the stored file of the day the visits came from.
-    void AmendCarriedExits();
+    void AmendCarriedExits(SDayClose& job);
     int m_iCarriedFromDay = 0;  // day of the visits read from "live.dat"
-    // The live day's unique-address total after a stored day was merged in.
-    void SetUnionOfAddresses(int64_t nLive, int64_t nStored);
+    // The closed day's unique-address total after a stored day was merged in.
+    static void SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;
     // Reads the day file of the day of t into day (reset and initialised
     // here). False when there is no such file or it is damaged (logged).
@@ -241,6 +292,9 @@ private:
     CWebReportData* PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode);
 
     std::string FolderFile(const char* pcszName) const { return m_strDataFolder + "/" + pcszName; }
+
+    // Last member: destroyed (and so joined) before what its jobs use.
+    CDayCloseWorker m_CloseWorker;
 };
 
 // Marks the store as analysing for one scope.

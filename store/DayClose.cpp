@@ -1,0 +1,216 @@
+// The close of a finished day: derived tables, the stored day of an earlier
+// run added, the trim, the day file, and the exits of carried visits added
+// to the day they came from. The close runs on the store's worker thread
+// when that is on, so it works only on the day's own data object and on the
+// names and figures taken when the day was handed over; the store takes the
+// outcome on its own thread when it waits for the close.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/EventLogManager.h"
+#include "base/FileUtil.h"
+#include "base/KException.h"
+#include "config/ProfileData.h"
+#include "config/ProjectData.h"
+#include "stats/DayFile.h"
+#include "store/DayTableSizes.h"
+#include "store/StatDataManager.h"
+
+namespace {
+constexpr const char* kUnit = "StatDataManager";
+constexpr const char* kPendingSuffix = ".pending";
+}  // namespace
+
+void CStatDataManager::mfn_v_SetCloseWorker(bool bOn) {
+    mfn_v_FinishDayClose();
+    m_bCloseWorker = bOn;
+}
+
+SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter) {
+    SDayClose job;
+    job.pDay = &day;
+    job.tDayStart = m_tmDataStart;
+    job.iDay = m_tmDataStart.GetDayIdx();
+    job.sTarget = mfn_s_GetFileName(m_tmDataStart);
+    job.sRead = ReadPath(job.sTarget);
+    job.bReadIsTarget = job.sRead == job.sTarget;
+    // The name WritePath gives; it is entered in the save point when the
+    // close's outcome is taken.
+    job.sWrite = m_bLiveStatus ? job.sTarget + kPendingSuffix : job.sTarget;
+    job.iCarriedFromDay = m_iCarriedFromDay;
+    CKTime tFrom, tFromLast;
+    if (m_iCarriedFromDay != 0 && m_iCarriedFromDay != job.iDay &&
+        fn_b_GetTimeRangeByDayIdx(m_iCarriedFromDay, tFrom, tFromLast)) {
+        job.sFromTarget = mfn_s_GetFileName(tFrom);
+        job.sFromRead = ReadPath(job.sFromTarget);
+        job.sFromWrite = m_bLiveStatus ? job.sFromTarget + kPendingSuffix : job.sFromTarget;
+    }
+    job.bAddressSet = !UniqueVisitorStat();
+    job.bSetIsOfDay = m_iUniqueIPDayIdx == job.iDay;
+    job.nSetCount = static_cast<int64_t>(m_mapUniqueIP.GetCount());
+    job.bResetAfter = bResetAfter;
+    return job;
+}
+
+bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d) const {
+    d.mfn_v_Reset();
+    if (m_pProject && m_pProfile) d.mfn_v_Init(*m_pProject, *m_pProfile);
+    if (!fn_b_IsFileExist(sPath.c_str())) return false;
+    try {
+        fn_v_LoadDayFile(sPath, d);
+        return true;
+    } catch (const CKException& e) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
+    } catch (...) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    d.mfn_v_Reset();
+    if (m_pProject && m_pProfile) d.mfn_v_Init(*m_pProject, *m_pProfile);
+    return false;
+}
+
+void CStatDataManager::SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored) {
+    // Addresses seen both before and in this run count once: the merged
+    // address table holds their union (unless the stored day was trimmed),
+    // and the address set holds it when it belongs to this day. Each figure
+    // is at most the true union, so the largest is kept.
+    CWebReportData& day = *job.pDay;
+    int64_t n = std::max(nLive, nStored);
+    int64_t nTable = 0;
+    for (auto& e : day.m_mapRemoteHost)
+        if (e.value.m_i64Hits > 0) ++nTable;
+    n = std::max(n, nTable);
+    if (job.bSetIsOfDay) n = std::max(n, job.nSetCount);
+    day.m_TotalData.m_i64UniqueVisitors = n;
+}
+
+void CStatDataManager::AmendCarriedExits(SDayClose& job) {
+    if (job.sFromTarget.empty()) return;
+    struct SLate {
+        std::string sKey;
+        unsigned int nExits, nBounces;
+    };
+    std::vector<SLate> late;
+    for (auto& e : job.pDay->m_mapFile)
+        if (e.value.m_i64Hits <= 0 && (e.value.m_dwExits || e.value.m_dwBounces))
+            late.push_back({e.key.c_str(), e.value.m_dwExits, e.value.m_dwBounces});
+    if (late.empty()) return;
+    CExDayStatData from;
+    if (!LoadDayFileAt(job.sFromRead, from)) return;  // gone or damaged: nothing to add to
+    for (const SLate& l : late) {
+        CWebFileStatData* pFile = nullptr;
+        if (!from.m_mapFile.Lookup(l.sKey.c_str(), pFile)) continue;
+        pFile->m_dwExits += l.nExits;
+        pFile->m_dwBounces += l.nBounces;
+    }
+    // A day read back carries no save marks: the same trim as any day save
+    // marks what the file keeps (everything it held, being trimmed before).
+    if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, from);
+    job.bFromWriteTried = true;
+    fn_v_SaveDayFile(job.sFromWrite, from);
+}
+
+bool CStatDataManager::PrepareDayClose(SDayClose& job) {
+    CWebReportData& day = *job.pDay;
+    try {
+        if (m_pProject && m_pProfile) day.mfn_v_PreprocessData(*m_pProject, *m_pProfile);
+        CExDayStatData stored;
+        const int64_t nLiveUnique = day.m_TotalData.m_i64UniqueVisitors;
+        if (LoadDayFileAt(job.sRead, stored)) {
+            day += stored;
+            if (job.bAddressSet) SetUnionOfAddresses(job, nLiveUnique, stored.m_TotalData.m_i64UniqueVisitors);
+        } else if (job.bReadIsTarget && fn_b_IsFileExist(job.sTarget.c_str())) {
+            // Writing the live day alone would lose the stored content:
+            // keep the damaged file aside under another name.
+            const std::string sAside = job.sTarget + ".bad";
+            if (std::rename(job.sTarget.c_str(), sAside.c_str()) != 0)
+                fn_v_ThrowStatDataFileError("failed in keeping aside", job.sTarget, __LINE__);
+            LOG("ERROR! damaged day file %s kept as %s", job.sTarget.c_str(), sAside.c_str());
+        }
+        return true;
+    } catch (const CKException& e) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
+    } catch (...) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    return false;
+}
+
+void CStatDataManager::RunDayClose(SDayClose& job) {
+    CWebReportData& day = *job.pDay;
+    try {
+        if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, day);
+        job.tFirst = day.m_tmFirst;
+        job.tLast = day.m_tmLast;
+        job.bTimesKnown = true;
+        job.bWriteTried = true;
+        fn_v_SaveDayFile(job.sWrite, day);
+        job.bWritten = true;
+        AmendCarriedExits(job);
+        job.bOk = true;
+    } catch (const CKException& e) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
+    } catch (...) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    if (job.bResetAfter) day.mfn_v_Reset();
+}
+
+bool CStatDataManager::ApplyDayClose(const SDayClose& job) {
+    if (job.bTimesKnown) {
+        if (m_tmFirstRecord.GetTime() != 0) {
+            if (job.tFirst.GetTime() < m_tmFirstRecord.GetTime()) m_tmFirstRecord = job.tFirst;
+            if (job.tLast.GetTime() > m_tmLastRecord.GetTime()) m_tmLastRecord = job.tLast;
+        } else {
+            m_tmFirstRecord = job.tFirst;
+            m_tmLastRecord = job.tLast;
+        }
+    }
+    if (job.bWriteTried) WritePath(job.sTarget);
+    if (job.bWritten) {
+        m_mapDayFile[job.sTarget] = job.iDay;
+        mfn_v_AddPageURLToPageTitlePicker(*job.pDay);
+    }
+    if (job.bFromWriteTried) WritePath(job.sFromTarget);
+    return job.bOk;
+}
+
+void CStatDataManager::CloseLeftDay() {
+    mfn_v_FinishDayClose();
+    if (!m_bCloseWorker || !m_bLiveStatus) {
+        if (!mfn_b_SaveCurDayData()) m_bWriteFailed = true;
+        return;
+    }
+    auto pClose = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, true));
+    // What can grow the day's tables is done here, so that the next day
+    // starts with the tables as large as this one's (DayTableSizes.h).
+    if (!PrepareDayClose(*pClose)) {
+        ApplyDayClose(*pClose);
+        m_bWriteFailed = true;
+        return;
+    }
+    CWebReportData& next = m_pLiveDay == &m_WebReportData ? m_SpareDay : m_WebReportData;
+    fn_v_RaiseTableSizes(next, *m_pLiveDay);
+    m_pLiveDay = &next;
+    m_pClosing = std::move(pClose);
+    SDayClose* pJob = m_pClosing.get();
+    m_CloseWorker.mfn_v_Start([this, pJob] { RunDayClose(*pJob); });
+}
+
+void CStatDataManager::mfn_v_EndLiveDays() {
+    mfn_v_FinishDayClose();
+    // The report run sums its periods in m_WebReportData: its tables take
+    // the sizes the one data object of a run on one thread would have.
+    if (m_pLiveDay != &m_WebReportData) fn_v_RaiseTableSizes(m_WebReportData, m_SpareDay);
+}
+
+void CStatDataManager::mfn_v_FinishDayClose() {
+    if (!m_pClosing) return;
+    const bool bRan = m_CloseWorker.mfn_b_Wait();
+    if (!bRan || !ApplyDayClose(*m_pClosing)) m_bWriteFailed = true;
+    m_pClosing.reset();
+}

@@ -1,0 +1,40 @@
+// SDayClose: one finished day on its way into its day file, with everything
+// the close needs from the store taken when the day was handed over (file
+// names, the pending names of the save point, the day the carried visits
+// came from, the unique-address set's figures), so that the close can run on
+// another thread while the store goes on with the next day. The outcome is
+// kept here until the store takes it on its own thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/KTime.h"
+
+class CWebReportData;
+
+struct SDayClose {
+    CWebReportData* pDay = nullptr;  // not owned; the store's
+    CKTime tDayStart;  // 00:00:00 of the day
+    int iDay = 0;  // YYYYMMDD
+    std::string sTarget;  // the day file
+    std::string sRead;  // where the stored day is read from
+    std::string sWrite;  // where the day is written
+    bool bReadIsTarget = false;  // no pending file of this run stands for it
+    // The day the carried visits came from (0: none) and its file.
+    int iCarriedFromDay = 0;
+    std::string sFromTarget, sFromRead, sFromWrite;
+    // Unique addresses counted through the store's set.
+    bool bAddressSet = false;
+    bool bSetIsOfDay = false;  // the set belongs to this day
+    int64_t nSetCount = 0;
+    bool bResetAfter = false;  // empty the day once it is written
+
+    // Outcome.
+    bool bTimesKnown = false;  // tFirst and tLast hold the merged day's bounds
+    CKTime tFirst, tLast;
+    bool bWriteTried = false;  // the day file's write was started
+    bool bWritten = false;
+    bool bFromWriteTried = false;  // the amended earlier day's write was started
+    bool bOk = false;
+};

@@ -1,0 +1,169 @@
+// Closing finished days on the store's worker thread leaves the same files
+// and the same outcome as closing them on the analysing thread: days in
+// sequence, visits carried over midnight, a log going back to an earlier
+// day, runs continuing stored days, and a day file that cannot be written.
+#include <filesystem>
+#include <map>
+
+#include "base/KException.h"
+#include "tests/analysis/AnalyzerFixture.h"
+
+using namespace kvsatest;
+namespace fs = std::filesystem;
+
+namespace {
+
+LogHit Page(const char* pcszHost, const CKTime& t, const char* pcszPath) {
+    LogHit h;
+    h.host = pcszHost;
+    h.time = t;
+    h.path = pcszPath;
+    return h;
+}
+
+// Visits open at midnight (going on, never returning, idle by then) over
+// three days, on top of an even spread of visitors.
+std::vector<LogHit> MidnightLog() {
+    std::vector<LogHit> v = SpreadHits(3000, At(2024, 3, 1, 0, 0, 0), 3, 60);
+    const std::vector<LogHit> late = {
+        Page("10.0.0.1", At(2024, 3, 1, 23, 50, 0), "/a.html"), Page("10.0.0.2", At(2024, 3, 1, 23, 55, 0), "/b.html"),
+        Page("10.0.0.1", At(2024, 3, 2, 0, 5, 0), "/d.html"), Page("10.0.0.3", At(2024, 3, 2, 23, 58, 0), "/c.html"),
+        Page("10.0.0.3", At(2024, 3, 3, 0, 1, 0), "/e.html")};
+    for (const LogHit& h : late) {
+        auto it = v.begin();
+        while (it != v.end() && it->time.GetTime() <= h.time.GetTime()) ++it;
+        v.insert(it, h);
+    }
+    return v;
+}
+
+// Cancels the run at its nth status text (one every 10,000 records).
+class CancelingProgress : public RecordingProgress {
+public:
+    explicit CancelingProgress(size_t nAt) : m_nAt(nAt) {}
+    void mfn_v_SetStatusText(const std::string& s) override {
+        RecordingProgress::mfn_v_SetStatusText(s);
+        if (m_nAt > 0 && texts.size() >= m_nAt) Cancel();
+    }
+
+private:
+    size_t m_nAt;
+};
+
+struct Outcome {
+    int status = 0;  // what the analysis returned; -2 when it threw
+    std::string sError;
+    std::map<std::string, std::string> files;  // name -> bytes
+};
+
+class CloseWorkerTest : public EngineTest {
+protected:
+    // One analysis into the folder name, with the close worker on or off
+    // (a CPU share below 100% keeps the run on one thread).
+    // With nCancelAt, the run is cancelled at that status text.
+    Outcome RunInto(const std::string& name, bool bWorker, size_t nCancelAt = 0) {
+        ScopedValue<double> cpu{option.m_AnalyzeOption.m_dCPUPercent, bWorker ? 1.0 : 0.5};
+        profile->m_strDataFolder = dir.file(name);
+        Outcome o;
+        try {
+            CLogFileAnalyzer engine;
+            CancelingProgress progress(nCancelAt);
+            o.status = engine.mfn_i_Analyze(*project, *profile, progress);
+        } catch (const CKException& e) {
+            o.status = -2;
+            o.sError = e.what();
+        }
+        for (const auto& e : fs::directory_iterator(dir.file(name))) {
+            if (!e.is_regular_file()) continue;
+            std::string bytes = ReadFile(e.path().string());
+            // "main.dat" names the day files by path: the folder is masked.
+            for (size_t i = bytes.find(dir.file(name)); i != std::string::npos; i = bytes.find(dir.file(name), i))
+                bytes.replace(i, dir.file(name).size(), "<db>");
+            o.files[e.path().filename().string()] = bytes;
+        }
+        return o;
+    }
+
+    // The log analysed both ways into "one" and "two": same result.
+    void ExpectSameBothWays(const char* pcszWhat, size_t nCancelAt = 0) {
+        const Outcome one = RunInto("one", false, nCancelAt);
+        const Outcome two = RunInto("two", true, nCancelAt);
+        EXPECT_EQ(one.status, two.status) << pcszWhat;
+        EXPECT_EQ(one.sError, two.sError) << pcszWhat;
+        EXPECT_GT(one.files.size(), 1u) << pcszWhat;
+        for (const auto& [name, bytes] : one.files) {
+            const auto it = two.files.find(name);
+            ASSERT_NE(it, two.files.end()) << pcszWhat << ": " << name << " missing with the worker";
+            EXPECT_TRUE(bytes == it->second) << pcszWhat << ": " << name << " differs";
+        }
+        EXPECT_EQ(one.files.size(), two.files.size()) << pcszWhat;
+    }
+};
+
+TEST_F(CloseWorkerTest, SameFilesForDaysInSequenceAndBackInTime) {
+    WriteLog(MidnightLog());
+    ExpectSameBothWays("days in sequence");
+    fs::remove_all(dir.file("one"));
+    fs::remove_all(dir.file("two"));
+    // Back to an earlier day and on again: the day is merged with its file
+    // written earlier in the same run.
+    std::vector<LogHit> v = SpreadHits(400, At(2024, 3, 1, 6, 0, 0), 1, 30);
+    for (const LogHit& h : SpreadHits(400, At(2024, 3, 2, 6, 0, 0), 1, 30)) v.push_back(h);
+    for (const LogHit& h : SpreadHits(300, At(2024, 3, 1, 8, 0, 0), 2, 40)) v.push_back(h);
+    WriteLog(v);
+    ExpectSameBothWays("back in time");
+}
+
+TEST_F(CloseWorkerTest, SameFilesWhenRunsContinueStoredDays) {
+    const std::vector<LogHit> all = MidnightLog();
+    const size_t nHalf = all.size() / 2;
+    WriteLog(std::vector<LogHit>(all.begin(), all.begin() + static_cast<long>(nHalf)));
+    ExpectSameBothWays("first run");
+    // The second run continues the stored day, the carried visits and the
+    // address set of the first.
+    AppendLog(std::vector<LogHit>(all.begin() + static_cast<long>(nHalf), all.end()));
+    ExpectSameBothWays("continued run");
+    // Nothing new: nothing changes.
+    ExpectSameBothWays("run without new records");
+}
+
+TEST_F(CloseWorkerTest, CancelInTheMiddleOfTheLogSavesTheSameDays) {
+    // Cancelled at record 20,000 of 40,000 over eight days, with a day being
+    // closed on the worker.
+    WriteLog(SpreadHits(40000, At(2024, 3, 1, 0, 0, 0), 8, 200));
+    ExpectSameBothWays("cancelled run", 3);
+    EXPECT_TRUE(fs::exists(dir.file("two") + "/20240303.dat"));
+    EXPECT_FALSE(fs::exists(dir.file("two") + "/20240306.dat"));
+}
+
+TEST_F(CloseWorkerTest, FailedDayWriteFailsTheRunTheSameWay) {
+    WriteLog(MidnightLog());
+    // A folder where the second day's file must go, and another where it
+    // would be kept aside, make its write fail.
+    for (const char* pcszDb : {"one", "two"}) {
+        fs::create_directories(dir.file(pcszDb) + "/20240302.dat/x");
+        fs::create_directories(dir.file(pcszDb) + "/20240302.dat.bad/x");
+    }
+    const Outcome one = RunInto("one", false);
+    const Outcome two = RunInto("two", true);
+    EXPECT_EQ(one.status, -2);
+    EXPECT_EQ(two.status, -2);
+    EXPECT_EQ(two.sError, one.sError);
+    EXPECT_EQ(two.files.count("main.dat"), 0u);
+    EXPECT_EQ(one.files.size(), two.files.size());
+    for (const auto& [name, bytes] : one.files)
+        EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << name;
+}
+
+TEST_F(CloseWorkerTest, SameFilesForARealLogSplitInTwoRuns) {
+    const std::string sShared = SharedTestDataDir();
+    if (sShared.empty()) GTEST_SKIP() << "shared real logs not present";
+    const std::string sLog = ReadFile(sShared + "/apache-combined-semicomplete-2015/apache_logs");
+    const size_t nCut = sLog.find('\n', sLog.size() / 2) + 1;
+    WriteAged(sLog.substr(0, nCut));
+    ExpectSameBothWays("first half");
+    WriteFile(LogPath(), sLog);
+    ExpectSameBothWays("second half");
+}
+
+}  // namespace
