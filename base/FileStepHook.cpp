@@ -1,5 +1,6 @@
 #include "base/FileStepHook.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
@@ -9,6 +10,7 @@ void fn_v_FileStepReached() {
         return pcsz ? std::strtol(pcsz, nullptr, 10) : 0L;
     }();
     if (nKillAt <= 0) return;
-    static long nSteps = 0;
+    // Report sets may be written on several threads.
+    static std::atomic<long> nSteps{0};
     if (++nSteps == nKillAt) std::raise(SIGKILL);
 }

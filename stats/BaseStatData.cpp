@@ -1,6 +1,6 @@
 #include "stats/BaseStatData.h"
 
-unsigned int g_dwReadProfileDatFileVer = g_dwProfileDatFileVer;
+thread_local unsigned int g_dwReadProfileDatFileVer = g_dwProfileDatFileVer;
 
 CKArchive& operator<<(CKArchive& ar, const CWebBaseStatData& r) {
     return ar << r.m_i64Hits << r.m_i64Visits << r.m_i64PageViews << r.m_i64Bandwidth;

@@ -30,8 +30,9 @@ constexpr int kStatFileMode = 0600;
 constexpr int kStatFolderMode = 0700;
 // Version word of the profile data file being read. The file readers set it
 // before the rest of a file is read; the record readers test it for fields
-// later versions added. Starts at g_dwProfileDatFileVer.
-extern unsigned int g_dwReadProfileDatFileVer;
+// later versions added. Starts at g_dwProfileDatFileVer. One per thread:
+// report sets read their day files side by side.
+extern thread_local unsigned int g_dwReadProfileDatFileVer;
 
 // Flag word bits of CWebBaseStatData::m_dwFlags.
 constexpr unsigned int kStatFlagSave = 1u;  // written when its table is archived

@@ -1,0 +1,211 @@
+// Report sets written side by side: every set but the whole range goes to a
+// small pool of worker threads, each set with its own generator, writers,
+// profile copy and store (so its own summed data); the calling thread sums
+// the whole range meanwhile, then takes the finished sets in the one-thread
+// order (latest first), replays their progress and log lines, records them
+// as the one-thread run would, and writes the whole range last, when the
+// set folders its menu lists are final.
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/EventLogManager.h"
+#include "app/ProgressCallbackData.h"
+#include "config/ProfileData.h"
+#include "report/ReportGenerator.h"
+#include "report/run/ReportSetRecorder.h"
+#include "store/StatDataManager.h"
+
+namespace {
+
+// One set for a worker, and what the run's thread needs of it afterwards.
+struct SSetJob {
+    explicit SSetJob(int i, const std::atomic<bool>* pStop) : iIdx(i), rec(pStop) {}
+    int iIdx;
+    CReportSetRecorder rec;
+    bool bOk = false;
+    bool bDone = false;  // guarded by the pool's mutex
+    bool bRecorded = false;  // the set's folder went into its store
+    std::string sFolder;
+    kvector<std::string> vecFiles;  // files written for the set
+    std::exception_ptr pError;
+};
+
+// A store over the same data folder as src that holds nothing but what a
+// report set reads: the record times, the binding and the folder.
+void CopyStoreForSet(const CStatDataManager& src, CProfileData& profile, CStatDataManager& dst) {
+    dst.m_tmFirstRecord = src.m_tmFirstRecord;
+    dst.m_tmLastRecord = src.m_tmLastRecord;
+    dst.m_pProject = src.m_pProject;
+    dst.m_pProfile = &profile;
+    dst.m_strDataFolder = src.m_strDataFolder;
+    dst.m_bUniqueVisitorExact = src.m_bUniqueVisitorExact;
+    dst.m_iUniqueIPDayIdx = src.m_iUniqueIPDayIdx;
+    dst.m_iStoredUniqueIPDayIdx = src.m_iStoredUniqueIPDayIdx;
+}
+
+// The workers and the jobs they take in order. The destructor stops what
+// has not started and joins every thread, on every way out of the run.
+class CSetPool {
+public:
+    CSetPool(const CReportGenerator& seed, const kvector<int>& vecIdx, int nThreads,
+             void (*pfnRun)(const CReportGenerator&, SSetJob&))
+        : m_Seed(seed), m_pfnRun(pfnRun) {
+        for (int i : vecIdx) m_vecJobs.push_back(std::make_unique<SSetJob>(i, &m_bStop));
+        const int n = std::min<int>(nThreads, static_cast<int>(m_vecJobs.size()));
+        for (int k = 0; k < n; ++k) m_vecThreads.emplace_back(&CSetPool::Work, this);
+    }
+    ~CSetPool() {
+        mfn_v_Stop();
+        for (std::thread& t : m_vecThreads) t.join();
+    }
+    CSetPool(const CSetPool&) = delete;
+    CSetPool& operator=(const CSetPool&) = delete;
+
+    size_t mfn_n_GetCount() const { return m_vecJobs.size(); }
+    // Waits for job k; null when it was never started (the pool stopped).
+    SSetJob* mfn_p_Wait(size_t k) {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_cvDone.wait(lock, [&] { return m_vecJobs[k]->bDone || (m_bStop && k >= m_nNext); });
+        return m_vecJobs[k]->bDone ? m_vecJobs[k].get() : nullptr;
+    }
+    // Frees what a replayed job still holds.
+    void mfn_v_Release(size_t k) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_vecJobs[k].reset(new SSetJob(0, nullptr));
+        m_vecJobs[k]->bDone = true;
+    }
+    void mfn_v_Stop() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bStop = true;
+        m_cvDone.notify_all();
+    }
+    const std::atomic<bool>* mfn_p_GetStopFlag() const { return &m_bStop; }
+
+private:
+    void Work() {
+        for (;;) {
+            SSetJob* pJob = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (m_bStop || m_nNext >= m_vecJobs.size()) return;
+                pJob = m_vecJobs[m_nNext++].get();
+            }
+            m_pfnRun(m_Seed, *pJob);
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            pJob->bDone = true;
+            m_cvDone.notify_all();
+        }
+    }
+
+    const CReportGenerator& m_Seed;
+    void (*m_pfnRun)(const CReportGenerator&, SSetJob&);
+    std::vector<std::unique_ptr<SSetJob>> m_vecJobs;
+    std::vector<std::thread> m_vecThreads;
+    std::mutex m_Mutex;
+    std::condition_variable m_cvDone;
+    size_t m_nNext = 0;  // next job to start
+    std::atomic<bool> m_bStop{false};
+};
+
+}  // namespace
+
+void CReportGenerator::mfn_v_InitSetWorker(const CReportGenerator& parent, CStatDataManager& store) {
+    m_pStatDataManager = &store;
+    m_pReportTemplate = parent.m_pReportTemplate;
+    m_sReportRootPath = parent.m_sReportRootPath;
+    m_spanRows = parent.m_spanRows;
+    m_pfnMakeWriters = parent.m_pfnMakeWriters;
+    if (m_pfnMakeWriters) m_pfnMakeWriters(*this);
+    mfn_v_ApplyTemplateStyles();
+}
+
+namespace {
+
+// Writes one set on the calling worker, from the seed generator (whose
+// store and profile nobody changes while the pool runs); every line and
+// progress call goes to the job's recorder, every exception into the job.
+void RunSetJob(const CReportGenerator& seed, SSetJob& job) {
+    CReportSetRecorder::CCapture capture(job.rec);
+    try {
+        // The walk marks the report tree, so each set has its own profile.
+        CProfileData profile(seed.mfn_x_GetProfile());
+        CStatDataManager store;
+        CopyStoreForSet(*seed.m_pStatDataManager, profile, store);
+        CReportGenerator gen;
+        gen.mfn_v_InitSetWorker(seed, store);
+        job.bOk = gen.mfn_b_GenerateReportByDayIdx(job.iIdx, job.rec);
+        const auto it = store.m_mapReportSetFolder.find(job.iIdx);
+        if (it != store.m_mapReportSetFolder.end()) {
+            job.bRecorded = true;
+            job.sFolder = it->second;
+        }
+        const auto itFiles = gen.m_mapGeneratedRptFiles.find(job.iIdx);
+        if (itFiles != gen.m_mapGeneratedRptFiles.end()) job.vecFiles.swap(itFiles->second);
+    } catch (...) {
+        job.pError = std::current_exception();
+    }
+}
+
+}  // namespace
+
+void CReportGenerator::mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, CProgressCallbackData& progress) {
+    // The one-thread order: latest first, the whole range (index 0, the
+    // first of the ascending list) last.
+    const bool bWhole = !vecIdx.empty() && vecIdx[0] == 0;
+    kvector<int> vecOthers;
+    for (size_t n = vecIdx.size(); n-- > (bWhole ? 1U : 0U);) vecOthers.push_back(vecIdx[n]);
+
+    // What the workers read, copied once: the run's own profile and store
+    // change while the whole range is summed below.
+    CProfileData seedProfile(mfn_x_GetProfile());
+    CStatDataManager seedStore;
+    CopyStoreForSet(*m_pStatDataManager, seedProfile, seedStore);
+    CReportGenerator seed;
+    seed.m_pStatDataManager = &seedStore;
+    seed.m_pReportTemplate = m_pReportTemplate;
+    seed.m_sReportRootPath = m_sReportRootPath;
+    seed.m_spanRows = m_spanRows;
+    seed.m_pfnMakeWriters = m_pfnMakeWriters;
+
+    CSetPool pool(seed, vecOthers, m_nSetThreads, &RunSetJob);
+
+    // The whole range is summed here meanwhile; its lines wait their turn.
+    CReportSetRecorder recWhole(pool.mfn_p_GetStopFlag());
+    ESetLoad eWhole = emSLDone;
+    std::exception_ptr pWholeError;
+    if (bWhole) {
+        CReportSetRecorder::CCapture capture(recWhole);
+        try {
+            eWhole = mfn_e_LoadSet(0, recWhole);
+        } catch (...) {
+            pWholeError = std::current_exception();
+        }
+    }
+
+    for (size_t k = 0; k < pool.mfn_n_GetCount(); ++k) {
+        if (progress.mfn_b_IsCanceled()) return;
+        SSetJob* pJob = pool.mfn_p_Wait(k);
+        if (!pJob) return;
+        pJob->rec.mfn_v_Replay(progress);
+        // A throw ends the run as it would have after this set's lines.
+        if (pJob->pError) std::rethrow_exception(pJob->pError);
+        if (!pJob->vecFiles.empty()) {
+            kvector<std::string>& files = m_mapGeneratedRptFiles[pJob->iIdx];
+            for (std::string& sPath : pJob->vecFiles) files.push_back(std::move(sPath));
+        }
+        if (pJob->bRecorded) m_pStatDataManager->m_mapReportSetFolder[pJob->iIdx] = pJob->sFolder;
+        mfn_v_RecordSetResult(pJob->iIdx, pJob->bOk);
+        pool.mfn_v_Release(k);
+    }
+
+    if (!bWhole || progress.mfn_b_IsCanceled()) return;
+    recWhole.mfn_v_Replay(progress);
+    if (pWholeError) std::rethrow_exception(pWholeError);
+    bool bOk = eWhole != emSLFailed;
+    if (eWhole == emSLReady) bOk = mfn_b_WriteSet(0, progress);
+    mfn_v_RecordSetResult(0, bOk);
+}
