@@ -5,15 +5,18 @@
 // order (latest first), replays their progress and log lines, records them
 // as the one-thread run would, and writes the whole range last, when the
 // set folders its menu lists are final.
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
+#include "base/KTime.h"
 #include "config/ProfileData.h"
 #include "report/ReportGenerator.h"
 #include "report/run/ReportSetRecorder.h"
@@ -21,12 +24,21 @@
 
 namespace {
 
+// Sets summing their days at once. Summing takes and frees arena items at a
+// high rate and the arena serialises its callers: with more at once they
+// mostly wait for each other, while the pages of other sets can be written.
+using CLoadGate = std::counting_semaphore<16>;
+constexpr int kMaxLoadsAtOnce = 2;
+
 // One set for a worker, and what the run's thread needs of it afterwards.
 struct SSetJob {
-    explicit SSetJob(int i, const std::atomic<bool>* pStop) : iIdx(i), rec(pStop) {}
+    explicit SSetJob(int i, const std::atomic<bool>* pStop, CLoadGate* pGate = nullptr)
+        : iIdx(i), rec(pStop), pLoadGate(pGate) {}
     int iIdx;
     CReportSetRecorder rec;
+    CLoadGate* pLoadGate;  // borrowed
     bool bOk = false;
+    bool bStarted = false;  // guarded by the pool's mutex
     bool bDone = false;  // guarded by the pool's mutex
     bool bRecorded = false;  // the set's folder went into its store
     std::string sFolder;
@@ -47,14 +59,30 @@ void CopyStoreForSet(const CStatDataManager& src, CProfileData& profile, CStatDa
     dst.m_iStoredUniqueIPDayIdx = src.m_iStoredUniqueIPDayIdx;
 }
 
-// The workers and the jobs they take in order. The destructor stops what
-// has not started and joins every thread, on every way out of the run.
+// Longer periods first: a year or month set sums many days, and started
+// last it would leave the other threads idle at the end.
+int PeriodWeight(int iIdx) {
+    switch (fn_e_GetDayIdxType(iIdx)) {
+        case emDITYear: return 3;
+        case emDITMonth: return 2;
+        case emDITWeek: return 1;
+        default: return 0;
+    }
+}
+
+// The workers and the jobs they take, longest period first. Jobs are
+// handed back (mfn_p_Wait) in the order of the list. The destructor stops
+// what has not started and joins every thread, on every way out of the run.
 class CSetPool {
 public:
-    CSetPool(const CReportGenerator& seed, const kvector<int>& vecIdx, int nThreads,
+    CSetPool(const CReportGenerator& seed, const kvector<int>& vecIdx, int nThreads, CLoadGate& gate,
              void (*pfnRun)(const CReportGenerator&, SSetJob&))
         : m_Seed(seed), m_pfnRun(pfnRun) {
-        for (int i : vecIdx) m_vecJobs.push_back(std::make_unique<SSetJob>(i, &m_bStop));
+        for (int i : vecIdx) m_vecJobs.push_back(std::make_unique<SSetJob>(i, &m_bStop, &gate));
+        for (size_t k = 0; k < m_vecJobs.size(); ++k) m_vecStartOrder.push_back(k);
+        std::stable_sort(m_vecStartOrder.begin(), m_vecStartOrder.end(), [&](size_t a, size_t b) {
+            return PeriodWeight(m_vecJobs[a]->iIdx) > PeriodWeight(m_vecJobs[b]->iIdx);
+        });
         const int n = std::min<int>(nThreads, static_cast<int>(m_vecJobs.size()));
         for (int k = 0; k < n; ++k) m_vecThreads.emplace_back(&CSetPool::Work, this);
     }
@@ -66,17 +94,22 @@ public:
     CSetPool& operator=(const CSetPool&) = delete;
 
     size_t mfn_n_GetCount() const { return m_vecJobs.size(); }
-    // Waits for job k; null when it was never started (the pool stopped).
+    // Job k once it is done; meanwhile the calling thread writes sets not
+    // yet started. Null when job k was never started (the pool stopped).
     SSetJob* mfn_p_Wait(size_t k) {
+        while (RunNext()) {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_vecJobs[k]->bDone) break;
+        }
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_cvDone.wait(lock, [&] { return m_vecJobs[k]->bDone || (m_bStop && k >= m_nNext); });
+        m_cvDone.wait(lock, [&] { return m_vecJobs[k]->bDone || (m_bStop && !m_vecJobs[k]->bStarted); });
         return m_vecJobs[k]->bDone ? m_vecJobs[k].get() : nullptr;
     }
     // Frees what a replayed job still holds.
     void mfn_v_Release(size_t k) {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_vecJobs[k].reset(new SSetJob(0, nullptr));
-        m_vecJobs[k]->bDone = true;
+        m_vecJobs[k] = std::make_unique<SSetJob>(0, nullptr);
+        m_vecJobs[k]->bStarted = m_vecJobs[k]->bDone = true;
     }
     void mfn_v_Stop() {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -87,27 +120,33 @@ public:
 
 private:
     void Work() {
-        for (;;) {
-            SSetJob* pJob = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                if (m_bStop || m_nNext >= m_vecJobs.size()) return;
-                pJob = m_vecJobs[m_nNext++].get();
-            }
-            m_pfnRun(m_Seed, *pJob);
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            pJob->bDone = true;
-            m_cvDone.notify_all();
+        while (RunNext()) {
         }
+    }
+    // Takes the next job and writes it; false when none is left to start.
+    bool RunNext() {
+        SSetJob* pJob = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_bStop || m_nNext >= m_vecStartOrder.size()) return false;
+            pJob = m_vecJobs[m_vecStartOrder[m_nNext++]].get();
+            pJob->bStarted = true;
+        }
+        m_pfnRun(m_Seed, *pJob);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        pJob->bDone = true;
+        m_cvDone.notify_all();
+        return true;
     }
 
     const CReportGenerator& m_Seed;
     void (*m_pfnRun)(const CReportGenerator&, SSetJob&);
-    std::vector<std::unique_ptr<SSetJob>> m_vecJobs;
+    std::vector<std::unique_ptr<SSetJob>> m_vecJobs;  // in the one-thread order
+    std::vector<size_t> m_vecStartOrder;  // positions in m_vecJobs
     std::vector<std::thread> m_vecThreads;
     std::mutex m_Mutex;
     std::condition_variable m_cvDone;
-    size_t m_nNext = 0;  // next job to start
+    size_t m_nNext = 0;  // next of m_vecStartOrder to start
     std::atomic<bool> m_bStop{false};
 };
 
@@ -125,6 +164,17 @@ void CReportGenerator::mfn_v_InitSetWorker(const CReportGenerator& parent, CStat
 
 namespace {
 
+class CGateScope {
+public:
+    explicit CGateScope(CLoadGate& gate) : m_Gate(gate) { m_Gate.acquire(); }
+    ~CGateScope() { m_Gate.release(); }
+    CGateScope(const CGateScope&) = delete;
+    CGateScope& operator=(const CGateScope&) = delete;
+
+private:
+    CLoadGate& m_Gate;
+};
+
 // Writes one set on the calling worker, from the seed generator (whose
 // store and profile nobody changes while the pool runs); every line and
 // progress call goes to the job's recorder, every exception into the job.
@@ -137,7 +187,13 @@ void RunSetJob(const CReportGenerator& seed, SSetJob& job) {
         CopyStoreForSet(*seed.m_pStatDataManager, profile, store);
         CReportGenerator gen;
         gen.mfn_v_InitSetWorker(seed, store);
-        job.bOk = gen.mfn_b_GenerateReportByDayIdx(job.iIdx, job.rec);
+        CReportGenerator::ESetLoad eLoad;
+        {
+            CGateScope gate(*job.pLoadGate);
+            eLoad = gen.mfn_e_LoadSet(job.iIdx, job.rec);
+        }
+        job.bOk = eLoad == CReportGenerator::emSLReady ? gen.mfn_b_WriteSet(job.iIdx, job.rec)
+                                                       : eLoad == CReportGenerator::emSLDone;
         const auto it = store.m_mapReportSetFolder.find(job.iIdx);
         if (it != store.m_mapReportSetFolder.end()) {
             job.bRecorded = true;
@@ -171,7 +227,8 @@ void CReportGenerator::mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, 
     seed.m_spanRows = m_spanRows;
     seed.m_pfnMakeWriters = m_pfnMakeWriters;
 
-    CSetPool pool(seed, vecOthers, m_nSetThreads, &RunSetJob);
+    CLoadGate gate(kMaxLoadsAtOnce);
+    CSetPool pool(seed, vecOthers, m_nSetThreads, gate, &RunSetJob);
 
     // The whole range is summed here meanwhile; its lines wait their turn.
     CReportSetRecorder recWhole(pool.mfn_p_GetStopFlag());
@@ -179,6 +236,7 @@ void CReportGenerator::mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, 
     std::exception_ptr pWholeError;
     if (bWhole) {
         CReportSetRecorder::CCapture capture(recWhole);
+        CGateScope gateScope(gate);
         try {
             eWhole = mfn_e_LoadSet(0, recWhole);
         } catch (...) {
