@@ -17,7 +17,11 @@
 // the calling thread in the one-thread order, so pages, files, console and
 // run log are those of the one-thread run. The whole range is summed on the
 // calling thread meanwhile and written once the other sets are recorded
-// (its menu lists them).
+// (its menu lists them). Once a set fails, the run goes on from that set as
+// one thread would (what was written of later sets is removed and written
+// again in order), since a full disk or the like fails sets by the order in
+// which they were written. Sets stay on one thread where the period sums
+// could reach the memory guard's trim (which shares "tmp.dat").
 //
 // Ownership: the generator owns its grid and chart writers; the store, the
 // period data set (owned by the store) and the template (owned by the

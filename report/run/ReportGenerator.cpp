@@ -5,6 +5,7 @@
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
 #include "base/KException.h"
+#include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "report/ChartGenerator.h"
@@ -22,6 +23,15 @@
 
 namespace {
 constexpr const char* kUnit = "ReportGenerator";
+
+// A period sum trims itself through the data folder's one "tmp.dat" once the
+// arena passes a third of the memory figure. Sets are summed side by side
+// only where that bound lies far above what a few sets in flight hold, so
+// that no trim runs (a small figure, as the memory-guard tests set, keeps
+// the sets on one thread).
+constexpr uint64_t kMinTrimBoundForSideBySide = 2ULL << 30;
+
+bool SetsFitSideBySide() { return g_SystemInfo.mfn_i64_GetPhyMemSize() / 3 >= kMinTrimBoundForSideBySide; }
 
 bool fn_b_EqualNoCaseAscii(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -112,7 +122,7 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
 
     // Latest first; a failed set is logged and left out of "main.dat", and
     // the remaining sets are still written.
-    if (m_nSetThreads > 0 && m_pfnMakeWriters && vecIdx.size() > 1) {
+    if (m_nSetThreads > 0 && m_pfnMakeWriters && vecIdx.size() > 1 && SetsFitSideBySide()) {
         mfn_v_GenerateSetsSideBySide(vecIdx, progress);
     } else {
         for (size_t n = vecIdx.size(); n-- > 0;) {

@@ -11,8 +11,11 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
@@ -84,12 +87,22 @@ public:
             return PeriodWeight(m_vecJobs[a]->iIdx) > PeriodWeight(m_vecJobs[b]->iIdx);
         });
         const int n = std::min<int>(nThreads, static_cast<int>(m_vecJobs.size()));
-        for (int k = 0; k < n; ++k) m_vecThreads.emplace_back(&CSetPool::Work, this);
+        try {
+            for (int k = 0; k < n; ++k) m_vecThreads.emplace_back(&CSetPool::Work, this);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the run's thread writes what the
+            // started ones do not take (mfn_p_Wait).
+        }
     }
-    ~CSetPool() {
+    ~CSetPool() { mfn_v_StopAndJoin(); }
+    // Starts no more jobs and waits for the running ones; mfn_p_Job may
+    // then be read without the lock.
+    void mfn_v_StopAndJoin() {
         mfn_v_Stop();
         for (std::thread& t : m_vecThreads) t.join();
+        m_vecThreads.clear();
     }
+    SSetJob& mfn_x_Job(size_t k) { return *m_vecJobs[k]; }
     CSetPool(const CSetPool&) = delete;
     CSetPool& operator=(const CSetPool&) = delete;
 
@@ -180,29 +193,37 @@ private:
 // progress call goes to the job's recorder, every exception into the job.
 void RunSetJob(const CReportGenerator& seed, SSetJob& job) {
     CReportSetRecorder::CCapture capture(job.rec);
+    // Declared in this order: the generator borrows the store, the store
+    // the profile.
+    std::unique_ptr<CProfileData> pProfile;
+    std::unique_ptr<CStatDataManager> pStore;
+    std::unique_ptr<CReportGenerator> pGen;
     try {
         // The walk marks the report tree, so each set has its own profile.
-        CProfileData profile(seed.mfn_x_GetProfile());
-        CStatDataManager store;
-        CopyStoreForSet(*seed.m_pStatDataManager, profile, store);
-        CReportGenerator gen;
-        gen.mfn_v_InitSetWorker(seed, store);
+        pProfile = std::make_unique<CProfileData>(seed.mfn_x_GetProfile());
+        pStore = std::make_unique<CStatDataManager>();
+        CopyStoreForSet(*seed.m_pStatDataManager, *pProfile, *pStore);
+        pGen = std::make_unique<CReportGenerator>();
+        pGen->mfn_v_InitSetWorker(seed, *pStore);
         CReportGenerator::ESetLoad eLoad;
         {
             CGateScope gate(*job.pLoadGate);
-            eLoad = gen.mfn_e_LoadSet(job.iIdx, job.rec);
+            eLoad = pGen->mfn_e_LoadSet(job.iIdx, job.rec);
         }
-        job.bOk = eLoad == CReportGenerator::emSLReady ? gen.mfn_b_WriteSet(job.iIdx, job.rec)
+        job.bOk = eLoad == CReportGenerator::emSLReady ? pGen->mfn_b_WriteSet(job.iIdx, job.rec)
                                                        : eLoad == CReportGenerator::emSLDone;
-        const auto it = store.m_mapReportSetFolder.find(job.iIdx);
-        if (it != store.m_mapReportSetFolder.end()) {
+        const auto it = pStore->m_mapReportSetFolder.find(job.iIdx);
+        if (it != pStore->m_mapReportSetFolder.end()) {
             job.bRecorded = true;
             job.sFolder = it->second;
         }
-        const auto itFiles = gen.m_mapGeneratedRptFiles.find(job.iIdx);
-        if (itFiles != gen.m_mapGeneratedRptFiles.end()) job.vecFiles.swap(itFiles->second);
     } catch (...) {
         job.pError = std::current_exception();
+    }
+    // Also after a failure: the files are removed when the set is redone.
+    if (pGen) {
+        const auto itFiles = pGen->m_mapGeneratedRptFiles.find(job.iIdx);
+        if (itFiles != pGen->m_mapGeneratedRptFiles.end()) job.vecFiles.swap(itFiles->second);
     }
 }
 
@@ -244,20 +265,44 @@ void CReportGenerator::mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, 
         }
     }
 
+    // A set's lines, then what the one-thread run records after it; a throw
+    // ends the run as it would have after this set's lines.
+    auto apply = [&](SSetJob& job) {
+        job.rec.mfn_v_Replay(progress);
+        if (job.pError) std::rethrow_exception(job.pError);
+        if (!job.vecFiles.empty()) {
+            kvector<std::string>& files = m_mapGeneratedRptFiles[job.iIdx];
+            for (std::string& sPath : job.vecFiles) files.push_back(std::move(sPath));
+        }
+        if (job.bRecorded) m_pStatDataManager->m_mapReportSetFolder[job.iIdx] = job.sFolder;
+        mfn_v_RecordSetResult(job.iIdx, job.bOk);
+    };
+
     for (size_t k = 0; k < pool.mfn_n_GetCount(); ++k) {
         if (progress.mfn_b_IsCanceled()) return;
         SSetJob* pJob = pool.mfn_p_Wait(k);
         if (!pJob) return;
-        pJob->rec.mfn_v_Replay(progress);
-        // A throw ends the run as it would have after this set's lines.
-        if (pJob->pError) std::rethrow_exception(pJob->pError);
-        if (!pJob->vecFiles.empty()) {
-            kvector<std::string>& files = m_mapGeneratedRptFiles[pJob->iIdx];
-            for (std::string& sPath : pJob->vecFiles) files.push_back(std::move(sPath));
+        if (pJob->bOk && !pJob->pError) {
+            apply(*pJob);
+            pool.mfn_v_Release(k);
+            continue;
         }
-        if (pJob->bRecorded) m_pStatDataManager->m_mapReportSetFolder[pJob->iIdx] = pJob->sFolder;
-        mfn_v_RecordSetResult(pJob->iIdx, pJob->bOk);
-        pool.mfn_v_Release(k);
+        // A set failed. What made it fail (a full disk, a folder that cannot
+        // be written) may depend on the sets written beside it, so from this
+        // set on the run goes on as one thread would: the later sets already
+        // written are removed, and this set and the rest are written again,
+        // one after the other.
+        pool.mfn_v_StopAndJoin();
+        for (size_t j = k; j < pool.mfn_n_GetCount(); ++j)
+            for (const std::string& sPath : pool.mfn_x_Job(j).vecFiles) ::unlink(sPath.c_str());
+        for (size_t j = k; j < pool.mfn_n_GetCount(); ++j) {
+            if (progress.mfn_b_IsCanceled()) return;
+            // The pool's stop flag is raised now: these sets are not cancelled.
+            SSetJob again(pool.mfn_x_Job(j).iIdx, nullptr, &gate);
+            RunSetJob(seed, again);
+            apply(again);
+        }
+        break;
     }
 
     if (!bWhole || progress.mfn_b_IsCanceled()) return;

@@ -87,8 +87,8 @@ TEST_F(ReportSetThreads, SetThatCannotBeWrittenFailsAloneAsWithOneThread) {
 }
 
 // A set folder that cannot be made ends the run (exit 1) after the sets
-// before it, with the same lines both ways (the workers may have written
-// later sets meanwhile; none is recorded).
+// before it, with the same lines and files both ways (what the workers wrote
+// of later sets meanwhile is removed).
 TEST_F(ReportSetThreads, FolderThatCannotBeMadeEndsTheRunAsWithOneThread) {
     auto blockFolder = [](const std::string& sRun) {
         fs::create_directories(sRun + "/out/daily");
@@ -100,6 +100,7 @@ TEST_F(ReportSetThreads, FolderThatCannotBeMadeEndsTheRunAsWithOneThread) {
     EXPECT_EQ(many.status, one.status);
     EXPECT_NE(one.console.find("failed in creating directory"), std::string::npos) << one.console;
     EXPECT_EQ(many.console, one.console);
+    EXPECT_TRUE(many.files == one.files) << "report files differ";
 }
 
 }  // namespace
