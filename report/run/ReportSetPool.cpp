@@ -31,7 +31,7 @@ namespace {
 // high rate and the arena serialises its callers: with more at once they
 // mostly wait for each other, while the pages of other sets can be written.
 using CLoadGate = std::counting_semaphore<16>;
-constexpr int kMaxLoadsAtOnce = 2;
+constexpr int kMaxLoadsAtOnce = 1;
 
 // One set for a worker, and what the run's thread needs of it afterwards.
 struct SSetJob {
