@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -88,14 +87,15 @@ public:
         });
         const int n = std::min<int>(nThreads, static_cast<int>(m_vecJobs.size()));
         try {
+            m_vecThreads.reserve(static_cast<size_t>(std::max(n, 0)));
             for (int k = 0; k < n; ++k) m_vecThreads.emplace_back(&CSetPool::Work, this);
-        } catch (const std::system_error&) {
+        } catch (...) {
             // No more threads to be had: the run's thread writes what the
             // started ones do not take (mfn_p_Wait).
         }
     }
     ~CSetPool() { mfn_v_StopAndJoin(); }
-    // Starts no more jobs and waits for the running ones; mfn_p_Job may
+    // Starts no more jobs and waits for the running ones; mfn_x_Job may
     // then be read without the lock.
     void mfn_v_StopAndJoin() {
         mfn_v_Stop();
