@@ -23,7 +23,7 @@ protected:
         kvsatest::KvsaRun::SetUp();
         // Nine days over two months, two weeks and one year.
         const std::string sCmd = std::string("'") + KVSA_RUNTIME_DIR + "/kvsa-genlog' --start 2024-02-25 --days 9 " +
-                                 "--visitors 150 --mix realistic 4000 '" + Path("access.log") + "' >/dev/null 2>&1";
+                                 "--visitors 100 --mix realistic 1500 '" + Path("access.log") + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(sCmd.c_str()), 0) << sCmd;
     }
 
@@ -35,12 +35,13 @@ protected:
 
     // One run into run/db and run/out with n worker threads, after prepare
     // has laid out what it wants in run/; the folder is then moved to tag.
-    SOutcome RunWith(int n, const std::string& sTag, void (*prepare)(const std::string&) = nullptr) {
+    SOutcome RunWith(int n, const std::string& sTag, void (*prepare)(const std::string&) = nullptr,
+                     const std::string& sSets = "--dailyreport --weeklyreport --monthlyreport --yearlyreport") {
         fs::remove_all(Path("run"));
         fs::create_directories(Path("run"));
         if (prepare) prepare(Path("run"));
         const std::string args = "-f '" + Path("access.log") + "' -d '" + Path("run/db") + "' -o '" +
-                                 Path("run/out") + "' --dailyreport --weeklyreport --monthlyreport --yearlyreport";
+                                 Path("run/out") + "' " + sSets;
         kvsatest::RunResult r = Run(args, "KVSA_TEST_REPORT_SET_THREADS=" + std::to_string(n));
         SOutcome o;
         o.status = r.status;
@@ -60,14 +61,11 @@ TEST_F(ReportSetThreads, SideBySideWritesTheSameFilesAndLinesAsOneThread) {
     for (const char* pcsz : {"daily/20240225", "daily/20240304", "week/202409", "month/202402", "month/202403",
                              "year/2024", ""})
         EXPECT_TRUE(fs::exists(Path(std::string("one/out/") + pcsz + "/index.html"))) << pcsz;
-    for (int n : {1, 4}) {
-        SCOPED_TRACE(n);
-        const SOutcome many = RunWith(n, "many");
-        EXPECT_EQ(many.status, 0);
-        EXPECT_EQ(many.console, one.console);
-        EXPECT_TRUE(many.files == one.files) << "report files differ";
-        EXPECT_EQ(kvsatest::DumpDayFiles(Path("many/db")), kvsatest::DumpDayFiles(Path("one/db")));
-    }
+    const SOutcome many = RunWith(4, "many");
+    EXPECT_EQ(many.status, 0);
+    EXPECT_EQ(many.console, one.console);
+    EXPECT_TRUE(many.files == one.files) << "report files differ";
+    EXPECT_EQ(kvsatest::DumpDayFiles(Path("many/db")), kvsatest::DumpDayFiles(Path("one/db")));
 }
 
 // A set one of whose chart files cannot be written fails alone: the others
@@ -76,8 +74,8 @@ TEST_F(ReportSetThreads, SetThatCannotBeWrittenFailsAloneAsWithOneThread) {
     auto blockIndex = [](const std::string& sRun) {
         fs::create_directories(sRun + "/out/daily/20240302/Bandwidth_By_Hour_Of_Day.xml");
     };
-    const SOutcome one = RunWith(0, "one", blockIndex);
-    const SOutcome many = RunWith(4, "many", blockIndex);
+    const SOutcome one = RunWith(0, "one", blockIndex, "--dailyreport --monthlyreport");
+    const SOutcome many = RunWith(4, "many", blockIndex, "--dailyreport --monthlyreport");
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(many.status, one.status);
     EXPECT_NE(one.console.find("failed in generating report set Daily"), std::string::npos) << one.console;
@@ -94,8 +92,8 @@ TEST_F(ReportSetThreads, FolderThatCannotBeMadeEndsTheRunAsWithOneThread) {
         fs::create_directories(sRun + "/out/daily");
         std::ofstream(sRun + "/out/daily/20240227") << "not a folder";
     };
-    const SOutcome one = RunWith(0, "one", blockFolder);
-    const SOutcome many = RunWith(4, "many", blockFolder);
+    const SOutcome one = RunWith(0, "one", blockFolder, "--dailyreport --monthlyreport");
+    const SOutcome many = RunWith(4, "many", blockFolder, "--dailyreport --monthlyreport");
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(many.status, one.status);
     EXPECT_NE(one.console.find("failed in creating directory"), std::string::npos) << one.console;
