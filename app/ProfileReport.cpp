@@ -3,7 +3,10 @@
 // names the report folder once every set was written.
 #include "app/ProfileReport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "analysis/LogFileAnalyzer.h"
 #include "app/EventLogManager.h"
@@ -13,12 +16,34 @@
 #include "report/FlashChartGenerator.h"
 #include "report/GridGenerator.h"
 #include "report/ReportGenerator.h"
+#include "store/LogDataManager.h"
+
+namespace {
+// A few sets in flight: each holds its summed period data, so the count
+// bounds the memory of the report run as much as the cores it uses.
+constexpr int kMaxReportSetThreads = 3;
+
+int SetThreads() {
+    if (const char* pcsz = std::getenv("KVSA_TEST_REPORT_SET_THREADS"))
+        return std::clamp(static_cast<int>(std::strtol(pcsz, nullptr, 10)), 0, 16);
+    // The CPU limiter slows only the run's thread: a limited run stays on it.
+    if (g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent < 1.0) return 0;
+    const int nCores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(nCores - 1, 0, kMaxReportSetThreads);
+}
+
+void MakeWriters(CReportGenerator& gen) {
+    gen.mfn_v_SetGridGenerator(new CGridGenerator);
+    gen.mfn_v_SetChartGenerator(new CFlashChartGenerator);
+}
+}  // namespace
 
 bool fn_b_WriteProfileReport(CLogFileAnalyzer& engine, CProjectData&, CProfileData&, CProgressCallbackData& progress) {
     const time_t tStart = time(nullptr);
     CReportGenerator generator;
-    generator.mfn_v_SetGridGenerator(new CGridGenerator);
-    generator.mfn_v_SetChartGenerator(new CFlashChartGenerator);
+    MakeWriters(generator);
+    generator.mfn_v_SetWriterFactory(&MakeWriters);
+    generator.mfn_v_SetSetThreads(SetThreads());
     bool bOk = false;
     try {
         bOk = generator.mfn_b_GenerateReport(engine.m_StatDataManager, progress);

@@ -21,7 +21,10 @@ extern FnRunProfileReport g_pfnRunProfileReport;
 
 // The real report step: a CReportGenerator with a CGridGenerator and a
 // CFlashChartGenerator over the engine's store; the success line when every
-// set was written. Installed by the program at start-up.
+// set was written. Installed by the program at start-up. Sets of different
+// periods are written side by side on up to 3 worker threads (fewer on a
+// small machine, none when "cpupercent" or --cpu is below 100); the test
+// variable KVSA_TEST_REPORT_SET_THREADS=<n> sets their number (0: none).
 bool fn_b_WriteProfileReport(CLogFileAnalyzer& engine, CProjectData& project, CProfileData& profile,
                              CProgressCallbackData& progress);
 

@@ -80,7 +80,8 @@ int CopyBounded(const char* pSrc, size_t nLen, char* pDst, unsigned nDstSize) {
 }
 
 // A few converter descriptors kept open: opening one costs far more than a
-// conversion of a short text. Single-threaded like the rest of the program.
+// conversion of a short text. One cache per thread: a descriptor keeps its
+// shift state between calls, so threads must not share one.
 class CIconvCache {
 public:
     ~CIconvCache() {
@@ -112,7 +113,7 @@ private:
 };
 
 CIconvCache& Cache() {
-    static CIconvCache s_Cache;
+    thread_local CIconvCache s_Cache;
     return s_Cache;
 }
 

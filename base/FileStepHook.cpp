@@ -10,7 +10,7 @@ void fn_v_FileStepReached() {
         return pcsz ? std::strtol(pcsz, nullptr, 10) : 0L;
     }();
     if (nKillAt <= 0) return;
-    // Steps are taken on the store's worker thread too.
+    // Steps are taken on the store's worker thread and on report-set threads.
     static std::atomic<long> nSteps{0};
     if (++nSteps == nKillAt) std::raise(SIGKILL);
 }

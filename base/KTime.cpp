@@ -20,7 +20,8 @@ constexpr int64_t kMaxBrokenDownTime = 253402300799;
 
 bool IsLeapYear(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
 
-tm br_time;
+// One per thread: report sets are written side by side.
+thread_local tm br_time;
 
 // Seconds of a calendar day at 00:00:00 (month 1-12), -1 becoming 0.
 CKTime DayStart(int y, int m, int d) { return CKTime(y, m, d, 0, 0, 0); }

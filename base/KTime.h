@@ -4,8 +4,9 @@
 // a log prints exactly as it was written.
 //
 // The calendar accessors all go through kgmtime, which keeps its result in one
-// static record: a broken-down time is valid only until the next accessor call
-// (copy it with GetLocalTm(&own) when two are needed at once). Not thread-safe.
+// record per thread: a broken-down time is valid only until the next accessor
+// call on that thread (copy it with GetLocalTm(&own) when two are needed at
+// once).
 //
 // Period indexes number the report periods with one int:
 //   day   year*10000 + month*100 + day   20090315
@@ -99,7 +100,7 @@ public:
     int GetSecond() const;  // 0-59
     int GetDayOfWeek() const;  // 1 Sunday .. 7 Saturday
 
-    // With null: the static record of kgmtime; otherwise the record is copied
+    // With null: the thread's record of kgmtime; otherwise the record is copied
     // into *ptm, which is returned. No zone is applied by either.
     tm* GetLocalTm(tm* ptm = nullptr) const;
     tm* GetGmtTm(tm* ptm = nullptr) const;

@@ -413,12 +413,12 @@ bool CLanguageManager::mfn_b_IsCurChinese() const { return m_pCurLang && m_pCurL
 
 std::string CLanguageManager::mfn_s_TranslateChineseToEnglish(const std::string& s) {
     if (mfn_b_IsCurChinese() || s.size() < 2) return s;
-    if (m_mapChineseToEnglish.empty()) {
+    std::call_once(m_ChineseToEnglishOnce, [this] {
         for (const SCityDictEntry* p = citydict; p->pcszSyllable; ++p)
             for (const char* c = p->pcszChars; c[0] && c[1]; c += 2)
                 m_mapChineseToEnglish[(static_cast<unsigned char>(c[0]) << 8) | static_cast<unsigned char>(c[1])] =
                     p->pcszSyllable;
-    }
+    });
     std::string out;
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -144,6 +145,8 @@ private:
     CLanguageManager& operator=(const CLanguageManager&) = delete;
 
     std::unordered_map<unsigned, std::string> m_mapChineseToEnglish;  // (byte1 << 8) | byte2
+    // Built once on first use; report sets written side by side may ask at once.
+    std::once_flag m_ChineseToEnglishOnce;
     std::string m_sLangDir, m_sLangFilePattern;
     std::vector<CLangItemInfo> m_aLangInfo;
     std::unique_ptr<CLangData> m_pCurLang;

@@ -81,7 +81,8 @@ std::string PageText(const std::string& sAnsi) {
 // A number that differs between runs and between calls, for the chart
 // address (keeps players from showing a cached chart).
 int NextRandom() {
-    static std::minstd_rand gen(std::random_device{}());
+    // One generator per thread: report sets may be written side by side.
+    thread_local std::minstd_rand gen(std::random_device{}());
     return static_cast<int>(gen() & 0x7FFFFFFF);
 }
 

@@ -9,6 +9,20 @@
 // writes "menu.js", the index page and the left page. Sets that were written
 // completely are recorded in the store's "main.dat".
 //
+// Sets of different periods may be written side by side (see
+// mfn_v_SetSetThreads): each set other than the whole range is written on a
+// worker by a generator of its own, over its own copy of the profile and its
+// own store on the same data folder (so each holds its own summed data), with
+// its own writers; its progress calls and log lines are kept and replayed on
+// the calling thread in the one-thread order, so pages, files, console and
+// run log are those of the one-thread run. The whole range is summed on the
+// calling thread meanwhile and written once the other sets are recorded
+// (its menu lists them). Once a set fails, the run goes on from that set as
+// one thread would (what was written of later sets is removed and written
+// again in order), since a full disk or the like fails sets by the order in
+// which they were written. Sets stay on one thread where the period sums
+// could reach the memory guard's trim (which shares "tmp.dat").
+//
 // Ownership: the generator owns its grid and chart writers; the store, the
 // period data set (owned by the store) and the template (owned by the
 // template manager) are borrowed for the run. One run per object.
@@ -62,6 +76,19 @@ public:
     void mfn_v_SetChartGenerator(CChartGenerator* p);
     void mfn_v_SetGridGenerator(CGridGenerator* p);
 
+    // Makes and installs (mfn_v_SetGridGenerator, mfn_v_SetChartGenerator)
+    // the writers of a generator that writes one set on a worker thread.
+    using FnMakeWriters = void (*)(CReportGenerator& gen);
+    void mfn_v_SetWriterFactory(FnMakeWriters pfn) { m_pfnMakeWriters = pfn; }
+    // Worker threads writing sets side by side; below 1 (the default), or
+    // without a writer factory, every set is written on the calling thread.
+    void mfn_v_SetSetThreads(int n) { m_nSetThreads = n; }
+
+    // Makes this generator the writer of one set of parent on a worker: same
+    // template, output root and dispatch rows, writers from parent's factory,
+    // over store (borrowed for the generator's life).
+    void mfn_v_InitSetWorker(const CReportGenerator& parent, CStatDataManager& store);
+
     // Tests: the dispatch rows to use instead of the program's table (the
     // span must outlive the run); an empty span restores the program's table.
     void mfn_v_SetDispatchRows(std::span<const SReportDispatchRow> rows);
@@ -79,6 +106,12 @@ public:
     void mfn_v_ApplyProfileTimeRange2NeedUpdateReportDayIdx(kvector<int>& vecIdx);
     // One set; false when it failed (its folder is then not recorded).
     bool mfn_b_GenerateReportByDayIdx(int iDayIdx, CProgressCallbackData& progress);
+    // The two halves of a set: summing its data, then writing its pages.
+    // emSLDone: nothing to write (cancelled, or no hits); emSLFailed: no data.
+    enum ESetLoad { emSLFailed, emSLDone, emSLReady };
+    ESetLoad mfn_e_LoadSet(int iDayIdx, CProgressCallbackData& progress);
+    // Writes the set loaded last; false when it failed.
+    bool mfn_b_WriteSet(int iDayIdx, CProgressCallbackData& progress);
     // Copies the template's resource files into sFolder (ending with '/').
     // Throws CKException "Failed in copying %s to %s" or for an unsafe name.
     bool mfn_b_CopyTemplateFiles(const std::string& sFolder);
@@ -184,6 +217,15 @@ public:
     std::shared_ptr<CVisitPathIndex> m_pVisitPathIndex;
 
 private:
+    // The template's table classes and chart font into the writers.
+    void mfn_v_ApplyTemplateStyles();
+    // What the run does after set iDayIdx: a failed set is logged, listed
+    // and left out of "main.dat".
+    void mfn_v_RecordSetResult(int iDayIdx, bool bOk);
+    // The sets of vecIdx (ascending, built from the end) side by side
+    // (ReportSetPool.cpp). Throws what the one-thread run would throw, once
+    // the sets before the failing one are recorded.
+    void mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, CProgressCallbackData& progress);
     bool mfn_b_WalkPageNode(CReportOption& node, CProgressCallbackData& progress);
     bool mfn_b_WriteTrackedFilePages(CReportOption& group, CProgressCallbackData& progress);
     bool mfn_b_WriteTrackedFileSections(CReportOption& group, CKFile& page);
@@ -201,6 +243,8 @@ private:
     const SReportDispatchRow* mfn_p_FindRow(int iReportID) const;
 
     std::span<const SReportDispatchRow> m_spanRows;  // empty: the program's table
+    FnMakeWriters m_pfnMakeWriters = nullptr;
+    int m_nSetThreads = 0;
     bool m_bCurSetFailed = false;
     kvector<std::string> m_vecFailedSets;
 };

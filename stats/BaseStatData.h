@@ -31,8 +31,8 @@ constexpr int kStatFolderMode = 0700;
 // Version word of the profile data file being read. The file readers set it
 // before the rest of a file is read; the record readers test it for fields
 // later versions added. Starts at g_dwProfileDatFileVer. One per thread: a
-// day file read on the store's worker does not change what another thread
-// is reading.
+// day file read on the store's worker or by a report set written side by
+// side does not change what another thread is reading.
 extern thread_local unsigned int g_dwReadProfileDatFileVer;
 
 // Flag word bits of CWebBaseStatData::m_dwFlags.

@@ -5,6 +5,7 @@
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
 #include "base/KException.h"
+#include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "report/ChartGenerator.h"
@@ -22,6 +23,15 @@
 
 namespace {
 constexpr const char* kUnit = "ReportGenerator";
+
+// A period sum trims itself through the data folder's one "tmp.dat" once the
+// arena passes a third of the memory figure. Sets are summed side by side
+// only where that bound lies far above what a few sets in flight hold, so
+// that no trim runs (a small figure, as the memory-guard tests set, keeps
+// the sets on one thread).
+constexpr uint64_t kMinTrimBoundForSideBySide = 2ULL << 30;
+
+bool SetsFitSideBySide() { return g_SystemInfo.mfn_i64_GetPhyMemSize() / 3 >= kMinTrimBoundForSideBySide; }
 
 bool fn_b_EqualNoCaseAscii(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -102,18 +112,7 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     if (!m_pReportTemplate->m_sLeftMenuPage.empty() && !fn_b_IsSafeNameComponent(m_pReportTemplate->m_sLeftMenuPage))
         KVSA_THROW_ERROR("invalid left menu page name " + m_pReportTemplate->m_sLeftMenuPage);
 
-    if (m_pChartGenerator)
-        m_pChartGenerator->mfn_v_SetFont(m_pReportTemplate->m_ChartStyle.m_Font.m_sName,
-                                         m_pReportTemplate->m_ChartStyle.m_Font.m_nSize);
-    if (m_pGridGenerator) {
-        const CTableStyle& ts = m_pReportTemplate->m_TableStyle;
-        m_pGridGenerator->mfn_v_SetColHeadClass(ts.m_sTitleRowClass);
-        m_pGridGenerator->mfn_v_SetOddRowClass(ts.m_sOddRowClass);
-        m_pGridGenerator->mfn_v_SetEvenRowClass(ts.m_sEvenRowClass);
-        m_pGridGenerator->mfn_v_SetSummaryRowClass(ts.m_sSummaryRowClass);
-        m_pGridGenerator->mfn_v_SetSolidRowClass(ts.m_sSolidRowClass);
-        m_pGridGenerator->mfn_v_SetWeekEndRowClass(ts.m_sWeekendRowClass);
-    }
+    mfn_v_ApplyTemplateStyles();
 
     kvector<int> vecIdx;
     mfn_v_GetNeedUpdateReportDayIdx(vecIdx);
@@ -123,16 +122,12 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
 
     // Latest first; a failed set is logged and left out of "main.dat", and
     // the remaining sets are still written.
-    for (size_t n = vecIdx.size(); n-- > 0;) {
-        if (progress.mfn_b_IsCanceled()) break;
-        if (!mfn_b_GenerateReportByDayIdx(vecIdx[n], progress)) {
-            // Not recorded, so the next run builds the set again.
-            store.m_mapReportSetFolder.erase(vecIdx[n]);
-            std::string sSet = mfn_s_GetReportGeneratingMsg(vecIdx[n]);
-            if (sSet.empty()) sSet = "Whole range - ";
-            sSet.resize(sSet.size() - 3);
-            m_vecFailedSets.push_back(sSet);
-            KVSA_LOG_ERROR("failed in generating report set " + sSet);
+    if (m_nSetThreads > 0 && m_pfnMakeWriters && vecIdx.size() > 1 && SetsFitSideBySide()) {
+        mfn_v_GenerateSetsSideBySide(vecIdx, progress);
+    } else {
+        for (size_t n = vecIdx.size(); n-- > 0;) {
+            if (progress.mfn_b_IsCanceled()) break;
+            mfn_v_RecordSetResult(vecIdx[n], mfn_b_GenerateReportByDayIdx(vecIdx[n], progress));
         }
     }
 
@@ -155,6 +150,32 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     m_sCurReportPath = mfn_s_GetReportFullPath(0);
     profile.m_strGenReport = m_sCurReportPath + mfn_s_GetDefaultPageFileName();
     return m_vecFailedSets.empty();
+}
+
+void CReportGenerator::mfn_v_ApplyTemplateStyles() {
+    if (m_pChartGenerator)
+        m_pChartGenerator->mfn_v_SetFont(m_pReportTemplate->m_ChartStyle.m_Font.m_sName,
+                                         m_pReportTemplate->m_ChartStyle.m_Font.m_nSize);
+    if (m_pGridGenerator) {
+        const CTableStyle& ts = m_pReportTemplate->m_TableStyle;
+        m_pGridGenerator->mfn_v_SetColHeadClass(ts.m_sTitleRowClass);
+        m_pGridGenerator->mfn_v_SetOddRowClass(ts.m_sOddRowClass);
+        m_pGridGenerator->mfn_v_SetEvenRowClass(ts.m_sEvenRowClass);
+        m_pGridGenerator->mfn_v_SetSummaryRowClass(ts.m_sSummaryRowClass);
+        m_pGridGenerator->mfn_v_SetSolidRowClass(ts.m_sSolidRowClass);
+        m_pGridGenerator->mfn_v_SetWeekEndRowClass(ts.m_sWeekendRowClass);
+    }
+}
+
+void CReportGenerator::mfn_v_RecordSetResult(int iDayIdx, bool bOk) {
+    if (bOk) return;
+    // Not recorded, so the next run builds the set again.
+    m_pStatDataManager->m_mapReportSetFolder.erase(iDayIdx);
+    std::string sSet = mfn_s_GetReportGeneratingMsg(iDayIdx);
+    if (sSet.empty()) sSet = "Whole range - ";
+    sSet.resize(sSet.size() - 3);
+    m_vecFailedSets.push_back(sSet);
+    KVSA_LOG_ERROR("failed in generating report set " + sSet);
 }
 
 void CReportGenerator::mfn_v_AddRptFile(const std::string& sPath) {

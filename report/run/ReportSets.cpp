@@ -130,16 +130,28 @@ void CReportGenerator::mfn_v_ApplyProfileTimeRange2NeedUpdateReportDayIdx(kvecto
 }
 
 bool CReportGenerator::mfn_b_GenerateReportByDayIdx(int iDayIdx, CProgressCallbackData& progress) {
+    switch (mfn_e_LoadSet(iDayIdx, progress)) {
+        case emSLFailed: return false;
+        case emSLDone: return true;
+        case emSLReady: break;
+    }
+    return mfn_b_WriteSet(iDayIdx, progress);
+}
+
+CReportGenerator::ESetLoad CReportGenerator::mfn_e_LoadSet(int iDayIdx, CProgressCallbackData& progress) {
     m_nCurDayIdx = iDayIdx;
     m_bCurSetFailed = false;
     m_pReportData = m_pStatDataManager->mfn_p_GetStatData(iDayIdx, progress);
     if (!m_pReportData) {
         KVSA_DEBUG_ERROR_HERE();
-        return false;
+        return emSLFailed;
     }
-    if (progress.mfn_b_IsCanceled() || m_pReportData->m_TotalData.m_i64Hits < 1) return true;
+    if (progress.mfn_b_IsCanceled() || m_pReportData->m_TotalData.m_i64Hits < 1) return emSLDone;
     m_pReportData->mfn_v_GenerateActivitySummaryData();
+    return emSLReady;
+}
 
+bool CReportGenerator::mfn_b_WriteSet(int iDayIdx, CProgressCallbackData& progress) {
     m_sCurReportPath = mfn_s_GetReportFullPath(iDayIdx);
     if (m_sCurReportPath.empty()) {
         KVSA_DEBUG_NOTICE(fn_s_Format("day index %d", iDayIdx));
