@@ -105,7 +105,12 @@ public:
             pText = "";
             nLen = 0;
         }
-        const unsigned int h = fn_dw_HashFixedStrMapText(pText, nLen);
+        return mfn_p_GetAssocHashed(pText, nLen, fn_dw_HashFixedStrMapText(pText, nLen));
+    }
+    // The same for a key whose hash (fn_dw_HashFixedStrMapText) the caller
+    // already has, as a node of another arena map does (nHashValue): no
+    // second pass over the text. pText must not be null.
+    CAssoc* mfn_p_GetAssocHashed(const char* pText, size_t nLen, unsigned int h) {
         if (!m_b.m_pHashTable) {
             m_b.InitHashTable();
         } else {
@@ -119,6 +124,16 @@ public:
 
     // The same for the key of another map's node or a stored key.
     CAssoc* GetAssoc(const CFixedStrMapKeyString& key) { return GetAssoc(key.c_str(), key.mfn_n_GetLength()); }
+    // Find or insert the key of another arena map's node (of any value
+    // type) exactly as operator[](o.key.c_str()) does, the text up to its
+    // first NUL; the node's stored hash serves when that is the whole key.
+    template <class ASSOC>
+    CAssoc* mfn_p_GetAssocLike(const ASSOC& o) {
+        const char* pText = o.key.c_str();
+        const size_t nLen = std::strlen(pText);
+        if (nLen != o.key.mfn_n_GetLength()) return GetAssoc(pText, nLen);
+        return mfn_p_GetAssocHashed(pText, nLen, o.nHashValue);
+    }
 
     // Find without inserting: the node or null. A found node moves to the
     // front of its chain. Allocates nothing.

@@ -22,6 +22,8 @@
 
 #include "stats/ExDayStatData.h"
 
+class CPackedPathTree;
+
 // Replaces the file at sPath with the version word and the day. The data go
 // to a temporary file first, so a failed save leaves the previous file as it
 // was. Throws CKException "failed in creating <path>" or "failed in writing
@@ -36,3 +38,8 @@ void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day);
 // file (bad counts and string lengths are refused before anything is sized
 // by them); day is then partly filled and owns everything it holds.
 void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day);
+
+// As fn_v_LoadDayFile for a day that is only to be added to a period: the
+// path tree is read into path (day's own tree is left empty), which the
+// caller adds with CPackedPathTree::mfn_v_AddTo. Throws as fn_v_LoadDayFile.
+void fn_v_LoadDayFileForSum(const std::string& sPath, CExDayStatData& day, CPackedPathTree& path);

@@ -13,7 +13,8 @@ const char* const kUnit = "PeriodStatData";
 // missing) with the record's own operator+=.
 template <class M>
 void AddMap(M& dst, const M& src) {
-    for (auto* p = src.mfn_p_GetFirstAssoc(); p; p = src.mfn_p_GetNextAssoc(p)) dst[p->key.c_str()] += p->value;
+    for (auto* p = src.mfn_p_GetFirstAssoc(); p; p = src.mfn_p_GetNextAssoc(p))
+        dst.mfn_p_GetAssocLike(*p)->value += p->value;
 }
 
 // Element i of src added to element i of dst when both have the same size;

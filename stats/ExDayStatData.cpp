@@ -8,7 +8,8 @@ const char* const kUnit = "ExDayStatData";
 
 template <class M>
 void AddMap(M& dst, const M& src) {
-    for (auto* p = src.mfn_p_GetFirstAssoc(); p; p = src.mfn_p_GetNextAssoc(p)) dst[p->key.c_str()] += p->value;
+    for (auto* p = src.mfn_p_GetFirstAssoc(); p; p = src.mfn_p_GetNextAssoc(p))
+        dst.mfn_p_GetAssocLike(*p)->value += p->value;
 }
 template <class M>
 void AddNetworkMap(M& dst, const M& src) {
@@ -111,7 +112,7 @@ CExDayStatData& CExDayStatData::operator+=(const CExDayStatData& o) {
     } else
         KVSA_DEBUG_ERROR_MSG("invalid parameter");
     for (auto* p = o.m_mapUniqueVisitor.mfn_p_GetFirstAssoc(); p; p = o.m_mapUniqueVisitor.mfn_p_GetNextAssoc(p))
-        m_mapUniqueVisitor[p->key.c_str()].m_iValue += p->value.m_iValue;
+        m_mapUniqueVisitor.mfn_p_GetAssocLike(*p)->value.m_iValue += p->value.m_iValue;
     if (!m_mapUniqueVisitor.IsEmpty()) m_TotalData.m_i64UniqueVisitors = m_mapUniqueVisitor.GetCount();
     return *this;
 }

@@ -7,7 +7,8 @@
 namespace {
 template <class M>
 void MergeMap(M& dst, const M& src) {
-    for (auto* p = src.mfn_p_GetFirstAssoc(); p; p = src.mfn_p_GetNextAssoc(p)) dst[p->key.c_str()] += p->value;
+    for (auto* p = src.mfn_p_GetFirstAssoc(); p; p = src.mfn_p_GetNextAssoc(p))
+        dst.mfn_p_GetAssocLike(*p)->value += p->value;
 }
 template <class M>
 void ClearMapFlags(M& m) {

@@ -44,7 +44,7 @@ CRegionData& CRegionData::operator=(const CRegionData& o) {
 CRegionData& CRegionData::operator+=(const CRegionData& o) {
     CReferrerStatData::operator+=(o);
     for (auto* p = o.m_mapChild.mfn_p_GetFirstAssoc(); p; p = o.m_mapChild.mfn_p_GetNextAssoc(p))
-        m_mapChild[p->key.c_str()] += p->value;
+        m_mapChild.mfn_p_GetAssocLike(*p)->value += p->value;
     return *this;
 }
 

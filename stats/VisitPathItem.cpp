@@ -28,15 +28,11 @@ CWebVisitPathItem& Adopt(CWebVisitPathItem& parent, CWebVisitPathItem::CChildAss
 // The child of node named like another tree's node src (its hash and length
 // reused, no rehash); a failure throws as the allocation failure it is.
 CWebVisitPathItem& ChildLike(CWebVisitPathItem& node, const CWebVisitPathItem::CChildAssoc& src) {
-    bool bNew = false;
-    return Adopt(node, *node.m_ChildMap.mfn_p_GetAssoc(src.key.m_pszText, src.key.m_nLength, src.key.m_dwHash, bNew));
+    return node.mfn_x_GetChildLike(src.key.m_pszText, src.key.m_nLength, src.key.m_dwHash);
 }
 
 void ReadNode(CKArchive& ar, CWebVisitPathItem& node, int iDepth, char* pKeyBuf) {
-    if (iDepth > CWebVisitPathItem::kMaxReadDepth) {
-        KVSA_LOG_ERROR("invalid visit path nesting");
-        throw CKException("invalid visit path nesting");
-    }
+    if (iDepth > CWebVisitPathItem::kMaxReadDepth) fn_v_ThrowVisitPathNesting();
     node.mfn_v_Release();
     ar >> node.m_dwHits;
     for (;;) {
@@ -100,6 +96,16 @@ CWebVisitPathItem* CWebVisitPathItem::mfn_p_GetChild(const char* pcszPage) {
         KVSA_DEBUG_ERROR_MSG("Exception is catched in GetChild");
         return nullptr;
     }
+}
+
+CWebVisitPathItem& CWebVisitPathItem::mfn_x_GetChildLike(const char* pText, size_t nLen, unsigned int h) {
+    bool bNew = false;
+    return Adopt(*this, *m_ChildMap.mfn_p_GetAssoc(pText, nLen, h, bNew));
+}
+
+void fn_v_ThrowVisitPathNesting() {
+    KVSA_LOG_ERROR("invalid visit path nesting");
+    throw CKException("invalid visit path nesting");
 }
 
 int64_t CWebVisitPathItem::mfn_i64_GetHitsCount() const {

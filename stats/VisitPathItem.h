@@ -61,6 +61,10 @@ public:
     // parent this) when missing; an existing child is returned unchanged.
     // Null only when creating it failed (logged in debug mode).
     CWebVisitPathItem* mfn_p_GetChild(const char* pcszPage);
+    // The child named by nLen bytes of pText (no NUL among them) whose
+    // fn_dw_HashFixedStrMapKey hash is h, created as above when missing.
+    // Throws std::bad_alloc when creating it fails.
+    CWebVisitPathItem& mfn_x_GetChildLike(const char* pText, size_t nLen, unsigned int h);
 
     int64_t mfn_i64_GetHitsCount() const;  // this node and all below
     int64_t mfn_i64_GetSingleAccessHitsCount() const;  // direct children only
@@ -92,6 +96,10 @@ public:
 struct CDescendingPagePathItemSortByHits {
     bool operator()(const CWebVisitPathItem* a, const CWebVisitPathItem* b) const { return a->m_dwHits > b->m_dwHits; }
 };
+
+// Logs "invalid visit path nesting" and throws it as CKException: a reader
+// of the archive form went deeper than CWebVisitPathItem::kMaxReadDepth.
+[[noreturn]] void fn_v_ThrowVisitPathNesting();
 
 CKArchive& operator<<(CKArchive& ar, const CWebVisitPathItem& r);
 CKArchive& operator>>(CKArchive& ar, CWebVisitPathItem& r);

@@ -12,7 +12,7 @@ const char* const kUnit = "WebReportData";
 template <class S>
 void AddFileDaily(CKeyedDailyFileMap& table, const kfixed_stringmap<S, S&>& src, int iDay) {
     for (auto* p = src.mfn_p_GetFirstAssoc(); p; p = src.mfn_p_GetNextAssoc(p))
-        table[p->key.c_str()][iDay] += static_cast<const CBaseWebFileStatData&>(p->value);
+        table.mfn_p_GetAssocLike(*p)->value[iDay] += static_cast<const CBaseWebFileStatData&>(p->value);
 }
 
 // Entry i of the day's vector goes to day map i of the period under iDay;
@@ -27,7 +27,7 @@ void AddVectorDaily(kvector<CDailyBaseMap>& dst, const kvector<T>& src, int iDay
 // Every key of o's table added into t's day map of the same key.
 template <class M>
 void AddKeyed(M& t, const M& o) {
-    for (auto* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p)) t[p->key.c_str()] += p->value;
+    for (auto* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p)) t.mfn_p_GetAssocLike(*p)->value += p->value;
 }
 
 // Calls f(member of a, member of b) for each of the 17 keyed daily tables

@@ -182,5 +182,5 @@ void fn_v_LoadReportDataFile(const std::string& sPath, CWebReportData& set);
 template <class S>
 void fn_v_AddFixedStrMapBaseDataToReportDailyData(CKeyedDailyMap& table, const kfixed_stringmap<S, S&>& src, int iDay) {
     for (auto* p = src.mfn_p_GetFirstAssoc(); p; p = src.mfn_p_GetNextAssoc(p))
-        table[p->key.c_str()][iDay] += static_cast<const CWebBaseStatData&>(p->value);
+        table.mfn_p_GetAssocLike(*p)->value[iDay] += static_cast<const CWebBaseStatData&>(p->value);
 }

@@ -13,6 +13,7 @@
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
+#include "stats/PackedPathTree.h"
 #include "store/StatDataManager.h"
 
 namespace {
@@ -29,12 +30,27 @@ CKTime DayStart(const CKTime& t) {
 }
 }  // namespace
 
-bool CStatDataManager::LoadDayFileOf(const CKTime& t, CExDayStatData& day) {
+bool CStatDataManager::LoadDayFileOf(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) {
     const std::string sPath = mfn_s_GetFileName(t);
     if (!fn_b_IsFileExist(sPath.c_str())) return false;
-    if (mfn_b_LoadDayData(t, day)) return true;
-    // The reason went to the debug lines of the loader; the skip is shown
-    // in every mode, since the period's report lacks that day.
+    day.mfn_v_Reset();
+    if (m_pProject && m_pProfile) day.mfn_v_Init(*m_pProject, *m_pProfile);
+    const std::string sRead = ReadPath(sPath);
+    if (fn_b_IsFileExist(sRead.c_str())) {
+        try {
+            fn_v_LoadDayFileForSum(sRead, day, path);
+            return true;
+        } catch (const CKException& e) {
+            KVSA_DEBUG_ERROR_MSG("exception catched");
+            KVSA_DEBUG_ERROR_MSG(e.what());
+        } catch (...) {
+            KVSA_DEBUG_ERROR_MSG("exception catched");
+        }
+        day.mfn_v_Reset();
+        if (m_pProject && m_pProfile) day.mfn_v_Init(*m_pProject, *m_pProfile);
+    }
+    // The reason went to the debug lines above; the skip is shown in every
+    // mode, since the period's report lacks that day.
     LOG("skipped damaged day file %s", sPath.c_str());
     return false;
 }
@@ -112,6 +128,7 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
         pProgress->mfn_v_SetStatusText("Loading Data...");
     }
     CExDayStatData day;
+    CPackedPathTree path;
     int iAddedSinceTrim = 0;
     long long k = 0;
     for (CKTime cur = tStart; cur.GetTime() <= tLast.GetTime(); cur += CKTimeSpan(kDaySeconds), ++k) {
@@ -119,8 +136,9 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
             if (pProgress->mfn_b_IsCanceled()) return &m_WebReportData;
             pProgress->mfn_v_SetPos(k);
         }
-        if (!LoadDayFileOf(cur, day)) continue;
+        if (!LoadDayFileOf(cur, day, path)) continue;
         m_WebReportData += day;
+        path.mfn_v_AddTo(m_WebReportData.m_PathTree);
         if (m_WebReportData.m_mapUniqueVisitor.GetCount() > kMaxPeriodUniqueVisitors) {
             m_WebReportData.m_mapUniqueVisitor.RemoveAll();
             m_bUniqueVisitorExact = false;

@@ -40,6 +40,7 @@
 class CProjectData;
 class CProfileData;
 class CProgressCallbackData;
+class CPackedPathTree;
 
 // Version words written at the head of "main.dat" and "ip.dat".
 constexpr unsigned int g_dwProfileInfoDatFileVer = 0x10000;
@@ -287,8 +288,9 @@ private:
     static void SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;
     // Reads the day file of the day of t into day (reset and initialised
-    // here). False when there is no such file or it is damaged (logged).
-    bool LoadDayFileOf(const CKTime& t, CExDayStatData& day);
+    // here) and its path tree into path, to be added to a period. False when
+    // there is no such file or it is damaged (logged).
+    bool LoadDayFileOf(const CKTime& t, CExDayStatData& day, CPackedPathTree& path);
     CWebReportData* PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode);
 
     std::string FolderFile(const char* pcszName) const { return m_strDataFolder + "/" + pcszName; }

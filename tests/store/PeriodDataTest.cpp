@@ -9,10 +9,12 @@
 
 #include "app/ProgressCallbackData.h"
 #include "base/FileUtil.h"
+#include "base/Globals.h"
 #include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
+#include "stats/VisitPathItem.h"
 #include "store/StatDataManager.h"
 #include "tests/testutil/DayFixture.h"
 #include "tests/testutil/TestUtil.h"
@@ -96,6 +98,41 @@ TEST(PeriodData, DamagedDayFileIsSkippedWithALine) {
     CapturedRunLog log(false);
     EXPECT_EQ(Hits(s.store.mfn_p_GetStatData(202403, s.progress)), 1 + 3);
     EXPECT_NE(log.Text().find("skipped damaged day file " + sBad), std::string::npos) << log.Text();
+}
+
+TEST(PeriodData, VisitPathsOfEveryReadableDayAreSummed) {
+    Store s;
+    const auto AddPaths = [&](int iDay, std::initializer_list<const char*> pages) {
+        const CKTime t(2024, 3, iDay, 12, 0, 0);
+        CExDayStatData day;
+        kvsatest::ScopedValue<bool> quiet(g_bQuiteMode, true);
+        fn_v_LoadDayFile(s.AddDay(iDay), day);
+        CWebVisitPathItem* p = &day.m_PathTree;
+        for (const char* page : pages) {
+            p = p->mfn_p_GetChild(page);
+            p->m_dwFlags |= kStatFlagSave;
+        }
+        p->m_dwHits += static_cast<unsigned int>(iDay);
+        const std::string sPath = s.store.mfn_s_GetFileName(t);
+        fn_v_SaveDayFile(sPath, day);
+        return sPath;
+    };
+    AddPaths(1, {"/a", "/b"});
+    AddPaths(2, {"/a", "/b"});
+    const std::string sBad = AddPaths(3, {"/a", "/c"});
+    AddPaths(4, {"/d"});
+    // Cut after the path tree: the day's paths must not reach the sum either.
+    std::string bytes = kvsatest::ReadFile(sBad);
+    WriteFile(sBad, bytes.substr(0, bytes.size() - 2));
+
+    CWebReportData* p = s.store.mfn_p_GetStatData(202403, s.progress);
+    ASSERT_NE(p, nullptr);
+    CWebVisitPathItem& a = *p->m_PathTree.mfn_p_GetChild("/a");
+    EXPECT_EQ(a.mfn_p_GetChild("/b")->m_dwHits, 1u + 2u);
+    EXPECT_EQ(a.mfn_p_GetChild("/b")->m_iDepth, 2);
+    EXPECT_EQ(a.m_ChildMap.GetCount(), 1u);  // no "/c" of the damaged day
+    EXPECT_EQ(p->m_PathTree.mfn_p_GetChild("/d")->m_dwHits, 4u);
+    EXPECT_EQ(p->m_PathTree.mfn_i64_GetHitsCount(), 1 + 2 + 4);
 }
 
 TEST(PeriodData, GuardTrimsThroughTmpFileAndKeepsTotals) {
