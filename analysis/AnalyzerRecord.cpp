@@ -45,6 +45,16 @@ void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
     m_pCurStolenObject = nullptr;
     m_pCurStolenObjectReferrer = nullptr;
     m_pCurAgent = nullptr;
+    m_bFileKeyReady = false;
+}
+
+void CLogFileAnalyzer::PrefetchRecordEntries(const CClientHostStatData* pVisitor, const CDayStatData& block) const {
+    if (pVisitor) {
+        if (pVisitor->m_pLastAgent) __builtin_prefetch(pVisitor->m_pLastAgent);
+        if (pVisitor->m_pLastReferrerURL) __builtin_prefetch(pVisitor->m_pLastReferrerURL);
+        if (pVisitor->m_pAddressEntry) __builtin_prefetch(pVisitor->m_pAddressEntry);
+    }
+    if (m_bFileKeyReady) block.m_mapFile.mfn_v_PrefetchChain(m_dwFileKeyHash);
 }
 
 char* CLogFileAnalyzer::mfn_p_GetVisitorID(CKField* pRecord) {
@@ -124,6 +134,15 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         CDayStatData& block = *m_pCurBaseData;
         if (HasHitFilter() && !mfn_b_IsAccordHitFilterNode(block, pRecord, m_iAdIdx, m_pProfile->m_pHitsFilter))
             return true;
+        // The visitor's and the file's buckets are fetched while the status
+        // and totals are counted.
+        size_t nVisitorID = 0;
+        unsigned int dwVisitorHash = 0;
+        if (m_pszVisitorID) {
+            dwVisitorHash = fn_dw_HashFixedStrMapKey(m_pszVisitorID, nVisitorID);
+            block.m_mapClientHost.mfn_v_PrefetchBucket(dwVisitorHash);
+        }
+        if (PrepareFileKey(pRecord)) block.m_mapFile.mfn_v_PrefetchBucket(m_dwFileKeyHash);
         mfn_v_RefreshRangeData(pRecord);
 
         mfn_v_StatHTTPStatusData(pRecord, block);
@@ -146,7 +165,9 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
             CClientHostStatData*& m_p;
             ~CRecordVisitorScope() { m_p = nullptr; }
         } visitorScope{m_pRecordVisitor};
-        m_pRecordVisitor = m_pszVisitorID ? &block.m_mapClientHost[m_pszVisitorID] : nullptr;
+        m_pRecordVisitor =
+            m_pszVisitorID ? &block.m_mapClientHost.GetAssoc(m_pszVisitorID, nVisitorID, dwVisitorHash)->value : nullptr;
+        PrefetchRecordEntries(m_pRecordVisitor, block);
         for (CCountStep step : kSteps) (this->*step)(pRecord, block);
         return true;
     } catch (const CKException& e) {

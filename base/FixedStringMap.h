@@ -105,7 +105,12 @@ public:
             pText = "";
             nLen = 0;
         }
-        const unsigned int h = fn_dw_HashFixedStrMapText(pText, nLen);
+        return GetAssoc(pText, nLen, fn_dw_HashFixedStrMapText(pText, nLen));
+    }
+
+    // The same with the key's hash already taken (fn_dw_HashFixedStrMapText
+    // of the same bytes).
+    CAssoc* GetAssoc(const char* pText, size_t nLen, unsigned int h) {
         if (!m_b.m_pHashTable) {
             m_b.InitHashTable();
         } else {
@@ -119,6 +124,17 @@ public:
 
     // The same for the key of another map's node or a stored key.
     CAssoc* GetAssoc(const CFixedStrMapKeyString& key) { return GetAssoc(key.c_str(), key.mfn_n_GetLength()); }
+
+    // Hints to the processor that a lookup of hash h follows: the bucket
+    // (mfn_v_PrefetchBucket), or the first node of its chain once the bucket
+    // is likely in cache (mfn_v_PrefetchChain). Neither changes the map.
+    void mfn_v_PrefetchBucket(unsigned int h) const {
+        if (m_b.m_pHashTable) __builtin_prefetch(&m_b.m_pHashTable[m_b.Bucket(h)]);
+    }
+    void mfn_v_PrefetchChain(unsigned int h) const {
+        if (!m_b.m_pHashTable) return;
+        if (const CAssoc* p = m_b.m_pHashTable[m_b.Bucket(h)]) __builtin_prefetch(p);
+    }
 
     // Find without inserting: the node or null. A found node moves to the
     // front of its chain. Allocates nothing.
