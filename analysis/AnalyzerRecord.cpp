@@ -46,13 +46,22 @@ void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
     m_pCurStolenObjectReferrer = nullptr;
     m_pCurAgent = nullptr;
     m_bFileKeyReady = false;
+    m_bHostKeyReady = false;
 }
 
-void CLogFileAnalyzer::PrefetchRecordEntries(const CClientHostStatData* pVisitor, const CDayStatData& block) const {
+void CLogFileAnalyzer::PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor,
+                                             const CDayStatData& block) {
     if (pVisitor) {
         if (pVisitor->m_pLastAgent) __builtin_prefetch(pVisitor->m_pLastAgent);
         if (pVisitor->m_pLastReferrerURL) __builtin_prefetch(pVisitor->m_pLastReferrerURL);
-        if (pVisitor->m_pAddressEntry) __builtin_prefetch(pVisitor->m_pAddressEntry);
+        const char* pcszHost = pRecord->mfn_pcsz_GetText(emLFFTRemoteHost);
+        if (pVisitor->m_pAddressEntry && m_pszVisitorID == pcszHost) {
+            __builtin_prefetch(pVisitor->m_pAddressEntry);
+        } else if (pcszHost) {
+            m_dwHostKeyHash = fn_dw_HashFixedStrMapKey(pcszHost, m_nHostKey);
+            m_bHostKeyReady = true;
+            block.m_mapRemoteHost.mfn_v_PrefetchBucket(m_dwHostKeyHash);
+        }
     }
     if (m_bFileKeyReady) block.m_mapFile.mfn_v_PrefetchChain(m_dwFileKeyHash);
 }
@@ -107,6 +116,14 @@ void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block)
 bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
     try {
         mfn_v_ResetTmpVar();
+        // The line was split on the reader's thread: ask for the long texts
+        // the steps compare (agent, referrer) before they are needed.
+        for (const ELogFileFieldType e : {emLFFTUserAgent, emLFFTReferrer}) {
+            if (const char* p = pRecord->m_aValue[e].m_pch) {
+                __builtin_prefetch(p);
+                __builtin_prefetch(p + 64);
+            }
+        }
         m_tmRecord = pRecord->mfn_t_GetTime();
         // Calendar days are 86,400 naive seconds: a record of the live day
         // needs no calendar conversion.
@@ -167,7 +184,7 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         } visitorScope{m_pRecordVisitor};
         m_pRecordVisitor =
             m_pszVisitorID ? &block.m_mapClientHost.GetAssoc(m_pszVisitorID, nVisitorID, dwVisitorHash)->value : nullptr;
-        PrefetchRecordEntries(m_pRecordVisitor, block);
+        PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
         for (CCountStep step : kSteps) (this->*step)(pRecord, block);
         return true;
     } catch (const CKException& e) {

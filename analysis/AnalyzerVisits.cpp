@@ -62,10 +62,14 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         if (bKeyedByAddress && v.m_pAddressEntry) {
             pAddr = v.m_pAddressEntry;
         } else {
-            pAddr = &block.m_mapRemoteHost[pszHost];
+            // The record handling took the address's hash ahead when the
+            // visitor had no entry of it linked.
+            pAddr = m_bHostKeyReady ? &block.m_mapRemoteHost.GetAssoc(pszHost, m_nHostKey, m_dwHostKeyHash)->value
+                                    : &block.m_mapRemoteHost[pszHost];
             if (bKeyedByAddress) v.m_pAddressEntry = pAddr;
         }
     }
+    m_bHostKeyReady = false;
     if (pAddr) {
         ++pAddr->m_i64Hits;
         pAddr->m_i64Bandwidth += nBytes;

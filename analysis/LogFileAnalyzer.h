@@ -309,13 +309,18 @@ private:
     bool m_bFileKeyHasQuery = false;
     size_t m_nFileKey = 0;
     unsigned int m_dwFileKeyHash = 0;
+    // The client address's length and map hash when the visitor step will
+    // look its address entry up (the visitor has none linked yet).
+    bool m_bHostKeyReady = false;
+    size_t m_nHostKey = 0;
+    unsigned int m_dwHostKeyHash = 0;
     // Builds that key for a record with a path; false (nothing built) for
     // one without.
     bool PrepareFileKey(const CKField* pRecord);
     // Asks the processor for the entries the steps will read through the
     // visitor's links and for the file entry's chain, while the record's
     // other counters are written.
-    void PrefetchRecordEntries(const CClientHostStatData* pVisitor, const CDayStatData& block) const;
+    void PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor, const CDayStatData& block);
     CAgentClassCache m_AgentCache;
     CFileItemData m_FileItem;  // reused for every new file entry
     CBuffer m_bufHitKey;  // kURLBufferSize bytes: composed keys

@@ -77,6 +77,11 @@ public:
         return p->m_nGen == m_nGen ? &p->m_value : nullptr;
     }
 
+    // Hints to the processor that pKey is looked up soon; changes nothing.
+    void mfn_v_Prefetch(const void* pKey) const {
+        if (m_pSlots) __builtin_prefetch(&m_pSlots[Home(pKey)]);
+    }
+
     unsigned int GetCount() const { return m_nCount; }
     bool IsEmpty() const { return m_nCount == 0; }
     // Slots of the table (of the next one when none is held).
