@@ -116,13 +116,14 @@ void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block)
 bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
     try {
         mfn_v_ResetTmpVar();
-        // The line was split on the reader's thread: ask for the long texts
-        // the steps compare (agent, referrer) before they are needed.
+        // The line was split on the reader's thread: ask for the texts the
+        // steps hash and compare (address, path, and the two lines of the
+        // long agent and referrer) before they are needed.
+        for (const ELogFileFieldType e : {emLFFTRemoteHost, emLFFTFileName, emLFFTUserAgent, emLFFTReferrer}) {
+            if (const char* p = pRecord->m_aValue[e].m_pch) __builtin_prefetch(p);
+        }
         for (const ELogFileFieldType e : {emLFFTUserAgent, emLFFTReferrer}) {
-            if (const char* p = pRecord->m_aValue[e].m_pch) {
-                __builtin_prefetch(p);
-                __builtin_prefetch(p + 64);
-            }
+            if (const char* p = pRecord->m_aValue[e].m_pch) __builtin_prefetch(p + 64);
         }
         m_tmRecord = pRecord->mfn_t_GetTime();
         // Calendar days are 86,400 naive seconds: a record of the live day
