@@ -93,7 +93,6 @@ public:
         if (!m_pSlots) return;
         if (m_nCapacity > kKeepSlots) {
             mfn_v_Release();
-            m_nCapacity = kInitialSlots;
             return;
         }
         if (++m_nGen == 0) {
@@ -103,9 +102,10 @@ public:
         }
     }
     // Empties the map and returns its table to the arena; the capacity
-    // stays as the size of the next table.
+    // stays as the size of the next table, up to kKeepSlots.
     void mfn_v_Release() {
         m_nCount = 0;
+        if (m_nCapacity > kKeepSlots) m_nCapacity = kInitialSlots;
         if (!m_pSlots) return;
         g_FixedStrMapAllocator.free(m_pSlots);
         m_pSlots = nullptr;

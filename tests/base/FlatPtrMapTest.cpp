@@ -73,6 +73,15 @@ TEST(FlatPtrMap, NullKeyAndEmptyingKeepOrDropTheTable) {
     EXPECT_GT(map.GetHashTableSize(), CFlatPtrMap<const void*>::kKeepSlots);
     map.RemoveAll();
     EXPECT_EQ(map.GetHashTableSize(), CFlatPtrMap<const void*>::kInitialSlots);
+    // Released, a small table's size stays for the next one; a grown one's
+    // does not.
+    for (uintptr_t i = 1; i <= 100; ++i) map.mfn_b_Insert(Key(i * 8));
+    map.mfn_v_Release();
+    EXPECT_EQ(map.GetHashTableSize(), nGrown);
+    for (uintptr_t i = 1; i <= 2000; ++i) map.mfn_b_Insert(Key(i * 8));
+    map.mfn_v_Release();
+    EXPECT_EQ(map.GetHashTableSize(), CFlatPtrMap<const void*>::kInitialSlots);
+    EXPECT_TRUE(map.mfn_b_Insert(Key(8)));
 
     // A copy starts empty and owns nothing of its source.
     map[Key(16)] = Key(1);
