@@ -91,7 +91,8 @@ void CLogFileAnalyzer::EnsureHitBuffers() {
 void CLogFileAnalyzer::mfn_v_StatHTTPStatusData(const CKField* pRecord, CDayStatData& block) {
     const char* pcszStatus = Text(pRecord, emLFFTHTTPStatus);
     if (!pcszStatus) return;
-    if (std::strcmp(pcszStatus, "304") == 0) ++block.m_TotalData.m_i64CachedRequests;
+    if (pcszStatus[0] == '3' && pcszStatus[1] == '0' && pcszStatus[2] == '4' && pcszStatus[3] == '\0')
+        ++block.m_TotalData.m_i64CachedRequests;
     if (pcszStatus[0] != '4' && pcszStatus[0] != '5') return;
     m_bIsError = true;
     ++block.m_TotalData.m_i64HTTPErrors;
@@ -107,23 +108,36 @@ void CLogFileAnalyzer::mfn_v_StatHTTPStatusData(const CKField* pRecord, CDayStat
 
 void CLogFileAnalyzer::mfn_v_StatWin32StatusData(const CKField* pRecord, CDayStatData& block) {
     const char* pcszStatus = Text(pRecord, emLFFTWin32Status);
-    if (!pcszStatus || !*pcszStatus || std::strcmp(pcszStatus, "0") == 0) return;
+    if (!pcszStatus || !*pcszStatus || (pcszStatus[0] == '0' && pcszStatus[1] == '\0')) return;
     CountError(block.m_mapWin32Error[pcszStatus], pRecord);
 }
 
 // ---- files ----
 
+bool CLogFileAnalyzer::PrepareFileKey(const CKField* pRecord) {
+    m_bFileKeyReady = false;
+    const char* pcszPath = Text(pRecord, emLFFTFileName);
+    if (!pcszPath || !*pcszPath) return false;
+    EnsureHitBuffers();
+    const char* pcszQuery = Text(pRecord, emLFFTQueryString);
+    m_bFileKeyHasQuery = !Options().m_AnalyzeOption.m_bIgnoreParameter && pcszQuery;
+    char* pszURL = m_bufURL;
+    m_nFileKey = fn_n_JoinKey(pszURL, kURLBufferSize, pcszPath, '?', m_bFileKeyHasQuery ? pcszQuery : nullptr);
+    m_dwFileKeyHash = fn_dw_HashFixedStrMapText(pszURL, m_nFileKey);
+    m_bFileKeyReady = true;
+    return true;
+}
+
 void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block) {
     char* pszPath = pRecord->m_aValue[emLFFTFileName].m_pch;
     if (!pszPath || !*pszPath) return;
-    EnsureHitBuffers();
-    const CAnalyzeOption& ao = Options().m_AnalyzeOption;
-    const char* pcszQuery = Text(pRecord, emLFFTQueryString);
-    const bool bKeyHasQuery = !ao.m_bIgnoreParameter && pcszQuery;
+    if (!m_bFileKeyReady) PrepareFileKey(pRecord);
+    m_bFileKeyReady = false;
+    const bool bKeyHasQuery = m_bFileKeyHasQuery;
     char* pszURL = m_bufURL;
-    const size_t nKey = fn_n_JoinKey(pszURL, kURLBufferSize, pszPath, '?', bKeyHasQuery ? pcszQuery : nullptr);
+    const size_t nKey = m_nFileKey;
 
-    CWebFileStatData& file = block.m_mapFile[pszURL];
+    CWebFileStatData& file = block.m_mapFile.mfn_p_GetAssocHashed(pszURL, nKey, m_dwFileKeyHash)->value;
     m_pCurFile = &file;
     if (file.m_pAliasOf) {
         // A home-page name met before: count on its directory's entry.

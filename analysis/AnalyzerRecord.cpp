@@ -45,6 +45,25 @@ void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
     m_pCurStolenObject = nullptr;
     m_pCurStolenObjectReferrer = nullptr;
     m_pCurAgent = nullptr;
+    m_bFileKeyReady = false;
+    m_bHostKeyReady = false;
+}
+
+void CLogFileAnalyzer::PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor,
+                                             const CDayStatData& block) {
+    if (pVisitor) {
+        if (pVisitor->m_pLastAgent) __builtin_prefetch(pVisitor->m_pLastAgent);
+        if (pVisitor->m_pLastReferrerURL) __builtin_prefetch(pVisitor->m_pLastReferrerURL);
+        const char* pcszHost = pRecord->mfn_pcsz_GetText(emLFFTRemoteHost);
+        if (pVisitor->m_pAddressEntry && m_pszVisitorID == pcszHost) {
+            __builtin_prefetch(pVisitor->m_pAddressEntry);
+        } else if (pcszHost) {
+            m_dwHostKeyHash = fn_dw_HashFixedStrMapKey(pcszHost, m_nHostKey);
+            m_bHostKeyReady = true;
+            block.m_mapRemoteHost.mfn_v_PrefetchBucket(m_dwHostKeyHash);
+        }
+    }
+    if (m_bFileKeyReady) block.m_mapFile.mfn_v_PrefetchChain(m_dwFileKeyHash);
 }
 
 char* CLogFileAnalyzer::mfn_p_GetVisitorID(CKField* pRecord) {
@@ -97,6 +116,15 @@ void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block)
 bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
     try {
         mfn_v_ResetTmpVar();
+        // The line was split on the reader's thread: ask for the texts the
+        // steps hash and compare (address, path, and the two lines of the
+        // long agent and referrer) before they are needed.
+        for (const ELogFileFieldType e : {emLFFTRemoteHost, emLFFTFileName, emLFFTUserAgent, emLFFTReferrer}) {
+            if (const char* p = pRecord->m_aValue[e].m_pch) __builtin_prefetch(p);
+        }
+        for (const ELogFileFieldType e : {emLFFTUserAgent, emLFFTReferrer}) {
+            if (const char* p = pRecord->m_aValue[e].m_pch) __builtin_prefetch(p + 64);
+        }
         m_tmRecord = pRecord->mfn_t_GetTime();
         // Calendar days are 86,400 naive seconds: a record of the live day
         // needs no calendar conversion.
@@ -124,6 +152,15 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         CDayStatData& block = *m_pCurBaseData;
         if (HasHitFilter() && !mfn_b_IsAccordHitFilterNode(block, pRecord, m_iAdIdx, m_pProfile->m_pHitsFilter))
             return true;
+        // The visitor's and the file's buckets are fetched while the status
+        // and totals are counted.
+        size_t nVisitorID = 0;
+        unsigned int dwVisitorHash = 0;
+        if (m_pszVisitorID) {
+            dwVisitorHash = fn_dw_HashFixedStrMapKey(m_pszVisitorID, nVisitorID);
+            block.m_mapClientHost.mfn_v_PrefetchBucket(dwVisitorHash);
+        }
+        if (PrepareFileKey(pRecord)) block.m_mapFile.mfn_v_PrefetchBucket(m_dwFileKeyHash);
         mfn_v_RefreshRangeData(pRecord);
 
         mfn_v_StatHTTPStatusData(pRecord, block);
@@ -146,7 +183,10 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
             CClientHostStatData*& m_p;
             ~CRecordVisitorScope() { m_p = nullptr; }
         } visitorScope{m_pRecordVisitor};
-        m_pRecordVisitor = m_pszVisitorID ? &block.m_mapClientHost[m_pszVisitorID] : nullptr;
+        m_pRecordVisitor = m_pszVisitorID
+                               ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, nVisitorID, dwVisitorHash)->value
+                               : nullptr;
+        PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
         for (CCountStep step : kSteps) (this->*step)(pRecord, block);
         return true;
     } catch (const CKException& e) {

@@ -21,9 +21,7 @@ constexpr int64_t kAttackMergeMinutes = 31;
 }  // namespace
 
 bool CLogFileAnalyzer::FirstInVisit(CClientHostStatData& v, void* pKey) {
-    bool bNew = false;
-    v.m_mapVisitedItem.mfn_p_FindOrInsert(pKey, bNew);
-    return bNew;
+    return v.m_mapVisitedItem.mfn_b_Insert(pKey);
 }
 
 void CLogFileAnalyzer::CloseVisit(CClientHostStatData& v, CDayStatData& block) {
@@ -64,10 +62,14 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         if (bKeyedByAddress && v.m_pAddressEntry) {
             pAddr = v.m_pAddressEntry;
         } else {
-            pAddr = &block.m_mapRemoteHost[pszHost];
+            // The record handling took the address's hash ahead when the
+            // visitor had no entry of it linked.
+            pAddr = m_bHostKeyReady ? &block.m_mapRemoteHost.mfn_p_GetAssocHashed(pszHost, m_nHostKey, m_dwHostKeyHash)->value
+                                    : &block.m_mapRemoteHost[pszHost];
             if (bKeyedByAddress) v.m_pAddressEntry = pAddr;
         }
     }
+    m_bHostKeyReady = false;
     if (pAddr) {
         ++pAddr->m_i64Hits;
         pAddr->m_i64Bandwidth += nBytes;
@@ -122,7 +124,7 @@ void CLogFileAnalyzer::StatServerAttack(CKField* pRecord, CDayStatData& block, C
     const char* pszHost = TextOr(pRecord, emLFFTRemoteHost, "");
     void* pKey = fn_p_AttackVisitKey(iAttack);
     if (auto* pPos = v.m_mapVisitedItem.mfn_p_Lookup(pKey)) {
-        const unsigned int nPos = pPos->value;
+        const unsigned int nPos = *pPos;
         if (nPos < block.m_vecServerAttack.size()) {
             CServerAttackStatData& a = block.m_vecServerAttack[nPos];
             if (a.m_strClientHost == pszHost && (m_tmRecord - a.m_tmLast).GetTotalMinutes() < kAttackMergeMinutes) {

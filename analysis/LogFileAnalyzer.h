@@ -302,6 +302,25 @@ private:
     // agent entry; null outside mfn_b_ProcessRecord (steps called on their
     // own look their entries up).
     CClientHostStatData* m_pRecordVisitor = nullptr;
+    // The file key of the record built ahead of the steps (m_bufURL, its
+    // length and map hash), so that the file entry's bucket can be fetched
+    // while the visitor is looked up; consumed by mfn_v_StatFileData.
+    bool m_bFileKeyReady = false;
+    bool m_bFileKeyHasQuery = false;
+    size_t m_nFileKey = 0;
+    unsigned int m_dwFileKeyHash = 0;
+    // The client address's length and map hash when the visitor step will
+    // look its address entry up (the visitor has none linked yet).
+    bool m_bHostKeyReady = false;
+    size_t m_nHostKey = 0;
+    unsigned int m_dwHostKeyHash = 0;
+    // Builds that key for a record with a path; false (nothing built) for
+    // one without.
+    bool PrepareFileKey(const CKField* pRecord);
+    // Asks the processor for the entries the steps will read through the
+    // visitor's links and for the file entry's chain, while the record's
+    // other counters are written.
+    void PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor, const CDayStatData& block);
     CAgentClassCache m_AgentCache;
     CFileItemData m_FileItem;  // reused for every new file entry
     CBuffer m_bufHitKey;  // kURLBufferSize bytes: composed keys

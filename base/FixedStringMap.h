@@ -135,6 +135,17 @@ public:
         return mfn_p_GetAssocHashed(pText, nLen, o.nHashValue);
     }
 
+    // Hints to the processor that a lookup of hash h follows: the bucket
+    // (mfn_v_PrefetchBucket), or the first node of its chain once the bucket
+    // is likely in cache (mfn_v_PrefetchChain). Neither changes the map.
+    void mfn_v_PrefetchBucket(unsigned int h) const {
+        if (m_b.m_pHashTable) __builtin_prefetch(&m_b.m_pHashTable[m_b.Bucket(h)]);
+    }
+    void mfn_v_PrefetchChain(unsigned int h) const {
+        if (!m_b.m_pHashTable) return;
+        if (const CAssoc* p = m_b.m_pHashTable[m_b.Bucket(h)]) __builtin_prefetch(p);
+    }
+
     // Find without inserting: the node or null. A found node moves to the
     // front of its chain. Allocates nothing.
     CAssoc* mfn_p_Lookup(const char* pcszKey) {

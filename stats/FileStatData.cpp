@@ -131,7 +131,7 @@ CFileReferrerStataData& CFileReferrerStataData::operator+=(const CFileReferrerSt
 
 void CFileReferrerStataData::mfn_v_Reset() {
     CWebBaseStatData::mfn_v_Reset();
-    m_mapReferrerByURLEntry.RemoveAll();
+    m_mapReferrerByURLEntry.mfn_v_Release();
     m_mapReferrer.RemoveAll();
 }
 

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "base/FixedStringMap.h"
+#include "base/FlatPtrMap.h"
 #include "base/PtrMap.h"
 #include "stats/BaseStatData.h"
 
@@ -102,7 +103,7 @@ public:
     // has met before without a string lookup. Run-time only: never copied,
     // merged or stored, emptied whenever m_mapReferrer is replaced or
     // emptied.
-    CPtrMap<const void*, const void*, CWebBaseStatData*, CWebBaseStatData*&> m_mapReferrerByURLEntry;
+    CFlatPtrMap<CWebBaseStatData*> m_mapReferrerByURLEntry;
 };
 CKArchive& operator<<(CKArchive& ar, const CFileReferrerStataData& r);
 CKArchive& operator>>(CKArchive& ar, CFileReferrerStataData& r);

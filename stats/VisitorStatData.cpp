@@ -22,7 +22,7 @@ void CClientHostStatData::mfn_v_Reset() {
     m_bSpider = false;
     m_dwSinglePageVisits = m_dwMultiPageVisits = 0;
     m_strClientHost.mfn_v_Empty();
-    m_mapVisitedItem.RemoveAll();
+    m_mapVisitedItem.mfn_v_Release();
     m_vecPageFile.clear();
     m_strReferrerKey.mfn_v_Empty();
 }

@@ -19,7 +19,7 @@
 #include "base/FixedStrMapKeyString.h"
 #include "base/KTime.h"
 #include "base/KVector.h"
-#include "base/PtrMap.h"
+#include "base/FlatPtrMap.h"
 #include "stats/RefererStatData.h"
 
 class CWebVisitPathItem;
@@ -45,7 +45,8 @@ public:
     // Items already counted in the current visit (record addresses, and the
     // advertisement and attack-pattern numbers as small keys); the value is
     // 0, or under an attack key the position of its entry in the day's list.
-    CPtrMap<void*, void*, unsigned int, unsigned int&> m_mapVisitedItem;
+    // Emptied at each new visit (the table stays), released by mfn_v_Reset.
+    CFlatPtrMap<unsigned int> m_mapVisitedItem;
     CKTime m_tmVisitStart;
     CKTime m_tmLastAccess;
     int64_t m_i64StayLength = 0;

@@ -389,6 +389,29 @@ TEST_F(HitFixture, RepeatedReferrersAndStolenPairsFollowTheirTexts) {
     }
 }
 
+// One hot-linked object met from hundreds of referring pages, in turns:
+// every pair keeps its own counts while the shortcut table grows.
+TEST_F(HitFixture, StolenObjectFromManyReferrersCountsEachPair) {
+    CClientHostStatData& visitor = day.m_mapClientHost["1.2.3.4"];
+    constexpr int kReferrers = 300;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kReferrers; ++i) {
+            Rec r;
+            r.Path("/img/a.gif").Ref("http://thief.org/p" + std::to_string(i)).Bytes(2, 2);
+            Hit(r, &day, &visitor);
+        }
+    }
+    CFileReferrerStataData& stolen = day.m_mapFileReferrer["/img/a.gif"];
+    EXPECT_EQ(stolen.m_i64Hits, 3 * kReferrers);
+    ASSERT_EQ(stolen.m_mapReferrer.GetCount(), static_cast<unsigned int>(kReferrers));
+    EXPECT_EQ(stolen.m_mapReferrerByURLEntry.GetCount(), static_cast<unsigned int>(kReferrers));
+    for (int i = 0; i < kReferrers; ++i) {
+        const std::string sRef = "http://thief.org/p" + std::to_string(i);
+        EXPECT_EQ(stolen.m_mapReferrer[sRef.c_str()].m_i64Hits, 3) << sRef;
+        EXPECT_EQ(stolen.m_mapReferrer[sRef.c_str()].m_i64Bandwidth, 6) << sRef;
+    }
+}
+
 // A copy of a stolen object keeps no lookup shortcut into the original's
 // referrer entries.
 TEST_F(HitFixture, CopiedStolenObjectCountsIntoItsOwnEntries) {
