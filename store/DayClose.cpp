@@ -53,12 +53,16 @@ SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter) 
     return job;
 }
 
-bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d) const {
+bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree* pPath) const {
     d.mfn_v_Reset();
     if (m_pProject && m_pProfile) d.mfn_v_Init(*m_pProject, *m_pProfile);
     if (!fn_b_IsFileExist(sPath.c_str())) return false;
     try {
-        fn_v_LoadDayFile(sPath, d);
+        if (pPath) {
+            fn_v_LoadDayFileForSum(sPath, d, *pPath);
+        } else {
+            fn_v_LoadDayFile(sPath, d);
+        }
         return true;
     } catch (const CKException& e) {
         KVSA_DEBUG_ERROR_MSG("exception catched");

@@ -33,24 +33,9 @@ CKTime DayStart(const CKTime& t) {
 bool CStatDataManager::LoadDayFileOf(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) {
     const std::string sPath = mfn_s_GetFileName(t);
     if (!fn_b_IsFileExist(sPath.c_str())) return false;
-    day.mfn_v_Reset();
-    if (m_pProject && m_pProfile) day.mfn_v_Init(*m_pProject, *m_pProfile);
-    const std::string sRead = ReadPath(sPath);
-    if (fn_b_IsFileExist(sRead.c_str())) {
-        try {
-            fn_v_LoadDayFileForSum(sRead, day, path);
-            return true;
-        } catch (const CKException& e) {
-            KVSA_DEBUG_ERROR_MSG("exception catched");
-            KVSA_DEBUG_ERROR_MSG(e.what());
-        } catch (...) {
-            KVSA_DEBUG_ERROR_MSG("exception catched");
-        }
-        day.mfn_v_Reset();
-        if (m_pProject && m_pProfile) day.mfn_v_Init(*m_pProject, *m_pProfile);
-    }
-    // The reason went to the debug lines above; the skip is shown in every
-    // mode, since the period's report lacks that day.
+    if (LoadDayFileAt(ReadPath(sPath), day, &path)) return true;
+    // The reason went to the debug lines; the skip is shown in every mode,
+    // since the period's report lacks that day.
     LOG("skipped damaged day file %s", sPath.c_str());
     return false;
 }

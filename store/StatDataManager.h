@@ -266,9 +266,11 @@ private:
     // Closes the live day (with hits) that is being left: on the worker, or
     // here when the worker is off.
     void CloseLeftDay();
-    // Reads the day file at sPath into d (reset and initialised here).
-    // False, with d reset, when there is no such file or it is damaged.
-    bool LoadDayFileAt(const std::string& sPath, CExDayStatData& d) const;
+    // Reads the day file at sPath into d (reset and initialised here); with
+    // pPath, as a day to be added to a period (fn_v_LoadDayFileForSum, its
+    // path tree into *pPath). False, with d reset, when there is no such file
+    // or it is damaged (the reason in the debug lines).
+    bool LoadDayFileAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree* pPath = nullptr) const;
     CWebReportData m_SpareDay;  // the other data object of the close worker
     CWebReportData* m_pLiveDay = &m_WebReportData;
     std::unique_ptr<SDayClose> m_pClosing;  // the close on the worker, if any

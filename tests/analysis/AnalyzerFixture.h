@@ -39,6 +39,15 @@ struct LogHit {
 
 inline CKTime At(int y, int mo, int d, int h, int mi, int s) { return CKTime(y, mo, d, h, mi, s); }
 
+// One hit of pcszHost on pcszPath at t, the other fields as LogHit has them.
+inline LogHit Page(const char* pcszHost, const CKTime& t, const char* pcszPath) {
+    LogHit h;
+    h.host = pcszHost;
+    h.time = t;
+    h.path = pcszPath;
+    return h;
+}
+
 // The NCSA combined line of a request.
 inline std::string CombinedLine(const LogHit& r) {
     static const char* const kMonth[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

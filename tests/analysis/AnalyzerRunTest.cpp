@@ -253,13 +253,6 @@ long long CarriedVisits(const std::string& sLive) {
     return n;
 }
 
-LogHit Page(const char* pcszHost, const CKTime& t, const char* pcszPath) {
-    LogHit h;
-    h.host = pcszHost;
-    h.time = t;
-    h.path = pcszPath;
-    return h;
-}
 }  // namespace
 
 // Every visit is closed exactly once over finished periods, and the rest is

@@ -13,14 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-LogHit Page(const char* pcszHost, const CKTime& t, const char* pcszPath) {
-    LogHit h;
-    h.host = pcszHost;
-    h.time = t;
-    h.path = pcszPath;
-    return h;
-}
-
 // Visits open at midnight (going on, never returning, idle by then) over
 // three days, on top of an even spread of visitors.
 std::vector<LogHit> MidnightLog() {
