@@ -64,6 +64,7 @@ void CLogFileAnalyzer::SettleUniqueAddresses(int iNewDayIdx) {
 }
 
 void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
+    mfn_v_FlushStolenObjects();
     CStatDataManager& store = m_StatDataManager;
     // The day before the finished one may still be closing on the store's
     // worker: the switch writes only after it is done and did not fail.
@@ -94,6 +95,7 @@ CDayStatData* CLogFileAnalyzer::VisitorBufferOf(const char* pcszVisitorID) {
 }
 
 void CLogFileAnalyzer::JudgeVisitorBuffer(CDayStatData& buffer) {
+    mfn_v_FlushStolenObjects();  // before the buffer is merged or emptied
     if (mfn_b_IsAccordVisitsFilterNode(buffer, m_pProfile->m_pVisitorFilter)) {
         buffer.mfn_v_RefreshVisitorBeforeAdd();
         m_pLiveDayData->CDayStatData::operator+=(buffer);

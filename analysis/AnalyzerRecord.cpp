@@ -43,7 +43,7 @@ void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
     m_pCurSearchEngine = nullptr;
     m_pCurSearchPhrase = nullptr;
     m_pCurStolenObject = nullptr;
-    m_pCurStolenObjectReferrer = nullptr;
+    m_pCurStolenHit = nullptr;
     m_pCurAgent = nullptr;
     m_bFileKeyReady = false;
     m_bHostKeyReady = false;
@@ -183,9 +183,10 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
             CClientHostStatData*& m_p;
             ~CRecordVisitorScope() { m_p = nullptr; }
         } visitorScope{m_pRecordVisitor};
-        m_pRecordVisitor = m_pszVisitorID
-                               ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, nVisitorID, dwVisitorHash)->value
-                               : nullptr;
+        m_pRecordVisitor =
+            m_pszVisitorID
+                ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, nVisitorID, dwVisitorHash)->value
+                : nullptr;
         PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
         for (CCountStep step : kSteps) (this->*step)(pRecord, block);
         return true;

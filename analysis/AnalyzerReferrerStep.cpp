@@ -209,18 +209,11 @@ void CLogFileAnalyzer::mfn_v_StatReferrerData(CKField* pRecord, CDayStatData& bl
         // entry is found once per day.
         if (!m_pCurFile->m_pStolenObject)
             m_pCurFile->m_pStolenObject = &block.m_mapFileReferrer[static_cast<const char*>(m_bufURL)];
-        CFileReferrerStataData& stolen = *m_pCurFile->m_pStolenObject;
-        ++stolen.m_i64Hits;
-        stolen.m_i64Bandwidth += i64Bytes;
-        m_pCurStolenObject = &stolen;
-        // The URL entry's key is the whole referrer (the record's text was
-        // split above); the pair's entry is looked up by text once a day.
-        CWebBaseStatData*& pRef = stolen.m_mapReferrerByURLEntry[pURLAssoc];
-        if (!pRef) pRef = &stolen.m_mapReferrer[pURLAssoc->key.c_str()];
-        CWebBaseStatData& ref = *pRef;
-        ++ref.m_i64Hits;
-        ref.m_i64Bandwidth += i64Bytes;
-        m_pCurStolenObjectReferrer = &ref;
+        m_pCurStolenObject = m_pCurFile->m_pStolenObject;
+        // The object's and the pair's counters are added with the batch
+        // (the URL entry's key is the whole referrer: the record's text was
+        // split above).
+        m_pCurStolenHit = &m_StolenObjectBatch.mfn_r_Queue(*m_pCurStolenObject, *pURLAssoc, i64Bytes);
     }
 }
 

@@ -60,6 +60,19 @@ private:
     CStatDataManager& m_Store;
 };
 
+// Adds the queued stolen-object hits on every way out of the analysis, so
+// that no hit of this run waits in the batch for entries a later run frees.
+class CStolenObjectFlush {
+public:
+    explicit CStolenObjectFlush(CStolenObjectBatch& batch) : m_Batch(batch) {}
+    ~CStolenObjectFlush() { m_Batch.mfn_v_Flush(); }
+    CStolenObjectFlush(const CStolenObjectFlush&) = delete;
+    CStolenObjectFlush& operator=(const CStolenObjectFlush&) = delete;
+
+private:
+    CStolenObjectBatch& m_Batch;
+};
+
 }  // namespace
 
 CLogFileAnalyzer::CLogFileAnalyzer() : m_mapSpiderName2Idx(128) {}
@@ -110,6 +123,7 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
 
     CStatDataManLiveStatSetter liveSetter(m_StatDataManager);
     CDayCloseJoin closeJoin(m_StatDataManager);
+    CStolenObjectFlush stolenFlush(m_StolenObjectBatch);
     m_i64StatHits = 0;
     m_i64FailedRecords = 0;
     m_i64RecordsSinceFlush = 0;
@@ -150,6 +164,8 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
                             m_pProfile->m_strName.c_str(), static_cast<long long>(m_i64StatHits));
             ShowProgress(logManager, progress, sText.c_str());
             if (progress.mfn_b_IsCanceled()) break;
+            // The arena's size counts the pairs of every hit so far.
+            mfn_v_FlushStolenObjects();
             const uint64_t nLimit = g_SystemInfo.mfn_i64_GetPhyMemSize() / 4;
             if (g_FixedStrMapAllocator.mfn_n_GetAllocSize() > nLimit &&
                 m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData)
@@ -162,6 +178,7 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
 }
 
 void CLogFileAnalyzer::FlushForMemoryGuard(CLogFileManager& logManager, const CKTime& tRecord) {
+    mfn_v_FlushStolenObjects();
     // A day that failed to close on the worker fails the run before this
     // flush writes anything, as it would have at the day switch.
     m_StatDataManager.mfn_v_FinishDayClose();
@@ -180,6 +197,7 @@ void CLogFileAnalyzer::FlushForMemoryGuard(CLogFileManager& logManager, const CK
 }
 
 void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackData& progress) {
+    mfn_v_FlushStolenObjects();
     m_StatDataManager.mfn_v_FinishDayClose();
     CheckStoreWrites();
     progress.mfn_v_SetPos(logManager.mfn_i64_AnalyzePos());

@@ -64,8 +64,9 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         } else {
             // The record handling took the address's hash ahead when the
             // visitor had no entry of it linked.
-            pAddr = m_bHostKeyReady ? &block.m_mapRemoteHost.mfn_p_GetAssocHashed(pszHost, m_nHostKey, m_dwHostKeyHash)->value
-                                    : &block.m_mapRemoteHost[pszHost];
+            pAddr = m_bHostKeyReady
+                        ? &block.m_mapRemoteHost.mfn_p_GetAssocHashed(pszHost, m_nHostKey, m_dwHostKeyHash)->value
+                        : &block.m_mapRemoteHost[pszHost];
             if (bKeyedByAddress) v.m_pAddressEntry = pAddr;
         }
     }
@@ -201,10 +202,9 @@ void CLogFileAnalyzer::mfn_v_StatVisitsData(CKField* pRecord, CDayStatData& bloc
         ++(m_bIsView ? ad.m_View : ad.m_Click).m_i64Visits;
     }
     if (m_pCurStolenObject) {
-        if (FirstInVisit(v, m_pCurStolenObject)) {
-            ++m_pCurStolenObject->m_i64Visits;
-            if (m_pCurStolenObjectReferrer) ++m_pCurStolenObjectReferrer->m_i64Visits;
-        }
+        // The object and its pair count the visit when the batch adds the
+        // record's hit.
+        if (FirstInVisit(v, m_pCurStolenObject) && m_pCurStolenHit) m_pCurStolenHit->m_bNewInVisit = true;
         if (m_bIsNewVisit) ++block.m_TotalData.m_i64StolenObjectVisits;
     }
     if (m_pCurTrackedFile) {

@@ -34,6 +34,7 @@
 
 #include "analysis/AgentClassCache.h"
 #include "analysis/FileItemData.h"
+#include "analysis/StolenObjectBatch.h"
 #include "base/Buffer.h"
 #include "base/KHashMap.h"
 #include "base/KTime.h"
@@ -159,7 +160,8 @@ public:
     // fn_dw_SpiderAgentFlags, or kAgentFlagNoSpider).
     void mfn_v_StatAgentData(CKField* pRecord, CDayStatData& block);
     // Sets m_pCurReferrerURL(+Assoc), m_pCurReferrerSite, m_pCurSearchEngine,
-    // m_pCurSearchPhrase, m_pCurStolenObject and m_pCurStolenObjectReferrer;
+    // m_pCurSearchPhrase, m_pCurStolenObject and m_pCurStolenHit (the
+    // stolen-object counters are added when the batch is flushed);
     // updates the current visitor's visit referrer and search phrase.
     void mfn_v_StatReferrerData(CKField* pRecord, CDayStatData& block);
     // Engine index of a lower-cased referrer site, -1 for none; iEntry gets
@@ -202,6 +204,14 @@ public:
 
     // The profile's store; read by the report run after mfn_i_Analyze.
     CStatDataManager m_StatDataManager;
+
+    // Stolen-object hits not yet added to their entries. The run flushes it
+    // before the day switch, the memory guard's check and flush, a visitor
+    // buffer's merge and the end of the run; callers of the steps on their
+    // own flush it before they read stolen-object counters or pairs and
+    // before they empty a block.
+    CStolenObjectBatch m_StolenObjectBatch;
+    void mfn_v_FlushStolenObjects() { m_StolenObjectBatch.mfn_v_Flush(); }
 
     // Bytes of the URL buffer (its last byte always NUL) and of the phrase
     // buffer.
@@ -250,7 +260,7 @@ public:
     CSearchEngineStatData* m_pCurSearchEngine = nullptr;
     CReferrerStatData* m_pCurSearchPhrase = nullptr;
     CFileReferrerStataData* m_pCurStolenObject = nullptr;
-    CWebBaseStatData* m_pCurStolenObjectReferrer = nullptr;
+    CStolenObjectHit* m_pCurStolenHit = nullptr;  // the record's queued hit, in m_StolenObjectBatch
     CWebBaseStatData* m_pCurAgent = nullptr;
     CUserStatData* m_pCurUser = nullptr;  // only ever overwritten
     int m_iIsPage = 0;  // 1 when the file is of group 0 (pages)

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
             az.m_tmRecord = pRecord->mfn_t_GetTime();
             if (az.m_tmRecord.GetDayIdx() != iDay) {
                 iDay = az.m_tmRecord.GetDayIdx();
+                az.mfn_v_FlushStolenObjects();
                 day.mfn_v_Reset();
                 day.mfn_v_Init(project, profile);
                 ++nDays;
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
             az.mfn_v_StatServerData(pRecord, day);
             ++nRecords;
         }
+        az.mfn_v_FlushStolenObjects();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -80,6 +80,7 @@ struct World {
             rec.m_aValue[kSlots[i]].m_pch = f[i].data();
         rec.m_aValue[emLFFTBytes].m_i64 = static_cast<int64_t>(f.size());
         if (++n % 64 == 0) {
+            az.mfn_v_FlushStolenObjects();
             day.mfn_v_Reset();
             day.mfn_v_Init(project, profile);
         }

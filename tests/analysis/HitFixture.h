@@ -78,6 +78,7 @@ protected:
         const kvector<CAgentSpecialData>& spiders = Options().m_aAgentData[emALTSpider];
         for (size_t i = 0; i < spiders.size(); ++i) az.m_mapSpiderName2Idx[spiders[i].m_strName] = static_cast<int>(i);
         az.mfn_v_ResetAgentCache();
+        az.mfn_v_FlushStolenObjects();
         day.mfn_v_Reset();
         day.mfn_v_Init(project, profile);
     }
@@ -100,13 +101,23 @@ protected:
         az.m_pCurSearchEngine = nullptr;
         az.m_pCurSearchPhrase = nullptr;
         az.m_pCurStolenObject = nullptr;
-        az.m_pCurStolenObjectReferrer = nullptr;
+        az.m_pCurStolenHit = nullptr;
         az.m_pCurAgent = nullptr;
     }
 
     // The per-hit steps in the order of the record handling, into block
     // (the day by default); pVisitor stands for the visit step's visitor.
+    // The queued stolen-object hit is added, so that the test reads every
+    // counter of the record.
     void Hit(CKField* pRecord, CDayStatData* pBlock = nullptr, CClientHostStatData* pVisitor = nullptr) {
+        QueuedHit(pRecord, pBlock, pVisitor);
+        az.mfn_v_FlushStolenObjects();
+    }
+    void Hit(Rec& r, CDayStatData* pBlock = nullptr, CClientHostStatData* pVisitor = nullptr) {
+        Hit(r.get(), pBlock, pVisitor);
+    }
+    // The same steps, leaving the record's stolen-object hit in the batch.
+    void QueuedHit(CKField* pRecord, CDayStatData* pBlock = nullptr, CClientHostStatData* pVisitor = nullptr) {
         CDayStatData& block = pBlock ? *pBlock : day;
         ResetCurrent();
         az.mfn_v_FindAdIndex(pRecord, az.m_iAdIdx, az.m_bIsView);
@@ -118,9 +129,6 @@ protected:
         az.mfn_v_StatReferrerData(pRecord, block);
         az.mfn_v_StatAdvertData(pRecord, block);
         az.mfn_v_StatServerData(pRecord, block);
-    }
-    void Hit(Rec& r, CDayStatData* pBlock = nullptr, CClientHostStatData* pVisitor = nullptr) {
-        Hit(r.get(), pBlock, pVisitor);
     }
 
     CProjectData project;

@@ -372,7 +372,7 @@ TEST_F(HitFixture, RepeatedReferrersAndStolenPairsFollowTheirTexts) {
                 continue;
             }
             ++wantPairs[std::string(e.path) + " " + *e.ref];
-            ASSERT_NE(az.m_pCurStolenObjectReferrer, nullptr);
+            ASSERT_NE(az.m_pCurStolenHit, nullptr);
             EXPECT_EQ(az.m_pCurStolenObject, &day.m_mapFileReferrer[e.path]);
         }
         EXPECT_EQ(day.m_mapReferrerURL.GetCount(), 3u);

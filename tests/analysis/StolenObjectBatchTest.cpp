@@ -1,0 +1,198 @@
+// Stolen-object hits are queued by the record loop and added a batch at a
+// time: the counters, visits and pairs (and the order the pairs are made
+// in) must be those of adding each hit at its record, whatever the batch
+// size, across batch boundaries, visits, day switches, memory-guard flushes
+// and visitor buffers.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/KSystemInfo.h"
+#include "analysis/FilterNode.h"
+#include "tests/analysis/AnalyzerFixture.h"
+#include "tests/analysis/HitFixture.h"
+
+using hittest::HitFixture;
+using hittest::Rec;
+using namespace kvsatest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// "key hits/bytes/visits" of every pair of an object, in walk order.
+std::vector<std::string> Pairs(const CFileReferrerStataData& object) {
+    std::vector<std::string> v;
+    for (const auto& a : object.m_mapReferrer)
+        v.push_back(std::string(a.key.c_str()) + " " + std::to_string(a.value.m_i64Hits) + "/" +
+                    std::to_string(a.value.m_i64Bandwidth) + "/" + std::to_string(a.value.m_i64Visits));
+    return v;
+}
+
+std::string Counts(const CFileReferrerStataData& object) {
+    return std::to_string(object.m_i64Hits) + "/" + std::to_string(object.m_i64Bandwidth) + "/" +
+           std::to_string(object.m_i64Visits);
+}
+
+}  // namespace
+
+// One visitor's records with two visits, through the referrer and visit
+// steps; the batch is added only at the end (and whenever it is full).
+TEST_F(HitFixture, QueuedStolenObjectHitsAddAsIfCountedAtTheirRecords) {
+    project.m_ProjectInfo.m_vecURL = {"www.example.com"};
+    const char* const kR1 = "http://thief.org/1";
+    const char* const kR2 = "http://thief.org/2";
+    const char* const kR3 = "http://other.net/3";
+    const struct {
+        const char* path;
+        const char* ref;
+        int64_t bytes;
+        bool newVisit;
+    } seq[] = {
+        {"/img/a.gif", kR1, 10, true},
+        {"/img/a.gif", kR2, 20, false},
+        {"/img/a.gif", kR1, 30, false},
+        {"/img/b.gif", kR1, 40, false},
+        {"/img/a.gif", kR2, 50, true},
+        {"/img/a.gif", kR3, 60, false},
+        {"/p.html", kR1, 5, false},
+        {"/img/b.gif", kR2, 70, false},
+        {"/img/a.gif", "http://www.example.com/in", 80, false},
+    };
+    for (const size_t nCapacity : {size_t{1}, size_t{3}, CStolenObjectBatch::kMaxHits}) {
+        Rebuild();
+        az.m_StolenObjectBatch.mfn_v_SetCapacity(nCapacity);
+        CClientHostStatData& visitor = day.m_mapClientHost["1.2.3.4"];
+        for (const auto& e : seq) {
+            if (e.newVisit) visitor.m_mapVisitedItem.RemoveAll();
+            Rec r;
+            r.Path(e.path).Ref(e.ref).Bytes(e.bytes, e.bytes);
+            QueuedHit(r.get(), &day, &visitor);
+            az.m_bIsNewVisit = e.newVisit;
+            az.mfn_v_StatVisitsData(r.get(), day);
+        }
+        const std::string sWhat = "batch of " + std::to_string(nCapacity);
+        EXPECT_EQ(az.m_StolenObjectBatch.mfn_n_GetCount(), 7 % nCapacity == 0 ? nCapacity : 7 % nCapacity) << sWhat;
+        if (nCapacity == CStolenObjectBatch::kMaxHits) {
+            EXPECT_EQ(Counts(day.m_mapFileReferrer["/img/a.gif"]), "0/0/0") << "nothing added before the flush";
+        }
+        az.mfn_v_FlushStolenObjects();
+        EXPECT_EQ(az.m_StolenObjectBatch.mfn_n_GetCount(), 0u);
+
+        ASSERT_EQ(day.m_mapFileReferrer.GetCount(), 2u) << sWhat;
+        // The first of each visit counts a visit for the object and for the
+        // pair it came with.
+        EXPECT_EQ(Counts(day.m_mapFileReferrer["/img/a.gif"]), "5/170/2") << sWhat;
+        EXPECT_EQ(Pairs(day.m_mapFileReferrer["/img/a.gif"]),
+                  (std::vector<std::string>{std::string(kR1) + " 2/40/1", std::string(kR2) + " 2/70/1",
+                                            std::string(kR3) + " 1/60/0"}))
+            << sWhat;
+        EXPECT_EQ(Counts(day.m_mapFileReferrer["/img/b.gif"]), "2/110/2") << sWhat;
+        EXPECT_EQ(Pairs(day.m_mapFileReferrer["/img/b.gif"]),
+                  (std::vector<std::string>{std::string(kR1) + " 1/40/1", std::string(kR2) + " 1/70/1"}))
+            << sWhat;
+        EXPECT_EQ(day.m_TotalData.m_i64StolenObjectVisits, 2) << sWhat;
+    }
+}
+
+// The capacity stays within the batch and a change adds what was queued.
+TEST_F(HitFixture, StolenObjectBatchCapacityIsBoundedAndFlushesOnChange) {
+    CClientHostStatData& visitor = day.m_mapClientHost["1.2.3.4"];
+    Rec r;
+    r.Path("/img/a.gif").Ref("http://thief.org/").Bytes(1, 1);
+    QueuedHit(r.get(), &day, &visitor);
+    EXPECT_EQ(az.m_StolenObjectBatch.mfn_n_GetCount(), 1u);
+    az.m_StolenObjectBatch.mfn_v_SetCapacity(0);
+    EXPECT_EQ(az.m_StolenObjectBatch.mfn_n_GetCount(), 0u);
+    EXPECT_EQ(day.m_mapFileReferrer["/img/a.gif"].m_i64Hits, 1);
+    EXPECT_EQ(az.m_StolenObjectBatch.mfn_n_GetCapacity(), 1u);
+    az.m_StolenObjectBatch.mfn_v_SetCapacity(1000);
+    EXPECT_EQ(az.m_StolenObjectBatch.mfn_n_GetCapacity(), CStolenObjectBatch::kMaxHits);
+}
+
+namespace {
+
+// Whole runs with a batch of one hit and with the default batch store the
+// same bytes.
+class StolenBatchRunTest : public EngineTest {
+protected:
+    // The files of one run into folder name (main.dat names the folder: it
+    // is masked).
+    std::map<std::string, std::string> RunInto(const std::string& name, size_t nCapacity) {
+        profile->m_strDataFolder = dir.file(name);
+        CLogFileAnalyzer engine;
+        engine.m_i64FlushRecordMinimum = 4000;
+        engine.m_StolenObjectBatch.mfn_v_SetCapacity(nCapacity);
+        EXPECT_EQ(Analyze(&engine), 0);
+        EXPECT_EQ(engine.m_StolenObjectBatch.mfn_n_GetCount(), 0u) << "the run ends with the batch added";
+        std::map<std::string, std::string> files;
+        const std::string sFolder = dir.file(name);
+        for (const auto& e : fs::directory_iterator(sFolder)) {
+            std::string bytes = ReadFile(e.path().string());
+            for (size_t i = 0; (i = bytes.find(sFolder, i)) != std::string::npos;)
+                bytes.replace(i, sFolder.size(), "<db>");
+            files[e.path().filename().string()] = std::move(bytes);
+        }
+        return files;
+    }
+
+    void ExpectSameWithBatches(const char* pcszWhat) {
+        const auto one = RunInto(std::string(pcszWhat) + "-1", 1);
+        const auto full = RunInto(std::string(pcszWhat) + "-n", CStolenObjectBatch::kMaxHits);
+        ASSERT_GT(one.size(), 2u) << pcszWhat;
+        EXPECT_EQ(one.size(), full.size()) << pcszWhat;
+        for (const auto& [name, bytes] : one) {
+            const auto it = full.find(name);
+            ASSERT_NE(it, full.end()) << pcszWhat << ": " << name;
+            EXPECT_TRUE(bytes == it->second) << pcszWhat << ": " << name << " differs";
+        }
+    }
+
+    // 30,000 records over two days: images hot-linked from a dozen pages of
+    // a few sites, pages with and without referrers, visitors returning; a
+    // quiet 45 minutes in the morning ends every visit open before it, and
+    // four visitors come back right after it.
+    void WriteStolenLog() {
+        std::vector<LogHit> hits = SpreadHits(30000, At(2024, 3, 1, 0, 0, 0), 2, 250);
+        for (size_t i = 0; i < hits.size(); ++i) {
+            if (i >= 7000) hits[i].time = CKTime(hits[i].time.GetTime() + 45 * 60);
+            if (i >= 6980 && i < 7020) hits[i].host = "10.9.9." + std::to_string(i % 4);
+            if (i % 3 == 0) {
+                hits[i].path = "/img/i" + std::to_string(i % 4) + ".png";
+                hits[i].referrer = "http://site" + std::to_string(i % 5) + ".org/p" + std::to_string(i % 13);
+            } else if (i % 3 == 1) {
+                hits[i].referrer = "http://site" + std::to_string(i % 7) + ".org/";
+            }
+        }
+        WriteLog(hits);
+    }
+};
+
+}  // namespace
+
+TEST_F(StolenBatchRunTest, SameFilesOverDaySwitchesMemoryFlushesAndVisitorBuffers) {
+    WriteStolenLog();
+    ExpectSameWithBatches("days");
+    {
+        // The pairs are in the stored day (the test is not vacuous).
+        CExDayStatData d;
+        d.mfn_v_Init(*project, *profile);
+        fn_v_LoadDayFile(dir.file("days-n") + "/20240301.dat", d);
+        ASSERT_EQ(d.m_mapFileReferrer.GetCount(), 4u);
+        EXPECT_GT(d.m_mapFileReferrer["/img/i0.png"].m_mapReferrer.GetCount(), 5u);
+        EXPECT_GT(d.m_mapFileReferrer["/img/i0.png"].m_i64Visits, 0);
+    }
+    {
+        // A memory figure of 4 bytes makes every guard check with 4,000
+        // records since the last flush write the live day.
+        struct MemoryFigure {
+            MemoryFigure() { g_SystemInfo.mfn_v_SetPhyMemSize(4); }
+            ~MemoryFigure() { g_SystemInfo.mfn_v_RefreshPhyMemSize(); }
+        } tiny;
+        ExpectSameWithBatches("guard");
+    }
+    // Every visitor accepted: the records count into visitor buffers that
+    // are merged into the day when their visits end.
+    profile->m_pVisitorFilter = new CFilterNode;
+    ExpectSameWithBatches("buffers");
+}
