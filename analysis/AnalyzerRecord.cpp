@@ -183,10 +183,9 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
             CClientHostStatData*& m_p;
             ~CRecordVisitorScope() { m_p = nullptr; }
         } visitorScope{m_pRecordVisitor};
-        m_pRecordVisitor =
-            m_pszVisitorID
-                ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, nVisitorID, dwVisitorHash)->value
-                : nullptr;
+        m_pRecordVisitor = m_pszVisitorID
+                               ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, nVisitorID, dwVisitorHash)->value
+                               : nullptr;
         PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
         for (CCountStep step : kSteps) (this->*step)(pRecord, block);
         return true;

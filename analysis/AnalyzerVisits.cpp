@@ -64,9 +64,8 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         } else {
             // The record handling took the address's hash ahead when the
             // visitor had no entry of it linked.
-            pAddr = m_bHostKeyReady
-                        ? &block.m_mapRemoteHost.mfn_p_GetAssocHashed(pszHost, m_nHostKey, m_dwHostKeyHash)->value
-                        : &block.m_mapRemoteHost[pszHost];
+            pAddr = m_bHostKeyReady ? &block.m_mapRemoteHost.mfn_p_GetAssocHashed(pszHost, m_nHostKey, m_dwHostKeyHash)->value
+                                    : &block.m_mapRemoteHost[pszHost];
             if (bKeyedByAddress) v.m_pAddressEntry = pAddr;
         }
     }
