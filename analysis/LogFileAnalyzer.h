@@ -334,4 +334,15 @@ private:
     void StatTrackedQuery(CKField* pRecord, CClientHostStatData& v);
     // True when the item was not yet in the visit's set (it is entered).
     static bool FirstInVisit(CClientHostStatData& v, void* pKey);
+    // Called at the end of the file step, once the record's visitor and file
+    // are known: asks the processor for what the visit step will probe (the
+    // visited-set slots of the file and its directory, the visitor's path
+    // node or the path root's bucket) and hashes the path key for it.
+    void mfn_v_PrefetchVisitEntries(const CDayStatData& block);
+    // The path key (m_bufURL) of the file m_pPathKeyFile: length and
+    // fn_dw_HashFixedStrMapKey hash, taken by mfn_v_PrefetchVisitEntries and
+    // used once by StatVisitedFile for that file.
+    const CWebFileStatData* m_pPathKeyFile = nullptr;
+    size_t m_nPathKey = 0;
+    unsigned int m_dwPathKeyHash = 0;
 };

@@ -89,9 +89,15 @@ void CWebVisitPathItem::mfn_v_Reset() {
 }
 
 CWebVisitPathItem* CWebVisitPathItem::mfn_p_GetChild(const char* pcszPage) {
+    if (!pcszPage) pcszPage = "";
+    size_t nLen = 0;
+    const unsigned int h = fn_dw_HashFixedStrMapKey(pcszPage, nLen);
+    return mfn_p_GetChild(pcszPage, nLen, h);
+}
+
+CWebVisitPathItem* CWebVisitPathItem::mfn_p_GetChild(const char* pText, size_t nLen, unsigned int h) {
     try {
-        bool bNew = false;
-        return &Adopt(*this, *m_ChildMap.mfn_p_GetAssoc(pcszPage, bNew));
+        return &mfn_x_GetChildLike(pText, nLen, h);
     } catch (...) {
         KVSA_DEBUG_ERROR_MSG("Exception is catched in GetChild");
         return nullptr;
