@@ -41,10 +41,14 @@ void CLogFileAnalyzer::mfn_v_PrefetchVisitEntries(const CDayStatData& block) {
     // A visit that goes on extends the visitor's path node (whose child map
     // the visitor step asks for once the node is here); a new one starts
     // from the root.
-    if (pVisitor->m_pPathNode && !OpensVisit(pVisitor->m_tmLastAccess, m_tmRecord, m_i64SessionMinutes))
+    const bool bGoesOn = !OpensVisit(pVisitor->m_tmLastAccess, m_tmRecord, m_i64SessionMinutes);
+    if (pVisitor->m_pPathNode && bGoesOn)
         __builtin_prefetch(&pVisitor->m_pPathNode->m_ChildMap);
     else
         block.m_PathTree.m_ChildMap.mfn_v_PrefetchBucket(m_dwPathKeyHash);
+    // The previous page of a visit that goes on is credited its view time.
+    if (pVisitor->m_pCurPage && pVisitor->m_pCurPage != pFile && bGoesOn)
+        __builtin_prefetch(&pVisitor->m_pCurPage->m_i64StayLength, 1);
 }
 
 bool CLogFileAnalyzer::FirstInVisit(CClientHostStatData& v, void* pKey) {
