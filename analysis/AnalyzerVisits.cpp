@@ -28,9 +28,8 @@ bool OpensVisit(const CKTime& tmLast, const CKTime& tmRecord, int64_t nSessionMi
 }
 }  // namespace
 
-void CLogFileAnalyzer::mfn_v_PrefetchVisitEntries(const CDayStatData& block) {
+void CLogFileAnalyzer::mfn_v_PrefetchVisitEntries(const CClientHostStatData* pVisitor, const CDayStatData& block) {
     m_pPathKeyFile = nullptr;
-    const CClientHostStatData* pVisitor = m_pRecordVisitor;
     const CWebFileStatData* pFile = m_pCurFile;
     if (!pVisitor || !pFile || !m_pszVisitorID) return;
     pVisitor->m_mapVisitedItem.mfn_v_Prefetch(pFile);
