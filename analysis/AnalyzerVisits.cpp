@@ -74,8 +74,7 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
     m_pCurVisitor = &v;
     // Only a visit that goes on reads its path node (a new one drops it).
     const bool bNewVisit = OpensVisit(v.m_tmLastAccess, m_tmRecord, m_i64SessionMinutes);
-    if (m_pPathKeyFile && v.m_pPathNode && !bNewVisit)
-        v.m_pPathNode->m_ChildMap.mfn_v_PrefetchBucket(m_dwPathKeyHash);
+    if (m_pPathKeyFile && v.m_pPathNode && !bNewVisit) v.m_pPathNode->m_ChildMap.mfn_v_PrefetchBucket(m_dwPathKeyHash);
     if (v.m_i64Hits == 1) {
         if (pszHost)
             v.m_strClientHost.mfn_v_Assign(pszHost, std::strlen(pszHost));
@@ -96,8 +95,9 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         } else {
             // The record handling took the address's hash ahead when the
             // visitor had no entry of it linked.
-            pAddr = m_bHostKeyReady ? &block.m_mapRemoteHost.mfn_p_GetAssocHashed(pszHost, m_nHostKey, m_dwHostKeyHash)->value
-                                    : &block.m_mapRemoteHost[pszHost];
+            pAddr = m_bHostKeyReady
+                        ? &block.m_mapRemoteHost.mfn_p_GetAssocHashed(pszHost, m_nHostKey, m_dwHostKeyHash)->value
+                        : &block.m_mapRemoteHost[pszHost];
             if (bKeyedByAddress) v.m_pAddressEntry = pAddr;
         }
     }

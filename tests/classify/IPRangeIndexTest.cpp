@@ -26,8 +26,8 @@ std::vector<CIPRangeData> Ranges(const std::vector<uint32_t>& starts) {
 
 // The definition: the last range whose start is not above ip, -1 for none.
 int LastStartNotAbove(const std::vector<CIPRangeData>& v, uint32_t ip) {
-    const auto it = std::upper_bound(v.begin(), v.end(), ip,
-                                     [](uint32_t x, const CIPRangeData& r) { return x < r.m_dwStart; });
+    const auto it =
+        std::upper_bound(v.begin(), v.end(), ip, [](uint32_t x, const CIPRangeData& r) { return x < r.m_dwStart; });
     return static_cast<int>(it - v.begin()) - 1;
 }
 
@@ -37,8 +37,8 @@ std::vector<uint32_t> EdgeAddresses(const std::vector<CIPRangeData>& v) {
     std::vector<uint32_t> ips = {0, 1, 0xFFFFu, 0x10000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
     for (const CIPRangeData& r : v) {
         const uint32_t prefix = r.m_dwStart & 0xFFFF0000u;
-        for (uint32_t ip : {r.m_dwStart - 1, r.m_dwStart, r.m_dwStart + 1, prefix - 1, prefix, prefix + 0xFFFFu,
-                            prefix + 0x10000u})
+        for (uint32_t ip :
+             {r.m_dwStart - 1, r.m_dwStart, r.m_dwStart + 1, prefix - 1, prefix, prefix + 0xFFFFu, prefix + 0x10000u})
             ips.push_back(ip);
     }
     return ips;
