@@ -164,6 +164,7 @@ void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block)
     if (m_iIsPage) block.m_TotalData.m_i64PageTimeTaken += i64TimeTaken;
 
     if (!m_bIsError) StatTrackedFile(pRecord, block);
+    mfn_v_PrefetchVisitEntries(m_pRecordVisitor, block);
 }
 
 // bKeyIsPath: the file's key is the whole path (no query, not cut), the

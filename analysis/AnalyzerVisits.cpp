@@ -18,7 +18,37 @@ const char* TextOr(const CKField* p, ELogFileFieldType e, const char* pcszDefaul
 
 // Attack entries of one visitor within this many whole minutes merge.
 constexpr int64_t kAttackMergeMinutes = 31;
+
+// Whether a record at tmRecord opens a new visit of a visitor last seen at
+// tmLast (never seen: zero time): the idle gap, either way, reaches the
+// session length.
+bool OpensVisit(const CKTime& tmLast, const CKTime& tmRecord, int64_t nSessionMinutes) {
+    const int64_t nIdle = tmLast.GetTime() == 0 ? nSessionMinutes : (tmRecord - tmLast).GetTotalMinutes();
+    return nIdle >= nSessionMinutes || nIdle < -nSessionMinutes;
+}
 }  // namespace
+
+void CLogFileAnalyzer::mfn_v_PrefetchVisitEntries(const CClientHostStatData* pVisitor, const CDayStatData& block) {
+    m_pPathKeyFile = nullptr;
+    const CWebFileStatData* pFile = m_pCurFile;
+    if (!pVisitor || !pFile || !m_pszVisitorID) return;
+    pVisitor->m_mapVisitedItem.mfn_v_Prefetch(pFile);
+    if (pFile->m_pDirectory) pVisitor->m_mapVisitedItem.mfn_v_Prefetch(pFile->m_pDirectory);
+    if (pFile->m_iFileType != 0 || !m_bufURL.pch()) return;
+    m_dwPathKeyHash = fn_dw_HashFixedStrMapKey(m_bufURL, m_nPathKey);
+    m_pPathKeyFile = pFile;
+    // A visit that goes on extends the visitor's path node (whose child map
+    // the visitor step asks for once the node is here); a new one starts
+    // from the root.
+    const bool bGoesOn = !OpensVisit(pVisitor->m_tmLastAccess, m_tmRecord, m_i64SessionMinutes);
+    if (pVisitor->m_pPathNode && bGoesOn)
+        __builtin_prefetch(&pVisitor->m_pPathNode->m_ChildMap);
+    else
+        block.m_PathTree.m_ChildMap.mfn_v_PrefetchBucket(m_dwPathKeyHash);
+    // The previous page of a visit that goes on is credited its view time.
+    if (pVisitor->m_pCurPage && pVisitor->m_pCurPage != pFile && bGoesOn)
+        __builtin_prefetch(&pVisitor->m_pCurPage->m_i64StayLength, 1);
+}
 
 bool CLogFileAnalyzer::FirstInVisit(CClientHostStatData& v, void* pKey) {
     return v.m_mapVisitedItem.mfn_b_Insert(pKey);
@@ -42,6 +72,9 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
     v.m_i64Bandwidth += nBytes;
     v.m_i64PageViews += m_iIsPage;
     m_pCurVisitor = &v;
+    // Only a visit that goes on reads its path node (a new one drops it).
+    const bool bNewVisit = OpensVisit(v.m_tmLastAccess, m_tmRecord, m_i64SessionMinutes);
+    if (m_pPathKeyFile && v.m_pPathNode && !bNewVisit) v.m_pPathNode->m_ChildMap.mfn_v_PrefetchBucket(m_dwPathKeyHash);
     if (v.m_i64Hits == 1) {
         if (pszHost)
             v.m_strClientHost.mfn_v_Assign(pszHost, std::strlen(pszHost));
@@ -53,8 +86,6 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
             v.m_iSpiderIndex = fn_i_SpiderIndexOfAgentFlags(m_pCurAgent->m_dwFlags);
         }
     }
-    const int64_t nIdleMinutes =
-        v.m_tmLastAccess.GetTime() == 0 ? m_i64SessionMinutes : (m_tmRecord - v.m_tmLastAccess).GetTotalMinutes();
     CWebBaseStatData* pAddr = nullptr;
     if (pszHost) {
         // A visitor keyed by its address always meets the same address entry.
@@ -64,8 +95,9 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         } else {
             // The record handling took the address's hash ahead when the
             // visitor had no entry of it linked.
-            pAddr = m_bHostKeyReady ? &block.m_mapRemoteHost.mfn_p_GetAssocHashed(pszHost, m_nHostKey, m_dwHostKeyHash)->value
-                                    : &block.m_mapRemoteHost[pszHost];
+            pAddr = m_bHostKeyReady
+                        ? &block.m_mapRemoteHost.mfn_p_GetAssocHashed(pszHost, m_nHostKey, m_dwHostKeyHash)->value
+                        : &block.m_mapRemoteHost[pszHost];
             if (bKeyedByAddress) v.m_pAddressEntry = pAddr;
         }
     }
@@ -75,7 +107,7 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         pAddr->m_i64Bandwidth += nBytes;
         pAddr->m_i64PageViews += m_iIsPage;
     }
-    m_bIsNewVisit = nIdleMinutes >= m_i64SessionMinutes || nIdleMinutes < -m_i64SessionMinutes;
+    m_bIsNewVisit = bNewVisit;
     if (m_bIsNewVisit) {
         v.m_mapVisitedItem.RemoveAll();
         CloseVisit(v, block);
@@ -98,12 +130,15 @@ void CLogFileAnalyzer::StatVisitedFile(CKField* pRecord, CDayStatData& block, CC
             ++file.m_dwEntries;
             v.m_pCurPage = &file;
         }
+        // The path key's hash from the file step's prefetch, or taken now.
         const char* pszKey = m_bufURL.pch() ? static_cast<const char*>(m_bufURL) : "";
+        size_t nKey = m_nPathKey;
+        const unsigned int h = m_pPathKeyFile == &file ? m_dwPathKeyHash : fn_dw_HashFixedStrMapKey(pszKey, nKey);
         if (!v.m_pPathNode) {
-            v.m_pPathNode = block.m_PathTree.mfn_p_GetChild(pszKey);
+            v.m_pPathNode = block.m_PathTree.mfn_p_GetChild(pszKey, nKey, h);
         } else if (v.m_pCurPage != &file &&
                    v.m_pPathNode->m_iDepth < g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_iMaxPathDepth) {
-            if (CWebVisitPathItem* pChild = v.m_pPathNode->mfn_p_GetChild(pszKey)) v.m_pPathNode = pChild;
+            if (CWebVisitPathItem* pChild = v.m_pPathNode->mfn_p_GetChild(pszKey, nKey, h)) v.m_pPathNode = pChild;
         }
         if (!m_bIsNewVisit && v.m_pCurPage && v.m_tmLastPageView >= v.m_tmVisitStart) {
             const int64_t nView = (m_tmRecord - v.m_tmLastPageView).GetTotalSeconds();
@@ -112,6 +147,7 @@ void CLogFileAnalyzer::StatVisitedFile(CKField* pRecord, CDayStatData& block, CC
         v.m_tmLastPageView = m_tmRecord;
         v.m_pCurPage = &file;
     }
+    m_pPathKeyFile = nullptr;
     if (FirstInVisit(v, &file)) ++file.m_i64Visits;
     if (file.m_pDirectory && FirstInVisit(v, file.m_pDirectory)) ++file.m_pDirectory->m_i64Visits;
     if (file.m_iAttackIndex >= 0) StatServerAttack(pRecord, block, v);

@@ -141,6 +141,12 @@ public:
     void mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& block);
     void mfn_v_StatVisitsData(CKField* pRecord, CDayStatData& block);
     void mfn_v_StatUserData(CKField* pRecord, CDayStatData& block);
+    // Called at the end of the file step, once the record's visitor (null:
+    // none known yet, nothing is done) and m_pCurFile are known: asks the
+    // processor for what the visit step will read (the visited-set slots of
+    // the file and its directory, the path node or the path root's bucket,
+    // the previous page) and hashes the path key for it. Changes no count.
+    void mfn_v_PrefetchVisitEntries(const CClientHostStatData* pVisitor, const CDayStatData& block);
 
     // =====================================================================
     // Per-hit steps (AnalyzerHitSteps.cpp), called in this order by the
@@ -344,4 +350,10 @@ private:
     void StatTrackedQuery(CKField* pRecord, CClientHostStatData& v);
     // True when the item was not yet in the visit's set (it is entered).
     static bool FirstInVisit(CClientHostStatData& v, void* pKey);
+    // The path key (m_bufURL) of the file m_pPathKeyFile: length and
+    // fn_dw_HashFixedStrMapKey hash, taken by mfn_v_PrefetchVisitEntries and
+    // used once by StatVisitedFile for that file.
+    const CWebFileStatData* m_pPathKeyFile = nullptr;
+    size_t m_nPathKey = 0;
+    unsigned int m_dwPathKeyHash = 0;
 };

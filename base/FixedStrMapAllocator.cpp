@@ -170,7 +170,10 @@ char* CFixedStrMapAllocator::PopFree(unsigned int nCapacity, unsigned int nAlign
     if (nCapacity < 8) {
         if (nCapacity == 0 || nAlign != 4 || !m_nTinyFree) return nullptr;
         --m_nFreeSlots;
-        return m_ppTinyFree[--m_nTinyFree];
+        char* p = m_ppTinyFree[--m_nTinyFree];
+        // The next tiny take writes that item's size word.
+        if (m_nTinyFree) __builtin_prefetch(m_ppTinyFree[m_nTinyFree - 1], 1);
+        return p;
     }
     char** ppHead = nullptr;
     if (nCapacity <= kSmallSlotMax) {
@@ -190,6 +193,10 @@ char* CFixedStrMapAllocator::PopFree(unsigned int nCapacity, unsigned int nAlign
     char* p = *ppHead;
     Unpoison(p, nCapacity);
     std::memcpy(ppHead, p, sizeof(char*));
+    // The next take of this class reads the new head's link: ask for its
+    // line now, so that the take finds it cached (a hint only; a null head
+    // is fine).
+    __builtin_prefetch(*ppHead);
     --m_nFreeSlots;
     return p;
 }

@@ -77,6 +77,7 @@ void CIPInfo::mfn_v_Reset() {
     kvector<std::string>().swap(m_vecString);
     kvector<CIPRangeData>().swap(m_vecRange);
     kvector<CCityData>().swap(m_vecCity);
+    m_RangeIndex.mfn_v_Reset();
 }
 
 bool CIPInfo::mfn_b_Load(const char* pcszPath, CProgressCallbackData& progress) {
@@ -160,11 +161,13 @@ bool CIPInfo::mfn_b_Load(const char* pcszPath, CProgressCallbackData& progress) 
     m_vecCity.swap(vecCity);
     m_vecString.swap(vecString);
     m_dwTrailing = dwTrailing;
+    m_RangeIndex.mfn_v_Build(m_vecRange.data(), static_cast<size_t>(n));
     return true;
 }
 
 int CIPInfo::mfn_i_GetIPRangeIndexByIP(uint32_t ip) const {
     if (m_vecRange.empty()) return -1;
+    if (m_RangeIndex.mfn_b_IsBuilt()) return m_RangeIndex.mfn_i_Find(m_vecRange.data(), ip);
     int lo = 0, hi = FileRangeCount() - 1, mid = 0;
     while (lo <= hi) {
         mid = lo + (hi - lo) / 2;

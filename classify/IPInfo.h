@@ -27,6 +27,7 @@
 
 #include "base/KVector.h"
 #include "classify/KavroCountry.h"
+#include "classify/IPRangeIndex.h"
 
 class CProgressCallbackData;
 
@@ -126,6 +127,8 @@ private:
     kvector<std::string> m_vecString;
     kvector<CIPRangeData> m_vecRange;
     kvector<CCityData> m_vecCity;
+    // Over the file ranges; rebuilt by every load, emptied by mfn_v_Reset.
+    CIPRangeIndex m_RangeIndex;
     uint32_t m_dwTrailing = 0;
 };
 

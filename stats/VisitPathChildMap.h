@@ -98,6 +98,17 @@ public:
     bool IsEmpty() const { return m_nCount == 0; }
     unsigned int GetHashTableSize() const { return m_nHashTableSize; }
 
+    // Hints to the processor that a key of hash h is looked up soon: the
+    // first node of the list, or the bucket's slot of the table. Changes
+    // nothing.
+    void mfn_v_PrefetchBucket(unsigned int h) const {
+        if (IsListed()) {
+            if (m_pHead) __builtin_prefetch(m_pHead);
+        } else if (m_ppTable) {
+            __builtin_prefetch(&m_ppTable[h % m_nHashTableSize]);
+        }
+    }
+
     // Iteration in walk order; null at the end.
     CAssoc* mfn_p_GetFirstAssoc() const { return IsListed() ? m_pHead : FirstFrom(0); }
     CAssoc* mfn_p_GetNextAssoc(const CAssoc* p) const {

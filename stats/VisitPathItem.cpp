@@ -89,9 +89,15 @@ void CWebVisitPathItem::mfn_v_Reset() {
 }
 
 CWebVisitPathItem* CWebVisitPathItem::mfn_p_GetChild(const char* pcszPage) {
+    if (!pcszPage) pcszPage = "";
+    size_t nLen = 0;
+    const unsigned int h = fn_dw_HashFixedStrMapKey(pcszPage, nLen);
+    return mfn_p_GetChild(pcszPage, nLen, h);
+}
+
+CWebVisitPathItem* CWebVisitPathItem::mfn_p_GetChild(const char* pText, size_t nLen, unsigned int h) {
     try {
-        bool bNew = false;
-        return &Adopt(*this, *m_ChildMap.mfn_p_GetAssoc(pcszPage, bNew));
+        return &mfn_x_GetChildLike(pText, nLen, h);
     } catch (...) {
         KVSA_DEBUG_ERROR_MSG("Exception is catched in GetChild");
         return nullptr;
@@ -109,8 +115,16 @@ void fn_v_ThrowVisitPathNesting() {
 }
 
 int64_t CWebVisitPathItem::mfn_i64_GetHitsCount() const {
+    // A day's tree is far larger than the cache and nearly every node is a
+    // miss: the next sibling is asked for before the walk goes down into
+    // this one, so that its load overlaps the subtree's.
     int64_t n = m_dwHits;
-    for (const auto& e : m_ChildMap) n += e.value.mfn_i64_GetHitsCount();
+    for (const CChildAssoc* p = m_ChildMap.mfn_p_GetFirstAssoc(); p;) {
+        const CChildAssoc* pNext = m_ChildMap.mfn_p_GetNextAssoc(p);
+        if (pNext) __builtin_prefetch(pNext);
+        n += p->value.mfn_i64_GetHitsCount();
+        p = pNext;
+    }
     return n;
 }
 

@@ -61,6 +61,9 @@ public:
     // parent this) when missing; an existing child is returned unchanged.
     // Null only when creating it failed (logged in debug mode).
     CWebVisitPathItem* mfn_p_GetChild(const char* pcszPage);
+    // The same for a name of nLen bytes (no NUL among them) whose
+    // fn_dw_HashFixedStrMapKey hash the caller already has.
+    CWebVisitPathItem* mfn_p_GetChild(const char* pText, size_t nLen, unsigned int h);
     // The child named by nLen bytes of pText (no NUL among them) whose
     // fn_dw_HashFixedStrMapKey hash is h, created as above when missing.
     // Throws std::bad_alloc when creating it fails.

@@ -1,7 +1,10 @@
 // The visit steps of one record, driven directly: the file a record names is
 // prepared by the test the way the file statistics leave it (current file,
 // page flag, URL key), so the visit rules are checked on their own.
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tests/analysis/AnalyzerFixture.h"
 
@@ -49,10 +52,31 @@ protected:
             std::strcpy(engine.m_bufURL, pcszFile);
             if (pTracked) engine.m_pCurTrackedFile = pTracked;
         }
+        if (eAhead != EAhead::None && engine.m_pCurFile) AskAhead(pcszFile);
         engine.mfn_v_StatVisitorData(&rec, day);
         engine.mfn_v_StatUserData(&rec, day);
         engine.mfn_v_StatVisitsData(&rec, day);
     }
+
+    // What the end of the file step asks ahead for the visit step: for the
+    // record's own file, or (Other) for another file than the one the visit
+    // step then meets.
+    enum class EAhead { None, Same, Other };
+    void AskAhead(const char* pcszFile) {
+        CClientHostStatData* pVisitor = &day.m_mapClientHost[host];
+        if (eAhead == EAhead::Same) {
+            engine.mfn_v_PrefetchVisitEntries(pVisitor, day);
+            return;
+        }
+        CWebFileStatData* pFile = engine.m_pCurFile;
+        engine.m_pCurFile = &day.m_mapFile["/other.html"];
+        engine.m_pCurFile->m_iFileType = 0;
+        std::strcpy(engine.m_bufURL, "/other.html");
+        engine.mfn_v_PrefetchVisitEntries(pVisitor, day);
+        engine.m_pCurFile = pFile;
+        std::strcpy(engine.m_bufURL, pcszFile);
+    }
+    EAhead eAhead = EAhead::None;
 
     CClientHostStatData& Visitor(const char* pcszHost) { return day.m_mapClientHost[pcszHost]; }
     CWebFileStatData& File(const char* pcszFile) { return day.m_mapFile[pcszFile]; }
@@ -267,4 +291,53 @@ TEST_F(VisitTest, AddressEntriesFollowTheRecordsAddress) {
     Hit("10.0.0.1", T(12, 0), "/a.html");
     EXPECT_EQ(day.m_mapRemoteHost["10.0.0.1"].m_i64Hits, 1);
     EXPECT_EQ(Visitor("10.0.0.1").m_pAddressEntry, &day.m_mapRemoteHost["10.0.0.1"]);
+}
+
+// Asking ahead changes no visit rule: paths, entries, view times, visits of
+// files and directories come out the same, also when what was asked ahead
+// was for another file.
+TEST_F(VisitTest, AskingAheadForTheVisitStepChangesNoCount) {
+    auto run = [&](EAhead e) {
+        eAhead = e;
+        day.mfn_v_Reset();
+        day.mfn_v_Init(*project, *profile);
+        CWebBaseStatData& dir = day.m_mapDirectory["/d/"];
+        day.m_mapFile["/d/b.html"].m_pDirectory = &dir;
+        Hit("10.0.0.1", T(10, 0), "/a.html");
+        Hit("10.0.0.1", T(10, 1), "/d/b.html");
+        Hit("10.0.0.2", T(10, 1), "/d/b.html");
+        Hit("10.0.0.1", T(10, 2), "/i.png", false);
+        Hit("10.0.0.1", T(10, 4), "/a.html");
+        Hit("10.0.0.1", T(10, 4), "/a.html");
+        Hit("10.0.0.1", T(11, 0), "/d/b.html");  // a new visit
+        Hit("10.0.0.1", T(11, 1), "/a.html");
+        std::vector<std::string> out;
+        for (const char* f : {"/a.html", "/d/b.html", "/i.png"})
+            out.push_back(std::string(f) + " visits " + std::to_string(File(f).m_i64Visits) + " entries " +
+                          std::to_string(File(f).m_dwEntries) + " stay " + std::to_string(File(f).m_i64StayLength));
+        out.push_back("dir visits " + std::to_string(dir.m_i64Visits));
+        for (const char* h : {"10.0.0.1", "10.0.0.2"}) {
+            kvector<CFixedStrMapKeyString> names;
+            Visitor(h).m_pPathNode->mfn_v_BuildPageFileNameArray(names);
+            std::string path = h;
+            for (const auto& n : names) path += " " + std::string(n.c_str(), n.mfn_n_GetLength());
+            // Each node of the path is found again by its name.
+            for (CWebVisitPathItem* p = Visitor(h).m_pPathNode; p->m_pParent; p = p->m_pParent) {
+                auto* pFound = p->m_pParent->m_ChildMap.mfn_p_Lookup(p->m_PageName.c_str());
+                if (!pFound || &pFound->value != p) path += " (lost " + std::string(p->m_PageName.c_str()) + ")";
+            }
+            out.push_back(path);
+        }
+        CloseAll();
+        out.push_back("path sum " + std::to_string(day.m_PathTree.mfn_i64_GetHitsCount()) + " nodes " +
+                      std::to_string(day.m_PathTree.mfn_i_GetNodeCount()));
+        return out;
+    };
+    const std::vector<std::string> want = run(EAhead::None);
+    ASSERT_EQ(want.size(), 7u);
+    EXPECT_EQ(want[0], "/a.html visits 2 entries 1 stay 60");
+    EXPECT_EQ(want[4], "10.0.0.1 /d/b.html /a.html");
+    EXPECT_EQ(want[6], "path sum 3 nodes 6");
+    EXPECT_EQ(run(EAhead::Same), want);
+    EXPECT_EQ(run(EAhead::Other), want);
 }

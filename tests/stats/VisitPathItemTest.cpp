@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/KException.h"
 #include "stats/BaseStatData.h"
 #include "stats/VisitPathItem.h"
@@ -136,4 +138,30 @@ TEST(VisitPath, DeepDamagedInputIsRefused) {
     EXPECT_THROW(Load(deep, root), CKException);
     root.mfn_v_Reset();
     EXPECT_EQ(LiveArenaItems(), nLive);
+}
+
+// The name-and-hash form of a child lookup meets the same nodes as the name
+// form, in a node whose children are still one list and in one that grew a
+// table; the hit sum walks both forms whole.
+TEST(VisitPath, HashedChildLookupAndHitSumOverListAndTable) {
+    for (int nChildren : {3, 200}) {
+        CWebVisitPathItem root;
+        int64_t nWant = 0;
+        for (int i = 0; i < nChildren; ++i) {
+            const std::string page = "/p" + std::to_string(i);
+            size_t nLen = 0;
+            const unsigned int h = fn_dw_HashFixedStrMapKey(page.c_str(), nLen);
+            CWebVisitPathItem* pByHash = root.mfn_p_GetChild(page.c_str(), nLen, h);
+            ASSERT_EQ(pByHash, root.mfn_p_GetChild(page.c_str())) << page;
+            EXPECT_EQ(pByHash->m_iDepth, 1);
+            EXPECT_STREQ(pByHash->m_PageName.c_str(), page.c_str());
+            pByHash->m_dwHits += static_cast<unsigned int>(i);
+            Visit(root, {page.c_str(), "/q"}, 2);
+            nWant += i + 2;
+        }
+        EXPECT_EQ(root.mfn_i_GetNodeCount(), 1 + 2 * nChildren) << nChildren;
+        EXPECT_EQ(root.mfn_i64_GetHitsCount(), nWant) << nChildren;
+    }
+    CWebVisitPathItem root;
+    EXPECT_EQ(root.mfn_p_GetChild(nullptr), root.mfn_p_GetChild(""));
 }
