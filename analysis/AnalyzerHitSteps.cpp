@@ -164,7 +164,9 @@ void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block)
     if (m_iIsPage) block.m_TotalData.m_i64PageTimeTaken += i64TimeTaken;
 
     if (!m_bIsError) StatTrackedFile(pRecord, block);
-    mfn_v_PrefetchVisitEntries(m_pRecordVisitor, block);
+    // The URL buffer still holds the whole file key unless a home-page alias
+    // cut it to its directory.
+    mfn_v_PrefetchVisitEntries(m_pRecordVisitor, block, m_pCurFile == &file);
 }
 
 // bKeyIsPath: the file's key is the whole path (no query, not cut), the

@@ -46,31 +46,23 @@ bool HasAnyLocalFile(const CLogFileCfgData& cfg, CLogFileManager& logManager) {
     return false;
 }
 
-// Waits for the day being closed on the store's worker on every way out of
-// the analysis (errors and cancel included), so that no write of the run
-// goes on after it.
-class CDayCloseJoin {
+// On every way out of the analysis (errors and cancel included): adds the
+// queued stolen-object hits, so that none waits in the batch for entries a
+// later run frees, then waits for the day being closed on the store's
+// worker, so that no write of the run goes on after it.
+class CAnalysisExit {
 public:
-    explicit CDayCloseJoin(CStatDataManager& store) : m_Store(store) {}
-    ~CDayCloseJoin() { m_Store.mfn_v_FinishDayClose(); }
-    CDayCloseJoin(const CDayCloseJoin&) = delete;
-    CDayCloseJoin& operator=(const CDayCloseJoin&) = delete;
-
-private:
-    CStatDataManager& m_Store;
-};
-
-// Adds the queued stolen-object hits on every way out of the analysis, so
-// that no hit of this run waits in the batch for entries a later run frees.
-class CStolenObjectFlush {
-public:
-    explicit CStolenObjectFlush(CStolenObjectBatch& batch) : m_Batch(batch) {}
-    ~CStolenObjectFlush() { m_Batch.mfn_v_Flush(); }
-    CStolenObjectFlush(const CStolenObjectFlush&) = delete;
-    CStolenObjectFlush& operator=(const CStolenObjectFlush&) = delete;
+    CAnalysisExit(CStolenObjectBatch& batch, CStatDataManager& store) : m_Batch(batch), m_Store(store) {}
+    ~CAnalysisExit() {
+        m_Batch.mfn_v_Flush();
+        m_Store.mfn_v_FinishDayClose();
+    }
+    CAnalysisExit(const CAnalysisExit&) = delete;
+    CAnalysisExit& operator=(const CAnalysisExit&) = delete;
 
 private:
     CStolenObjectBatch& m_Batch;
+    CStatDataManager& m_Store;
 };
 
 }  // namespace
@@ -122,8 +114,7 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
         g_pDataManager->mfn_v_BuildAgentSearchTree();
 
     CStatDataManLiveStatSetter liveSetter(m_StatDataManager);
-    CDayCloseJoin closeJoin(m_StatDataManager);
-    CStolenObjectFlush stolenFlush(m_StolenObjectBatch);
+    CAnalysisExit exitGuard(m_StolenObjectBatch, m_StatDataManager);
     m_i64StatHits = 0;
     m_i64FailedRecords = 0;
     m_i64RecordsSinceFlush = 0;

@@ -28,14 +28,20 @@ bool OpensVisit(const CKTime& tmLast, const CKTime& tmRecord, int64_t nSessionMi
 }
 }  // namespace
 
-void CLogFileAnalyzer::mfn_v_PrefetchVisitEntries(const CClientHostStatData* pVisitor, const CDayStatData& block) {
+void CLogFileAnalyzer::mfn_v_PrefetchVisitEntries(const CClientHostStatData* pVisitor, const CDayStatData& block,
+                                                   bool bURLIsFileKey) {
     m_pPathKeyFile = nullptr;
     const CWebFileStatData* pFile = m_pCurFile;
     if (!pVisitor || !pFile || !m_pszVisitorID) return;
     pVisitor->m_mapVisitedItem.mfn_v_Prefetch(pFile);
     if (pFile->m_pDirectory) pVisitor->m_mapVisitedItem.mfn_v_Prefetch(pFile->m_pDirectory);
     if (pFile->m_iFileType != 0 || !m_bufURL.pch()) return;
-    m_dwPathKeyHash = fn_dw_HashFixedStrMapKey(m_bufURL, m_nPathKey);
+    if (bURLIsFileKey) {
+        m_nPathKey = m_nFileKey;
+        m_dwPathKeyHash = m_dwFileKeyHash;
+    } else {
+        m_dwPathKeyHash = fn_dw_HashFixedStrMapKey(m_bufURL, m_nPathKey);
+    }
     m_pPathKeyFile = pFile;
     // A visit that goes on extends the visitor's path node (whose child map
     // the visitor step asks for once the node is here); a new one starts

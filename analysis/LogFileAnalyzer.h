@@ -145,8 +145,11 @@ public:
     // none known yet, nothing is done) and m_pCurFile are known: asks the
     // processor for what the visit step will read (the visited-set slots of
     // the file and its directory, the path node or the path root's bucket,
-    // the previous page) and hashes the path key for it. Changes no count.
-    void mfn_v_PrefetchVisitEntries(const CClientHostStatData* pVisitor, const CDayStatData& block);
+    // the previous page) and takes the path key's hash for it: the file key's
+    // (m_dwFileKeyHash, m_nFileKey) when bURLIsFileKey says the URL buffer
+    // still holds that key, else hashed again. Changes no count.
+    void mfn_v_PrefetchVisitEntries(const CClientHostStatData* pVisitor, const CDayStatData& block,
+                                    bool bURLIsFileKey = false);
 
     // =====================================================================
     // Per-hit steps (AnalyzerHitSteps.cpp), called in this order by the

@@ -54,8 +54,11 @@ SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter) 
 }
 
 bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree* pPath) const {
-    d.mfn_v_Reset();
-    if (m_pProject && m_pProfile) d.mfn_v_Init(*m_pProject, *m_pProfile);
+    auto clear = [&] {
+        d.mfn_v_Reset();
+        if (m_pProject && m_pProfile) d.mfn_v_Init(*m_pProject, *m_pProfile);
+    };
+    clear();
     if (!fn_b_IsFileExist(sPath.c_str())) return false;
     try {
         if (pPath) {
@@ -70,8 +73,7 @@ bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d
     } catch (...) {
         KVSA_DEBUG_ERROR_MSG("exception catched");
     }
-    d.mfn_v_Reset();
-    if (m_pProject && m_pProfile) d.mfn_v_Init(*m_pProject, *m_pProfile);
+    clear();
     return false;
 }
 
