@@ -10,7 +10,7 @@ PACKAGES="
 build-essential cmake ninja-build pkg-config python3
 clang libclang-rt-14-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-zlib1g-dev libbz2-dev libmd-dev libminizip-dev libftp-dev libcurl4-openssl-dev
+zlib1g-dev libisal-dev libbz2-dev libmd-dev libminizip-dev libftp-dev libcurl4-openssl-dev
 geoip-database libgeoip-dev python3-pyftpdlib
 chromium nodejs libxml2-utils
 "
