@@ -136,7 +136,12 @@ std::string Member(const SMember& m) {
     std::string s = "\x1f\x8b\x08";
     s += static_cast<char>(m.cFlags);
     s += std::string("\x00\x00\x00\x00\x00\x03", 6);
-    if (m.cFlags & 4) s += std::string("\x05\x00" "ab\x00cd", 7);
+    if (m.cFlags & 4)
+        s += std::string(
+            "\x05\x00"
+            "ab\0"
+            "cd",
+            7);  // a 5-byte extra field
     if (m.cFlags & 8) s += std::string("access.log\x00", 11);
     if (m.cFlags & 16) s += std::string("a comment\x00", 10);
     if (m.cFlags & 2) {
@@ -231,8 +236,8 @@ TEST(GzReadAhead, IsalPathReadsAsZlibOnEveryShapeOfFile) {
         {"cut in header", m1 + m2.substr(0, 13), true, true},
         {"cut in trailer", m1 + m2.substr(0, m2.size() - 3), true, true},
         {"cut after magic", m1 + "\x1f\x8b", true, true},
-        {"damaged late in one member", kvsatest::Patched(sGzBig, sGzBig.size() * 8 / 10, std::string(64, '\xa5')),
-         true, true},
+        {"damaged late in one member", kvsatest::Patched(sGzBig, sGzBig.size() * 8 / 10, std::string(64, '\xa5')), true,
+         true},
         {"damaged second member", sDamagedSecond, true, true},
         {"damaged member after a big one", sGzBig + sDamagedSecond, true, true},
         {"not gzip", sSmall, false, false},
