@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <isa-l/igzip_lib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,9 +48,10 @@ void CGzReadAhead::mfn_v_Start(gzFile gz, int64_t i64Pos, const std::string& sPa
     m_nUnitPrior = 0;
     m_i64Out = i64Pos;
     m_bIsal = m_bFellBack = false;
-    // ISA-L takes a gzip file read from its start; zlib's own test for gzip
-    // data is the two magic bytes at the start of the file.
-    if (i64Pos == 0 && g_bIsal) {
+    // ISA-L takes a regular gzip file read from its start; zlib's own test
+    // for gzip data is the two magic bytes at the start of the file.
+    struct stat st;
+    if (i64Pos == 0 && g_bIsal && stat(sPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         m_fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
         unsigned char aMagic[2] = {0, 0};
         if (m_fd >= 0 && pread(m_fd, aMagic, 2, 0) == 2 && aMagic[0] == 0x1f && aMagic[1] == 0x8b) {
@@ -252,7 +254,15 @@ void CGzReadAhead::mfn_v_FillIsal(SBlock& b) {
         if (st.block_state == ISAL_BLOCK_FINISH) {
             // The member is sound. ISA-L may have taken bytes behind its
             // trailer into its bit buffer: they belong to what follows.
-            m_nInPos -= static_cast<size_t>(st.read_in_length / 8);
+            size_t nBack = static_cast<size_t>(st.read_in_length / 8);
+            if (nBack <= m_nInPos) {
+                m_nInPos -= nBack;
+            } else {
+                // They came from an earlier fill: read the file again there.
+                m_i64InBase += static_cast<int64_t>(m_nInPos) - static_cast<int64_t>(nBack);
+                m_nInPos = m_nInLen = 0;
+                m_bInEof = false;
+            }
             m_bInMember = false;
             continue;
         }

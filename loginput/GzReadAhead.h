@@ -56,8 +56,9 @@ public:
     // Starts inflating gz from its current position, i64Pos being the
     // uncompressed bytes already read from it; sPath names it in messages.
     void mfn_v_Start(gzFile gz, int64_t i64Pos, const std::string& sPath);
-    // Stops and joins the thread; the stream's position is then ahead of
-    // what was handed out. Does nothing when not started.
+    // Stops and joins the thread; the caller's stream is then at or ahead of
+    // what was handed out (untouched when ISA-L read the file). Does nothing
+    // when not started.
     void mfn_v_Stop();
     bool mfn_b_IsRunning() const { return m_Thread.joinable(); }
 
