@@ -1,9 +1,12 @@
 #include "loginput/ZipArchive.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <minizip/unzip.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "app/EventLogManager.h"
@@ -14,6 +17,8 @@ constexpr unsigned int kInBufSize = 65536;
 constexpr unsigned int kMethodStored = 0, kMethodDeflate = 8, kMethodBzip2 = 12;
 
 unzFile Uf(void* p) { return static_cast<unzFile>(p); }
+
+std::atomic<bool> g_bIsal{true};
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -37,6 +42,8 @@ CKTime CZipFileHeader::GetTime() const {
     int64_t t = DaysFromCivil(m_uYear, m, d) * 86400 + m_uHour * 3600 + m_uMinute * 60 + m_uSecond;
     return CKTime(static_cast<long>(t));
 }
+
+CZipArchive::CZipArchive() = default;
 
 CZipArchive::~CZipArchive() { Close(); }
 
@@ -117,7 +124,11 @@ int CZipArchive::FindFile(const std::string& sName) const {
     return kNotFound;
 }
 
-bool CZipArchive::OpenFile(int iIndex) {
+void CZipArchive::mfn_v_UseIsal(bool bUse) { g_bIsal = bUse; }
+
+bool CZipArchive::OpenFile(int iIndex) { return mfn_b_OpenEntry(iIndex, !g_bIsal); }
+
+bool CZipArchive::mfn_b_OpenEntry(int iIndex, bool bZlib) {
     CloseFile();
     const CZipFileHeader* h = GetFileInfo(iIndex);
     if (!h || !m_uf) return false;
@@ -132,12 +143,17 @@ bool CZipArchive::OpenFile(int iIndex) {
     if (unzGoToFilePos64(Uf(m_uf), &pos) != UNZ_OK || unzOpenCurrentFile2(Uf(m_uf), &iMethod, &iLevel, 1) != UNZ_OK)
         throw CZipException(fn_s_Format("damaged local header of entry %s", h->m_sFileName.c_str()));
     m_pCur = h;
+    m_iCur = iIndex;
     m_uOut = 0;
     m_uCrc = crc32(0L, Z_NULL, 0);
     m_uInLen = m_uInPos = 0;
     m_bInEnd = false;
     m_bStreamEnd = h->m_uComprSize == 0 && h->m_uUncomprSize == 0;
-    if (h->m_uMethod == kMethodDeflate && !m_bStreamEnd) {
+    if (h->m_uMethod == kMethodDeflate && !m_bStreamEnd && !bZlib) {
+        if (!m_pIsal) m_pIsal = std::make_unique<inflate_state>();
+        isal_inflate_init(m_pIsal.get());  // raw deflate: the entry's CRC-32 is checked here
+        m_bInflate = m_bIsal = true;
+    } else if (h->m_uMethod == kMethodDeflate && !m_bStreamEnd) {
         m_z = z_stream{};
         if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK) {
             CloseFile();
@@ -157,9 +173,9 @@ bool CZipArchive::OpenFile(int iIndex) {
 }
 
 void CZipArchive::mfn_v_EndDecoder() {
-    if (m_bInflate) inflateEnd(&m_z);
+    if (m_bInflate && !m_bIsal) inflateEnd(&m_z);
     if (m_bBzip2) BZ2_bzDecompressEnd(&m_bz);
-    m_bInflate = m_bBzip2 = false;
+    m_bInflate = m_bBzip2 = m_bIsal = false;
 }
 
 void CZipArchive::CloseFile() {
@@ -197,7 +213,19 @@ unsigned int CZipArchive::mfn_u_Decode(unsigned char* pOut, unsigned int n) {
     unsigned int uAvail = m_uInLen - m_uInPos;
     unsigned int uProduced = 0;
     int rc;
-    if (m_bInflate) {
+    if (m_bIsal) {
+        inflate_state& st = *m_pIsal;
+        st.next_in = m_vIn.data() + m_uInPos;
+        st.avail_in = uAvail;
+        st.next_out = pOut;
+        st.avail_out = n;
+        rc = isal_inflate(&st);
+        m_uInPos += uAvail - st.avail_in;
+        uProduced = n - st.avail_out;
+        if (rc < 0 || (uProduced == 0 && st.avail_in == uAvail && uAvail > 0))
+            throw CZipException(fn_s_Format("damaged deflate data in entry %s", sName.c_str()));
+        if (st.block_state == ISAL_BLOCK_FINISH) m_bStreamEnd = true;
+    } else if (m_bInflate) {
         m_z.next_in = m_vIn.data() + m_uInPos;
         m_z.avail_in = uAvail;
         m_z.next_out = pOut;
@@ -230,11 +258,32 @@ unsigned int CZipArchive::mfn_u_Decode(unsigned char* pOut, unsigned int n) {
 unsigned int CZipArchive::ReadFile(void* pBuf, unsigned int n) {
     if (!m_pCur) throw CZipException("no entry is open");
     unsigned char* pOut = static_cast<unsigned char*>(pBuf);
+    if (!m_bIsal) return mfn_u_ReadDecoded(pOut, n);
+    const uint64_t uBefore = m_uOut;
+    try {
+        return mfn_u_ReadDecoded(pOut, n);
+    } catch (const CZipException&) {
+    }
+    // ISA-L found the entry unsound: zlib decodes it again from its start and
+    // passes over what was handed out before this read, then makes the read.
+    if (!mfn_b_OpenEntry(m_iCur, true)) throw CZipException("entry cannot be opened again");
+    std::vector<unsigned char> vSkip(std::min<uint64_t>(uBefore, kInBufSize));
+    while (m_uOut < uBefore) {
+        unsigned int uWant = static_cast<unsigned int>(std::min<uint64_t>(vSkip.size(), uBefore - m_uOut));
+        if (mfn_u_ReadDecoded(vSkip.data(), uWant) == 0) break;
+    }
+    if (m_uOut != uBefore)
+        throw CZipException(fn_s_Format("size or CRC-32 mismatch in entry %s", m_pCur->m_sFileName.c_str()));
+    return mfn_u_ReadDecoded(pOut, n);
+}
+
+unsigned int CZipArchive::mfn_u_ReadDecoded(unsigned char* pOut, unsigned int n) {
     unsigned int uDone = 0;
     while (uDone < n && !m_bStreamEnd) {
         unsigned int got = mfn_u_Decode(pOut + uDone, n - uDone);
         if (got > 0) {
-            m_uCrc = crc32(m_uCrc, pOut + uDone, got);
+            // ISA-L's CRC-32 is zlib's, several times faster.
+            m_uCrc = crc32_gzip_refl(static_cast<uint32_t>(m_uCrc), pOut + uDone, got);
             m_uOut += got;
             uDone += got;
             if (m_uOut > m_pCur->m_uUncomprSize)

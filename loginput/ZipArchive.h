@@ -12,11 +12,14 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/KTime.h"
+
+struct inflate_state;
 
 class CZipException : public std::runtime_error {
 public:
@@ -47,7 +50,7 @@ class CZipArchive {
 public:
     static constexpr int kNotFound = -1;
 
-    CZipArchive() = default;
+    CZipArchive();
     ~CZipArchive();
     CZipArchive(const CZipArchive&) = delete;
     CZipArchive& operator=(const CZipArchive&) = delete;
@@ -72,10 +75,23 @@ public:
     bool OpenFile(int iIndex);
     // Up to n decoded bytes (fewer only at the end); 0 at the end. Throws on
     // damaged data, a truncated entry or a size or CRC-32 mismatch.
+    //
+    // Deflate entries are decoded with ISA-L, which is two to three times
+    // faster than zlib. When ISA-L finds anything wrong with the entry (or
+    // the entry's size or CRC-32 does not match), zlib decodes the entry again
+    // from its start, skips what was handed out and redoes the read, so that
+    // what a damaged entry gives and the error it throws are zlib's.
     unsigned int ReadFile(void* pBuf, unsigned int n);
     void CloseFile();
 
+    // Whether deflate entries opened from now on may be decoded with ISA-L
+    // (they are unless a test compares them with zlib alone).
+    static void mfn_v_UseIsal(bool bUse);
+
 private:
+    // OpenFile with the decoder for deflate chosen: ISA-L unless bZlib.
+    bool mfn_b_OpenEntry(int iIndex, bool bZlib);
+    unsigned int mfn_u_ReadDecoded(unsigned char* pOut, unsigned int n);
     unsigned int mfn_u_Decode(unsigned char* pOut, unsigned int n);
     void mfn_v_EndDecoder();
     bool mfn_b_Refill();
@@ -87,7 +103,10 @@ private:
 
     // The entry being decoded.
     const CZipFileHeader* m_pCur = nullptr;
+    int m_iCur = -1;
     bool m_bInflate = false, m_bBzip2 = false;
+    bool m_bIsal = false;  // the deflate decoder is ISA-L's, not m_z
+    std::unique_ptr<inflate_state> m_pIsal;
     z_stream m_z{};
     bz_stream m_bz{};
     std::vector<unsigned char> m_vIn;

@@ -2,6 +2,7 @@
 
 #include "base/Globals.h"
 #include "loginput/KZip64File.h"
+#include "loginput/ZipArchive.h"
 #include "tests/loginput/ArchiveFixtures.h"
 
 using kvsatest::Fixture;
@@ -107,5 +108,68 @@ TEST(ZipFile, DamagedOrUnsupportedEntries) {
         }
         EXPECT_NE(log.Text().find(c.error), std::string::npos) << c.name << ": " << log.Text();
         zip.mfn_v_CloseCompressedFile();
+    }
+}
+
+namespace {
+
+// The member's bytes, whether a read failed and the run-log line of the
+// failure, read in small pieces so that the failure falls after many reads.
+struct SMemberRead {
+    std::string sData;
+    bool bError = false;
+    std::string sLine;
+};
+
+SMemberRead ReadEntry(const std::string& path, bool bIsal) {
+    SMemberRead r;
+    CZipArchive::mfn_v_UseIsal(bIsal);
+    kvsatest::CapturedRunLog log(false);
+    CKZip64File zip;
+    zip.mfn_b_Init();
+    if (zip.mfn_b_OpenCompressedFile(path)) {
+        int h = zip.mfn_h_Open("logs/access.log");
+        if (h != -1) r.sData = ReadMember(zip, h, 4096, &r.bError);
+    }
+    zip.mfn_v_CloseCompressedFile();
+    std::string sText = log.Text();
+    size_t at = sText.find("zip exception");
+    if (at != std::string::npos) r.sLine = sText.substr(at, sText.find('\n', at) - at);
+    CZipArchive::mfn_v_UseIsal(true);
+    return r;
+}
+
+}  // namespace
+
+// A deflate entry decoded with ISA-L gives what zlib gives: the same bytes of
+// a sound entry, and for a damaged one the same bytes before the same error.
+TEST(ZipFile, IsalDecodesAsZlibOnSoundAndDamagedEntries) {
+    const std::string good = ReadFile(Fixture("logs.zip"));
+    const size_t logData = Find(good, "PK\x03\x04").at(1) + 30 + 15;  // "logs/access.log"
+    kvsatest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool bError;
+    } cases[] = {
+        {"sound", good, false},
+        {"damaged early", kvsatest::Patched(good, logData + 40, std::string(16, '\x55')), true},
+        {"damaged", kvsatest::Patched(good, logData + 2000, std::string(64, '\x55')), true},
+        {"one byte late", kvsatest::Patched(good, logData + 9000, "\xff"), true},
+        {"bad crc", PatchHeaders(PatchHeaders(good, 14, 16, 0x1234), 16, 18, 0x5678), true},
+        {"size too small", PatchHeaders(good, 22, 24, 0x1000), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file("case.zip");
+        WriteFile(path, c.bytes);
+        SMemberRead zlib = ReadEntry(path, false), isal = ReadEntry(path, true);
+        EXPECT_EQ(zlib.bError, c.bError);
+        EXPECT_EQ(isal.bError, zlib.bError);
+        EXPECT_TRUE(isal.sData == zlib.sData) << isal.sData.size() << " bytes, zlib " << zlib.sData.size();
+        EXPECT_EQ(isal.sLine, zlib.sLine);
+        if (!c.bError) {
+            EXPECT_TRUE(isal.sData == FixtureLog());
+        }
     }
 }
