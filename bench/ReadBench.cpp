@@ -16,8 +16,8 @@
 // reading ahead saves the consuming thread shows (its cache misses included);
 // with N large enough the consumer, not the reader, sets the pace.
 //
-// --inflate: only inflates each gzip file (zlib alone, in 1 MiB reads) and prints the uncompressed bytes: the floor
-// that reading a .gz log cannot go below.
+// --inflate: only inflates each gzip file (zlib alone, in 1 MiB reads) and prints the uncompressed bytes: what
+// inflating costs through zlib (the reader inflates with ISA-L, two to three times faster).
 #include <sys/stat.h>
 #include <zlib.h>
 
