@@ -253,9 +253,11 @@ private:
     // The close of day (the live day), with the names and figures of the
     // store as they are now.
     SDayClose MakeDayClose(CWebReportData& day, bool bResetAfter);
-    // On the store's thread: builds the derived tables and adds the stored
-    // day (or keeps a damaged one aside). False, logged, when a step failed.
-    bool PrepareDayClose(SDayClose& job);
+    // Builds the derived tables and, with bWithStored, adds the stored day
+    // (or keeps a damaged one aside). False, logged, when a step failed.
+    // With bWithStored it runs on the store's thread; without, it touches
+    // only what RunDayClose does and may run beside the record loop.
+    bool PrepareDayClose(SDayClose& job, bool bWithStored);
     // Trims and writes the day, and amends the day the carried visits came
     // from. Touches only the job, its day, m_LimitSizeProcessor and the
     // (unchanging) project, profile and options, so it may run beside the
@@ -272,6 +274,11 @@ private:
     // or it is damaged (the reason in the debug lines).
     bool LoadDayFileAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree* pPath = nullptr) const;
     CWebReportData m_SpareDay;  // the other data object of the close worker
+    // m_SpareDay for m_WebReportData and the reverse.
+    CWebReportData& OtherDay(const CWebReportData& day);
+    // Before day's derived tables are built: they take the bucket counts of
+    // the other object's, of the day closed before (DayTableSizes.h).
+    void RaiseDerivedTables(CWebReportData& day);
     CWebReportData* m_pLiveDay = &m_WebReportData;
     std::unique_ptr<SDayClose> m_pClosing;  // the close on the worker, if any
     bool m_bCloseWorker = false;
