@@ -188,7 +188,7 @@ bool CStatDataManager::ApplyDayClose(const SDayClose& job) {
         mfn_v_AddPageURLToPageTitlePicker(*job.pDay);
     }
     if (job.bFromWriteTried) WritePath(job.sFromTarget);
-    return job.bOk;
+    return job.bOk && !job.bAddressSetFailed;
 }
 
 CWebReportData& CStatDataManager::OtherDay(const CWebReportData& day) {
@@ -202,7 +202,9 @@ void CStatDataManager::RaiseDerivedTables(CWebReportData& day) {
 }
 
 void CStatDataManager::CloseLeftDay() {
-    mfn_v_FinishDayClose();
+    // A handed-over address set goes with this close when it runs on the
+    // worker; otherwise it is written before the day, or by the caller.
+    WaitForDayClose();
     if (!m_bCloseWorker || !m_bLiveStatus) {
         if (!mfn_b_SaveCurDayData()) m_bWriteFailed = true;
         return;
@@ -224,10 +226,14 @@ void CStatDataManager::CloseLeftDay() {
     // be; without, all but the derived ones are.
     fn_v_RaiseTableSizes(next, *m_pLiveDay);
     m_pLiveDay = &next;
+    pClose->pAddressSet = std::move(m_pHandedAddressSet);
     m_pClosing = std::move(pClose);
     SDayClose* pJob = m_pClosing.get();
     if (bWithStored) {
-        m_CloseWorker.mfn_v_Start([this, pJob] { RunDayClose(*pJob); });
+        m_CloseWorker.mfn_v_Start([this, pJob] {
+            WriteJobAddressSet(*pJob);
+            RunDayClose(*pJob);
+        });
         return;
     }
     // The derived-table step reads the shared agent trie, which the record
@@ -235,6 +241,7 @@ void CStatDataManager::CloseLeftDay() {
     CLogDataManager& dm = CLogDataManager::X();
     if (!dm.mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree()) dm.mfn_v_BuildAgentSearchTree();
     m_CloseWorker.mfn_v_Start([this, pJob] {
+        WriteJobAddressSet(*pJob);
         if (PrepareDayClose(*pJob, false)) {
             RunDayClose(*pJob);
         } else if (pJob->bResetAfter) {
@@ -253,9 +260,14 @@ void CStatDataManager::mfn_v_EndLiveDays() {
     fn_v_RaiseTableSizes(m_WebReportData, m_SpareDay);
 }
 
-void CStatDataManager::mfn_v_FinishDayClose() {
+void CStatDataManager::WaitForDayClose() {
     if (!m_pClosing) return;
     const bool bRan = m_CloseWorker.mfn_b_Wait();
     if (!bRan || !ApplyDayClose(*m_pClosing)) m_bWriteFailed = true;
     m_pClosing.reset();
+}
+
+void CStatDataManager::mfn_v_FinishDayClose() {
+    WaitForDayClose();
+    mfn_v_WriteHandedUniqueIPData();
 }

@@ -208,6 +208,23 @@ TEST_F(CloseWorkerTest, FailedDayWriteFailsTheRunTheSameWay) {
         EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << name;
 }
 
+TEST_F(CloseWorkerTest, FailedAddressSetWriteFailsTheRunTheSameWay) {
+    WriteLog(MidnightLog());
+    // A folder where the first day's address set is written makes that
+    // write fail at the first day switch; the worker writes it with the
+    // first day's close.
+    for (const char* pcszDb : {"one", "two"}) fs::create_directories(dir.file(pcszDb) + "/ip.dat.pending/x");
+    const Outcome one = RunInto("one", false);
+    const Outcome two = RunInto("two", true);
+    EXPECT_EQ(one.status, -2);
+    EXPECT_EQ(two.status, -2);
+    EXPECT_EQ(two.sError, one.sError);
+    EXPECT_EQ(two.files.count("main.dat"), 0u);
+    EXPECT_EQ(one.files.size(), two.files.size());
+    for (const auto& [name, bytes] : one.files)
+        EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << name;
+}
+
 TEST_F(CloseWorkerTest, SameFilesForARealLogSplitInTwoRuns) {
     const std::string sShared = SharedTestDataDir();
     if (sShared.empty()) GTEST_SKIP() << "shared real logs not present";
