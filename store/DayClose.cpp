@@ -214,8 +214,9 @@ void CStatDataManager::CloseLeftDay() {
     CWebReportData& next = OtherDay(*m_pLiveDay);
     // Without a stored day to add, the close grows only the derived tables,
     // which the next day fills at its own close: the next day may start at
-    // once (DayTableSizes.h). No other thread writes the store's folder, so
-    // a file missing now is missing when the close runs.
+    // once (DayTableSizes.h). The close before is done and nothing else
+    // writes the day's file, so a file missing now is missing when the
+    // close runs.
     const bool bWithStored = fn_b_IsFileExist(pClose->sRead.c_str());
     if (bWithStored && !PrepareDayClose(*pClose, true)) {
         ApplyDayClose(*pClose);

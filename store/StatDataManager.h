@@ -270,7 +270,8 @@ private:
     // Builds the derived tables and, with bWithStored, adds the stored day
     // (or keeps a damaged one aside). False, logged, when a step failed.
     // With bWithStored it runs on the store's thread; without, it touches
-    // only what RunDayClose does and may run beside the record loop.
+    // only the job's day and tables that nothing writes while an analysis
+    // runs (DayClose.cpp), and may run beside the record loop.
     bool PrepareDayClose(SDayClose& job, bool bWithStored);
     // Trims and writes the day, and amends the day the carried visits came
     // from. Touches only the job, its day, m_LimitSizeProcessor and the
