@@ -8,9 +8,10 @@
 // The derived tables are filled only by the close of a day (the derived-table
 // step and the merge of a stored day), never by the record loop. A day
 // closed without a stored day to merge grows nothing else, so its close can
-// run beside the next day's records: the next day then takes the other
-// tables' counts at once, and its derived tables take those of the day
-// closed before it when its own close begins, while they are still empty.
+// run beside the next day's records: the next day's object takes the
+// bucket counts of the other tables at once, and those of its derived tables
+// when its own close begins (from the object that closed the day before,
+// whose close is done by then), while they are still empty.
 #pragma once
 
 class CWebReportData;
