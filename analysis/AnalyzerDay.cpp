@@ -54,13 +54,8 @@ void CLogFileAnalyzer::SettleUniqueAddresses(int iNewDayIdx) {
         store.m_mapUniqueIP = finished;
         store.m_iUniqueIPDayIdx = iFinishedDay;
     }
-    try {
-        store.mfn_b_SaveUniqueIPData();
-    } catch (const CKException&) {
-        store.m_bWriteFailed = true;  // logged by the writer
-    }
-    store.m_mapUniqueIP = next;
-    store.m_iUniqueIPDayIdx = iNextDay;
+    // Written with the finished day's close, on the worker when that is on.
+    store.mfn_v_HandOverUniqueIPData(next, iNextDay);
 }
 
 void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
@@ -85,6 +80,8 @@ void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
     // Switched at the new day's first record, so that visits idle by then
     // close in the finished day and only the others are carried.
     m_pLiveDayData = store.mfn_p_GetLiveDayStatData(m_tmRecord);
+    // The address set when no close on the worker took it.
+    store.mfn_v_WriteHandedUniqueIPData();
     m_iDayIdx = iNewDayIdx;
     m_i64DayStart = store.m_tmDataStart.GetTime();
     CheckStoreWrites();

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "base/FixedStrMapAllocator.h"
 #include "base/FixedStrMapKeyString.h"
@@ -89,6 +90,10 @@ public:
         for (CAssoc* p = o.mfn_p_GetFirstAssoc(); p; p = o.mfn_p_GetNextAssoc(p)) GetAssoc(p->key)->value = p->value;
         return *this;
     }
+
+    // Exchanges the entries and bucket counts of the two maps (no entry is
+    // copied or moved in memory).
+    void mfn_v_Swap(kfixed_stringmap& o) { std::swap(m_b, o.m_b); }
 
     // Find or insert (default value); a found node moves to its chain front.
     ARG_VALUE operator[](const char* pcszKey) { return GetAssoc(pcszKey)->value; }

@@ -3,7 +3,11 @@
 // to the day they came from. The close runs on the store's worker thread
 // when that is on, so it works only on the day's own data object and on the
 // names and figures taken when the day was handed over; the store takes the
-// outcome on its own thread when it waits for the close.
+// outcome on its own thread when it waits for the close. A day with no stored
+// day to add has its derived tables built there as well: besides its own
+// data they read only the options, the intranet records, the location
+// database and the agent trie, all set up before the analysis starts and
+// only read while it runs (the arena they allocate from takes a lock).
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
 #include "store/DayTableSizes.h"
+#include "store/LogDataManager.h"
 #include "store/StatDataManager.h"
 
 namespace {
@@ -118,10 +123,11 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     fn_v_SaveDayFile(job.sFromWrite, from);
 }
 
-bool CStatDataManager::PrepareDayClose(SDayClose& job) {
+bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
     CWebReportData& day = *job.pDay;
     try {
         if (m_pProject && m_pProfile) day.mfn_v_PreprocessData(*m_pProject, *m_pProfile);
+        if (!bWithStored) return true;
         CExDayStatData stored;
         const int64_t nLiveUnique = day.m_TotalData.m_i64UniqueVisitors;
         if (LoadDayFileAt(job.sRead, stored)) {
@@ -182,41 +188,87 @@ bool CStatDataManager::ApplyDayClose(const SDayClose& job) {
         mfn_v_AddPageURLToPageTitlePicker(*job.pDay);
     }
     if (job.bFromWriteTried) WritePath(job.sFromTarget);
-    return job.bOk;
+    return job.bOk && !job.bAddressSetFailed;
+}
+
+CWebReportData& CStatDataManager::OtherDay(const CWebReportData& day) {
+    return &day == &m_WebReportData ? m_SpareDay : m_WebReportData;
+}
+
+void CStatDataManager::RaiseDerivedTables(CWebReportData& day) {
+    // The other object closed the day before (its close is done) or never
+    // held one; the derived tables of day are still empty.
+    fn_v_RaiseDerivedTableSizes(day, OtherDay(day));
 }
 
 void CStatDataManager::CloseLeftDay() {
-    mfn_v_FinishDayClose();
+    // A handed-over address set goes with this close when it runs on the
+    // worker; otherwise it is written before the day, or by the caller.
+    WaitForDayClose();
     if (!m_bCloseWorker || !m_bLiveStatus) {
         if (!mfn_b_SaveCurDayData()) m_bWriteFailed = true;
         return;
     }
+    RaiseDerivedTables(*m_pLiveDay);
     auto pClose = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, true));
-    // What can grow the day's tables is done here, so that the next day
-    // starts with the tables as large as this one's (DayTableSizes.h).
-    if (!PrepareDayClose(*pClose)) {
+    CWebReportData& next = OtherDay(*m_pLiveDay);
+    // Without a stored day to add, the close grows only the derived tables,
+    // which the next day fills at its own close: the next day may start at
+    // once (DayTableSizes.h). The close before is done and nothing else
+    // writes the day's file, so a file missing now is missing when the
+    // close runs.
+    const bool bWithStored = fn_b_IsFileExist(pClose->sRead.c_str());
+    if (bWithStored && !PrepareDayClose(*pClose, true)) {
         ApplyDayClose(*pClose);
         m_bWriteFailed = true;
         return;
     }
-    CWebReportData& next = m_pLiveDay == &m_WebReportData ? m_SpareDay : m_WebReportData;
+    // With a stored day added, the tables are as large as this day's will
+    // be; without, all but the derived ones are.
     fn_v_RaiseTableSizes(next, *m_pLiveDay);
     m_pLiveDay = &next;
+    pClose->pAddressSet = std::move(m_pHandedAddressSet);
     m_pClosing = std::move(pClose);
     SDayClose* pJob = m_pClosing.get();
-    m_CloseWorker.mfn_v_Start([this, pJob] { RunDayClose(*pJob); });
+    if (bWithStored) {
+        m_CloseWorker.mfn_v_Start([this, pJob] {
+            WriteJobAddressSet(*pJob);
+            RunDayClose(*pJob);
+        });
+        return;
+    }
+    // The derived-table step reads the shared agent trie, which the record
+    // loop reads too: it is built here, never on the worker.
+    CLogDataManager& dm = CLogDataManager::X();
+    if (!dm.mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree()) dm.mfn_v_BuildAgentSearchTree();
+    m_CloseWorker.mfn_v_Start([this, pJob] {
+        WriteJobAddressSet(*pJob);
+        if (PrepareDayClose(*pJob, false)) {
+            RunDayClose(*pJob);
+        } else if (pJob->bResetAfter) {
+            // The day is not written (the failure fails the run when the
+            // close is taken); its object is emptied for a later day.
+            pJob->pDay->mfn_v_Reset();
+        }
+    });
 }
 
 void CStatDataManager::mfn_v_EndLiveDays() {
     mfn_v_FinishDayClose();
     // The report run sums its periods in m_WebReportData: its tables take
-    // the sizes the one data object of a run on one thread would have.
-    if (m_pLiveDay != &m_WebReportData) fn_v_RaiseTableSizes(m_WebReportData, m_SpareDay);
+    // the sizes the one data object of a run on one thread would have, the
+    // derived ones also when it held the last day (filled in the other).
+    fn_v_RaiseTableSizes(m_WebReportData, m_SpareDay);
 }
 
-void CStatDataManager::mfn_v_FinishDayClose() {
+void CStatDataManager::WaitForDayClose() {
     if (!m_pClosing) return;
     const bool bRan = m_CloseWorker.mfn_b_Wait();
     if (!bRan || !ApplyDayClose(*m_pClosing)) m_bWriteFailed = true;
     m_pClosing.reset();
+}
+
+void CStatDataManager::mfn_v_FinishDayClose() {
+    WaitForDayClose();
+    mfn_v_WriteHandedUniqueIPData();
 }

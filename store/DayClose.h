@@ -7,11 +7,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "base/FixedStringMap.h"
 #include "base/KTime.h"
 
 class CWebReportData;
+
+// The unique-address set of the day just finished, on its way into "ip.dat".
+struct SAddressSetWrite {
+    kfixed_stringmap<int> set;
+    int iDay = 0;  // the set's day
+    std::string sPath;  // where it is written (the save point's name)
+};
 
 struct SDayClose {
     CWebReportData* pDay = nullptr;  // not owned; the store's
@@ -29,6 +38,8 @@ struct SDayClose {
     bool bSetIsOfDay = false;  // the set belongs to this day
     int64_t nSetCount = 0;
     bool bResetAfter = false;  // empty the day once it is written
+    // The address set handed over at this day switch, written first.
+    std::unique_ptr<SAddressSetWrite> pAddressSet;
 
     // Outcome.
     bool bTimesKnown = false;  // tFirst and tLast hold the merged day's bounds
@@ -37,4 +48,5 @@ struct SDayClose {
     bool bWritten = false;
     bool bFromWriteTried = false;  // the amended earlier day's write was started
     bool bOk = false;
+    bool bAddressSetFailed = false;  // pAddressSet could not be written
 };

@@ -15,9 +15,26 @@ void RaiseTo(M& dst, const M& src) {
 
 }  // namespace
 
-void fn_v_RaiseTableSizes(CWebReportData& dst, const CWebReportData& src) {
 #define KVSA_RAISE(m) RaiseTo(dst.m, src.m)
-    // The day.
+
+void fn_v_RaiseDerivedTableSizes(CWebReportData& dst, const CWebReportData& src) {
+    KVSA_RAISE(m_mapSearchKeyword);
+    KVSA_RAISE(m_mapSearchPhrase);
+    KVSA_RAISE(m_mapOS);
+    KVSA_RAISE(m_mapSpider);
+    KVSA_RAISE(m_mapBrowser);
+    KVSA_RAISE(m_mapTopDomain);
+    KVSA_RAISE(m_mapDomain);
+    KVSA_RAISE(m_mapISP);
+    KVSA_RAISE(m_mapDept);
+    KVSA_RAISE(m_mapClassCNet);
+    KVSA_RAISE(m_mapClassBNet);
+    KVSA_RAISE(m_mapClassANet);
+    KVSA_RAISE(m_mapUniqueVisitor);
+}
+
+void fn_v_RaiseTableSizes(CWebReportData& dst, const CWebReportData& src) {
+    // The day and the visit-filter buffers.
     KVSA_RAISE(m_mapComputerName);
     KVSA_RAISE(m_mapHostName);
     KVSA_RAISE(m_mapIPPort);
@@ -38,21 +55,8 @@ void fn_v_RaiseTableSizes(CWebReportData& dst, const CWebReportData& src) {
     KVSA_RAISE(m_mapTrackedFile);
     KVSA_RAISE(m_mapStayLength);
     KVSA_RAISE(m_PathTree.m_ChildMap);
-    // The derived tables and the visit-filter buffers.
     KVSA_RAISE(m_mapVisitorDayData);
-    KVSA_RAISE(m_mapSearchKeyword);
-    KVSA_RAISE(m_mapSearchPhrase);
-    KVSA_RAISE(m_mapOS);
-    KVSA_RAISE(m_mapSpider);
-    KVSA_RAISE(m_mapBrowser);
-    KVSA_RAISE(m_mapTopDomain);
-    KVSA_RAISE(m_mapDomain);
-    KVSA_RAISE(m_mapISP);
-    KVSA_RAISE(m_mapDept);
-    KVSA_RAISE(m_mapClassCNet);
-    KVSA_RAISE(m_mapClassBNet);
-    KVSA_RAISE(m_mapClassANet);
-    KVSA_RAISE(m_mapUniqueVisitor);
+    fn_v_RaiseDerivedTableSizes(dst, src);
     // The per-day tables a stored day adds to when it is merged in.
     KVSA_RAISE(m_mapDailyServerName);
     KVSA_RAISE(m_mapDailySiteName);
@@ -72,5 +76,6 @@ void fn_v_RaiseTableSizes(CWebReportData& dst, const CWebReportData& src) {
     KVSA_RAISE(m_mapDailySpider);
     KVSA_RAISE(m_mapDailyBrowser);
     KVSA_RAISE(m_mapDailyDept);
-#undef KVSA_RAISE
 }
+
+#undef KVSA_RAISE

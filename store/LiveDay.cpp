@@ -97,8 +97,9 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
         return true;
     }
     mfn_v_FinishDayClose();
+    RaiseDerivedTables(*m_pLiveDay);
     SDayClose job = MakeDayClose(*m_pLiveDay, false);
-    if (PrepareDayClose(job)) RunDayClose(job);
+    if (PrepareDayClose(job, true)) RunDayClose(job);
     return ApplyDayClose(job);
 }
 

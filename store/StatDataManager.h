@@ -112,11 +112,24 @@ public:
     bool mfn_b_LoadInfoData();
 
     // Replaces "ip.dat" with the set and its day and makes that day the
-    // stored one; the set stays in memory. True, or throws.
+    // stored one; the set stays in memory. True, or throws. A set handed
+    // over before is written first.
     bool mfn_b_SaveUniqueIPData();
     // Empties the set, then reads "ip.dat" when it exists, adopting its day
-    // as both the set's and the stored day. True, or throws.
+    // as both the set's and the stored day. True, or throws. A set handed
+    // over before is written first.
     bool mfn_b_LoadUniqueIPData();
+    // At a day switch: hands the set (of the day just finished) over to be
+    // written to "ip.dat" as mfn_b_SaveUniqueIPData would, makes its day the
+    // stored one, and makes a copy of next and iNextDay the set and its day.
+    // The write goes with the close of the finished day when that runs on
+    // the worker; otherwise the next mfn_v_WriteHandedUniqueIPData (or
+    // mfn_v_FinishDayClose) writes it. A failed write sets m_bWriteFailed
+    // when it is taken.
+    void mfn_v_HandOverUniqueIPData(const kfixed_stringmap<int>& next, int iNextDay);
+    // Writes a handed-over set that no close took; nothing when there is
+    // none. Never throws.
+    void mfn_v_WriteHandedUniqueIPData();
     // Empties the set and sets its day to 0.
     void mfn_v_ResetUniqueIPData();
     // Whether the set of a day being left for an earlier day should be
@@ -190,7 +203,8 @@ public:
     // Waits for the day being closed on the worker and takes its outcome:
     // the record times, the day file, the save point's pending names, and
     // m_bWriteFailed when a write failed; its log lines are written here.
-    // Does nothing when no close is running. Never throws.
+    // Does nothing when no close is running. Then writes a handed-over
+    // address set that no close took. Never throws.
     void mfn_v_FinishDayClose();
     // At the end of an analysis: waits for the close, and leaves
     // m_WebReportData (where the report run sums its periods) with tables as
@@ -253,9 +267,12 @@ private:
     // The close of day (the live day), with the names and figures of the
     // store as they are now.
     SDayClose MakeDayClose(CWebReportData& day, bool bResetAfter);
-    // On the store's thread: builds the derived tables and adds the stored
-    // day (or keeps a damaged one aside). False, logged, when a step failed.
-    bool PrepareDayClose(SDayClose& job);
+    // Builds the derived tables and, with bWithStored, adds the stored day
+    // (or keeps a damaged one aside). False, logged, when a step failed.
+    // With bWithStored it runs on the store's thread; without, it touches
+    // only the job's day and tables that nothing writes while an analysis
+    // runs (DayClose.cpp), and may run beside the record loop.
+    bool PrepareDayClose(SDayClose& job, bool bWithStored);
     // Trims and writes the day, and amends the day the carried visits came
     // from. Touches only the job, its day, m_LimitSizeProcessor and the
     // (unchanging) project, profile and options, so it may run beside the
@@ -272,8 +289,21 @@ private:
     // or it is damaged (the reason in the debug lines).
     bool LoadDayFileAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree* pPath = nullptr) const;
     CWebReportData m_SpareDay;  // the other data object of the close worker
+    // m_SpareDay for m_WebReportData and the reverse.
+    CWebReportData& OtherDay(const CWebReportData& day);
+    // Before day's derived tables are built: they take the bucket counts of
+    // the other object's, of the day closed before (DayTableSizes.h).
+    void RaiseDerivedTables(CWebReportData& day);
     CWebReportData* m_pLiveDay = &m_WebReportData;
     std::unique_ptr<SDayClose> m_pClosing;  // the close on the worker, if any
+    // The address set handed over at a day switch and not yet written.
+    std::unique_ptr<SAddressSetWrite> m_pHandedAddressSet;
+    // mfn_v_FinishDayClose without the handed-over set.
+    void WaitForDayClose();
+    // Writes w to its path; false (logged by the writer) when that failed.
+    static bool WriteAddressSet(const SAddressSetWrite& w);
+    // On the worker: writes the set the close took, first.
+    static void WriteJobAddressSet(SDayClose& job);
     bool m_bCloseWorker = false;
 
     void InitLiveDay();

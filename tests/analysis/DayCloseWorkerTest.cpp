@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/KException.h"
+#include "base/KSystemInfo.h"
 #include "tests/analysis/AnalyzerFixture.h"
 
 using namespace kvsatest;
@@ -25,6 +26,32 @@ std::vector<LogHit> MidnightLog() {
         auto it = v.begin();
         while (it != v.end() && it->time.GetTime() <= h.time.GetTime()) ++it;
         v.insert(it, h);
+    }
+    return v;
+}
+
+// A first day whose derived tables (networks, browser names) grow far past
+// their first size, then two days with a few dozen entries in each, whose
+// order in the day files follows the sizes the first day left.
+std::vector<LogHit> OneWideDayLog() {
+    std::vector<LogHit> v;
+    for (int i = 0; i < 9000; ++i) {
+        LogHit h;
+        h.time = At(2024, 3, 1, 0, 0, 0) + 9 * i;
+        h.host = "10." + std::to_string(i / 200) + "." + std::to_string(i % 200) + ".1";
+        h.agent = "Agent" + std::to_string(i % 700) + "/1.0";
+        h.path = "/page" + std::to_string(i % 17) + ".html";
+        v.push_back(h);
+    }
+    for (int iDay = 2; iDay <= 3; ++iDay) {
+        for (int i = 0; i < 3000; ++i) {
+            LogHit h;
+            h.time = At(2024, 3, iDay, 0, 0, 0) + 28 * i;
+            h.host = "10.2." + std::to_string(i % 40) + ".1";
+            h.agent = "Agent" + std::to_string(i % 30) + "/1.0";
+            h.path = "/page" + std::to_string(i % 17) + ".html";
+            v.push_back(h);
+        }
     }
     return v;
 }
@@ -53,12 +80,15 @@ protected:
     // One analysis into the folder name, with the close worker on or off
     // (a CPU share below 100% keeps the run on one thread).
     // With nCancelAt, the run is cancelled at that status text.
+    // With m_nFlushEvery, the memory guard flushes at every check once that
+    // many records were counted since the last flush.
     Outcome RunInto(const std::string& name, bool bWorker, size_t nCancelAt = 0) {
         ScopedValue<double> cpu{option.m_AnalyzeOption.m_dCPUPercent, bWorker ? 1.0 : 0.5};
         profile->m_strDataFolder = dir.file(name);
         Outcome o;
         try {
             CLogFileAnalyzer engine;
+            if (m_nFlushEvery > 0) engine.m_i64FlushRecordMinimum = m_nFlushEvery;
             CancelingProgress progress(nCancelAt);
             o.status = engine.mfn_i_Analyze(*project, *profile, progress);
         } catch (const CKException& e) {
@@ -90,6 +120,8 @@ protected:
         }
         EXPECT_EQ(one.files.size(), two.files.size()) << pcszWhat;
     }
+
+    int64_t m_nFlushEvery = 0;
 };
 
 TEST_F(CloseWorkerTest, SameFilesForDaysInSequenceAndBackInTime) {
@@ -119,6 +151,35 @@ TEST_F(CloseWorkerTest, SameFilesWhenRunsContinueStoredDays) {
     ExpectSameBothWays("run without new records");
 }
 
+TEST_F(CloseWorkerTest, SameFilesAfterADayThatFillsTheDerivedTables) {
+    // The days alternate between two data objects: the second day's object
+    // must take the first day's derived-table sizes although the first day
+    // is still closing when the second starts. The second day is closed at
+    // the day switch, or saved by the end of a run cancelled in it (record
+    // 10,000), or flushed by the memory guard in it and later merged with
+    // what the flush wrote.
+    struct Case {
+        const char* pcszWhat;
+        size_t nCancelAt;
+        int64_t nFlushEvery;
+    };
+    const Case cases[] = {{"whole log", 0, 0}, {"cancelled in the second day", 2, 0}, {"memory guard", 0, 500}};
+    WriteLog(OneWideDayLog());
+    struct MemoryFigure {
+        MemoryFigure() { g_SystemInfo.mfn_v_SetPhyMemSize(4); }
+        ~MemoryFigure() { g_SystemInfo.mfn_v_RefreshPhyMemSize(); }
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir.file("one"));
+        fs::remove_all(dir.file("two"));
+        m_nFlushEvery = c.nFlushEvery;
+        std::unique_ptr<MemoryFigure> pTiny;
+        if (c.nFlushEvery > 0) pTiny = std::make_unique<MemoryFigure>();
+        ExpectSameBothWays(c.pcszWhat, c.nCancelAt);
+    }
+    EXPECT_TRUE(fs::exists(dir.file("two") + "/20240303.dat"));
+}
+
 TEST_F(CloseWorkerTest, CancelInTheMiddleOfTheLogSavesTheSameDays) {
     // Cancelled at record 20,000 of 40,000 over eight days, with a day being
     // closed on the worker.
@@ -136,6 +197,23 @@ TEST_F(CloseWorkerTest, FailedDayWriteFailsTheRunTheSameWay) {
         fs::create_directories(dir.file(pcszDb) + "/20240302.dat/x");
         fs::create_directories(dir.file(pcszDb) + "/20240302.dat.bad/x");
     }
+    const Outcome one = RunInto("one", false);
+    const Outcome two = RunInto("two", true);
+    EXPECT_EQ(one.status, -2);
+    EXPECT_EQ(two.status, -2);
+    EXPECT_EQ(two.sError, one.sError);
+    EXPECT_EQ(two.files.count("main.dat"), 0u);
+    EXPECT_EQ(one.files.size(), two.files.size());
+    for (const auto& [name, bytes] : one.files)
+        EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << name;
+}
+
+TEST_F(CloseWorkerTest, FailedAddressSetWriteFailsTheRunTheSameWay) {
+    WriteLog(MidnightLog());
+    // A folder where the first day's address set is written makes that
+    // write fail at the first day switch; the worker writes it with the
+    // first day's close.
+    for (const char* pcszDb : {"one", "two"}) fs::create_directories(dir.file(pcszDb) + "/ip.dat.pending/x");
     const Outcome one = RunInto("one", false);
     const Outcome two = RunInto("two", true);
     EXPECT_EQ(one.status, -2);
