@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -273,7 +274,14 @@ size_t fn_n_UTF8CutLen(const char* s, size_t nLen, size_t nMax) {
 
 std::string CCharsetUtil::mfn_s_GetCharsetOfLocale(const char* pcszLocale) {
     if (!pcszLocale || !*pcszLocale) return "";
-    return CharsetOfLocale(pcszLocale, 0);
+    // The answer depends on the name alone, and a run asks for the same one
+    // over and over: the last one is kept per thread.
+    thread_local std::string tl_sLocale, tl_sCharset;
+    if (tl_sLocale != pcszLocale) {
+        tl_sCharset = CharsetOfLocale(pcszLocale, 0);
+        tl_sLocale = pcszLocale;
+    }
+    return tl_sCharset;
 }
 
 bool CCharsetUtil::mfn_b_IsNotUTF8(const char* pcszText) {
@@ -437,6 +445,10 @@ namespace {
 
 std::string ConvertStr(const std::string& s, bool bToUTF8) {
     if (s.empty()) return std::string();
+    // ASCII reads the same in every character set converted from or to
+    // here, and comes back bounded like a converted text: the numbers and
+    // names of the report pages need no look-up of the character set.
+    if (IsAscii(s.data(), s.size())) return s.substr(0, std::min<size_t>(s.size(), CCharsetUtil::kMaxStrBytes));
     char buf[CCharsetUtil::kMaxStrBytes + 1];
     int n = bToUTF8 ? CCharsetUtil::mfn_i_ConvertAnsiToUTF8(s.data(), static_cast<unsigned>(s.size()), buf, sizeof(buf),
                                                             "en_us")

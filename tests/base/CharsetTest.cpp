@@ -162,10 +162,40 @@ TEST(CharsetNames, LocaleNamesToCharsets) {
         {"lt_LT", "ISO-8859-13"},
         {"ar_AE.iso88596", "ISO-8859-6"},
         {"utf8", "UTF-8"},
+        {"utf8", "UTF-8"},  // the same name twice running
         {"English", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(CCharsetUtil::mfn_s_GetCharsetOfLocale(c.locale), c.charset) << c.locale;
+    // Twice over: a name asked for again, after others, gives its own answer.
+    for (int i = 0; i < 2; ++i)
+        for (const auto& c : cases) EXPECT_EQ(CCharsetUtil::mfn_s_GetCharsetOfLocale(c.locale), c.charset) << c.locale;
+}
+
+TEST_F(Charset, AsciiTextComesBackBoundedWhateverTheCharacterSet) {
+    const std::string sLong(5000, 'a');
+    const std::string sWithNul("1,234\0x", 7);
+    struct {
+        const char* name;
+        const char* (*resolver)(const char*);
+    } setups[] = {
+        {"default", nullptr},
+        {"no character set known", [](const char*) -> const char* { return nullptr; }},
+        {"Latin-1", [](const char*) -> const char* { return "en_US.iso88591"; }},
+    };
+    for (const auto& setup : setups) {
+        fn_v_SetCharsetNameResolver(setup.resolver);
+        for (bool bToUTF8 : {true, false}) {
+            const auto Convert = [&](const std::string& s) {
+                return bToUTF8 ? CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(s)
+                               : CCharsetUtil::mfn_s_GetAnsiStrFromUTF8Str(s);
+            };
+            EXPECT_EQ(Convert("12,345"), "12,345") << setup.name << bToUTF8;
+            EXPECT_EQ(Convert(sWithNul), sWithNul) << setup.name << bToUTF8;
+            EXPECT_EQ(Convert(sLong), sLong.substr(0, CCharsetUtil::kMaxStrBytes)) << setup.name << bToUTF8;
+            EXPECT_EQ(Convert(""), "") << setup.name << bToUTF8;
+        }
+    }
+    fn_v_SetCharsetNameResolver(nullptr);
 }
 
 TEST(WideChars, ToAndFromUTF8) {
