@@ -37,6 +37,7 @@ void CReadAheadSource::mfn_v_Stop() {
         m_Thread.join();
     }
     // The batches go before the reader may reuse or free anything.
+    if (m_pCur) mfn_v_SyncPosition();
     m_aReady.clear();
     m_aFree.clear();
     m_pCur.reset();
@@ -48,6 +49,7 @@ CKField& CReadAheadSource::mfn_x_GetRecord() {
 }
 
 bool CReadAheadSource::mfn_b_GetLogFileReadState(CLogFileReadState& state) const {
+    mfn_v_SyncPosition();
     state.m_Time = CKTime(0L);
     state.m_i64Value = 0;
     state.m_aItems = m_aFileList;
@@ -57,10 +59,24 @@ bool CReadAheadSource::mfn_b_GetLogFileReadState(CLogFileReadState& state) const
 int64_t CReadAheadSource::mfn_i64_GetTotalLength() { return fn_i64_GetLogFileListLength(m_aFileList); }
 
 int64_t CReadAheadSource::mfn_i64_AnalyzePos() const {
+    mfn_v_SyncPosition();
     if (m_iFile < 0 || m_aFileList.empty()) return 0;
     const int64_t iPos = fn_i64_GetLogFileSizeBefore(m_aFileList, m_iFile);
     if (m_iFile >= static_cast<int>(m_aFileList.size())) return iPos;
     return iPos + m_i64InFile;
+}
+
+const kvector<CLogFileItem>& CReadAheadSource::mfn_x_GetFileList() const {
+    mfn_v_SyncPosition();
+    return m_aFileList;
+}
+
+void CReadAheadSource::mfn_v_SyncPosition() const {
+    if (!m_bPositionPending) return;
+    m_bPositionPending = false;
+    if (m_iFile >= 0 && static_cast<size_t>(m_iFile) < m_aFileList.size())
+        m_aFileList[static_cast<size_t>(m_iFile)].m_i64Position = m_pCur->aPos[m_iRecord];
+    m_i64InFile = m_pCur->aInFile[m_iRecord];
 }
 
 void CReadAheadSource::mfn_v_Replay(size_t k) {
@@ -88,6 +104,9 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
         ++m_iRecord;
     } else {
         if (m_pCur) {
+            // The last record's position stands until the next batch's
+            // items and first record replace it.
+            mfn_v_SyncPosition();
             mfn_v_Replay(m_pCur->aRecords.size());
             m_pCur->mfn_v_Clear();
             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -117,11 +136,9 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
     }
     mfn_v_Replay(m_iRecord);
     mfn_v_PrefetchNext();
-    if (CLogFileItem* pItem = m_iFile >= 0 && static_cast<size_t>(m_iFile) < m_aFileList.size()
-                                  ? &m_aFileList[static_cast<size_t>(m_iFile)]
-                                  : nullptr)
-        pItem->m_i64Position = m_pCur->aPos[m_iRecord];
-    m_i64InFile = m_pCur->aInFile[m_iRecord];
+    // The record's position in its file is read from the batch only when
+    // progress or a read state asks for it.
+    m_bPositionPending = true;
     m_iStatus = 1;
     return true;
 }
