@@ -20,8 +20,8 @@ void CReadAheadSource::SBatch::mfn_v_Clear() {
 }
 
 CReadAheadSource::CReadAheadSource(CLogFileReader& reader)
-    : m_Reader(reader), m_aFileList(reader.mfn_x_GetFileList()), m_iStatus(reader.mfn_i_GetStatus()),
-      m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()) {
+    : m_aFileList(reader.mfn_x_GetFileList()), m_iStatus(reader.mfn_i_GetStatus()),
+      m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()), m_Reader(reader) {
     m_iSynced = std::max(m_iFile, 0);
 }
 
@@ -144,13 +144,22 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
 }
 
 void CReadAheadSource::mfn_v_PrefetchNext() const {
-    // The worker wrote the next record and its line on another core: start
-    // fetching them while the engine works on this one.
-    const size_t k = m_iRecord + 1;
-    if (k >= m_pCur->aRecords.size()) return;
-    const CKField& next = m_pCur->aRecords[k];
-    const char* pRec = reinterpret_cast<const char*>(&next);
-    for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRec + i);
+    // The worker wrote the next records and their lines on another core. In
+    // two stages, so that no load waits for such a transfer: the slots of
+    // the record after next are asked for now; those of the next record,
+    // asked for one record ago, give the address of its line.
+    const std::vector<CKField>& aRecords = m_pCur->aRecords;
+    if (m_iRecord + 2 < aRecords.size()) {
+        const char* pRec = reinterpret_cast<const char*>(&aRecords[m_iRecord + 2]);
+        for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRec + i);
+    }
+    if (m_iRecord + 1 >= aRecords.size()) return;
+    const CKField& next = aRecords[m_iRecord + 1];
+    if (m_iRecord == 0) {
+        // The batch's first record: nothing asked for its successor yet.
+        const char* pRec = reinterpret_cast<const char*>(&next);
+        for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRec + i);
+    }
     const char* pLine = next.m_aValue[emLFFTRemoteHost].m_pch;
     if (!pLine) pLine = next.m_aValue[emLFFTFileName].m_pch;
     if (pLine)

@@ -43,7 +43,11 @@
 class CBuffer;
 class CLogFileReader;
 
-class CReadAheadSource {
+// Cache-line aligned, with the engine's, the worker's and the shared members
+// each on lines of their own: the engine reads its members for every record,
+// and a line the worker (or a neighbouring heap object) writes would have to
+// come back from the other core each time.
+class alignas(64) CReadAheadSource {
 public:
     // Records per batch at most, and batches ready ahead of the engine.
     static constexpr size_t kMaxRecords = 2048;
@@ -112,8 +116,6 @@ private:
     // into the list and the in-file offset.
     void mfn_v_SyncPosition() const;
 
-    CLogFileReader& m_Reader;
-
     // Engine side. The current item's position and the in-file offset are
     // brought up to the current record on demand (mfn_v_SyncPosition): the
     // batch's position arrays were written on the worker's core, and reading
@@ -130,11 +132,12 @@ private:
     CKField m_EmptyRecord{};
 
     // Worker side.
-    int m_iSynced = 0;
+    alignas(64) int m_iSynced = 0;
+    CLogFileReader& m_Reader;
     std::vector<SLine> m_aPendingLog;  // k filled in when placed
 
     // Shared, under m_Mutex.
-    std::mutex m_Mutex;
+    alignas(64) std::mutex m_Mutex;
     std::condition_variable m_cvReady, m_cvRoom;
     std::deque<std::unique_ptr<SBatch>> m_aReady;
     std::vector<std::unique_ptr<SBatch>> m_aFree;
