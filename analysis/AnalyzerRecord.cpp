@@ -52,19 +52,8 @@ void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
 void CLogFileAnalyzer::PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor,
                                              const CDayStatData& block) {
     if (pVisitor) {
-        // The visitor's last agent and referrer entries, and the first two
-        // lines of their key texts (behind the nodes) that the steps compare
-        // with the record's.
-        if (const auto* p = pVisitor->m_pLastAgent) {
-            __builtin_prefetch(p);
-            __builtin_prefetch(p + 1);
-            __builtin_prefetch(reinterpret_cast<const char*>(p + 1) + 64);
-        }
-        if (const auto* p = pVisitor->m_pLastReferrerURL) {
-            __builtin_prefetch(p);
-            __builtin_prefetch(p + 1);
-            __builtin_prefetch(reinterpret_cast<const char*>(p + 1) + 64);
-        }
+        if (pVisitor->m_pLastAgent) __builtin_prefetch(pVisitor->m_pLastAgent);
+        if (pVisitor->m_pLastReferrerURL) __builtin_prefetch(pVisitor->m_pLastReferrerURL);
         const char* pcszHost = pRecord->mfn_pcsz_GetText(emLFFTRemoteHost);
         if (pVisitor->m_pAddressEntry && m_pszVisitorID == pcszHost) {
             __builtin_prefetch(pVisitor->m_pAddressEntry);

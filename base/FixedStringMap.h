@@ -143,14 +143,7 @@ public:
     }
     void mfn_v_PrefetchChain(unsigned int h) const {
         if (!m_b.m_pHashTable) return;
-        if (const CAssoc* p = m_b.m_pHashTable[m_b.Bucket(h)]) PrefetchNode(p);
-    }
-    // The node and the start of its key text, which lies behind the node,
-    // for most value types on another cache line: a lookup that meets the
-    // node reads both.
-    static void PrefetchNode(const CAssoc* p) {
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 1);
+        if (const CAssoc* p = m_b.m_pHashTable[m_b.Bucket(h)]) __builtin_prefetch(p);
     }
 
     // Find without inserting: the node or null. A found node moves to the
@@ -219,8 +212,6 @@ private:
 
     CAssoc* Find(const char* pText, size_t nLen, unsigned int h) {
         return m_b.Find(h, [=](const CAssoc& a) {
-            // The key text's line is asked for while the node's own comes.
-            __builtin_prefetch(&a + 1);
             return a.nHashValue == h && a.key.mfn_n_GetLength() == nLen &&
                    std::memcmp(a.key.mfn_pcsz_GetText(), pText, nLen) == 0;
         });
