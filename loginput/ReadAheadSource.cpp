@@ -20,8 +20,8 @@ void CReadAheadSource::SBatch::mfn_v_Clear() {
 }
 
 CReadAheadSource::CReadAheadSource(CLogFileReader& reader)
-    : m_Reader(reader), m_aFileList(reader.mfn_x_GetFileList()), m_iStatus(reader.mfn_i_GetStatus()),
-      m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()) {
+    : m_aFileList(reader.mfn_x_GetFileList()), m_iStatus(reader.mfn_i_GetStatus()),
+      m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()), m_Reader(reader) {
     m_iSynced = std::max(m_iFile, 0);
 }
 
@@ -37,6 +37,7 @@ void CReadAheadSource::mfn_v_Stop() {
         m_Thread.join();
     }
     // The batches go before the reader may reuse or free anything.
+    if (m_pCur) mfn_v_SyncPosition();
     m_aReady.clear();
     m_aFree.clear();
     m_pCur.reset();
@@ -48,6 +49,7 @@ CKField& CReadAheadSource::mfn_x_GetRecord() {
 }
 
 bool CReadAheadSource::mfn_b_GetLogFileReadState(CLogFileReadState& state) const {
+    mfn_v_SyncPosition();
     state.m_Time = CKTime(0L);
     state.m_i64Value = 0;
     state.m_aItems = m_aFileList;
@@ -57,10 +59,24 @@ bool CReadAheadSource::mfn_b_GetLogFileReadState(CLogFileReadState& state) const
 int64_t CReadAheadSource::mfn_i64_GetTotalLength() { return fn_i64_GetLogFileListLength(m_aFileList); }
 
 int64_t CReadAheadSource::mfn_i64_AnalyzePos() const {
+    mfn_v_SyncPosition();
     if (m_iFile < 0 || m_aFileList.empty()) return 0;
     const int64_t iPos = fn_i64_GetLogFileSizeBefore(m_aFileList, m_iFile);
     if (m_iFile >= static_cast<int>(m_aFileList.size())) return iPos;
     return iPos + m_i64InFile;
+}
+
+const kvector<CLogFileItem>& CReadAheadSource::mfn_x_GetFileList() const {
+    mfn_v_SyncPosition();
+    return m_aFileList;
+}
+
+void CReadAheadSource::mfn_v_SyncPosition() const {
+    if (!m_bPositionPending) return;
+    m_bPositionPending = false;
+    if (m_iFile >= 0 && static_cast<size_t>(m_iFile) < m_aFileList.size())
+        m_aFileList[static_cast<size_t>(m_iFile)].m_i64Position = m_pCur->aPos[m_iRecord];
+    m_i64InFile = m_pCur->aInFile[m_iRecord];
 }
 
 void CReadAheadSource::mfn_v_Replay(size_t k) {
@@ -88,6 +104,9 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
         ++m_iRecord;
     } else {
         if (m_pCur) {
+            // The last record's position stands until the next batch's
+            // items and first record replace it.
+            mfn_v_SyncPosition();
             mfn_v_Replay(m_pCur->aRecords.size());
             m_pCur->mfn_v_Clear();
             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -117,23 +136,30 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
     }
     mfn_v_Replay(m_iRecord);
     mfn_v_PrefetchNext();
-    if (CLogFileItem* pItem = m_iFile >= 0 && static_cast<size_t>(m_iFile) < m_aFileList.size()
-                                  ? &m_aFileList[static_cast<size_t>(m_iFile)]
-                                  : nullptr)
-        pItem->m_i64Position = m_pCur->aPos[m_iRecord];
-    m_i64InFile = m_pCur->aInFile[m_iRecord];
+    // The record's position in its file is read from the batch only when
+    // progress or a read state asks for it.
+    m_bPositionPending = true;
     m_iStatus = 1;
     return true;
 }
 
 void CReadAheadSource::mfn_v_PrefetchNext() const {
-    // The worker wrote the next record and its line on another core: start
-    // fetching them while the engine works on this one.
-    const size_t k = m_iRecord + 1;
-    if (k >= m_pCur->aRecords.size()) return;
-    const CKField& next = m_pCur->aRecords[k];
-    const char* pRec = reinterpret_cast<const char*>(&next);
-    for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRec + i);
+    // The worker wrote the next records and their lines on another core. In
+    // two stages, so that no load waits for such a transfer: the slots of
+    // the record after next are asked for now; those of the next record,
+    // asked for one record ago, give the address of its line.
+    const std::vector<CKField>& aRecords = m_pCur->aRecords;
+    if (m_iRecord + 2 < aRecords.size()) {
+        const char* pRec = reinterpret_cast<const char*>(&aRecords[m_iRecord + 2]);
+        for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRec + i);
+    }
+    if (m_iRecord + 1 >= aRecords.size()) return;
+    const CKField& next = aRecords[m_iRecord + 1];
+    if (m_iRecord == 0) {
+        // The batch's first record: nothing asked for its successor yet.
+        const char* pRec = reinterpret_cast<const char*>(&next);
+        for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRec + i);
+    }
     const char* pLine = next.m_aValue[emLFFTRemoteHost].m_pch;
     if (!pLine) pLine = next.m_aValue[emLFFTFileName].m_pch;
     if (pLine)

@@ -43,7 +43,11 @@
 class CBuffer;
 class CLogFileReader;
 
-class CReadAheadSource {
+// Cache-line aligned, with the engine's, the worker's and the shared members
+// each on lines of their own: the engine reads its members for every record,
+// and a line the worker (or a neighbouring heap object) writes would have to
+// come back from the other core each time.
+class alignas(64) CReadAheadSource {
 public:
     // Records per batch at most, and batches ready ahead of the engine.
     static constexpr size_t kMaxRecords = 2048;
@@ -67,7 +71,7 @@ public:
 
     // The read state as the reader would give it after the current record.
     bool mfn_b_GetLogFileReadState(CLogFileReadState& state) const;
-    const kvector<CLogFileItem>& mfn_x_GetFileList() const { return m_aFileList; }
+    const kvector<CLogFileItem>& mfn_x_GetFileList() const;
     // Progress as the reader computes it, over this object's list.
     int64_t mfn_i64_GetTotalLength();
     int64_t mfn_i64_AnalyzePos() const;
@@ -108,26 +112,32 @@ private:
     void mfn_v_Replay(size_t k);
     void mfn_v_ApplyItems(const SBatch& b);
     void mfn_v_PrefetchNext() const;
+    // Engine: copies the current record's position (m_bPositionPending)
+    // into the list and the in-file offset.
+    void mfn_v_SyncPosition() const;
 
-    CLogFileReader& m_Reader;
-
-    // Engine side.
-    kvector<CLogFileItem> m_aFileList;
+    // Engine side. The current item's position and the in-file offset are
+    // brought up to the current record on demand (mfn_v_SyncPosition): the
+    // batch's position arrays were written on the worker's core, and reading
+    // them for every record costs a cache transfer every few records.
+    mutable kvector<CLogFileItem> m_aFileList;
     std::unique_ptr<SBatch> m_pCur;
     size_t m_iRecord = 0;
     size_t m_iLog = 0;
     int m_iStatus = 0;
     bool m_bEnded = false;  // the end batch was taken
+    mutable bool m_bPositionPending = false;
     int m_iFile = -1;
-    int64_t m_i64InFile = 0;
+    mutable int64_t m_i64InFile = 0;
     CKField m_EmptyRecord{};
 
     // Worker side.
-    int m_iSynced = 0;
+    alignas(64) int m_iSynced = 0;
+    CLogFileReader& m_Reader;
     std::vector<SLine> m_aPendingLog;  // k filled in when placed
 
     // Shared, under m_Mutex.
-    std::mutex m_Mutex;
+    alignas(64) std::mutex m_Mutex;
     std::condition_variable m_cvReady, m_cvRoom;
     std::deque<std::unique_ptr<SBatch>> m_aReady;
     std::vector<std::unique_ptr<SBatch>> m_aFree;

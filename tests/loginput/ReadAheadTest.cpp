@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -279,5 +280,49 @@ TEST(ReadAhead, RewindStartsOverAndDirectReadingCanFollow) {
         if (nStop < 0) {
             EXPECT_EQ(n, static_cast<int64_t>(whole.aRecords.size()));
         }
+    }
+}
+
+// Progress and read states asked for only now and then (as the engine does
+// every few thousand records) are those of the record just read, also when
+// whole batches, blocks and file changes passed unasked in between.
+TEST(ReadAhead, PositionsAskedRarelyAreThoseOfTheRecordJustRead) {
+    kvsatest::TempDir dir;
+    const std::string sGen = dir.file("gen.log");
+    kvsatest::WriteFile(sGen, GeneratedLog(12000, 7));
+    const std::string sGen2 = dir.file("gen2.log");
+    kvsatest::WriteFile(sGen2, GeneratedLog(5000, 8));
+    const std::string sGz = dir.file("gen.log.gz");
+    WriteGz(sGz, GeneratedLog(6000, 9));
+    const int64_t nBatch = static_cast<int64_t>(CReadAheadSource::kMaxRecords);
+    const auto bAsk = [nBatch](int64_t n) {
+        return n % 1777 == 0 || n == nBatch || n == nBatch + 1 || n == 3 * nBatch - 1 || n == 4 * nBatch;
+    };
+    const auto pass = [&](const CLogFileCfgData& cfg, bool bAhead, int iBufLen) {
+        std::string s;
+        CHTTPLogFileManager manager;
+        PrepareManager(manager, cfg, bAhead, iBufLen, nullptr);
+        kvector<CLogFileReadState> aStates;
+        int64_t n = 0;
+        while (manager.mfn_p_ReadNextRecord()) {
+            if (!bAsk(++n)) continue;
+            manager.mfn_b_GetLogFileReadState(aStates);
+            s += std::to_string(n) + ": at=" + std::to_string(manager.mfn_i64_AnalyzePos()) + " " +
+                 StatesText(aStates) + "\n";
+        }
+        manager.mfn_b_GetLogFileReadState(aStates);
+        return s + "end " + std::to_string(n) + ": at=" + std::to_string(manager.mfn_i64_AnalyzePos()) + " " +
+               StatesText(aStates);
+    };
+    const std::vector<SInput> aInputs = {
+        {"one file, small buffer", {{sGen}}, kSmallBuffer},
+        {"three files, one gzip", {{sGen2, sGz, sGen}}, 0},
+        {"two sources merged", {{sGen}, {sGen2, sGz}}, kSmallBuffer},
+    };
+    for (const SInput& in : aInputs) {
+        const CLogFileCfgData cfg = ConfigOf(in);
+        const std::string sDirect = pass(cfg, false, in.iBufLen);
+        EXPECT_GT(std::count(sDirect.begin(), sDirect.end(), '\n'), 5) << in.sName;
+        EXPECT_EQ(sDirect, pass(cfg, true, in.iBufLen)) << in.sName;
     }
 }
