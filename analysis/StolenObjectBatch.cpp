@@ -1,5 +1,6 @@
 #include "analysis/StolenObjectBatch.h"
 
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -18,7 +19,20 @@ void AddHit(CStolenObjectHit& h) {
     CWebBaseStatData* pPair = h.m_pPair;
     if (!pPair) {
         CWebBaseStatData*& pRef = object.m_mapReferrerByURLEntry[h.m_pURL];
-        if (!pRef) pRef = &object.m_mapReferrer[h.m_pURL->key.c_str()];
+        if (!pRef) {
+            const CReferrerURLMap::CAssoc& url = *h.m_pURL;
+            const char* pText = url.key.c_str();
+            const size_t nLen = url.key.mfn_n_GetLength();
+            if (object.m_nPairsMadeByURLEntry == object.m_mapReferrer.GetCount() &&
+                !std::memchr(pText, '\0', nLen)) {
+                // Every pair belongs to a URL entry the table knows: this
+                // one's is new, and the URL entry's hash is its key's.
+                pRef = &object.m_mapReferrer.mfn_p_InsertAbsentHashed(pText, nLen, url.nHashValue)->value;
+                ++object.m_nPairsMadeByURLEntry;
+            } else {
+                pRef = &object.m_mapReferrer[pText];
+            }
+        }
         pPair = pRef;
     }
     ++pPair->m_i64Hits;
@@ -37,24 +51,17 @@ void CStolenObjectBatch::mfn_v_SetCapacity(size_t n) {
 
 void CStolenObjectBatch::Apply() {
     const size_t n = m_nCount;
-    // Each pass asks for what the next one reads, so that the misses of the
-    // whole batch overlap instead of following one another.
-    for (size_t i = 0; i < n; ++i) {
+    // The hits queued last have not been looked up yet: each pass asks for
+    // what the next one reads, so that their misses overlap.
+    for (size_t i = m_nFound; i < n; ++i) {
         __builtin_prefetch(m_aHit[i].m_pObject);
         __builtin_prefetch(&m_aHit[i].m_pObject->m_mapReferrerByURLEntry);
     }
-    for (size_t i = 0; i < n; ++i) m_aHit[i].m_pObject->m_mapReferrerByURLEntry.mfn_v_Prefetch(m_aHit[i].m_pURL);
-    // A pair already in the table keeps its entry while the batch is added
-    // (entries do not move); one not there yet is made when its hit is.
-    for (size_t i = 0; i < n; ++i) {
-        CStolenObjectHit& h = m_aHit[i];
-        if (CWebBaseStatData* const* pp = h.m_pObject->m_mapReferrerByURLEntry.mfn_p_Lookup(h.m_pURL)) {
-            h.m_pPair = *pp;
-            if (h.m_pPair) __builtin_prefetch(h.m_pPair);
-        }
-    }
+    for (size_t i = m_nFound; i < n; ++i) PrefetchSlot(m_aHit[i]);
+    for (size_t i = m_nFound; i < n; ++i) FindPair(m_aHit[i]);
     // Emptied first: a hit is added once whatever happens to the others.
     m_nCount = 0;
+    m_nFound = 0;
     for (size_t i = 0; i < n; ++i) {
         try {
             AddHit(m_aHit[i]);

@@ -122,6 +122,19 @@ public:
         return p;
     }
 
+    // Inserts a key the caller knows the map does not hold, with its hash
+    // (fn_dw_HashFixedStrMapText): the same as mfn_p_GetAssocHashed for such
+    // a key, without walking the chain first. pText must not be null.
+    CAssoc* mfn_p_InsertAbsentHashed(const char* pText, size_t nLen, unsigned int h) {
+        if (!m_b.m_pHashTable)
+            m_b.InitHashTable();
+        else if (m_b.m_nCount > m_b.m_nHashTableSize)
+            mfn_v_AutoAdjustHashSize();
+        CAssoc* p = NewAssoc(pText, nLen, h);
+        m_b.LinkFront(p, h);
+        return p;
+    }
+
     // The same for the key of another map's node or a stored key.
     CAssoc* GetAssoc(const CFixedStrMapKeyString& key) { return GetAssoc(key.c_str(), key.mfn_n_GetLength()); }
     // Find or insert the key of another arena map's node (of any value
