@@ -295,8 +295,19 @@ bool CLogFileAnalyzer::mfn_b_GetSEPhrase(const CReferrerSiteStatData* pSite, con
     const size_t nMax = kPhraseBufferSize - 2;
     const size_t nDecoded = DecodePhraseValue(v, pszPhrase, nMax);
     if (nDecoded == 0) return false;
-    const int nConverted = CCharsetUtil::mfn_i_ConvertAnsiToUTF8(pszPhrase, static_cast<unsigned>(nDecoded), pszPhrase,
-                                                                 static_cast<unsigned>(nMax + 1), pcszCodePage);
+    // The code page's character set is looked up once for a run of phrases
+    // of the same code page.
+    if (!m_bPhraseCodePageKnown || m_strPhraseCodePage != pcszCodePage) {
+        m_bPhraseCodePageKnown = CCharsetUtil::mfn_b_GetCharsetOfLocalName(pcszCodePage, m_strPhraseCharset);
+        if (!m_bPhraseCodePageKnown) {
+            KVSA_DEBUG_ERROR_HERE();
+            pszPhrase[0] = '\0';
+            return false;
+        }
+        m_strPhraseCodePage = pcszCodePage;
+    }
+    const int nConverted = CCharsetUtil::mfn_i_ConvertCharsetToUTF8(pszPhrase, nDecoded, pszPhrase,
+                                                                    static_cast<unsigned>(nMax + 1), m_strPhraseCharset);
     if (nConverted <= 0) {
         KVSA_DEBUG_ERROR_HERE();
         pszPhrase[0] = '\0';

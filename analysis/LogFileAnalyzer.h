@@ -344,6 +344,11 @@ private:
     CFileItemData m_FileItem;  // reused for every new file entry
     CBuffer m_bufHitKey;  // kURLBufferSize bytes: composed keys
     CBuffer m_bufPhraseWork;  // kPhraseBufferSize bytes: phrase clean-up
+    // The last code page a phrase was converted from that has a mapping, and
+    // its character set: phrases of a run nearly always share one or two.
+    std::string m_strPhraseCodePage;
+    std::string m_strPhraseCharset;
+    bool m_bPhraseCodePageKnown = false;
     std::string m_strBrowserName;  // general browser name of the browser filter
 
     // ---- visit helpers (AnalyzerVisits.cpp) ----

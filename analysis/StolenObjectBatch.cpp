@@ -51,17 +51,29 @@ void CStolenObjectBatch::mfn_v_SetCapacity(size_t n) {
 
 void CStolenObjectBatch::Apply() {
     const size_t n = m_nCount;
-    // The hits queued last have not been looked up yet: each pass asks for
-    // what the next one reads, so that their misses overlap.
-    for (size_t i = m_nFound; i < n; ++i) {
+    // Each pass asks for what the next one reads, so that the misses of the
+    // whole batch overlap instead of following one another.
+    for (size_t i = 0; i < n; ++i) {
         __builtin_prefetch(m_aHit[i].m_pObject);
         __builtin_prefetch(&m_aHit[i].m_pObject->m_mapReferrerByURLEntry);
     }
-    for (size_t i = m_nFound; i < n; ++i) PrefetchSlot(m_aHit[i]);
-    for (size_t i = m_nFound; i < n; ++i) FindPair(m_aHit[i]);
+    for (size_t i = 0; i < n; ++i) m_aHit[i].m_pObject->m_mapReferrerByURLEntry.mfn_v_Prefetch(m_aHit[i].m_pURL);
+    // A pair already in the table keeps its entry while the batch is added
+    // (entries do not move); one not there yet is made when its hit is.
+    for (size_t i = 0; i < n; ++i) {
+        CStolenObjectHit& h = m_aHit[i];
+        if (CWebBaseStatData* const* pp = h.m_pObject->m_mapReferrerByURLEntry.mfn_p_Lookup(h.m_pURL)) {
+            h.m_pPair = *pp;
+            if (h.m_pPair) {
+                __builtin_prefetch(h.m_pPair);
+                continue;
+            }
+        }
+        // A pair not known yet goes to the front of this bucket.
+        h.m_pObject->m_mapReferrer.mfn_v_PrefetchBucket(h.m_pURL->nHashValue);
+    }
     // Emptied first: a hit is added once whatever happens to the others.
     m_nCount = 0;
-    m_nFound = 0;
     for (size_t i = 0; i < n; ++i) {
         try {
             AddHit(m_aHit[i]);

@@ -6,13 +6,12 @@
 // counters, each found through the one before. Nothing in the record loop
 // reads them back, so the loop only queues what it would add (the object,
 // the referrer-URL entry, the bytes, whether the hit opened the object in
-// the visit) and mfn_v_Flush adds the queued hits in record order. The
-// entries are asked for ahead, one step per record: a queued hit's object at
-// once, its probe slot at the next hit, its pair (or the bucket where its new
-// pair goes) at the one after; mfn_v_Flush does the same in passes for the
-// last hits, and only then is anything added. Pairs met for the first time
-// are made while adding, in record order, so every map gets its entries in
-// the order it would have got them one record at a time.
+// the visit) and mfn_v_Flush adds the queued hits in record order: first the
+// processor is asked for every object and pair table of the batch, then for
+// every probe slot, then for every pair already known, and only then is
+// anything added. Pairs met for the first time are made while adding, in
+// record order, so every map gets its entries in the order it would have got
+// them one record at a time.
 //
 // Lifetime: a queued hit points into the entries of the block it was counted
 // into (the live day or a visitor's buffer). The owner flushes before anything
@@ -55,24 +54,12 @@ public:
     // mfn_r_Queue or mfn_v_Flush.
     CStolenObjectHit& mfn_r_Queue(CFileReferrerStataData& object, CReferrerURLMap::CAssoc& url, int64_t i64Bytes) {
         if (m_nCount == m_nCapacity) mfn_v_Flush();
-        const size_t i = m_nCount++;
-        CStolenObjectHit& h = m_aHit[i];
+        CStolenObjectHit& h = m_aHit[m_nCount++];
         h.m_pObject = &object;
         h.m_pURL = &url;
         h.m_i64Bytes = i64Bytes;
         h.m_bNewInVisit = false;
         h.m_pPair = nullptr;
-        // The misses of a hit are taken one record apart, while the records
-        // in between are counted: this hit's object now, the probe slot of
-        // the one before, and the pair (or the bucket a new pair goes to) of
-        // the one before that.
-        __builtin_prefetch(&object);
-        __builtin_prefetch(&object.m_mapReferrerByURLEntry);
-        if (i >= 1) PrefetchSlot(m_aHit[i - 1]);
-        if (i >= 2) {
-            FindPair(m_aHit[i - 2]);
-            m_nFound = i - 1;
-        }
         return h;
     }
 
@@ -90,26 +77,8 @@ public:
 
 private:
     void Apply();
-    static void PrefetchSlot(const CStolenObjectHit& h) { h.m_pObject->m_mapReferrerByURLEntry.mfn_v_Prefetch(h.m_pURL); }
-    // Takes the pair of a hit whose object already knows it, and asks for
-    // the pair, or for the bucket its new pair will go to. A pair found
-    // stays valid while the batch is added (pairs do not move); one not
-    // found yet is looked for again when its hit is added.
-    static void FindPair(CStolenObjectHit& h) {
-        CFileReferrerStataData& object = *h.m_pObject;
-        if (CWebBaseStatData* const* pp = object.m_mapReferrerByURLEntry.mfn_p_Lookup(h.m_pURL)) {
-            h.m_pPair = *pp;
-            if (h.m_pPair) {
-                __builtin_prefetch(h.m_pPair);
-                return;
-            }
-        }
-        object.m_mapReferrer.mfn_v_PrefetchBucket(h.m_pURL->nHashValue);
-    }
 
     CStolenObjectHit m_aHit[kMaxHits];
     size_t m_nCount = 0;
-    // Leading hits of the batch whose pairs FindPair has looked for.
-    size_t m_nFound = 0;
     size_t m_nCapacity = kMaxHits;
 };
