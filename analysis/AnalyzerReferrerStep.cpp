@@ -306,8 +306,8 @@ bool CLogFileAnalyzer::mfn_b_GetSEPhrase(const CReferrerSiteStatData* pSite, con
         }
         m_strPhraseCodePage = pcszCodePage;
     }
-    const int nConverted = CCharsetUtil::mfn_i_ConvertCharsetToUTF8(pszPhrase, nDecoded, pszPhrase,
-                                                                    static_cast<unsigned>(nMax + 1), m_strPhraseCharset);
+    const int nConverted = CCharsetUtil::mfn_i_ConvertCharsetToUTF8(
+        pszPhrase, nDecoded, pszPhrase, static_cast<unsigned>(nMax + 1), m_strPhraseCharset);
     if (nConverted <= 0) {
         KVSA_DEBUG_ERROR_HERE();
         pszPhrase[0] = '\0';

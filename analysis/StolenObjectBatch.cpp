@@ -23,8 +23,7 @@ void AddHit(CStolenObjectHit& h) {
             const CReferrerURLMap::CAssoc& url = *h.m_pURL;
             const char* pText = url.key.c_str();
             const size_t nLen = url.key.mfn_n_GetLength();
-            if (object.m_nPairsMadeByURLEntry == object.m_mapReferrer.GetCount() &&
-                !std::memchr(pText, '\0', nLen)) {
+            if (object.m_nPairsMadeByURLEntry == object.m_mapReferrer.GetCount() && !std::memchr(pText, '\0', nLen)) {
                 // Every pair belongs to a URL entry the table knows: this
                 // one's is new, and the URL entry's hash is its key's.
                 pRef = &object.m_mapReferrer.mfn_p_InsertAbsentHashed(pText, nLen, url.nHashValue)->value;

@@ -123,9 +123,11 @@ TEST_F(HitFixture, StolenObjectPairsMadeElsewhereAreFoundNotRepeated) {
         void (*change)(CFileReferrerStataData&);
         std::vector<std::string> pairs;
     } cases[] = {
-        {"another key merged in", [](CFileReferrerStataData& o) { o.m_mapReferrer[kR1].m_i64Hits += 5; },
+        {"another key merged in",
+         [](CFileReferrerStataData& o) { o.m_mapReferrer[kR1].m_i64Hits += 5; },
          {std::string(kR1) + " 7/40/0", std::string(kR2) + " 2/40/0"}},
-        {"the batch's key merged in", [](CFileReferrerStataData& o) { o.m_mapReferrer[kR2].m_i64Hits += 5; },
+        {"the batch's key merged in",
+         [](CFileReferrerStataData& o) { o.m_mapReferrer[kR2].m_i64Hits += 5; },
          {std::string(kR1) + " 2/40/0", std::string(kR2) + " 7/40/0"}},
         {"replaced by a copy without the batch's key",
          [](CFileReferrerStataData& o) {
@@ -142,7 +144,8 @@ TEST_F(HitFixture, StolenObjectPairsMadeElsewhereAreFoundNotRepeated) {
              o = other;
          },
          {std::string(kR1) + " 7/40/0", std::string(kR2) + " 4/20/0"}},
-        {"emptied", [](CFileReferrerStataData& o) { o.mfn_v_Reset(); },
+        {"emptied",
+         [](CFileReferrerStataData& o) { o.mfn_v_Reset(); },
          {std::string(kR1) + " 2/40/0", std::string(kR2) + " 1/20/0"}},
     };
     for (const auto& c : cases) {
