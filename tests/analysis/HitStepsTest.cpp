@@ -487,8 +487,8 @@ TEST_F(PhraseFixture, PhrasesDecodeToCleanUTF8) {
 }
 
 // An engine that names the code page in the query: each phrase converts
-// from its own code page, whichever came before it, and one without a
-// mapping gives no phrase.
+// from its own code page, whichever came before it (one, two or three code
+// pages in turn), and one without a mapping gives no phrase.
 TEST_F(PhraseFixture, PhrasesFollowTheirOwnCodePage) {
     CWebLogOption::mfn_v_AddSearchEngine(Options().m_vecSearchEngine, "Paged Engine", "pagedfind", "q=", "en_us",
                                          "ie=", 0);
@@ -507,6 +507,12 @@ TEST_F(PhraseFixture, PhrasesFollowTheirOwnCodePage) {
         {"s?ie=utf-8&q=caf%C3%A9", "caf\xC3\xA9"},
         {"s?ie=&q=plain", "<none>"},
         {"s?q=plain", "plain"},
+        // Three code pages in turn.
+        {"s?ie=utf8&q=%C3%A9", "\xC3\xA9"},
+        {"s?q=%C3%A9", "\xC3\x83\xC2\xA9"},
+        {"s?ie=utf-8&q=%C3%A9", "\xC3\xA9"},
+        {"s?ie=utf8&q=%C3%A9", "\xC3\xA9"},
+        {"s?q=%C3%A9", "\xC3\x83\xC2\xA9"},
     };
     for (int iPass = 0; iPass < 2; ++iPass)
         for (const auto& c : cases) EXPECT_EQ(Phrase(c.path), c.phrase) << c.path << " pass " << iPass;
