@@ -9,6 +9,8 @@
 // characters, whatever bytes the referrer held.
 #include <cstring>
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "analysis/HitKey.h"
 #include "analysis/LogFileAnalyzer.h"
@@ -295,8 +297,14 @@ bool CLogFileAnalyzer::mfn_b_GetSEPhrase(const CReferrerSiteStatData* pSite, con
     const size_t nMax = kPhraseBufferSize - 2;
     const size_t nDecoded = DecodePhraseValue(v, pszPhrase, nMax);
     if (nDecoded == 0) return false;
-    const int nConverted = CCharsetUtil::mfn_i_ConvertAnsiToUTF8(pszPhrase, static_cast<unsigned>(nDecoded), pszPhrase,
-                                                                 static_cast<unsigned>(nMax + 1), pcszCodePage);
+    const std::string* pCharset = PhraseCharsetOf(pcszCodePage);
+    if (!pCharset) {
+        KVSA_DEBUG_ERROR_HERE();
+        pszPhrase[0] = '\0';
+        return false;
+    }
+    const int nConverted = CCharsetUtil::mfn_i_ConvertCharsetToUTF8(pszPhrase, nDecoded, pszPhrase,
+                                                                    static_cast<unsigned>(nMax + 1), *pCharset);
     if (nConverted <= 0) {
         KVSA_DEBUG_ERROR_HERE();
         pszPhrase[0] = '\0';
@@ -308,4 +316,20 @@ bool CLogFileAnalyzer::mfn_b_GetSEPhrase(const CReferrerSiteStatData* pSite, con
     pszPhrase[nClean] = '\0';
     pszPhrase[nClean + 1] = '\0';
     return nClean > 0;
+}
+
+// The character set of a phrase's code page, from the two remembered ones
+// or looked up (and remembered); null when the code page has no mapping.
+const std::string* CLogFileAnalyzer::PhraseCharsetOf(const char* pcszCodePage) {
+    for (const CPhraseCodePage& c : m_aPhraseCodePage)
+        if (c.m_bSet && c.m_strName == pcszCodePage) return &c.m_strCharset;
+    std::string sCharset;
+    if (!CCharsetUtil::mfn_b_GetCharsetOfLocalName(pcszCodePage, sCharset)) return nullptr;
+    CPhraseCodePage& slot = m_aPhraseCodePage[m_nPhraseCodePageNext];
+    m_nPhraseCodePageNext ^= 1u;
+    slot.m_bSet = false;
+    slot.m_strName = pcszCodePage;
+    slot.m_strCharset = std::move(sCharset);
+    slot.m_bSet = true;
+    return &slot.m_strCharset;
 }

@@ -98,6 +98,7 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     m_bufURL.pch()[kURLBufferSize - 1] = 0;
     m_bufPhrase.mfn_v_SetBufferSize(static_cast<int>(kPhraseBufferSize));
     m_bufPhrase.pch()[0] = 0;
+    for (CPhraseCodePage& c : m_aPhraseCodePage) c.m_bSet = false;  // the options may map code pages anew
     m_pProject = &project;
     m_pProfile = &profile;
     m_pLiveDayData = nullptr;

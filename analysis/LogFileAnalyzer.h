@@ -344,6 +344,18 @@ private:
     CFileItemData m_FileItem;  // reused for every new file entry
     CBuffer m_bufHitKey;  // kURLBufferSize bytes: composed keys
     CBuffer m_bufPhraseWork;  // kPhraseBufferSize bytes: phrase clean-up
+    // The last two code pages phrases were converted from that have a
+    // mapping, with their character sets: the phrases of a run nearly always
+    // come in an engine's default code page or UTF-8. A slot is in use once
+    // its name is set; the older one is replaced.
+    struct CPhraseCodePage {
+        bool m_bSet = false;
+        std::string m_strName;
+        std::string m_strCharset;
+    };
+    CPhraseCodePage m_aPhraseCodePage[2];
+    unsigned int m_nPhraseCodePageNext = 0;
+    const std::string* PhraseCharsetOf(const char* pcszCodePage);
     std::string m_strBrowserName;  // general browser name of the browser filter
 
     // ---- visit helpers (AnalyzerVisits.cpp) ----

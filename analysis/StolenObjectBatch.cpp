@@ -1,5 +1,6 @@
 #include "analysis/StolenObjectBatch.h"
 
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -18,7 +19,19 @@ void AddHit(CStolenObjectHit& h) {
     CWebBaseStatData* pPair = h.m_pPair;
     if (!pPair) {
         CWebBaseStatData*& pRef = object.m_mapReferrerByURLEntry[h.m_pURL];
-        if (!pRef) pRef = &object.m_mapReferrer[h.m_pURL->key.c_str()];
+        if (!pRef) {
+            const CReferrerURLMap::CAssoc& url = *h.m_pURL;
+            const char* pText = url.key.c_str();
+            const size_t nLen = url.key.mfn_n_GetLength();
+            if (object.m_nPairsMadeByURLEntry == object.m_mapReferrer.GetCount() && !std::memchr(pText, '\0', nLen)) {
+                // Every pair belongs to a URL entry the table knows: this
+                // one's is new, and the URL entry's hash is its key's.
+                pRef = &object.m_mapReferrer.mfn_p_InsertAbsentHashed(pText, nLen, url.nHashValue)->value;
+                ++object.m_nPairsMadeByURLEntry;
+            } else {
+                pRef = &object.m_mapReferrer[pText];
+            }
+        }
         pPair = pRef;
     }
     ++pPair->m_i64Hits;
@@ -50,8 +63,13 @@ void CStolenObjectBatch::Apply() {
         CStolenObjectHit& h = m_aHit[i];
         if (CWebBaseStatData* const* pp = h.m_pObject->m_mapReferrerByURLEntry.mfn_p_Lookup(h.m_pURL)) {
             h.m_pPair = *pp;
-            if (h.m_pPair) __builtin_prefetch(h.m_pPair);
+            if (h.m_pPair) {
+                __builtin_prefetch(h.m_pPair);
+                continue;
+            }
         }
+        // A pair not known yet goes to the front of this bucket.
+        h.m_pObject->m_mapReferrer.mfn_v_PrefetchBucket(h.m_pURL->nHashValue);
     }
     // Emptied first: a hit is added once whatever happens to the others.
     m_nCount = 0;

@@ -332,13 +332,25 @@ int CCharsetUtil::mfn_i_ConvertAnsiToUTF8(const char* pSrc, unsigned nSrcLen, ch
         return 0;
     }
     if (!pDst || nDstSize == 0) return -1;
+    std::string sCharset;
+    if (!mfn_b_GetCharsetOfLocalName(pcszLocalName, sCharset)) return -1;
+    return mfn_i_ConvertCharsetToUTF8(pSrc, nLen, pDst, nDstSize, sCharset);
+}
+
+bool CCharsetUtil::mfn_b_GetCharsetOfLocalName(const char* pcszLocalName, std::string& sCharset) {
     const char* pcszLocale = fn_pcsz_GetCharsetLocaleName(pcszLocalName ? pcszLocalName : "");
     if (!pcszLocale) {
         KVSA_DEBUG_ERROR_MSG("Invalid code page");
         KVSA_DEBUG_NOTICE(fn_s_Format("codepage: %s", pcszLocalName));
-        return -1;
+        sCharset.clear();
+        return false;
     }
-    std::string sCharset = mfn_s_GetCharsetOfLocale(pcszLocale);
+    sCharset = mfn_s_GetCharsetOfLocale(pcszLocale);
+    return true;
+}
+
+int CCharsetUtil::mfn_i_ConvertCharsetToUTF8(const char* pSrc, size_t nLen, char* pDst, unsigned nDstSize,
+                                             const std::string& sCharset) {
     if (sCharset == "UTF-8" || (!sCharset.empty() && IsAscii(pSrc, nLen)))
         return CopyBounded(pSrc, nLen, pDst, nDstSize);
     int n = sCharset.empty() ? -1 : IconvBounded(sCharset, "UTF-8", pSrc, nLen, pDst, nDstSize);

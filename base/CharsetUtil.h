@@ -35,6 +35,14 @@ public:
     // ("failed in codepage converting").
     static int mfn_i_ConvertAnsiToUTF8(const char* pSrc, unsigned nSrcLen, char* pDst, unsigned nDstSize,
                                        const char* pcszLocalName);
+    // The two halves of mfn_i_ConvertAnsiToUTF8, for a caller that converts
+    // many texts of one local name: the character set of the name (false,
+    // after the "Invalid code page" lines, when the name has no mapping; an
+    // empty set converts nothing), and the conversion of nLen bytes (more
+    // than 0) from that set, with the same result as mfn_i_ConvertAnsiToUTF8.
+    static bool mfn_b_GetCharsetOfLocalName(const char* pcszLocalName, std::string& sCharset);
+    static int mfn_i_ConvertCharsetToUTF8(const char* pSrc, size_t nLen, char* pDst, unsigned nDstSize,
+                                          const std::string& sCharset);
     // UTF-8 into the character set of the local name ("en_us": the
     // "defaultcharset" option). A target without a known character set keeps
     // the text UTF-8. -1 when the source is not UTF-8 or a character has no

@@ -127,6 +127,19 @@ public:
         return p;
     }
 
+    // Inserts a key the caller knows the map does not hold, with its hash
+    // (fn_dw_HashFixedStrMapText): the same as mfn_p_GetAssocHashed for such
+    // a key, without walking the chain first. pText must not be null.
+    CAssoc* mfn_p_InsertAbsentHashed(const char* pText, size_t nLen, unsigned int h) {
+        if (!m_b.m_pHashTable)
+            m_b.InitHashTable();
+        else if (m_b.m_nCount > m_b.m_nHashTableSize)
+            mfn_v_AutoAdjustHashSize();
+        CAssoc* p = NewAssoc(pText, nLen, h);
+        m_b.LinkFront(p, h);
+        return p;
+    }
+
     // The same for the key of another map's node or a stored key.
     CAssoc* GetAssoc(const CFixedStrMapKeyString& key) { return GetAssoc(key.c_str(), key.mfn_n_GetLength()); }
     // Find or insert the key of another arena map's node (of any value
@@ -149,6 +162,16 @@ public:
     void mfn_v_PrefetchChain(unsigned int h) const {
         if (!m_b.m_pHashTable) return;
         if (const CAssoc* p = m_b.m_pHashTable[m_b.Bucket(h)]) __builtin_prefetch(p);
+    }
+
+    // Hints that node p (of any map of this type) is read soon with its key
+    // text, which lies right behind it: the node and the first two lines of
+    // the text. Reads nothing.
+    static void mfn_v_PrefetchNodeAndText(const CAssoc* p) {
+        const char* pText = reinterpret_cast<const char*>(p + 1);
+        __builtin_prefetch(p);
+        __builtin_prefetch(pText);
+        __builtin_prefetch(pText + 64);
     }
 
     // Find without inserting: the node or null. A found node moves to the

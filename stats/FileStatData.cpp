@@ -119,6 +119,7 @@ CFileReferrerStataData& CFileReferrerStataData::operator=(const CFileReferrerSta
     if (this == &o) return *this;
     CWebBaseStatData::operator=(o);
     m_mapReferrerByURLEntry.RemoveAll();
+    m_nPairsMadeByURLEntry = 0;
     m_mapReferrer = o.m_mapReferrer;
     return *this;
 }
@@ -132,6 +133,7 @@ CFileReferrerStataData& CFileReferrerStataData::operator+=(const CFileReferrerSt
 void CFileReferrerStataData::mfn_v_Reset() {
     CWebBaseStatData::mfn_v_Reset();
     m_mapReferrerByURLEntry.mfn_v_Release();
+    m_nPairsMadeByURLEntry = 0;
     m_mapReferrer.RemoveAll();
 }
 

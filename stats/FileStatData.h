@@ -104,6 +104,12 @@ public:
     // merged or stored, emptied whenever m_mapReferrer is replaced or
     // emptied.
     CFlatPtrMap<CWebBaseStatData*> m_mapReferrerByURLEntry;
+    // Pairs the analysis made for a URL entry m_mapReferrerByURLEntry did
+    // not know, from a key without a NUL; reset with that table. While it
+    // equals m_mapReferrer's count, every pair is the pair of a URL entry
+    // that table knows, so a URL entry it does not know (with a NUL-free
+    // key) has no pair yet.
+    unsigned int m_nPairsMadeByURLEntry = 0;
 };
 CKArchive& operator<<(CKArchive& ar, const CFileReferrerStataData& r);
 CKArchive& operator>>(CKArchive& ar, CFileReferrerStataData& r);

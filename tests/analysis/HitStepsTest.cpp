@@ -486,6 +486,38 @@ TEST_F(PhraseFixture, PhrasesDecodeToCleanUTF8) {
     EXPECT_GT(got.size(), CLogFileAnalyzer::kPhraseBufferSize - 6);
 }
 
+// An engine that names the code page in the query: each phrase converts
+// from its own code page, whichever came before it (one, two or three code
+// pages in turn), and one without a mapping gives no phrase.
+TEST_F(PhraseFixture, PhrasesFollowTheirOwnCodePage) {
+    CWebLogOption::mfn_v_AddSearchEngine(Options().m_vecSearchEngine, "Paged Engine", "pagedfind", "q=", "en_us",
+                                         "ie=", 0);
+    Rebuild();
+    m_iEngine = static_cast<int>(Options().m_vecSearchEngine.size()) - 1;
+    const struct {
+        const char* path;
+        const char* phrase;
+    } cases[] = {
+        {"s?ie=utf-8&q=caf%C3%A9", "caf\xC3\xA9"},
+        {"s?ie=utf-8&q=na%C3%AFve", "na\xC3\xAFve"},
+        {"s?ie=no-such-page&q=caf%C3%A9", "<none>"},
+        {"s?ie=no-such-page&q=plain", "<none>"},
+        {"s?ie=utf-8&q=caf%C3%A9", "caf\xC3\xA9"},
+        {"s?q=caf%C3%A9", "caf\xC3\x83\xC2\xA9"},  // no code page: the engine's default
+        {"s?ie=utf-8&q=caf%C3%A9", "caf\xC3\xA9"},
+        {"s?ie=&q=plain", "<none>"},
+        {"s?q=plain", "plain"},
+        // Three code pages in turn.
+        {"s?ie=utf8&q=%C3%A9", "\xC3\xA9"},
+        {"s?q=%C3%A9", "\xC3\x83\xC2\xA9"},
+        {"s?ie=utf-8&q=%C3%A9", "\xC3\xA9"},
+        {"s?ie=utf8&q=%C3%A9", "\xC3\xA9"},
+        {"s?q=%C3%A9", "\xC3\x83\xC2\xA9"},
+    };
+    for (int iPass = 0; iPass < 2; ++iPass)
+        for (const auto& c : cases) EXPECT_EQ(Phrase(c.path), c.phrase) << c.path << " pass " << iPass;
+}
+
 TEST_F(PhraseFixture, SearchEngineReferrerCountsItsPhrase) {
     CClientHostStatData& visitor = day.m_mapClientHost["1.2.3.4"];
     Rec r, again;

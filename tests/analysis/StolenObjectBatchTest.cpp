@@ -110,6 +110,62 @@ TEST_F(HitFixture, StolenObjectBatchCapacityIsBoundedAndFlushesOnChange) {
     EXPECT_EQ(az.m_StolenObjectBatch.mfn_n_GetCapacity(), CStolenObjectBatch::kMaxHits);
 }
 
+// A pair in the object's table that the batch did not make (a merged
+// visitor buffer, a copied or reloaded object) is found by its text, never
+// made a second time; an emptied object starts afresh. Each case: a hit from
+// R2 (the batch makes that pair), the change, then hits from R1, R1 and R2.
+TEST_F(HitFixture, StolenObjectPairsMadeElsewhereAreFoundNotRepeated) {
+    project.m_ProjectInfo.m_vecURL = {"www.example.com"};
+    static const char* const kR1 = "http://thief.org/1";
+    static const char* const kR2 = "http://thief.org/2";
+    const struct {
+        const char* what;
+        void (*change)(CFileReferrerStataData&);
+        std::vector<std::string> pairs;
+    } cases[] = {
+        {"another key merged in",
+         [](CFileReferrerStataData& o) { o.m_mapReferrer[kR1].m_i64Hits += 5; },
+         {std::string(kR1) + " 7/40/0", std::string(kR2) + " 2/40/0"}},
+        {"the batch's key merged in",
+         [](CFileReferrerStataData& o) { o.m_mapReferrer[kR2].m_i64Hits += 5; },
+         {std::string(kR1) + " 2/40/0", std::string(kR2) + " 7/40/0"}},
+        {"replaced by a copy without the batch's key",
+         [](CFileReferrerStataData& o) {
+             CFileReferrerStataData other;
+             other.m_mapReferrer[kR1].m_i64Hits = 5;
+             o = other;
+         },
+         {std::string(kR1) + " 7/40/0", std::string(kR2) + " 1/20/0"}},
+        {"replaced by a copy with the batch's key",
+         [](CFileReferrerStataData& o) {
+             CFileReferrerStataData other;
+             other.m_mapReferrer[kR2].m_i64Hits = 3;
+             other.m_mapReferrer[kR1].m_i64Hits = 5;
+             o = other;
+         },
+         {std::string(kR1) + " 7/40/0", std::string(kR2) + " 4/20/0"}},
+        {"emptied",
+         [](CFileReferrerStataData& o) { o.mfn_v_Reset(); },
+         {std::string(kR1) + " 2/40/0", std::string(kR2) + " 1/20/0"}},
+    };
+    for (const auto& c : cases) {
+        Rebuild();
+        CClientHostStatData& visitor = day.m_mapClientHost["1.2.3.4"];
+        auto hit = [&](const char* ref, int64_t bytes) {
+            Rec r;
+            r.Path("/img/a.gif").Ref(ref).Bytes(bytes, bytes);
+            Hit(r, &day, &visitor);
+        };
+        hit(kR2, 20);
+        CFileReferrerStataData& object = day.m_mapFileReferrer["/img/a.gif"];
+        c.change(object);
+        hit(kR1, 10);
+        hit(kR1, 30);
+        hit(kR2, 20);
+        EXPECT_EQ(Pairs(object), c.pairs) << c.what;
+    }
+}
+
 namespace {
 
 // Whole runs with a batch of one hit and with the default batch store the

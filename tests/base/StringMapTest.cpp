@@ -342,3 +342,31 @@ TEST(StringMap, FailedInsertLeavesNothingBehind) {
     }
     EXPECT_EQ(g_FixedStrMapAllocator.mfn_n_GetItemCount(), 0u);
 }
+
+// Inserting keys known to be absent with their hashes leaves the map as
+// finding-or-inserting them does: same entries, walk order (chains with
+// found nodes moved to the front) and growth steps.
+TEST(StringMap, InsertAbsentHashedMatchesGetAssoc) {
+    IntMap byFind, byInsert;
+    for (int i = 0; i < 1100; ++i) {
+        // Every third step finds an earlier key again (moving it to the
+        // front of its chain); the others bring a new key.
+        const std::string k = i % 3 == 2 ? "key" + std::to_string(i / 2) : "key" + std::to_string(i);
+        byFind.GetAssoc(k.c_str())->value += i;
+        if (IntMap::CAssoc* p = byInsert.mfn_p_Lookup(k.c_str())) {
+            p->value += i;
+            continue;
+        }
+        size_t n = 0;
+        const unsigned int h = fn_dw_HashFixedStrMapKey(k.c_str(), n);
+        IntMap::CAssoc* p = byInsert.mfn_p_InsertAbsentHashed(k.c_str(), n, h);
+        EXPECT_EQ(p->nHashValue, h);
+        EXPECT_EQ(p->key.mfn_n_GetLength(), n);
+        p->value += i;
+        ASSERT_EQ(byInsert.GetHashTableSize(), byFind.GetHashTableSize()) << "after " << k;
+    }
+    EXPECT_EQ(byInsert.GetCount(), byFind.GetCount());
+    EXPECT_EQ(byInsert.GetHashTableSize(), 3001u);
+    ASSERT_EQ(Keys(byInsert), Keys(byFind));
+    for (const auto& a : byFind) EXPECT_EQ(byInsert.mfn_p_Lookup(a.key)->value, a.value) << a.key.c_str();
+}
