@@ -82,6 +82,19 @@ protected:
     // With nCancelAt, the run is cancelled at that status text.
     // With m_nFlushEvery, the memory guard flushes at every check once that
     // many records were counted since the last flush.
+    // Runs into "one" without the worker and "two" with it: both must fail
+    // with the same error, commit no "main.dat" and leave the same files.
+    void ExpectSameFailure() {
+        const Outcome one = RunInto("one", false);
+        const Outcome two = RunInto("two", true);
+        EXPECT_EQ(one.status, -2);
+        EXPECT_EQ(two.status, -2);
+        EXPECT_EQ(two.sError, one.sError);
+        EXPECT_EQ(two.files.count("main.dat"), 0u);
+        EXPECT_EQ(one.files.size(), two.files.size());
+        for (const auto& [name, bytes] : one.files)
+            EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << name;
+    }
     Outcome RunInto(const std::string& name, bool bWorker, size_t nCancelAt = 0) {
         ScopedValue<double> cpu{option.m_AnalyzeOption.m_dCPUPercent, bWorker ? 1.0 : 0.5};
         profile->m_strDataFolder = dir.file(name);
@@ -197,15 +210,7 @@ TEST_F(CloseWorkerTest, FailedDayWriteFailsTheRunTheSameWay) {
         fs::create_directories(dir.file(pcszDb) + "/20240302.dat/x");
         fs::create_directories(dir.file(pcszDb) + "/20240302.dat.bad/x");
     }
-    const Outcome one = RunInto("one", false);
-    const Outcome two = RunInto("two", true);
-    EXPECT_EQ(one.status, -2);
-    EXPECT_EQ(two.status, -2);
-    EXPECT_EQ(two.sError, one.sError);
-    EXPECT_EQ(two.files.count("main.dat"), 0u);
-    EXPECT_EQ(one.files.size(), two.files.size());
-    for (const auto& [name, bytes] : one.files)
-        EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << name;
+    ExpectSameFailure();
 }
 
 TEST_F(CloseWorkerTest, FailedAddressSetWriteFailsTheRunTheSameWay) {
@@ -214,15 +219,7 @@ TEST_F(CloseWorkerTest, FailedAddressSetWriteFailsTheRunTheSameWay) {
     // write fail at the first day switch; the worker writes it with the
     // first day's close.
     for (const char* pcszDb : {"one", "two"}) fs::create_directories(dir.file(pcszDb) + "/ip.dat.pending/x");
-    const Outcome one = RunInto("one", false);
-    const Outcome two = RunInto("two", true);
-    EXPECT_EQ(one.status, -2);
-    EXPECT_EQ(two.status, -2);
-    EXPECT_EQ(two.sError, one.sError);
-    EXPECT_EQ(two.files.count("main.dat"), 0u);
-    EXPECT_EQ(one.files.size(), two.files.size());
-    for (const auto& [name, bytes] : one.files)
-        EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << name;
+    ExpectSameFailure();
 }
 
 TEST_F(CloseWorkerTest, SameFilesForARealLogSplitInTwoRuns) {
