@@ -316,6 +316,20 @@ private:
     // added to the stored file of the day the visits came from.
     void AmendCarriedExits(SDayClose& job);
     int m_iCarriedFromDay = 0;  // day of the visits read from "live.dat"
+    // While an analysis runs, the visits carried over a day switch go to the
+    // next day in memory, in the bytes "live.dat" would hold: that state of
+    // the file is only ever read by the next day, unless a save point comes
+    // before the next write or removal of "live.dat". The held bytes are
+    // written to their pending file by the save point (mfn_b_SaveInfoData)
+    // and dropped when the file is written or removed anew.
+    void HoldCarriedVisits(const std::string& sLive);
+    void DropHeldCarriedVisits();
+    // Writes the held bytes to their pending file; nothing when none are
+    // held. A failure sets m_bWriteFailed and throws "failed in creating
+    // <path>" / "failed in writing <path>", the bytes still held.
+    void WriteHeldCarriedVisits();
+    std::string m_strHeldCarriedVisits;
+    std::string m_strHeldCarriedPath;  // their pending file; empty: none held
     // The closed day's unique-address total after a stored day was merged in.
     static void SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;
