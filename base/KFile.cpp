@@ -125,6 +125,7 @@ bool CKFile::mfn_b_OpenMemoryRead(const std::string& sBytes, const std::string& 
     }
     m_pFile = f;
     m_sName = sName;
+    m_i64MemoryRead = static_cast<long long>(sBytes.size());
     return true;
 }
 
@@ -149,6 +150,7 @@ void CKFile::mfn_v_Close() {
     m_pMemory = nullptr;
     m_nMemory = 0;
     m_bMemoryWrite = false;
+    m_i64MemoryRead = -1;
     AbandonSafeWrite();
     m_pCursor = nullptr;
     m_iCacheCount = 0;

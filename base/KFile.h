@@ -71,6 +71,9 @@ public:
     // Closes a memory write and returns the bytes written; empty without one.
     // Throws CKException "failed in writing <name>" when the memory ran out.
     std::string mfn_s_CloseMemoryWrite();
+    // The byte count of an open memory read (what a file's size is to its
+    // reader); -1 for any other stream.
+    long long mfn_i64_GetMemoryReadSize() const { return m_i64MemoryRead; }
 
     // Closes the stream; an uncommitted safe write is abandoned.
     void mfn_v_Close();
@@ -151,6 +154,7 @@ private:
     char* m_pMemory = nullptr;
     size_t m_nMemory = 0;
     bool m_bMemoryWrite = false;
+    long long m_i64MemoryRead = -1;
 };
 
 // Returns an empty text; kept for callers of the platform error text.
