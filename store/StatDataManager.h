@@ -87,9 +87,10 @@ public:
     // times as they were without a bound profile.
     void mfn_v_GetLimitTime(CKTime& tStart, CKTime& tEnd) const;
 
-    // Ends a save point: "main.dat" and "unreported.dat" are written under
-    // pending names, then every file of the save point (the day files,
-    // "live.dat" and "ip.dat" written since the last one) becomes visible
+    // Ends a save point: the visits carried over the last day switch (held
+    // in memory, see HoldCarriedVisits), "main.dat" and "unreported.dat" are
+    // written under pending names, then every file of the save point (the
+    // day files, "live.dat" and "ip.dat" written since the last one) becomes visible
     // together through the journal (SavePoint.cpp). True, or throws
     // "failed in creating <path>" / "failed in writing <path>"; the folder
     // then still holds the previous save point.
