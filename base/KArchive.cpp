@@ -203,7 +203,10 @@ long long CKArchive::mfn_i64_GetBytesLeft() const {
     if (IsLoading()) {
         if (m_i64FileSize == -2) {
             struct stat st;
-            m_i64FileSize = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
+            m_i64FileSize = m_pFile->mfn_i64_GetMemoryReadSize();
+            if (m_i64FileSize < 0)
+                m_i64FileSize =
+                    fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
         }
         const long long pos = mfn_i64_GetPosition();
         if (m_i64FileSize < 0 || pos < 0) return -1;

@@ -100,12 +100,57 @@ void CKFile::AbandonSafeWrite() {
     m_sTmpName.clear();
 }
 
+bool CKFile::mfn_b_OpenMemoryWrite(const std::string& sName) {
+    mfn_v_Close();
+    FILE* f = open_memstream(&m_pMemory, &m_nMemory);
+    if (!f) {
+        if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open memory stream %s", sName.c_str()));
+        return false;
+    }
+    m_pFile = f;
+    m_sName = sName;
+    m_bMemoryWrite = true;
+    return true;
+}
+
+bool CKFile::mfn_b_OpenMemoryRead(const std::string& sBytes, const std::string& sName) {
+    mfn_v_Close();
+    // fmemopen refuses an empty buffer; an empty stream reads at its end.
+    static char s_cEmpty = '\0';
+    FILE* f = sBytes.empty() ? fmemopen(&s_cEmpty, 1, "rb") : fmemopen(const_cast<char*>(sBytes.data()), sBytes.size(), "rb");
+    if (f && sBytes.empty()) fseek(f, 0, SEEK_END);
+    if (!f) {
+        if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open memory stream %s", sName.c_str()));
+        return false;
+    }
+    m_pFile = f;
+    m_sName = sName;
+    m_i64MemoryRead = static_cast<long long>(sBytes.size());
+    return true;
+}
+
+std::string CKFile::mfn_s_CloseMemoryWrite() {
+    if (!m_pFile || !m_bMemoryWrite) return std::string();
+    HandOverPending();
+    const bool ok = fflush(m_pFile) == 0 && !ferror(m_pFile);
+    std::string s;
+    if (ok) s.assign(m_pMemory, m_nMemory);
+    mfn_v_Close();
+    if (!ok) mfn_v_ThrowWriteError(__LINE__);
+    return s;
+}
+
 void CKFile::mfn_v_Close() {
     HandOverPending();
     if (m_pFile) {
         fclose(m_pFile);
         m_pFile = nullptr;
     }
+    free(m_pMemory);
+    m_pMemory = nullptr;
+    m_nMemory = 0;
+    m_bMemoryWrite = false;
+    m_i64MemoryRead = -1;
     AbandonSafeWrite();
     m_pCursor = nullptr;
     m_iCacheCount = 0;

@@ -60,6 +60,21 @@ public:
     // False without an open safe write. The file is closed afterwards.
     bool mfn_b_CommitSafeWrite();
 
+    // A stream over memory instead of a file, for data handed from one object
+    // to another in the form it would have on disk. Writes collect in a
+    // buffer that mfn_s_CloseMemoryWrite returns; reads come from sBytes,
+    // which must stay unchanged while the stream is open. sName stands for
+    // the stream in messages. False (logged in debug mode) when the stream
+    // cannot be made.
+    bool mfn_b_OpenMemoryWrite(const std::string& sName);
+    bool mfn_b_OpenMemoryRead(const std::string& sBytes, const std::string& sName);
+    // Closes a memory write and returns the bytes written; empty without one.
+    // Throws CKException "failed in writing <name>" when the memory ran out.
+    std::string mfn_s_CloseMemoryWrite();
+    // The byte count of an open memory read (what a file's size is to its
+    // reader); -1 for any other stream.
+    long long mfn_i64_GetMemoryReadSize() const { return m_i64MemoryRead; }
+
     // Closes the stream; an uncommitted safe write is abandoned.
     void mfn_v_Close();
     void mfn_v_Flush();
@@ -134,6 +149,12 @@ private:
     bool m_bLogErr = true;
     CKFilePendingOutput* m_pPending = nullptr;
     std::string m_sTmpName;  // non-empty while a safe write is open
+    // The buffer of an open memory write (open_memstream: set at its first
+    // flush), freed at close.
+    char* m_pMemory = nullptr;
+    size_t m_nMemory = 0;
+    bool m_bMemoryWrite = false;
+    long long m_i64MemoryRead = -1;
 };
 
 // Returns an empty text; kept for callers of the platform error text.

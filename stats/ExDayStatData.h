@@ -19,6 +19,9 @@
 
 #include "stats/DayStatData.h"
 
+class CKArchive;
+class CKFile;
+
 using CReferrerStatMap = kfixed_stringmap<CReferrerStatData, CReferrerStatData&>;
 using CNetworkMap = CPtrMap<unsigned int, unsigned int, CReferrerStatData, CReferrerStatData&>;
 using CUniqueVisitorMap = kfixed_stringmap<CKInt, CKInt&>;
@@ -66,12 +69,17 @@ public:
     // True; a failure throws CKException ("failed in creating %s" /
     // "failed in writing %s") and leaves the previous file as it was.
     bool mfn_b_SaveLiveVisitorData(const std::string& sPath);
+    // The same bytes the file would hold, in memory (sName stands for them
+    // in messages); throws as above when the memory runs out.
+    std::string mfn_s_SaveLiveVisitorData(const std::string& sName);
     // Reads the visitors of "live.dat" into this day, with counters 0 and
     // relinked to this day's path tree, files and referring URLs. True when
     // there is no file or it was read to its end; false (logged) when it
     // cannot be opened or is damaged; the visitors read completely before the
     // damage stay.
     bool mfn_b_LoadLiveVisitorData(const std::string& sPath);
+    // The same from bytes that mfn_s_SaveLiveVisitorData returned.
+    bool mfn_b_LoadLiveVisitorBytes(const std::string& sBytes, const std::string& sName);
     // ---- derived tables (ExDayDerived.cpp) ----
     // Builds the derived tables and then the sums, once per content: a
     // second call before the next mfn_v_Reset changes nothing (debug-mode
@@ -136,6 +144,9 @@ public:
     CUniqueVisitorMap m_mapUniqueVisitor;  // visitor id -> visits
 
 private:
+    // The visitor list of "live.dat" (LiveVisitor.cpp), whatever holds it.
+    void WriteLiveVisitors(CKArchive& ar);
+    bool ReadLiveVisitors(CKFile& file);
     bool m_bPreprocessed = false;
 };
 

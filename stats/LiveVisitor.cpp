@@ -85,14 +85,7 @@ void CExDayStatData::mfn_v_CloseIdleCarriedVisits(const CKTime& t) {
     }
 }
 
-bool CExDayStatData::mfn_b_SaveLiveVisitorData(const std::string& sPath) {
-    CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) {
-        const std::string sMsg = fn_s_Format("failed in creating %s", sPath.c_str());
-        LogError(sMsg, __LINE__);
-        throw CKException(sMsg);
-    }
-    CKArchive ar(&file, CKArchive::store);
+void CExDayStatData::WriteLiveVisitors(CKArchive& ar) {
     for (auto& e : m_mapClientHost) {
         CClientHostStatData& v = e.value;
         if (!IsLiveVisitor(v) || e.key.mfn_b_IsEmpty() || (v.m_dwFlags & kStatFlagVisitOpen) == 0) continue;
@@ -101,9 +94,33 @@ bool CExDayStatData::mfn_b_SaveLiveVisitorData(const std::string& sPath) {
         ar << v;
     }
     ar << std::string();
+}
+
+bool CExDayStatData::mfn_b_SaveLiveVisitorData(const std::string& sPath) {
+    CKFile file;
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) {
+        const std::string sMsg = fn_s_Format("failed in creating %s", sPath.c_str());
+        LogError(sMsg, __LINE__);
+        throw CKException(sMsg);
+    }
+    CKArchive ar(&file, CKArchive::store);
+    WriteLiveVisitors(ar);
     ar.Close();
     if (!file.mfn_b_CommitSafeWrite()) throw CKException(fn_s_Format("failed in writing %s", sPath.c_str()));
     return true;
+}
+
+std::string CExDayStatData::mfn_s_SaveLiveVisitorData(const std::string& sName) {
+    CKFile file;
+    if (!file.mfn_b_OpenMemoryWrite(sName)) {
+        const std::string sMsg = fn_s_Format("failed in creating %s", sName.c_str());
+        LogError(sMsg, __LINE__);
+        throw CKException(sMsg);
+    }
+    CKArchive ar(&file, CKArchive::store);
+    WriteLiveVisitors(ar);
+    ar.Close();
+    return file.mfn_s_CloseMemoryWrite();
 }
 
 bool CExDayStatData::mfn_b_LoadLiveVisitorData(const std::string& sPath) {
@@ -113,6 +130,19 @@ bool CExDayStatData::mfn_b_LoadLiveVisitorData(const std::string& sPath) {
         LogError(fn_s_Format("failed in opening %s", sPath.c_str()), __LINE__);
         return false;
     }
+    return ReadLiveVisitors(file);
+}
+
+bool CExDayStatData::mfn_b_LoadLiveVisitorBytes(const std::string& sBytes, const std::string& sName) {
+    CKFile file;
+    if (!file.mfn_b_OpenMemoryRead(sBytes, sName)) {
+        LogError(fn_s_Format("failed in opening %s", sName.c_str()), __LINE__);
+        return false;
+    }
+    return ReadLiveVisitors(file);
+}
+
+bool CExDayStatData::ReadLiveVisitors(CKFile& file) {
     const int iMaxDepth = CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_iMaxPathDepth;
     CKArchive ar(&file, CKArchive::load);
     try {

@@ -10,6 +10,7 @@
 #include "base/FileUtil.h"
 #include "base/Globals.h"
 #include "base/KException.h"
+#include "base/KFile.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
@@ -53,12 +54,16 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
             m_pLiveDay->mfn_v_ProcessClientHostData(t, !bCarry);
             if (bCarry) {
                 try {
-                    m_pLiveDay->mfn_b_SaveLiveVisitorData(WritePath(sLive));
+                    if (m_bLiveStatus)
+                        HoldCarriedVisits(sLive);
+                    else
+                        m_pLiveDay->mfn_b_SaveLiveVisitorData(WritePath(sLive));
                 } catch (const CKException&) {
                     // Logged by the writer; the day fails below.
                     m_bWriteFailed = true;
                 }
             } else {
+                DropHeldCarriedVisits();
                 RemoveAtSavePoint(sLive);
             }
             CloseLeftDay();
@@ -71,9 +76,42 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
     return m_pLiveDay;
 }
 
+void CStatDataManager::HoldCarriedVisits(const std::string& sLive) {
+    DropHeldCarriedVisits();
+    const std::string sPath = WritePath(sLive);
+    m_strHeldCarriedVisits = m_pLiveDay->mfn_s_SaveLiveVisitorData(sPath);
+    m_strHeldCarriedPath = sPath;
+}
+
+void CStatDataManager::DropHeldCarriedVisits() {
+    m_strHeldCarriedPath.clear();
+    std::string().swap(m_strHeldCarriedVisits);
+}
+
+void CStatDataManager::WriteHeldCarriedVisits() {
+    if (m_strHeldCarriedPath.empty()) return;
+    const std::string& sPath = m_strHeldCarriedPath;
+    CKFile file;
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) {
+        m_bWriteFailed = true;
+        fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__);
+    }
+    try {
+        const auto n = static_cast<unsigned int>(m_strHeldCarriedVisits.size());
+        if (file.Write(m_strHeldCarriedVisits.data(), n) != n) file.mfn_v_ThrowWriteError(kUnit, __LINE__);
+        file.mfn_b_CommitSafeWrite();
+    } catch (const CKException&) {
+        m_bWriteFailed = true;
+        throw;
+    }
+    DropHeldCarriedVisits();
+}
+
 void CStatDataManager::LoadCarriedVisits(const CKTime& t) {
     const std::string sLive = ReadPath(FolderFile("live.dat"));
-    if (!m_pLiveDay->mfn_b_LoadLiveVisitorData(sLive))
+    const bool bRead = m_strHeldCarriedPath.empty() ? m_pLiveDay->mfn_b_LoadLiveVisitorData(sLive)
+                                                    : m_pLiveDay->mfn_b_LoadLiveVisitorBytes(m_strHeldCarriedVisits, sLive);
+    if (!bRead)
         fn_v_LogError("StatDataManager", __LINE__,
                       fn_s_Format("damaged %s: only its complete visitors were kept", sLive.c_str()));
     m_iCarriedFromDay = 0;
@@ -113,8 +151,10 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll) 
     m_pLiveDay->mfn_v_ProcessClientHostData(t, bCloseAll);
     try {
         m_pLiveDay->mfn_b_SaveLiveVisitorData(WritePath(FolderFile("live.dat")));
+        DropHeldCarriedVisits();
     } catch (const CKException&) {
-        // Logged by the writer; the previous "live.dat" stays.
+        // Logged by the writer; the previous "live.dat" stays (held ones
+        // too).
         m_bWriteFailed = true;
     }
     m_mapTouchedDay[iDay] = 1;

@@ -111,8 +111,10 @@ void CStatDataManager::RemoveAtSavePoint(const std::string& sTarget) {
 }
 
 bool CStatDataManager::mfn_b_SaveInfoData() {
-    // The save point holds the day being closed, if any.
+    // The save point holds the day being closed, if any, and the visits
+    // carried into the live day.
     mfn_v_FinishDayClose();
+    WriteHeldCarriedVisits();
     // "main.dat" and "unreported.dat" always go through the journal, also
     // outside an analysis, so that both change together with the rest.
     const std::string sMain = FolderFile("main.dat");
@@ -181,6 +183,7 @@ bool CStatDataManager::mfn_b_SetTouchedDaysReported() {
 
 void CStatDataManager::RecoverSavePoint() {
     m_mapPending.clear();
+    DropHeldCarriedVisits();
     if (m_strDataFolder.empty()) return;
     const std::string sJournal = FolderFile(kJournal);
     if (fn_b_IsFileExist(sJournal.c_str())) {

@@ -87,9 +87,10 @@ public:
     // times as they were without a bound profile.
     void mfn_v_GetLimitTime(CKTime& tStart, CKTime& tEnd) const;
 
-    // Ends a save point: "main.dat" and "unreported.dat" are written under
-    // pending names, then every file of the save point (the day files,
-    // "live.dat" and "ip.dat" written since the last one) becomes visible
+    // Ends a save point: the visits carried over the last day switch (held
+    // in memory, see HoldCarriedVisits), "main.dat" and "unreported.dat" are
+    // written under pending names, then every file of the save point (the
+    // day files, "live.dat" and "ip.dat" written since the last one) becomes visible
     // together through the journal (SavePoint.cpp). True, or throws
     // "failed in creating <path>" / "failed in writing <path>"; the folder
     // then still holds the previous save point.
@@ -316,6 +317,20 @@ private:
     // added to the stored file of the day the visits came from.
     void AmendCarriedExits(SDayClose& job);
     int m_iCarriedFromDay = 0;  // day of the visits read from "live.dat"
+    // While an analysis runs, the visits carried over a day switch go to the
+    // next day in memory, in the bytes "live.dat" would hold: that state of
+    // the file is only ever read by the next day, unless a save point comes
+    // before the next write or removal of "live.dat". The held bytes are
+    // written to their pending file by the save point (mfn_b_SaveInfoData)
+    // and dropped when the file is written or removed anew.
+    void HoldCarriedVisits(const std::string& sLive);
+    void DropHeldCarriedVisits();
+    // Writes the held bytes to their pending file; nothing when none are
+    // held. A failure sets m_bWriteFailed and throws "failed in creating
+    // <path>" / "failed in writing <path>", the bytes still held.
+    void WriteHeldCarriedVisits();
+    std::string m_strHeldCarriedVisits;
+    std::string m_strHeldCarriedPath;  // their pending file; empty: none held
     // The closed day's unique-address total after a stored day was merged in.
     static void SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
 #include "base/KException.h"
 #include "config/ProfileData.h"
@@ -89,28 +90,38 @@ TEST(LiveVisitor, IdleVisitsCloseAndOpenOnesCarryIntoTheNextDay) {
     EXPECT_TRUE(l.day.m_mapClientHost["nohits"].m_vecPageFile.empty());
 
     ASSERT_TRUE(l.day.mfn_b_SaveLiveVisitorData(l.path));
-    l.NextDay();
-    ASSERT_TRUE(l.day.mfn_b_LoadLiveVisitorData(l.path));
-    ASSERT_EQ(l.day.m_mapClientHost.GetCount(), 1u);
-    CClientHostStatData& carried = l.day.m_mapClientHost["open"];
-    EXPECT_EQ(carried.m_i64Hits, 0);  // counts nothing until its next hit
-    EXPECT_EQ(carried.m_dwFlags, 0u);
-    EXPECT_EQ(carried.m_tmLastAccess.GetTime(), LocalTime(5, 23, 45));
-    ASSERT_NE(carried.m_pPathNode, nullptr);
-    EXPECT_EQ(carried.m_pPathNode->m_iDepth, 2);
-    EXPECT_STREQ(carried.m_pPathNode->m_PageName.c_str(), "/b");
-    EXPECT_EQ(carried.m_pCurPage, &l.day.m_mapFile["/b"]);
-    EXPECT_EQ(carried.m_pCurPage->m_iFileType, 0);
-    ASSERT_NE(carried.m_pReferrerURL, nullptr);
-    EXPECT_STREQ(carried.m_pReferrerURL->key.c_str(), "http://r.example/");
+    // The form handed over in memory is the file's, byte for byte.
+    const std::string bytes = l.day.mfn_s_SaveLiveVisitorData("held");
+    EXPECT_EQ(bytes, ReadFile(l.path));
+    // Read back from the file or from memory, the next day gets the same.
+    const std::function<bool()> loads[] = {[&] { return l.day.mfn_b_LoadLiveVisitorData(l.path); },
+                                           [&] { return l.day.mfn_b_LoadLiveVisitorBytes(bytes, "held"); }};
+    for (const auto& load : loads) {
+        l.NextDay();
+        ASSERT_TRUE(load());
+        ASSERT_EQ(l.day.m_mapClientHost.GetCount(), 1u);
+        CClientHostStatData& carried = l.day.m_mapClientHost["open"];
+        EXPECT_EQ(carried.m_i64Hits, 0);  // counts nothing until its next hit
+        EXPECT_EQ(carried.m_dwFlags, 0u);
+        EXPECT_EQ(carried.m_tmLastAccess.GetTime(), LocalTime(5, 23, 45));
+        ASSERT_NE(carried.m_pPathNode, nullptr);
+        EXPECT_EQ(carried.m_pPathNode->m_iDepth, 2);
+        EXPECT_STREQ(carried.m_pPathNode->m_PageName.c_str(), "/b");
+        EXPECT_EQ(carried.m_pCurPage, &l.day.m_mapFile["/b"]);
+        EXPECT_EQ(carried.m_pCurPage->m_iFileType, 0);
+        ASSERT_NE(carried.m_pReferrerURL, nullptr);
+        EXPECT_STREQ(carried.m_pReferrerURL->key.c_str(), "http://r.example/");
+    }
 
     // Written with a deeper path than the loading run allows: the path is
     // cut, the current page is still the last one.
     ScopedValue<int> depth(Options().m_AnalyzeOption.m_iMaxPathDepth, 1);
-    l.NextDay();
-    ASSERT_TRUE(l.day.mfn_b_LoadLiveVisitorData(l.path));
-    EXPECT_EQ(l.day.m_mapClientHost["open"].m_pPathNode->m_iDepth, 1);
-    EXPECT_EQ(l.day.m_mapClientHost["open"].m_pCurPage, &l.day.m_mapFile["/b"]);
+    for (const auto& load : loads) {
+        l.NextDay();
+        ASSERT_TRUE(load());
+        EXPECT_EQ(l.day.m_mapClientHost["open"].m_pPathNode->m_iDepth, 1);
+        EXPECT_EQ(l.day.m_mapClientHost["open"].m_pCurPage, &l.day.m_mapFile["/b"]);
+    }
 }
 
 TEST(LiveVisitor, NoOpenVisitWritesTheTerminatorAndAMissingFileLoadsNothing) {
@@ -151,12 +162,17 @@ TEST(LiveVisitor, DamagedFileKeepsTheCompleteVisitorsBeforeIt) {
     for (const std::string& bad : {record + second.substr(0, second.size() - 9),
                                    record + kvsatest::Patched(second, posCount + 1, kvsatest::Le32(0x7FFFFFF0u))}) {
         WriteFile(l.path, bad);
-        l.NextDay();
-        EXPECT_FALSE(l.day.mfn_b_LoadLiveVisitorData(l.path));
-        EXPECT_EQ(l.day.m_mapClientHost.GetCount(), 1u);
-        CClientHostStatData* p = nullptr;
-        EXPECT_TRUE(l.day.m_mapClientHost.Lookup("first", p));
-        EXPECT_NE(p->m_pCurPage, nullptr);
+        // The same damage in memory is caught the same way (the count
+        // against the bytes there are).
+        for (bool bFromFile : {true, false}) {
+            l.NextDay();
+            EXPECT_FALSE(bFromFile ? l.day.mfn_b_LoadLiveVisitorData(l.path)
+                                   : l.day.mfn_b_LoadLiveVisitorBytes(bad, "held"));
+            EXPECT_EQ(l.day.m_mapClientHost.GetCount(), 1u);
+            CClientHostStatData* p = nullptr;
+            EXPECT_TRUE(l.day.m_mapClientHost.Lookup("first", p));
+            EXPECT_NE(p->m_pCurPage, nullptr);
+        }
     }
     l.NextDay();
     EXPECT_EQ(statstest::LiveArenaItems(), nLive);

@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/FileUtil.h"
 #include "config/ProfileData.h"
@@ -86,10 +88,11 @@ TEST_F(LiveDayTest, DaysInSequenceGiveOneFileEachAndOpenVisitsCrossMidnight) {
 
     // The first record of the next day writes the first day; 10.0.0.2 was
     // active 15 minutes ago, so its visit goes on in the new day.
-    // Both stay pending until the save point at the end.
+    // The day stays pending until the save point at the end; the carried
+    // visits go over in memory, "live.dat" is written by the save point.
     CWebReportData& day2 = run.Hit("10.0.0.3", LocalTime(11, 0, 5));
     EXPECT_TRUE(fn_b_IsFileExist((first + ".pending").c_str()));
-    EXPECT_TRUE(fn_b_IsFileExist(dir.file("live.dat.pending").c_str()));
+    EXPECT_FALSE(fn_b_IsFileExist(dir.file("live.dat.pending").c_str()));
     EXPECT_FALSE(fn_b_IsFileExist(first.c_str()));
     EXPECT_EQ(day2.m_mapClientHost.GetCount(), 2u);
     ASSERT_NE(day2.m_mapClientHost.mfn_p_Lookup("10.0.0.2"), nullptr);
@@ -108,6 +111,77 @@ TEST_F(LiveDayTest, DaysInSequenceGiveOneFileEachAndOpenVisitsCrossMidnight) {
     ASSERT_TRUE(run.Load(LocalTime(11, 1, 0), d));
     EXPECT_EQ(d.m_TotalData.m_i64Hits, 2);
     EXPECT_FALSE(run.Load(LocalTime(12, 1, 0), d));
+}
+
+// What "live.dat" holds after a run: the visits open at its last save
+// point, however that point was reached after the last day switch; a run
+// that ends without a save point leaves the file of the one before.
+TEST_F(LiveDayTest, LiveFileHoldsTheVisitsOpenAtTheLastSavePoint) {
+    {
+        // Stored by an earlier run: 10.0.0.9 open at 23:55 on the 9th.
+        AnalysisRun run(dir);
+        run.Hit("10.0.0.9", LocalTime(9, 23, 55));
+        run.Finish();
+    }
+    const std::string stored = ReadFile(dir.file("live.dat"));
+    struct Case {
+        const char* what;
+        std::function<void(AnalysisRun&)> steps;
+        std::vector<std::string> open;  // visitors in the file; {"stored"}: unchanged
+    };
+    const Case cases[] = {
+        {"save point right after a switch",
+         [](AnalysisRun& r) {
+             r.Hit("10.0.0.1", LocalTime(10, 23, 50));
+             r.Hit("10.0.0.2", LocalTime(11, 0, 5));
+             r.store.mfn_b_SaveInfoData();
+         },
+         {"10.0.0.1"}},
+        {"a jump past the next day closes the carried visits",
+         [](AnalysisRun& r) {
+             r.Hit("10.0.0.1", LocalTime(10, 23, 50));
+             r.Hit("10.0.0.2", LocalTime(11, 0, 5));
+             r.Hit("10.0.0.3", LocalTime(13, 9, 0));
+             r.store.mfn_b_SaveInfoData();
+         },
+         {}},
+        {"a flush after the switch writes the visits open then",
+         [](AnalysisRun& r) {
+             r.Hit("10.0.0.1", LocalTime(10, 23, 50));
+             r.Hit("10.0.0.2", LocalTime(11, 0, 5));
+             r.store.mfn_b_SaveAnalyzingData(CKTime(LocalTime(11, 0, 5)), false);
+             r.store.mfn_b_SaveInfoData();
+         },
+         {"10.0.0.1", "10.0.0.2"}},
+        {"ended without a save point",
+         [](AnalysisRun& r) {
+             r.Hit("10.0.0.1", LocalTime(10, 23, 50));
+             r.Hit("10.0.0.2", LocalTime(11, 0, 5));
+         },
+         {"stored"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir.file("live.dat"), stored);
+        {
+            AnalysisRun run(dir);
+            c.steps(run);
+        }
+        AnalysisRun next(dir);  // also drops what a run left pending
+        EXPECT_FALSE(fn_b_IsFileExist(dir.file("live.dat.pending").c_str()));
+        if (c.open == std::vector<std::string>{"stored"}) {
+            EXPECT_EQ(ReadFile(dir.file("live.dat")), stored);
+            continue;
+        }
+        if (c.open.empty()) {
+            EXPECT_FALSE(fn_b_IsFileExist(dir.file("live.dat").c_str()));
+            continue;
+        }
+        CExDayStatData d;
+        ASSERT_TRUE(d.mfn_b_LoadLiveVisitorData(dir.file("live.dat")));
+        EXPECT_EQ(d.m_mapClientHost.GetCount(), c.open.size());
+        for (const std::string& id : c.open) EXPECT_NE(d.m_mapClientHost.mfn_p_Lookup(id.c_str()), nullptr) << id;
+    }
 }
 
 TEST_F(LiveDayTest, LaterRunAddsToTheStoredDayAndBuildsDerivedTablesOnce) {
