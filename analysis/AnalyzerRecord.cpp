@@ -53,7 +53,7 @@ void CLogFileAnalyzer::PrefetchRecordEntries(const CKField* pRecord, const CClie
                                              const CDayStatData& block) {
     if (pVisitor) {
         if (pVisitor->m_pLastAgent) __builtin_prefetch(pVisitor->m_pLastAgent);
-        if (pVisitor->m_pLastReferrerURL) CReferrerURLMap::mfn_v_PrefetchNodeAndText(pVisitor->m_pLastReferrerURL);
+        if (pVisitor->m_pLastReferrerURL) __builtin_prefetch(pVisitor->m_pLastReferrerURL);
         const char* pcszHost = pRecord->mfn_pcsz_GetText(emLFFTRemoteHost);
         if (pVisitor->m_pAddressEntry && m_pszVisitorID == pcszHost) {
             __builtin_prefetch(pVisitor->m_pAddressEntry);

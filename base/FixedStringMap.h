@@ -164,16 +164,6 @@ public:
         if (const CAssoc* p = m_b.m_pHashTable[m_b.Bucket(h)]) __builtin_prefetch(p);
     }
 
-    // Hints that node p (of any map of this type) is read soon with its key
-    // text, which lies right behind it: the node and the first two lines of
-    // the text. Reads nothing.
-    static void mfn_v_PrefetchNodeAndText(const CAssoc* p) {
-        const char* pText = reinterpret_cast<const char*>(p + 1);
-        __builtin_prefetch(p);
-        __builtin_prefetch(pText);
-        __builtin_prefetch(pText + 64);
-    }
-
     // Find without inserting: the node or null. A found node moves to the
     // front of its chain. Allocates nothing.
     CAssoc* mfn_p_Lookup(const char* pcszKey) {
