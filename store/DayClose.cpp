@@ -55,6 +55,7 @@ SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter) 
     job.bSetIsOfDay = m_iUniqueIPDayIdx == job.iDay;
     job.nSetCount = static_cast<int64_t>(m_mapUniqueIP.GetCount());
     job.bResetAfter = bResetAfter;
+    job.bCarriedOnly = m_bCarriedDayReopened;
     return job;
 }
 
@@ -128,6 +129,36 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
     try {
         if (m_pProject && m_pProfile) day.mfn_v_PreprocessData(*m_pProject, *m_pProfile);
         if (!bWithStored) return true;
+        if (job.bCarriedOnly) {
+            // Only visit ends to add: the stored day read back is the day
+            // written, so that its tables keep their order and the trim
+            // keeps what it kept before. A carried visitor that trim left
+            // out stays out (its visit end is in the other tables all the
+            // same); the visits still open stay marked open.
+            auto pBase = std::make_shared<CExDayStatData>();
+            if (LoadDayFileAt(job.sRead, *pBase)) {
+                CClientHostMap carried;
+                carried = day.m_mapClientHost;
+                day.m_mapClientHost.RemoveAll();
+                for (auto& e : carried) {
+                    CClientHostStatData* pV = nullptr;
+                    if (pBase->m_mapClientHost.Lookup(e.key.c_str(), pV)) day.m_mapClientHost[e.key.c_str()] = e.value;
+                }
+                *pBase += day;
+                for (auto& e : day.m_mapClientHost) {
+                    if ((e.value.m_dwFlags & kStatFlagVisitOpen) == 0) continue;
+                    CClientHostStatData* pV = nullptr;
+                    if (!pBase->m_mapClientHost.Lookup(e.key.c_str(), pV)) continue;
+                    pV->m_dwFlags |= kStatFlagVisitOpen;
+                    pV->m_vecPageFile = e.value.m_vecPageFile;
+                    pV->m_strReferrerKey = e.value.m_strReferrerKey;
+                }
+                job.pBase = std::move(pBase);
+            }
+            // Gone or damaged: there is no day to add the visit ends to, and
+            // nothing is written.
+            return true;
+        }
         CExDayStatData stored;
         const int64_t nLiveUnique = day.m_TotalData.m_i64UniqueVisitors;
         if (LoadDayFileAt(job.sRead, stored)) {
@@ -154,12 +185,21 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
 void CStatDataManager::RunDayClose(SDayClose& job) {
     CWebReportData& day = *job.pDay;
     try {
-        if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, day);
-        job.tFirst = day.m_tmFirst;
-        job.tLast = day.m_tmLast;
+        if (job.bCarriedOnly && !job.pBase) {
+            job.bOk = true;
+            if (job.bResetAfter) day.mfn_v_Reset();
+            return;
+        }
+        CExDayStatData& out = job.pBase ? *job.pBase : day;
+        if (m_pProfile && job.pBase)
+            m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
+        else if (m_pProfile)
+            m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, out);
+        job.tFirst = out.m_tmFirst;
+        job.tLast = out.m_tmLast;
         job.bTimesKnown = true;
         job.bWriteTried = true;
-        fn_v_SaveDayFile(job.sWrite, day);
+        fn_v_SaveDayFile(job.sWrite, out);
         job.bWritten = true;
         AmendCarriedExits(job);
         job.bOk = true;
@@ -169,6 +209,7 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
     } catch (...) {
         KVSA_DEBUG_ERROR_MSG("exception catched");
     }
+    job.pBase.reset();
     if (job.bResetAfter) day.mfn_v_Reset();
 }
 

@@ -13,6 +13,7 @@
 #include "base/FixedStringMap.h"
 #include "base/KTime.h"
 
+class CExDayStatData;
 class CWebReportData;
 
 // The unique-address set of the day just finished, on its way into "ip.dat".
@@ -38,6 +39,11 @@ struct SDayClose {
     bool bSetIsOfDay = false;  // the set belongs to this day
     int64_t nSetCount = 0;
     bool bResetAfter = false;  // empty the day once it is written
+    // The day holds only visit ends of carried visits (a stored day taken
+    // up again by a later run): they are added into the stored day.
+    bool bCarriedOnly = false;
+    // Then: the stored day with them added, which is written instead.
+    std::shared_ptr<CExDayStatData> pBase;
     // The address set handed over at this day switch, written first.
     std::unique_ptr<SAddressSetWrite> pAddressSet;
 

@@ -124,9 +124,17 @@ private:
 }  // namespace
 
 int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profile, CExDayStatData& data) {
+    return Trim(profile, data, CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_iDataSaveFactor);
+}
+
+int CDayStatDataLimitSizeProcessor::mfn_i_ProcessDataKeepingAll(const CProfileData& profile, CExDayStatData& data) {
+    return Trim(profile, data, INT32_MAX);
+}
+
+int CDayStatDataLimitSizeProcessor::Trim(const CProfileData& profile, CExDayStatData& data, int iSaveFactor) {
     data.mfn_v_ClearAllFlags();
     mfn_v_SetReportTree(profile.m_ReportOption);
-    mfn_v_SetDataSaveFactor(CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_iDataSaveFactor);
+    mfn_v_SetDataSaveFactor(iSaveFactor);
 
     {
         FileCandidates files;

@@ -44,9 +44,10 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
     const int iDay = t.GetDayIdx();
     m_mapTouchedDay[iDay] = 1;
     const std::string sLive = FolderFile("live.dat");
+    if (m_eStatDataMode != emSDMDay) ReopenCarriedDay(iDay);
     if (m_eStatDataMode == emSDMDay) {
         if (iDay == m_tmDataStart.GetDayIdx()) return m_pLiveDay;
-        if (m_pLiveDay->m_TotalData.m_i64Hits > 0) {
+        if (m_pLiveDay->m_TotalData.m_i64Hits > 0 || m_bCarriedDayReopened) {
             // Visits go on into the next day only; a jump to any other day
             // (later, or back in time) closes them all in the finished day.
             const int iNext = CKTime(m_tmDataEnd.GetTime() + 1).GetDayIdx();
@@ -67,6 +68,7 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
                 RemoveAtSavePoint(sLive);
             }
             CloseLeftDay();
+            m_bCarriedDayReopened = false;
         }
     }
     m_eStatDataMode = emSDMDay;
@@ -74,6 +76,38 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
     InitLiveDay();
     LoadCarriedVisits(t);
     return m_pLiveDay;
+}
+
+void CStatDataManager::ReopenCarriedDay(int iDay) {
+    // The visits a run left open belong to the last day it analysed. When
+    // this run starts in another day, that day goes on first with the
+    // carried visits alone, so that the switch below ends the visits idle by
+    // now (or all, at a jump) in their own day, as one run over both parts
+    // of the log would; the close adds them to the stored day.
+    m_bCarriedDayReopened = false;
+    if (!m_strHeldCarriedPath.empty()) return;
+    const std::string sLive = ReadPath(FolderFile("live.dat"));
+    if (!fn_b_IsFileExist(sLive.c_str())) return;
+    InitLiveDay();
+    int iFrom = 0;
+    if (m_pLiveDay->mfn_b_LoadLiveVisitorData(sLive)) {
+        for (auto& e : m_pLiveDay->m_mapClientHost)
+            if (e.value.m_tmLastAccess.GetTime() != 0) iFrom = std::max(iFrom, e.value.m_tmLastAccess.GetDayIdx());
+    }
+    CKTime tFrom, tFromLast;
+    // A damaged file, or one whose day is not stored (nothing to add the
+    // visits to), is taken up by the new day as before.
+    if (iFrom == 0 || iFrom == iDay || !fn_b_GetTimeRangeByDayIdx(iFrom, tFrom, tFromLast) ||
+        !fn_b_IsFileExist(ReadPath(mfn_s_GetFileName(tFrom)).c_str())) {
+        InitLiveDay();
+        return;
+    }
+    m_eStatDataMode = emSDMDay;
+    m_tmDataStart = tFrom;
+    m_tmDataEnd = tFromLast;
+    m_iCarriedFromDay = iFrom;
+    m_mapTouchedDay[iFrom] = 1;
+    m_bCarriedDayReopened = true;
 }
 
 void CStatDataManager::HoldCarriedVisits(const std::string& sLive) {
@@ -130,7 +164,7 @@ bool CStatDataManager::mfn_b_LoadDayData(const CKTime& t, CExDayStatData& d) {
 
 bool CStatDataManager::mfn_b_SaveCurDayData() {
     if (!m_bLiveStatus) return true;
-    if (m_eStatDataMode != emSDMDay || m_pLiveDay->m_TotalData.m_i64Hits <= 0) {
+    if (m_eStatDataMode != emSDMDay || (m_pLiveDay->m_TotalData.m_i64Hits <= 0 && !m_bCarriedDayReopened)) {
         KVSA_DEBUG_ERROR_HERE();
         return true;
     }

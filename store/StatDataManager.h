@@ -317,6 +317,12 @@ private:
     // added to the stored file of the day the visits came from.
     void AmendCarriedExits(SDayClose& job);
     int m_iCarriedFromDay = 0;  // day of the visits read from "live.dat"
+    // At the first live day of an analysis: when "live.dat" holds visits of
+    // a stored day other than iDay, makes that day the live day again
+    // with those visits alone (no hits), so that the switch to iDay ends
+    // them there and closes it into its stored file.
+    void ReopenCarriedDay(int iDay);
+    bool m_bCarriedDayReopened = false;  // the live day is such a day
     // While an analysis runs, the visits carried over a day switch go to the
     // next day in memory, in the bytes "live.dat" would hold: that state of
     // the file is only ever read by the next day, unless a save point comes

@@ -125,6 +125,9 @@ public:
     // flags what the reports can show; nested entries then carry their flags
     // up to their parents. The attack list is cut in place. Returns 0.
     int mfn_i_ProcessData(const CProfileData& profile, CExDayStatData& data);
+    // The same with no ranking limit: every record the rules would flag for
+    // some ranking is kept (a stored day read back keeps what it held).
+    int mfn_i_ProcessDataKeepingAll(const CProfileData& profile, CExDayStatData& data);
 
     // The rules of the run, each over one table; they only add flags (the
     // attack rule removes attacks). iFileType: -2 every file, 0..4 a group.
@@ -151,6 +154,7 @@ public:
     static void mfn_v_SetClientHostSaveFlagByLastVisitTime(CClientHostMap& map, const CKTime& t, int iSeconds);
 
 private:
+    int Trim(const CProfileData& profile, CExDayStatData& data, int iSaveFactor);
     // The file rule of one file-type argument over files, the records of
     // the table that its listing accepts, in walk order.
     void FlagFilesOfType(CWebFileMap& map, int iFileType, const kvector<CWebFileStatData*>& files);

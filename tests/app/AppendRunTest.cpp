@@ -66,13 +66,10 @@ protected:
     }
 };
 
-// Lines of a dump that hold a figure the stored days may share out
-// differently when a run ends between two days: the exits and bounces of
-// visits still open at the end of a run are counted on the day the next run
-// closes them (visit totals, not the per-file figures).
-std::string WithoutVisitEnds(const std::string& sDump) {
-    static const std::regex kEnds("(^|\n)(bounces|exits)=[0-9]+");
-    return std::regex_replace(sDump, kEnds, "$1$2=");
+// A report page without its generation time and chart-data stamps.
+std::string PageText(const std::string& sPath) {
+    static const std::regex kGenerated("Generated [^<]*"), kId("\\?id=[0-9]+");
+    return std::regex_replace(std::regex_replace(kvsatest::ReadFile(sPath), kGenerated, "Generated"), kId, "?id=");
 }
 
 TEST_F(KvsaAppendRun, UnchangedLogRewritesNothingAndAppendedDayCountsLikeOneRun) {
@@ -131,13 +128,26 @@ TEST_F(KvsaAppendRun, UnchangedLogRewritesNothingAndAppendedDayCountsLikeOneRun)
     kvsatest::WriteFile(sWhole, sFirst + sMore);
     r = RunOn(sWhole, "one");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(WithoutVisitEnds(Stored("inc")), WithoutVisitEnds(Stored("one")));
+    // The visits the first run left open end where one run ends them: those
+    // idle at the new day's first line in the day before (its stored file
+    // taken up again, keeping what it held), the others in the new day.
+    EXPECT_EQ(Stored("inc"), Stored("one"));
+    EXPECT_TRUE(kvsatest::ReportFolderText(Path("inc.out/daily/20240304")) ==
+                kvsatest::ReportFolderText(Path("one.out/daily/20240304")))
+        << "the new day's pages differ";
+    for (const char* pcszPage : {"Exit_Pages.html", "Bounce_Pages.html", "Paths_Through.html", "Daily_Bounce_Rate.xml"})
+        EXPECT_TRUE(PageText(Path("inc.out/daily/20240303/") + pcszPage) ==
+                    PageText(Path("one.out/daily/20240303/") + pcszPage))
+            << pcszPage << " differs";
 }
 
 // What a run over appended lines should leave: the day files and pages of
-// one run over the whole log. Off until visits open at the end of a run are
-// ended in their own day's totals, and a day continued by a later run keeps
-// the visitors one run would keep.
+// one run over the whole log. Off while a day continued by a later run (its
+// first lines on the day the run before ended) counts the visits that run
+// left open apart from their own visitor's record: the visit-depth and
+// single-page figures of the tables built from visitors (countries,
+// networks, referring sites and phrases) miss those ends, and the merged
+// day's trim does not keep the visitors one run would keep.
 TEST_F(KvsaAppendRun, DISABLED_AppendedLinesEqualOneRunOverTheWholeLog) {
     const std::string sFirst = GenLog("--days 3 --visitors 300", 4000, 1);
     // Later lines of the last day (visits of the first part go on), then a
