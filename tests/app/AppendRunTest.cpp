@@ -141,6 +141,41 @@ TEST_F(KvsaAppendRun, UnchangedLogRewritesNothingAndAppendedDayCountsLikeOneRun)
             << pcszPage << " differs";
 }
 
+// Visits a run leaves open on its last day, taken up by a run that starts
+// the next day after they timed out: each ends in the day before, with its
+// exit, bounce and visit depth, as in one run over the whole log.
+TEST_F(KvsaAppendRun, VisitsLeftOpenEndInTheirOwnDayWhenTheNextRunStartsLater) {
+    using kvsatest::Page;
+    std::vector<kvsatest::LogHit> first, more;
+    first.push_back(Page("10.0.0.1", CKTime(2024, 3, 1, 9, 0, 0), "/a.html"));
+    // Open at the end of the first part: a three-page visit and a bounce.
+    first.push_back(Page("10.0.0.2", CKTime(2024, 3, 1, 23, 40, 0), "/a.html"));
+    first.push_back(Page("10.0.0.2", CKTime(2024, 3, 1, 23, 41, 0), "/b.html"));
+    first.push_back(Page("10.0.0.2", CKTime(2024, 3, 1, 23, 42, 0), "/c.html"));
+    first.push_back(Page("10.0.0.3", CKTime(2024, 3, 1, 23, 45, 0), "/b.html"));
+    more.push_back(Page("10.0.0.4", CKTime(2024, 3, 2, 8, 0, 0), "/a.html"));
+    more.push_back(Page("10.0.0.2", CKTime(2024, 3, 2, 8, 5, 0), "/c.html"));
+    const std::string sLog = Path("access.log");
+    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(first));
+    fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
+    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(first) + kvsatest::CombinedLog(more));
+    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
+    kvsatest::WriteFile(Path("whole.log"), kvsatest::CombinedLog(first) + kvsatest::CombinedLog(more));
+    ASSERT_EQ(RunOn(Path("whole.log"), "one").status, 0);
+    const std::string sInc = Stored("inc");
+    EXPECT_EQ(sInc, Stored("one"));
+    EXPECT_NE(sInc.find("day=20240301\n"), std::string::npos);
+    EXPECT_NE(sInc.find("bounces=2\n"), std::string::npos) << sInc;  // 10.0.0.1 and 10.0.0.3 on March 1
+    EXPECT_TRUE(kvsatest::ReportFolderText(Path("inc.out/daily/20240302")) ==
+                kvsatest::ReportFolderText(Path("one.out/daily/20240302")))
+        << "the new day's pages differ";
+    for (const char* pcszPage : {"Exit_Pages.html", "Bounce_Pages.html", "Paths_Through.html", "Depth_of_Visits.xml"})
+        EXPECT_TRUE(PageText(Path("inc.out/daily/20240301/") + pcszPage) ==
+                    PageText(Path("one.out/daily/20240301/") + pcszPage))
+            << pcszPage << " differs";
+}
+
 // What a run over appended lines should leave: the day files and pages of
 // one run over the whole log. Off while a day continued by a later run (its
 // first lines on the day the run before ended) counts the visits that run
