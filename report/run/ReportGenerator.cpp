@@ -80,6 +80,8 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     CEventLogManagerLinePrevSaver prefix;
     CEventLogManager::mfn_x_GetInstance().mfn_v_AppendLinePrev("\t");
     m_pStatDataManager = &store;
+    // Worker threads for sets also mean a reading thread for each sum.
+    store.mfn_v_SetReadAhead(m_nSetThreads > 0);
     CProfileData& profile = mfn_x_GetProfile();
 
     CLanguageManager& lang = CLanguageManager::mfn_x_GetInstance();
