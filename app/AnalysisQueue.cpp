@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <typeinfo>
 
 #include "analysis/LogFileAnalyzer.h"
@@ -46,7 +47,19 @@ EProfileRunResult CAnalyzerApp::mfn_e_AnalyzeProfile(CProjectData& project, CPro
     if (g_bDebugMode) LOGTIME("Start analyzing %s ", Names(project, profile).c_str());
     log.mfn_v_AppendLinePrev("\t");
 
-    CLogFileAnalyzer engine;
+    // The run before is freed before this one fills its own tables.
+    m_pLastEngine.reset();
+    auto pEngine = std::make_unique<CLogFileAnalyzer>();
+    const EProfileRunResult eResult = AnalyzeWith(*pEngine, project, profile, progress);
+    // The store lets go of its folder as its destructor would, here.
+    pEngine->m_StatDataManager.mfn_v_LetGo();
+    m_pLastEngine = std::move(pEngine);
+    return eResult;
+}
+
+EProfileRunResult CAnalyzerApp::AnalyzeWith(CLogFileAnalyzer& engine, CProjectData& project, CProfileData& profile,
+                                            CProgressCallbackData& progress) {
+    CEventLogManager& log = CEventLogManager::mfn_x_GetInstance();
     const int iResult = engine.mfn_i_Analyze(project, profile, progress);
     log.mfn_v_Flush();
     if (iResult != 0) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "analysis/LogFileAnalyzer.h"
 #include "app/CommandLine.h"
 #include "app/EventLogManager.h"
 #include "app/ProfileReport.h"
@@ -46,6 +47,27 @@ CAnalyzerApp::CAnalyzerApp() {
 }
 
 CAnalyzerApp::~CAnalyzerApp() { m_aTaskItems.clear(); }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KVSA_FREE_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KVSA_FREE_AT_EXIT 1
+#endif
+#endif
+
+#ifndef KVSA_FREE_AT_EXIT
+namespace {
+// The engine left to the process exit, reachable from here until then.
+CLogFileAnalyzer* g_pEngineLeftAtExit = nullptr;
+}  // namespace
+#endif
+
+void CAnalyzerApp::mfn_v_LeaveLastRunAtExit() {
+#ifndef KVSA_FREE_AT_EXIT
+    g_pEngineLeftAtExit = m_pLastEngine.release();
+#endif
+}
 
 void CAnalyzerApp::mfn_v_InitSysDir() {
     std::string sAppDir = fn_s_GetAppDir();

@@ -3,12 +3,14 @@
 // number locale, switches) and then the command-line analysis task.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CPUPercentControler.h"
 #include "app/ConsoleProgress.h"
 
+class CLogFileAnalyzer;
 class CProfileData;
 class CProjectData;
 class CScheduleItem;
@@ -67,6 +69,13 @@ public:
     bool mfn_b_Analyze(CProjectData* pProject, CProfileData* pProfile, CProgressCallbackData& progress);
     EProfileRunResult mfn_e_AnalyzeProfile(CProjectData& project, CProfileData& profile,
                                            CProgressCallbackData& progress);
+    // The analysis engine of the last profile run, with its tables and the
+    // summed period data, is kept until the next profile starts or the app
+    // goes. The program calls this last: the engine is then left to the
+    // process exit, which returns its memory at once, instead of being freed
+    // item by item (under a sanitizer it is freed, so that leak reports keep
+    // their meaning).
+    void mfn_v_LeaveLastRunAtExit();
     // mfn_v_Analyze when the queue holds items.
     void mfn_v_StartAnalyze();
     void mfn_v_EndAnalyze(bool) {}
@@ -91,6 +100,10 @@ public:
 private:
     // Chooses the number locale, never failing the run (see the .cpp).
     void InitNumberLocale();
+    // mfn_e_AnalyzeProfile on the given engine.
+    EProfileRunResult AnalyzeWith(CLogFileAnalyzer& engine, CProjectData& project, CProfileData& profile,
+                                  CProgressCallbackData& progress);
+    std::unique_ptr<CLogFileAnalyzer> m_pLastEngine;
 };
 
 // Texts the driver prints.

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     {
         CAnalyzerApp app;
         iStatus = app.mfn_r_Run(argc, argv);
+        app.mfn_v_LeaveLastRunAtExit();
     }
     return iStatus;
 }

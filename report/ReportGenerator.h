@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -215,6 +216,9 @@ public:
     // The current set's visit-path index (report/pages/VisitPathIndex.h),
     // made on first use by the path reports.
     std::shared_ptr<CVisitPathIndex> m_pVisitPathIndex;
+    // The same index being made on a thread of its own while the set's first
+    // pages are written (fn_v_StartVisitPathIndex); taken on first use.
+    std::future<std::shared_ptr<CVisitPathIndex>> m_futVisitPathIndex;
 
 private:
     // The template's table classes and chart font into the writers.

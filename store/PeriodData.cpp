@@ -1,7 +1,17 @@
 // Report-period data sets of the profile store: the sum of a period's day
 // files, held until another period is asked for, with the memory guard that
 // trims the sum through "tmp.dat" while the arena grows large.
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
@@ -23,21 +33,140 @@ constexpr long kDaySeconds = 86400;
 // Days added between two trims before the guard may trim again.
 constexpr int kMinDaysBetweenTrims = 3;
 
+// Arena bytes a day read for a sum takes per byte of its file, at most: the
+// keys and counters the file holds, their map nodes and bucket tables.
+constexpr uint64_t kArenaBytesPerFileByte = 8;
+
 CKTime DayStart(const CKTime& t) {
     CKTime tFirst, tLast;
     fn_b_GetTimeRangeByDayIdx(t.GetDayIdx(), tFirst, tLast);
     return tFirst;
 }
+
+// Reads the day files of a period on a thread of its own, one day ahead of
+// the caller, which adds the days in their order: day k is read into slot
+// k % 2 once the caller has given back day k - 2. The destructor stops the
+// reading and joins the thread.
+class CPeriodReadAhead {
+public:
+    using EPeriodDay = CStatDataManager::EPeriodDay;
+    using FnRead = std::function<EPeriodDay(const CKTime&, CExDayStatData&, CPackedPathTree&)>;
+    struct SSlot {
+        CExDayStatData day;
+        CPackedPathTree path;
+        EPeriodDay eRead = EPeriodDay::kNone;
+        std::exception_ptr pError;
+        // Lines the reading wrote (the archive's errors, debug lines), for
+        // the caller to write in their place.
+        std::vector<std::pair<std::string, bool>> vecLines;
+    };
+
+    // Throws std::system_error when no thread can be started.
+    CPeriodReadAhead(std::vector<CKTime> vecDays, FnRead fnRead)
+        : m_vecDays(std::move(vecDays)), m_fnRead(std::move(fnRead)), m_Thread(&CPeriodReadAhead::Run, this) {}
+    ~CPeriodReadAhead() {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bStop = true;
+        }
+        m_cv.notify_all();
+        m_Thread.join();
+    }
+    CPeriodReadAhead(const CPeriodReadAhead&) = delete;
+    CPeriodReadAhead& operator=(const CPeriodReadAhead&) = delete;
+
+    // Day k once it is read, after the lines its reading wrote; rethrows
+    // what the reading threw.
+    SSlot& mfn_x_Take(size_t k) {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_cv.wait(lock, [&] { return m_nRead > k; });
+        SSlot& slot = m_aSlots[k % 2];
+        lock.unlock();
+        for (const auto& [sLine, bWithTime] : slot.vecLines) fn_v_WriteLogLine(sLine.c_str(), bWithTime);
+        slot.vecLines.clear();
+        if (slot.pError) std::rethrow_exception(slot.pError);
+        return slot;
+    }
+    // Day k was added: its slot may take day k + 2.
+    void mfn_v_Give(size_t k) {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_nGiven = k + 1;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    static void CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime) {
+        static_cast<SSlot*>(pCtx)->vecLines.emplace_back(pcszLine ? pcszLine : "", bWithTime);
+    }
+    void Run() {
+        for (size_t k = 0; k < m_vecDays.size(); ++k) {
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_cv.wait(lock, [&] { return m_bStop || k < m_nGiven + 2; });
+                if (m_bStop) return;
+            }
+            SSlot& slot = m_aSlots[k % 2];
+            slot.eRead = EPeriodDay::kNone;
+            fn_v_SetThreadLogSink(&CPeriodReadAhead::CaptureLine, &slot);
+            try {
+                slot.eRead = m_fnRead(m_vecDays[k], slot.day, slot.path);
+            } catch (...) {
+                slot.pError = std::current_exception();
+            }
+            fn_v_SetThreadLogSink(nullptr, nullptr);
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_nRead = k + 1;
+            }
+            m_cv.notify_all();
+            if (slot.pError) return;
+        }
+    }
+
+    const std::vector<CKTime> m_vecDays;
+    const FnRead m_fnRead;
+    SSlot m_aSlots[2];
+    std::mutex m_Mutex;
+    std::condition_variable m_cv;
+    size_t m_nRead = 0;  // days read (or failed), from the first
+    size_t m_nGiven = 0;  // days given back, from the first
+    bool m_bStop = false;
+    std::thread m_Thread;  // last: started once the rest is built
+};
 }  // namespace
 
-bool CStatDataManager::LoadDayFileOf(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) {
+CStatDataManager::EPeriodDay CStatDataManager::ReadPeriodDay(const CKTime& t, CExDayStatData& day,
+                                                             CPackedPathTree& path) const {
     const std::string sPath = mfn_s_GetFileName(t);
-    if (!fn_b_IsFileExist(sPath.c_str())) return false;
-    if (LoadDayFileAt(ReadPath(sPath), day, &path)) return true;
+    if (!fn_b_IsFileExist(sPath.c_str())) return EPeriodDay::kNone;
+    return LoadDayFileAt(ReadPath(sPath), day, &path) ? EPeriodDay::kRead : EPeriodDay::kDamaged;
+}
+
+bool CStatDataManager::LoadDayFileOf(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) {
+    const EPeriodDay e = ReadPeriodDay(t, day, path);
     // The reason went to the debug lines; the skip is shown in every mode,
     // since the period's report lacks that day.
-    LOG("skipped damaged day file %s", sPath.c_str());
-    return false;
+    if (e == EPeriodDay::kDamaged) LOG("skipped damaged day file %s", mfn_s_GetFileName(t).c_str());
+    return e == EPeriodDay::kRead;
+}
+
+bool CStatDataManager::ReadAheadFits(const CKTime& tStart, const CKTime& tLast) const {
+    if (!m_bReadAhead || tLast.GetTime() - tStart.GetTime() < kDaySeconds) return false;
+    // Reading ahead holds one day more than the sum on one thread, and the
+    // period memory guard compares the arena's footprint, which never
+    // shrinks, with a share of physical memory: the guard would fire
+    // earlier. Only a sum that cannot come near the guard either way reads
+    // ahead, so both ways trim (not at all) alike. The sum's items are at
+    // most those of its days, and read ahead two days are held besides.
+    uint64_t nFileBytes = 0;
+    for (CKTime cur = tStart; cur.GetTime() <= tLast.GetTime(); cur += CKTimeSpan(kDaySeconds)) {
+        const int64_t n = fn_i64_GetFileSize(ReadPath(mfn_s_GetFileName(cur)).c_str());
+        if (n > 0) nFileBytes += static_cast<uint64_t>(n);
+    }
+    const uint64_t nGuard = g_SystemInfo.mfn_i64_GetPhyMemSize() / 3;
+    return g_FixedStrMapAllocator.mfn_n_GetAllocSize() + 3 * kArenaBytesPerFileByte * nFileBytes < nGuard;
 }
 
 CWebReportData* CStatDataManager::mfn_p_GetStatData(int iPeriodIdx, CProgressCallbackData& progress) {
@@ -112,8 +241,21 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
         pProgress->mfn_v_SetRange64(0, llDays);
         pProgress->mfn_v_SetStatusText("Loading Data...");
     }
-    CExDayStatData day;
-    CPackedPathTree path;
+    std::optional<CPeriodReadAhead> ahead;
+    if (ReadAheadFits(tStart, tLast)) {
+        std::vector<CKTime> vecDays;
+        for (CKTime cur = tStart; cur.GetTime() <= tLast.GetTime(); cur += CKTimeSpan(kDaySeconds))
+            vecDays.push_back(cur);
+        try {
+            ahead.emplace(std::move(vecDays), [this](const CKTime& t, CExDayStatData& d, CPackedPathTree& p) {
+                return ReadPeriodDay(t, d, p);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the days are read here.
+        }
+    }
+    CExDayStatData dayHere;
+    CPackedPathTree pathHere;
     int iAddedSinceTrim = 0;
     long long k = 0;
     for (CKTime cur = tStart; cur.GetTime() <= tLast.GetTime(); cur += CKTimeSpan(kDaySeconds), ++k) {
@@ -121,7 +263,20 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
             if (pProgress->mfn_b_IsCanceled()) return &m_WebReportData;
             pProgress->mfn_v_SetPos(k);
         }
-        if (!LoadDayFileOf(cur, day, path)) continue;
+        CPeriodReadAhead::SSlot* pSlot = nullptr;
+        if (ahead) {
+            pSlot = &ahead->mfn_x_Take(static_cast<size_t>(k));
+            if (pSlot->eRead == EPeriodDay::kDamaged)
+                LOG("skipped damaged day file %s", mfn_s_GetFileName(cur).c_str());
+            if (pSlot->eRead != EPeriodDay::kRead) {
+                ahead->mfn_v_Give(static_cast<size_t>(k));
+                continue;
+            }
+        } else if (!LoadDayFileOf(cur, dayHere, pathHere)) {
+            continue;
+        }
+        CExDayStatData& day = pSlot ? pSlot->day : dayHere;
+        const CPackedPathTree& path = pSlot ? pSlot->path : pathHere;
         m_WebReportData += day;
         path.mfn_v_AddTo(m_WebReportData.m_PathTree);
         if (m_WebReportData.m_mapUniqueVisitor.GetCount() > kMaxPeriodUniqueVisitors) {
@@ -136,6 +291,7 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
         } else {
             ++iAddedSinceTrim;
         }
+        if (ahead) ahead->mfn_v_Give(static_cast<size_t>(k));
     }
     if (m_WebReportData.m_mapUniqueVisitor.GetCount() > 0) {
         m_WebReportData.m_TotalData.m_i64UniqueVisitors = m_WebReportData.m_mapUniqueVisitor.GetCount();

@@ -276,7 +276,9 @@ void CStatDataManager::mfn_v_UnlockFolder() {
     m_iFolderLockFd = -1;
 }
 
-CStatDataManager::~CStatDataManager() {
+CStatDataManager::~CStatDataManager() { mfn_v_LetGo(); }
+
+void CStatDataManager::mfn_v_LetGo() {
     // The day being closed is written before the folder is let go.
     mfn_v_FinishDayClose();
     mfn_v_UnlockFolder();

@@ -201,12 +201,23 @@ public:
     // the live day goes on in the store's other data object; off (the
     // default) it is closed on the caller's thread. Waits for a running close.
     void mfn_v_SetCloseWorker(bool bOn);
+    // With bOn, a period's sum (mfn_p_GetStatData) reads the next day file
+    // on a thread of its own while the day before is added, when the sum's
+    // memory stays far from the period memory guard (PeriodData.cpp); the
+    // set is the one summed on the calling thread alone. Off by default.
+    void mfn_v_SetReadAhead(bool bOn) { m_bReadAhead = bOn; }
+    bool mfn_b_GetReadAhead() const { return m_bReadAhead; }
+    // What reading the day file of one day for a period found.
+    enum class EPeriodDay { kNone, kRead, kDamaged };
     // Waits for the day being closed on the worker and takes its outcome:
     // the record times, the day file, the save point's pending names, and
     // m_bWriteFailed when a write failed; its log lines are written here.
     // Does nothing when no close is running. Then writes a handed-over
     // address set that no close took. Never throws.
     void mfn_v_FinishDayClose();
+    // What the destructor does: the day being closed is written, then the
+    // folder is let go. For an owner that keeps the store past its use.
+    void mfn_v_LetGo();
     // At the end of an analysis: waits for the close, and leaves
     // m_WebReportData (where the report run sums its periods) with tables as
     // large as those of either data object.
@@ -344,6 +355,12 @@ private:
     // here) and its path tree into path, to be added to a period. False when
     // there is no such file or it is damaged (logged).
     bool LoadDayFileOf(const CKTime& t, CExDayStatData& day, CPackedPathTree& path);
+    // LoadDayFileOf without the line about a damaged file (so that another
+    // thread may call it while nothing changes the store's folder or files).
+    EPeriodDay ReadPeriodDay(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) const;
+    // Whether the sum of tStart..tLast may read ahead (mfn_v_SetReadAhead).
+    bool ReadAheadFits(const CKTime& tStart, const CKTime& tLast) const;
+    bool m_bReadAhead = false;
     CWebReportData* PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode);
 
     std::string FolderFile(const char* pcszName) const { return m_strDataFolder + "/" + pcszName; }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <system_error>
 
 #include "report/ReportGenerator.h"
 #include "report/SortHelpers.h"
@@ -93,15 +95,51 @@ void CVisitPathIndex::mfn_v_RankPathEnds(std::vector<uint32_t>& vec, size_t nTop
     kvsa_detail::SortRankingPrefix(vec, nTop, cmp);
 }
 
-const CVisitPathIndex& fn_x_GetVisitPathIndex(CReportGenerator& gen) {
-    static const CWebVisitPathItem gs_EmptyTree;
-    const CWebVisitPathItem& root = gen.m_pReportData ? gen.m_pReportData->m_PathTree : gs_EmptyTree;
+namespace {
+const CWebVisitPathItem gs_EmptyTree;
+
+const CWebVisitPathItem& RootOf(const CReportGenerator& gen) {
+    return gen.m_pReportData ? gen.m_pReportData->m_PathTree : gs_EmptyTree;
+}
+
+SVisitPathSetKey KeyOf(const CReportGenerator& gen) {
+    const CWebVisitPathItem& root = RootOf(gen);
     SVisitPathSetKey key;
     key.pPeriod = gen.m_pReportData;
     key.pRoot = &root;
     key.iDayIdx = gen.m_nCurDayIdx;
     key.i64PathHits = gen.m_pReportData ? gen.m_pReportData->m_TotalData.m_i64PathHits : 0;
     key.nRootChildren = root.m_ChildMap.GetCount();
+    return key;
+}
+}  // namespace
+
+void fn_v_StartVisitPathIndex(CReportGenerator& gen) {
+    fn_v_EndVisitPathIndex(gen);
+    const CWebVisitPathItem* pRoot = &RootOf(gen);
+    const SVisitPathSetKey key = KeyOf(gen);
+    try {
+        gen.m_futVisitPathIndex = std::async(std::launch::async, [pRoot, key] {
+            auto p = std::make_shared<CVisitPathIndex>(*pRoot);
+            p->m_SetKey = key;
+            return p;
+        });
+    } catch (const std::system_error&) {
+        // Made on first use instead.
+    }
+}
+
+void fn_v_EndVisitPathIndex(CReportGenerator& gen) {
+    if (gen.m_futVisitPathIndex.valid()) gen.m_futVisitPathIndex.wait();
+    gen.m_futVisitPathIndex = {};
+}
+
+const CVisitPathIndex& fn_x_GetVisitPathIndex(CReportGenerator& gen) {
+    const CWebVisitPathItem& root = RootOf(gen);
+    const SVisitPathSetKey key = KeyOf(gen);
+    // What the thread threw (no memory) is thrown here, as making it here
+    // would have.
+    if (gen.m_futVisitPathIndex.valid()) gen.m_pVisitPathIndex = gen.m_futVisitPathIndex.get();
     if (!gen.m_pVisitPathIndex || !(gen.m_pVisitPathIndex->m_SetKey == key)) {
         gen.m_pVisitPathIndex = std::make_shared<CVisitPathIndex>(root);
         gen.m_pVisitPathIndex->m_SetKey = key;

@@ -89,3 +89,9 @@ private:
 // The index of the generator's current set (its period's tree), built on
 // first use in the set and kept by the generator until the next set.
 const CVisitPathIndex& fn_x_GetVisitPathIndex(CReportGenerator& gen);
+// Starts making the index of the generator's current set on a thread of its
+// own, for fn_x_GetVisitPathIndex to take (it makes its own when the set
+// changed meanwhile). The tree must not change until fn_v_EndVisitPathIndex,
+// which waits for the thread; nothing starts when no thread can be had.
+void fn_v_StartVisitPathIndex(CReportGenerator& gen);
+void fn_v_EndVisitPathIndex(CReportGenerator& gen);

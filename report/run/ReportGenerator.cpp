@@ -80,6 +80,10 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     CEventLogManagerLinePrevSaver prefix;
     CEventLogManager::mfn_x_GetInstance().mfn_v_AppendLinePrev("\t");
     m_pStatDataManager = &store;
+    // Worker threads for sets also mean a reading thread for each sum, where
+    // the trim bound lies far above what the sums hold (as for sets side by
+    // side): one more day held must not make a later sum trim sooner.
+    store.mfn_v_SetReadAhead(m_nSetThreads > 0 && SetsFitSideBySide());
     CProfileData& profile = mfn_x_GetProfile();
 
     CLanguageManager& lang = CLanguageManager::mfn_x_GetInstance();

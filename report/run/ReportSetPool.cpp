@@ -59,6 +59,7 @@ void CopyStoreForSet(const CStatDataManager& src, CProfileData& profile, CStatDa
     dst.m_bUniqueVisitorExact = src.m_bUniqueVisitorExact;
     dst.m_iUniqueIPDayIdx = src.m_iUniqueIPDayIdx;
     dst.m_iStoredUniqueIPDayIdx = src.m_iStoredUniqueIPDayIdx;
+    dst.mfn_v_SetReadAhead(src.mfn_b_GetReadAhead());
 }
 
 // Longer periods first: a year or month set sums many days, and started

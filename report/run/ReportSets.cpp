@@ -12,6 +12,7 @@
 #include "config/ProfileData.h"
 #include "report/ReportGenerator.h"
 #include "report/ReportTemplate.h"
+#include "report/pages/VisitPathIndex.h"
 #include "report/run/ReportNames.h"
 #include "store/StatDataManager.h"
 
@@ -175,6 +176,13 @@ bool CReportGenerator::mfn_b_WriteSet(int iDayIdx, CProgressCallbackData& progre
     m_sCurReportSetMsg = mfn_s_GetReportGeneratingMsg(iDayIdx);
     progress.mfn_v_SetStatusText("Generating Report - " + m_sCurReportSetMsg);
 
+    // With worker threads the visit-path index is made meanwhile; the set's
+    // data stays as it is until the thread is joined, however the walk ends.
+    struct CIndexScope {
+        CReportGenerator& gen;
+        ~CIndexScope() { fn_v_EndVisitPathIndex(gen); }
+    } indexScope{*this};
+    if (m_nSetThreads > 0 && !m_pReportData->m_PathTree.m_ChildMap.IsEmpty()) fn_v_StartVisitPathIndex(*this);
     if (!mfn_b_GenerateReport(root, progress)) {
         KVSA_DEBUG_ERROR_HERE();
         return false;

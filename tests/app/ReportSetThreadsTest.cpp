@@ -102,3 +102,29 @@ TEST_F(ReportSetThreads, FolderThatCannotBeMadeEndsTheRunAsWithOneThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sums read their day files ahead on a thread of their own with worker
+// threads on: a damaged day file in the middle of the periods and a day
+// without a file give the same skip line, files and pages as one thread.
+TEST_F(ReportSetThreads, SumsReadAheadSkipDamagedAndMissingDaysAsOneThread) {
+    const SOutcome first = RunWith(0, "first", nullptr, "--dailyreport --monthlyreport");
+    ASSERT_EQ(first.status, 0) << first.console;
+    // The stored days are kept, the pages are gone: every set is summed again.
+    auto keepDays = [](const std::string& sRun) {
+        const std::string sFirst = fs::path(sRun).parent_path().string() + "/first";
+        fs::copy(sFirst + "/db", sRun + "/db", fs::copy_options::recursive);
+        fs::resize_file(sRun + "/db/20240228.dat", fs::file_size(sRun + "/db/20240228.dat") / 2);
+        fs::remove(sRun + "/db/20240302.dat");
+    };
+    const SOutcome one = RunWith(0, "one", keepDays, "--dailyreport --monthlyreport");
+    const SOutcome many = RunWith(4, "many", keepDays, "--dailyreport --monthlyreport");
+    EXPECT_NE(one.console.find("skipped damaged day file"), std::string::npos) << one.console;
+    EXPECT_TRUE(fs::exists(Path("one/out/month/202402/index.html")));
+    EXPECT_EQ(many.status, one.status);
+    EXPECT_EQ(many.console, one.console);
+    EXPECT_TRUE(many.files == one.files) << "report files differ";
+}
+
+}  // namespace
