@@ -351,26 +351,28 @@ void CLogFileAnalyzer::mfn_v_StatAdvertData(CKField*, CDayStatData& block) {
 
 void CLogFileAnalyzer::mfn_v_StatServerData(CKField* pRecord, CDayStatData& block) {
     const int64_t i64Bytes = Value(pRecord, emLFFTBytes);
-    auto count = [&](CBaseStatMap& map, const char* pcszKey) {
+    // Nearly every record names the same server, site and host as the one
+    // before: each table's last entry is tried first.
+    auto count = [&](CBaseStatMap& map, const char* pcszKey, CBaseStatMap::CNote& note) {
         if (!pcszKey) return;
-        CWebBaseStatData& r = map[pcszKey];
+        CWebBaseStatData& r = map.mfn_p_GetAssocNoted(pcszKey, note)->value;
         ++r.m_i64Hits;
         if (m_bIsNewVisit) ++r.m_i64Visits;
         r.m_i64Bandwidth += i64Bytes;
         r.m_i64PageViews += m_iIsPage;
     };
-    count(block.m_mapServerName, Text(pRecord, emLFFTLoadBalanceServerName));
-    count(block.m_mapSiteName, Text(pRecord, emLFFTSiteName));
+    count(block.m_mapServerName, Text(pRecord, emLFFTLoadBalanceServerName), m_aServerNote[0]);
+    count(block.m_mapSiteName, Text(pRecord, emLFFTSiteName), m_aServerNote[1]);
     if (const char* pcszIP = Text(pRecord, emLFFTServerIP)) {
         const char* pcszPort = Text(pRecord, emLFFTServerPort);
         if (pcszPort) {
             EnsureHitBuffers();
             fn_n_JoinKey(m_bufHitKey, kURLBufferSize, pcszIP, ':', pcszPort);
-            count(block.m_mapIPPort, m_bufHitKey);
+            count(block.m_mapIPPort, m_bufHitKey, m_aServerNote[2]);
         } else {
-            count(block.m_mapIPPort, pcszIP);
+            count(block.m_mapIPPort, pcszIP, m_aServerNote[2]);
         }
     }
-    count(block.m_mapHostName, Text(pRecord, emLFFTCSHostName));
-    count(block.m_mapComputerName, Text(pRecord, emLFFTServerName));
+    count(block.m_mapHostName, Text(pRecord, emLFFTCSHostName), m_aServerNote[3]);
+    count(block.m_mapComputerName, Text(pRecord, emLFFTServerName), m_aServerNote[4]);
 }

@@ -371,4 +371,7 @@ private:
     const CWebFileStatData* m_pPathKeyFile = nullptr;
     size_t m_nPathKey = 0;
     unsigned int m_dwPathKeyHash = 0;
+    // The server step's last entries: server name, site name, address and
+    // port, host name, computer name (whatever block they were in).
+    CBaseStatMap::CNote m_aServerNote[5];
 };

@@ -140,6 +140,32 @@ public:
         return p;
     }
 
+    // A caller's note of the node a lookup returned and the bucket it
+    // headed then, for keys that are mostly the same call after call.
+    struct CNote {
+        CAssoc* pNode = nullptr;
+        unsigned int nBucket = 0;
+    };
+    // Find or insert as GetAssoc, trying the noted node first: it is taken
+    // when it heads its noted bucket in this map's table now (so it is a
+    // live node of this map that a lookup would find first and leave in
+    // place) and its key is pcszKey. The noted node is never read otherwise,
+    // so a note may outlive its node or come from another map. Result and
+    // chain order are those of GetAssoc; the note is updated.
+    CAssoc* mfn_p_GetAssocNoted(const char* pcszKey, CNote& note) {
+        if (!pcszKey) pcszKey = "";
+        CAssoc* const* pTable = m_b.m_pHashTable;
+        CAssoc* p = note.pNode;
+        if (p && pTable && note.nBucket < m_b.m_nHashTableSize && pTable[note.nBucket] == p) {
+            const size_t n = static_cast<size_t>(p->key.mfn_n_GetLength());
+            if (std::strncmp(p->key.c_str(), pcszKey, n) == 0 && pcszKey[n] == '\0') return p;
+        }
+        p = GetAssoc(pcszKey, std::strlen(pcszKey));
+        note.pNode = p;
+        note.nBucket = m_b.Bucket(p->nHashValue);
+        return p;
+    }
+
     // The same for the key of another map's node or a stored key.
     CAssoc* GetAssoc(const CFixedStrMapKeyString& key) { return GetAssoc(key.c_str(), key.mfn_n_GetLength()); }
     // Find or insert the key of another arena map's node (of any value

@@ -370,3 +370,56 @@ TEST(StringMap, InsertAbsentHashedMatchesGetAssoc) {
     ASSERT_EQ(Keys(byInsert), Keys(byFind));
     for (const auto& a : byFind) EXPECT_EQ(byInsert.mfn_p_Lookup(a.key)->value, a.value) << a.key.c_str();
 }
+
+TEST(StringMap, NotedLookupMatchesGetAssoc) {
+    // Keys of one bucket (so that a noted node stops heading its chain),
+    // keys that are prefixes of one another, and runs of one key; the noted
+    // map must end with the same entries, values and walk order as the one
+    // driven by GetAssoc, through growth and an emptying in the middle.
+    std::vector<std::string> same;
+    const unsigned int b = Bucket("s0", 17);
+    for (int i = 0; same.size() < 3; ++i) {
+        std::string k = "s" + std::to_string(i);
+        if (Bucket(k.c_str(), 17) == b) same.push_back(k);
+    }
+    std::vector<std::string> seq = {"ab",    "ab",    "abc",   "ab",    "",      "",      "a",     same[0], same[0],
+                                    same[1], same[0], same[2], same[0], same[1], same[1], "abc",   "abc",   "ab"};
+    for (int i = 0; i < 40; ++i) seq.push_back("grow" + std::to_string(i / 2));
+    seq.push_back("ab");  // noted last, and the first key after the emptying
+    IntMap byFind, byNote;
+    IntMap::CNote note;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < seq.size(); ++i) {
+            byFind.GetAssoc(seq[i].c_str())->value += static_cast<int>(i);
+            // Every fourth lookup goes round the note, as other code that
+            // touches the same table does.
+            IntMap::CAssoc* p =
+                i % 4 == 3 ? byNote.GetAssoc(seq[i].c_str()) : byNote.mfn_p_GetAssocNoted(seq[i].c_str(), note);
+            ASSERT_STREQ(p->key.c_str(), seq[i].c_str());
+            p->value += static_cast<int>(i);
+            ASSERT_EQ(Keys(byNote), Keys(byFind)) << "round " << round << " step " << i;
+        }
+        EXPECT_EQ(byNote.GetHashTableSize(), 163u);
+        for (const auto& a : byFind) EXPECT_EQ(byNote.mfn_p_Lookup(a.key)->value, a.value) << a.key.c_str();
+        // Emptied: the noted node is gone, and the next noted lookup must
+        // make a new entry rather than take it.
+        byFind.RemoveAll();
+        byNote.RemoveAll();
+    }
+}
+
+TEST(StringMap, NotedLookupNeverTakesAnotherMapsNode) {
+    IntMap a, b;
+    IntMap::CNote note;
+    IntMap::CAssoc* pA = a.mfn_p_GetAssocNoted("server", note);
+    pA->value = 7;
+    // The same key in another map: that map's own (new) entry.
+    IntMap::CAssoc* pB = b.mfn_p_GetAssocNoted("server", note);
+    EXPECT_NE(pB, pA);
+    EXPECT_EQ(pB->value, 0);
+    EXPECT_EQ(b.GetCount(), 1u);
+    // A null key counts as the empty key, noted or not.
+    EXPECT_EQ(a.mfn_p_GetAssocNoted(nullptr, note), a.GetAssoc(""));
+    EXPECT_EQ(a.mfn_p_GetAssocNoted("server", note), pA);
+    EXPECT_EQ(a.GetCount(), 2u);
+}
