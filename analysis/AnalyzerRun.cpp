@@ -122,7 +122,15 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     ApplyTestMemoryGuard();
     logManager.mfn_v_SetPerformanceCounter(m_pPerformanceCounter);
 
+    // The options and advertisement items stay as they are through the
+    // loop: the read-ahead workers do the per-record work that only they
+    // decide.
+    const CAnalyzeOption& analyzeOption = g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption;
+    m_PreWork.mfn_v_Setup(analyzeOption.m_bConvertFileNameToLowCase, analyzeOption.m_bIgnoreParameter,
+                          project.m_CookieOption, m_vecAdSortItem);
+    logManager.mfn_v_SetRecordPreWork(&m_PreWork);
     RunRecordLoop(logManager, progress);
+    logManager.mfn_v_SetRecordPreWork(nullptr);
     CloseRun(logManager, progress);
     return 0;
 }

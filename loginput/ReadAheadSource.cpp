@@ -19,9 +19,10 @@ void CReadAheadSource::SBatch::mfn_v_Clear() {
     pError = nullptr;
 }
 
-CReadAheadSource::CReadAheadSource(CLogFileReader& reader)
+CReadAheadSource::CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork)
     : m_aFileList(reader.mfn_x_GetFileList()), m_iStatus(reader.mfn_i_GetStatus()),
-      m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()), m_Reader(reader) {
+      m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()), m_Reader(reader),
+      m_pPreWork(pPreWork) {
     m_iSynced = std::max(m_iFile, 0);
 }
 
@@ -241,6 +242,7 @@ void CReadAheadSource::mfn_v_Run() {
             const int iCur = m_Reader.mfn_i_GetCurFileIndex();
             const bool bItem = iCur >= 0 && static_cast<size_t>(iCur) < aList.size();
             pBatch->aRecords.push_back(m_Reader.mfn_x_GetRecord());
+            if (m_pPreWork) m_pPreWork->mfn_v_Prepare(pBatch->aRecords.back());
             pBatch->aPos.push_back(bItem ? aList[static_cast<size_t>(iCur)].m_i64Position : 0);
             pBatch->aInFile.push_back(m_Reader.mfn_i64_AnalyzePosInCurFile());
         }

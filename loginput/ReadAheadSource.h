@@ -39,6 +39,7 @@
 #include "loginput/LogField.h"
 #include "loginput/LogFileItem.h"
 #include "loginput/LogFileReadState.h"
+#include "loginput/RecordPreWork.h"
 
 class CBuffer;
 class CLogFileReader;
@@ -55,7 +56,9 @@ public:
 
     // Takes the reader's file list as it stands; the reader must not have
     // started reading (status 0). Nothing starts yet.
-    explicit CReadAheadSource(CLogFileReader& reader);
+    // pPreWork (may be null, must outlive this object) runs on the worker
+    // for every record it hands over.
+    explicit CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork = nullptr);
     // Stops the worker.
     ~CReadAheadSource();
     CReadAheadSource(const CReadAheadSource&) = delete;
@@ -68,6 +71,13 @@ public:
     int mfn_i_GetStatus() const { return m_iStatus; }
     // The current record; it stays valid until the next read or mfn_v_Stop.
     CKField& mfn_x_GetRecord();
+    // The record d places after the current one when it is in the current
+    // batch, else null; valid as the current record is. For hints only: the
+    // engine may not have reached it by the time it is read.
+    const CKField* mfn_p_PeekRecord(size_t d) const {
+        if (m_iStatus != 1 || !m_pCur || m_iRecord + d >= m_pCur->aRecords.size()) return nullptr;
+        return &m_pCur->aRecords[m_iRecord + d];
+    }
 
     // The read state as the reader would give it after the current record.
     bool mfn_b_GetLogFileReadState(CLogFileReadState& state) const;
@@ -134,6 +144,7 @@ private:
     // Worker side.
     alignas(64) int m_iSynced = 0;
     CLogFileReader& m_Reader;
+    const CRecordPreWork* m_pPreWork;
     std::vector<SLine> m_aPendingLog;  // k filled in when placed
 
     // Shared, under m_Mutex.
