@@ -9,7 +9,6 @@
 #include "base/KException.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
-#include "loginput/LogFileManager.h"
 #include "store/LogDataManager.h"
 
 namespace {
@@ -100,21 +99,6 @@ void CAnalyzerPreWork::mfn_v_Prepare(CKField& rRecord) const {
         }
     }
     pre.m_bDone = 1;
-}
-
-void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
-    const CDayStatData* pBlock = m_pLiveDayData;
-    if (!pBlock) return;
-    if (const CKField* p = logManager.mfn_p_PeekRecord(kPrefetchAhead); p && p->m_Prepared.m_bDone) {
-        const CKFieldPrepared& pre = p->m_Prepared;
-        if (pre.m_pszVisitorID) pBlock->m_mapClientHost.mfn_v_PrefetchBucket(pre.m_dwVisitorHash);
-        if (pre.m_bFileKey) pBlock->m_mapFile.mfn_v_PrefetchBucket(pre.m_dwFileKeyHash);
-    }
-    if (const CKField* p = logManager.mfn_p_PeekRecord(kPrefetchAhead / 2); p && p->m_Prepared.m_bDone) {
-        const CKFieldPrepared& pre = p->m_Prepared;
-        if (pre.m_pszVisitorID) pBlock->m_mapClientHost.mfn_v_PrefetchChain(pre.m_dwVisitorHash);
-        if (pre.m_bFileKey) pBlock->m_mapFile.mfn_v_PrefetchChain(pre.m_dwFileKeyHash);
-    }
 }
 
 void CLogFileAnalyzer::mfn_v_ResetTmpVar() {

@@ -373,12 +373,6 @@ private:
     // visitor's links and for the file entry's chain, while the record's
     // other counters are written.
     void PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor, const CDayStatData& block);
-    // Hints for records read ahead: the live day's visitor and file buckets
-    // of the record kPrefetchAhead places on, and the first chain nodes of
-    // those kPrefetchAhead / 2 places on (their buckets asked for earlier).
-    // Uses only prepared hashes and reads no entry.
-    static constexpr size_t kPrefetchAhead = 8;
-    void PrefetchAhead(const CLogFileManager& logManager) const;
     CAgentClassCache m_AgentCache;
     CFileItemData m_FileItem;  // reused for every new file entry
     CBuffer m_bufHitKey;  // kURLBufferSize bytes: composed keys

@@ -70,12 +70,6 @@ public:
     // (null: none); takes effect with the next pass, as the read-ahead does.
     // Records read directly never get it. p must outlive the pass.
     void mfn_v_SetRecordPreWork(const CRecordPreWork* p) { m_pPreWork = p; }
-    // With one source read ahead: the record d places after the one handed
-    // out last, when its batch holds it; null otherwise (several sources,
-    // direct reading, the batch's end). For hints only.
-    const CKField* mfn_p_PeekRecord(size_t d) const {
-        return m_pSingleAhead ? m_pSingleAhead->mfn_p_PeekRecord(d) : nullptr;
-    }
 
     // The next record of the merged stream, its source name in the slot
     // emLFFTLoadBalanceServerName (a text owned by the manager: do not write
@@ -117,6 +111,5 @@ private:
     // One per reader (null for a missing reader) while a read-ahead pass runs.
     std::vector<std::unique_ptr<CReadAheadSource>> m_apAhead;
     CReadAheadSource* m_pLastAhead = nullptr;
-    CReadAheadSource* m_pSingleAhead = nullptr;  // the only source of a read-ahead pass
     const CRecordPreWork* m_pPreWork = nullptr;
 };

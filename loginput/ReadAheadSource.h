@@ -4,7 +4,9 @@
 // The worker drives the source's CLogFileReader (reading, splitting, the time
 // window, file changes, comment and "#Fields:" lines) and copies each
 // accepted record into a batch together with what the reader would answer
-// right after it: the current file's position and progress offset. A batch
+// right after it: the current file's position and progress offset; a
+// pre-work hook given at construction (CRecordPreWork) then runs on the
+// copy, still on the worker. A batch
 // keeps the reader's line buffer block alive (CLogFileReader::mfn_p_GetBlock),
 // so the texts of its records stay where the reader split them. The file
 // list items the reader changed before a batch's first record travel with
@@ -71,13 +73,6 @@ public:
     int mfn_i_GetStatus() const { return m_iStatus; }
     // The current record; it stays valid until the next read or mfn_v_Stop.
     CKField& mfn_x_GetRecord();
-    // The record d places after the current one when it is in the current
-    // batch, else null; valid as the current record is. For hints only: the
-    // engine may not have reached it by the time it is read.
-    const CKField* mfn_p_PeekRecord(size_t d) const {
-        if (m_iStatus != 1 || !m_pCur || m_iRecord + d >= m_pCur->aRecords.size()) return nullptr;
-        return &m_pCur->aRecords[m_iRecord + d];
-    }
 
     // The read state as the reader would give it after the current record.
     bool mfn_b_GetLogFileReadState(CLogFileReadState& state) const;
