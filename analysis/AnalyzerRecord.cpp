@@ -9,6 +9,7 @@
 #include "base/KException.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
+#include "loginput/LogFileManager.h"
 #include "store/LogDataManager.h"
 
 namespace {
@@ -54,7 +55,7 @@ void CAnalyzerPreWork::mfn_v_Setup(bool bLowerPath, bool bIgnoreParameter, const
     m_pAdItems = &aAdItems;
 }
 
-void CAnalyzerPreWork::mfn_v_Prepare(CKField& rRecord) const {
+uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     CKFieldPrepared& pre = rRecord.m_Prepared;
     char* pszPath = rRecord.m_aValue[emLFFTFileName].m_pch;
     if (pszPath && m_bLowerPath) LowerInPlace(pszPath);
@@ -72,7 +73,7 @@ void CAnalyzerPreWork::mfn_v_Prepare(CKField& rRecord) const {
     if (pre.m_pszVisitorID) {
         size_t n = 0;
         pre.m_dwVisitorHash = fn_dw_HashFixedStrMapKey(pre.m_pszVisitorID, n);
-        if (n > kMaxLen) return;
+        if (n > kMaxLen) return 0;
         pre.m_nVisitorID = static_cast<uint32_t>(n);
     }
 
@@ -99,6 +100,26 @@ void CAnalyzerPreWork::mfn_v_Prepare(CKField& rRecord) const {
         }
     }
     pre.m_bDone = 1;
+    return (static_cast<uint64_t>(pre.m_dwVisitorHash) << 32) | pre.m_dwFileKeyHash;
+}
+
+void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
+    const CDayStatData* pBlock = m_pLiveDayData;
+    size_t n = 0;
+    const uint64_t* pHints = logManager.mfn_p_GetHints(n);
+    if (!pBlock || !pHints) return;
+    // The words were written on the worker's core: asked for early too.
+    if (n > 4 * kPrefetchAhead) __builtin_prefetch(pHints + 4 * kPrefetchAhead);
+    if (n > kPrefetchAhead) {
+        const uint64_t w = pHints[kPrefetchAhead];
+        pBlock->m_mapClientHost.mfn_v_PrefetchBucket(static_cast<unsigned int>(w >> 32));
+        pBlock->m_mapFile.mfn_v_PrefetchBucket(static_cast<unsigned int>(w));
+    }
+    if (n > kPrefetchAhead / 2) {
+        const uint64_t w = pHints[kPrefetchAhead / 2];
+        pBlock->m_mapClientHost.mfn_v_PrefetchChain(static_cast<unsigned int>(w >> 32));
+        pBlock->m_mapFile.mfn_v_PrefetchChain(static_cast<unsigned int>(w));
+    }
 }
 
 void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
@@ -146,7 +167,6 @@ void CLogFileAnalyzer::PrefetchRecordEntries(const CKField* pRecord, const CClie
             block.m_mapRemoteHost.mfn_v_PrefetchBucket(m_dwHostKeyHash);
         }
     }
-    if (m_bFileKeyReady) block.m_mapFile.mfn_v_PrefetchChain(m_dwFileKeyHash);
 }
 
 char* CLogFileAnalyzer::mfn_p_GetVisitorID(CKField* pRecord) {

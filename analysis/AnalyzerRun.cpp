@@ -171,6 +171,7 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
                 m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData)
                 FlushForMemoryGuard(logManager, pRecord->mfn_t_GetTime());
         }
+        PrefetchAhead(logManager);
         if (!mfn_b_ProcessRecord(pRecord)) ++m_i64FailedRecords;
         ++m_i64StatHits;
         ++m_i64RecordsSinceFlush;

@@ -107,7 +107,9 @@ class CAnalyzerPreWork : public CRecordPreWork {
 public:
     void mfn_v_Setup(bool bLowerPath, bool bIgnoreParameter, const CCookieOption& cookie,
                      const kvector<CAnalyzerAdItem>& aAdItems);
-    void mfn_v_Prepare(CKField& rRecord) const override;
+    // Returns the visitor id's hash (upper half) and the file key's (lower
+    // half), for the engine to ask for their buckets a few records early.
+    uint64_t mfn_u64_Prepare(CKField& rRecord) const override;
 
 private:
     bool m_bLowerPath = false;
@@ -373,6 +375,12 @@ private:
     // visitor's links and for the file entry's chain, while the record's
     // other counters are written.
     void PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor, const CDayStatData& block);
+    // Hints from the pre-work's words of the records read ahead: the live
+    // day's visitor and file buckets kPrefetchAhead records on, and the
+    // first nodes of their chains kPrefetchAhead / 2 records on. A wrong
+    // day or a table grown in between costs a wasted fetch, nothing else.
+    static constexpr size_t kPrefetchAhead = 8;
+    void PrefetchAhead(const CLogFileManager& logManager) const;
     CAgentClassCache m_AgentCache;
     CFileItemData m_FileItem;  // reused for every new file entry
     CBuffer m_bufHitKey;  // kURLBufferSize bytes: composed keys

@@ -73,6 +73,13 @@ public:
     int mfn_i_GetStatus() const { return m_iStatus; }
     // The current record; it stays valid until the next read or mfn_v_Stop.
     CKField& mfn_x_GetRecord();
+    // The pre-work's hint words of the current record and those after it in
+    // its batch (nCount of them); null when no record is current.
+    const uint64_t* mfn_p_GetHints(size_t& nCount) const {
+        if (m_iStatus != 1 || !m_pCur) return nullptr;
+        nCount = m_pCur->aHints.size() - m_iRecord;
+        return m_pCur->aHints.data() + m_iRecord;
+    }
 
     // The read state as the reader would give it after the current record.
     bool mfn_b_GetLogFileReadState(CLogFileReadState& state) const;
@@ -94,6 +101,7 @@ private:
     struct SBatch {
         std::shared_ptr<CBuffer> pBlock;  // holds the records' texts
         std::vector<CKField> aRecords;
+        std::vector<uint64_t> aHints;  // the pre-work's word of record k (0 without pre-work)
         std::vector<int64_t> aPos;  // current item's position after record k
         std::vector<int64_t> aInFile;  // progress offset in the file after record k
         std::vector<std::pair<int, CLogFileItem>> aItems;  // list items changed before record 0

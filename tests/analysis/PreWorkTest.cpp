@@ -82,9 +82,16 @@ TEST_F(PreWorkFixture, PreparedValuesMatchTheEnginesOwn) {
 
         Rec ahead;
         Fill(ahead, c);
-        work.mfn_v_Prepare(*ahead.get());
+        const uint64_t wHint = work.mfn_u64_Prepare(*ahead.get());
         const CKFieldPrepared& pre = ahead.get()->m_Prepared;
         ASSERT_TRUE(pre.m_bDone);
+        // The look-ahead word carries the two hashes the engine looks up.
+        if (pcszVisitor) {
+            EXPECT_EQ(static_cast<unsigned int>(wHint >> 32), pre.m_dwVisitorHash);
+        }
+        if (pre.m_bFileKey) {
+            EXPECT_EQ(static_cast<unsigned int>(wHint), pre.m_dwFileKeyHash);
+        }
         if (c.pcszPath) {
             EXPECT_STREQ(ahead.Text(emLFFTFileName), own.Text(emLFFTFileName));
         }
@@ -129,7 +136,7 @@ TEST_F(PreWorkFixture, KeyBeyondTheBufferIsLeftToTheEngine) {
     Rec own, ahead;
     own.Host("h").Path(sPath).Query("q=1");
     ahead.Host("h").Path(sPath).Query("q=1");
-    work.mfn_v_Prepare(*ahead.get());
+    (void)work.mfn_u64_Prepare(*ahead.get());
     EXPECT_TRUE(ahead.get()->m_Prepared.m_bDone);
     EXPECT_FALSE(ahead.get()->m_Prepared.m_bFileKey);
     CDayStatData dayOwn, dayAhead;
