@@ -123,8 +123,8 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     logManager.mfn_v_SetPerformanceCounter(m_pPerformanceCounter);
 
     // The options and advertisement items stay as they are through the
-    // loop: the read-ahead workers do the per-record work that only they
-    // decide.
+    // loop, so the read-ahead workers can do the per-record work that
+    // depends on nothing but them and the record.
     const CAnalyzeOption& analyzeOption = g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption;
     m_PreWork.mfn_v_Setup(analyzeOption.m_bConvertFileNameToLowCase, analyzeOption.m_bIgnoreParameter,
                           project.m_CookieOption, m_vecAdSortItem);
