@@ -120,6 +120,22 @@ bool CLogFileAnalyzer::PrepareFileKey(const CKField* pRecord) {
     if (!pcszPath || !*pcszPath) return false;
     EnsureHitBuffers();
     const char* pcszQuery = Text(pRecord, emLFFTQueryString);
+    const CKFieldPrepared& pre = pRecord->m_Prepared;
+    if (pre.m_bDone && pre.m_bFileKey) {
+        // Lengths and hash came with the record: only the copy is left.
+        char* pszURL = m_bufURL;
+        m_bFileKeyHasQuery = pre.m_bFileKeyHasQuery;
+        m_nFileKey = pre.m_nFileKey;
+        std::memcpy(pszURL, pcszPath, pre.m_nPath);
+        if (m_bFileKeyHasQuery) {
+            pszURL[pre.m_nPath] = '?';
+            std::memcpy(pszURL + pre.m_nPath + 1, pcszQuery, m_nFileKey - pre.m_nPath - 1);
+        }
+        pszURL[m_nFileKey] = '\0';
+        m_dwFileKeyHash = pre.m_dwFileKeyHash;
+        m_bFileKeyReady = true;
+        return true;
+    }
     m_bFileKeyHasQuery = !Options().m_AnalyzeOption.m_bIgnoreParameter && pcszQuery;
     char* pszURL = m_bufURL;
     m_nFileKey = fn_n_JoinKey(pszURL, kURLBufferSize, pcszPath, '?', m_bFileKeyHasQuery ? pcszQuery : nullptr);
@@ -327,18 +343,22 @@ unsigned int CLogFileAnalyzer::mfn_dw_GetAgentFlags(const char* pcszAgent) {
 
 // ---- advertisements ----
 
-void CLogFileAnalyzer::mfn_v_FindAdIndex(const CKField* pRecord, int& iIdx, bool& bView) {
+void fn_v_FindAdIndexIn(const kvector<CAnalyzerAdItem>& aItems, const CKField* pRecord, int& iIdx, bool& bView) {
     iIdx = -1;
     const char* pcszPath = Text(pRecord, emLFFTFileName);
-    if (m_vecAdSortItem.empty() || !pcszPath) return;
+    if (aItems.empty() || !pcszPath) return;
     const char* pcszQuery = Text(pRecord, emLFFTQueryString);
     if (!pcszQuery) pcszQuery = "";
-    const auto it = std::lower_bound(
-        m_vecAdSortItem.begin(), m_vecAdSortItem.end(), 0,
-        [&](const CAnalyzerAdItem& item, int) { return CompareAdItem(item, pcszPath, pcszQuery) < 0; });
-    if (it == m_vecAdSortItem.end() || CompareAdItem(*it, pcszPath, pcszQuery) != 0) return;
+    const auto it = std::lower_bound(aItems.begin(), aItems.end(), 0, [&](const CAnalyzerAdItem& item, int) {
+        return CompareAdItem(item, pcszPath, pcszQuery) < 0;
+    });
+    if (it == aItems.end() || CompareAdItem(*it, pcszPath, pcszQuery) != 0) return;
     iIdx = it->m_iIndex;
     bView = it->m_bView;
+}
+
+void CLogFileAnalyzer::mfn_v_FindAdIndex(const CKField* pRecord, int& iIdx, bool& bView) {
+    fn_v_FindAdIndexIn(m_vecAdSortItem, pRecord, iIdx, bView);
 }
 
 void CLogFileAnalyzer::mfn_v_StatAdvertData(CKField*, CDayStatData& block) {

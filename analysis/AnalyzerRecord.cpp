@@ -9,6 +9,7 @@
 #include "base/KException.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
+#include "loginput/LogFileManager.h"
 #include "store/LogDataManager.h"
 
 namespace {
@@ -22,7 +23,104 @@ void LowerInPlace(char* p) {
     for (; *p; ++p)
         if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + ('a' - 'A'));
 }
+
+// fn_dw_HashFixedStrMapText continued from the hash h of the text before:
+// the hash of the joined text without joining it.
+unsigned int HashOn(unsigned int h, const char* pText, size_t nLen) {
+    for (const auto* p = reinterpret_cast<const signed char*>(pText), *pEnd = p + nLen; p < pEnd; ++p)
+        h = h * 33u + static_cast<unsigned int>(*p);
+    return h;
+}
 }  // namespace
+
+char* fn_psz_VisitorIDOf(CKField* pRecord, const CCookieOption& cookie) {
+    char* pszHost = pRecord->m_aValue[emLFFTRemoteHost].m_pch;
+    char* pszCookie = pRecord->m_aValue[emLFFTCookie].m_pch;
+    if (!pszCookie) return pszHost;
+    if (cookie.m_iVisitorIDMode == 2) return pszCookie;
+    if (cookie.m_iVisitorIDMode != 1 || cookie.m_strIdentText.empty()) return pszHost;
+    char* p = std::strstr(pszCookie, cookie.m_strIdentText.c_str());
+    if (!p) return pszHost;
+    p += cookie.m_strIdentText.size();
+    if (*p == '=') ++p;
+    if (char* pEnd = std::strchr(p, ';')) *pEnd = 0;
+    return p;
+}
+
+void CAnalyzerPreWork::mfn_v_Setup(bool bLowerPath, bool bIgnoreParameter, const CCookieOption& cookie,
+                                   const kvector<CAnalyzerAdItem>& aAdItems) {
+    m_bLowerPath = bLowerPath;
+    m_bIgnoreParameter = bIgnoreParameter;
+    m_Cookie = cookie;
+    m_pAdItems = &aAdItems;
+}
+
+uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
+    CKFieldPrepared& pre = rRecord.m_Prepared;
+    char* pszPath = rRecord.m_aValue[emLFFTFileName].m_pch;
+    if (pszPath && m_bLowerPath) LowerInPlace(pszPath);
+
+    int iAdIdx = -1;
+    bool bView = false;
+    if (m_pAdItems) fn_v_FindAdIndexIn(*m_pAdItems, &rRecord, iAdIdx, bView);
+    pre.m_iAdIdx = iAdIdx;
+    pre.m_bAdView = bView;
+
+    // Lengths beyond 32 bits cannot come from a line; such a record is left
+    // to the engine (lowering and cutting the cookie again change nothing).
+    constexpr size_t kMaxLen = 0xFFFFFFFFu;
+    pre.m_pszVisitorID = fn_psz_VisitorIDOf(&rRecord, m_Cookie);
+    if (pre.m_pszVisitorID) {
+        size_t n = 0;
+        pre.m_dwVisitorHash = fn_dw_HashFixedStrMapKey(pre.m_pszVisitorID, n);
+        if (n > kMaxLen) return 0;
+        pre.m_nVisitorID = static_cast<uint32_t>(n);
+    }
+
+    // The file key as PrepareFileKey joins it, when it needs no cut; the
+    // engine copies it into its URL buffer.
+    pre.m_bFileKey = 0;
+    if (pszPath && *pszPath) {
+        const char* pcszQuery = rRecord.m_aValue[emLFFTQueryString].m_pch;
+        const bool bQuery = !m_bIgnoreParameter && pcszQuery;
+        const size_t nPath = std::strlen(pszPath);
+        unsigned int h = fn_dw_HashFixedStrMapText(pszPath, nPath);
+        size_t nKey = nPath;
+        if (bQuery) {
+            const size_t nQuery = std::strlen(pcszQuery);
+            h = HashOn(h * 33u + static_cast<unsigned int>('?'), pcszQuery, nQuery);
+            nKey += 1 + nQuery;
+        }
+        if (nKey < CLogFileAnalyzer::kURLBufferSize) {
+            pre.m_nPath = static_cast<uint32_t>(nPath);
+            pre.m_nFileKey = static_cast<uint32_t>(nKey);
+            pre.m_dwFileKeyHash = h;
+            pre.m_bFileKeyHasQuery = bQuery;
+            pre.m_bFileKey = 1;
+        }
+    }
+    pre.m_bDone = 1;
+    return (static_cast<uint64_t>(pre.m_dwVisitorHash) << 32) | pre.m_dwFileKeyHash;
+}
+
+void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
+    const CDayStatData* pBlock = m_pLiveDayData;
+    size_t n = 0;
+    const uint64_t* pHints = logManager.mfn_p_GetHints(n);
+    if (!pBlock || !pHints) return;
+    // The words were written on the worker's core: asked for early too.
+    if (n > 4 * kPrefetchAhead) __builtin_prefetch(pHints + 4 * kPrefetchAhead);
+    if (n > kPrefetchAhead) {
+        const uint64_t w = pHints[kPrefetchAhead];
+        pBlock->m_mapClientHost.mfn_v_PrefetchBucket(static_cast<unsigned int>(w >> 32));
+        pBlock->m_mapFile.mfn_v_PrefetchBucket(static_cast<unsigned int>(w));
+    }
+    if (n > kPrefetchAhead / 2) {
+        const uint64_t w = pHints[kPrefetchAhead / 2];
+        pBlock->m_mapClientHost.mfn_v_PrefetchChain(static_cast<unsigned int>(w >> 32));
+        pBlock->m_mapFile.mfn_v_PrefetchChain(static_cast<unsigned int>(w));
+    }
+}
 
 void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
     m_bIsError = false;
@@ -58,27 +156,21 @@ void CLogFileAnalyzer::PrefetchRecordEntries(const CKField* pRecord, const CClie
         if (pVisitor->m_pAddressEntry && m_pszVisitorID == pcszHost) {
             __builtin_prefetch(pVisitor->m_pAddressEntry);
         } else if (pcszHost) {
-            m_dwHostKeyHash = fn_dw_HashFixedStrMapKey(pcszHost, m_nHostKey);
+            const CKFieldPrepared& pre = pRecord->m_Prepared;
+            if (pre.m_bDone && pre.m_pszVisitorID == pcszHost) {
+                m_nHostKey = pre.m_nVisitorID;
+                m_dwHostKeyHash = pre.m_dwVisitorHash;
+            } else {
+                m_dwHostKeyHash = fn_dw_HashFixedStrMapKey(pcszHost, m_nHostKey);
+            }
             m_bHostKeyReady = true;
             block.m_mapRemoteHost.mfn_v_PrefetchBucket(m_dwHostKeyHash);
         }
     }
-    if (m_bFileKeyReady) block.m_mapFile.mfn_v_PrefetchChain(m_dwFileKeyHash);
 }
 
 char* CLogFileAnalyzer::mfn_p_GetVisitorID(CKField* pRecord) {
-    char* pszHost = pRecord->m_aValue[emLFFTRemoteHost].m_pch;
-    char* pszCookie = pRecord->m_aValue[emLFFTCookie].m_pch;
-    const CCookieOption& cookie = m_pProject->m_CookieOption;
-    if (!pszCookie) return pszHost;
-    if (cookie.m_iVisitorIDMode == 2) return pszCookie;
-    if (cookie.m_iVisitorIDMode != 1 || cookie.m_strIdentText.empty()) return pszHost;
-    char* p = std::strstr(pszCookie, cookie.m_strIdentText.c_str());
-    if (!p) return pszHost;
-    p += cookie.m_strIdentText.size();
-    if (*p == '=') ++p;
-    if (char* pEnd = std::strchr(p, ';')) *pEnd = 0;
-    return p;
+    return fn_psz_VisitorIDOf(pRecord, m_pProject->m_CookieOption);
 }
 
 void CLogFileAnalyzer::mfn_v_RefreshRangeData(const CKField* /*pRecord*/) {
@@ -139,15 +231,25 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         }
         if (m_pLiveDayData->m_vecHourData.empty()) m_pLiveDayData->mfn_v_Init(*m_pProject, *m_pProfile);
 
+        // A record the read-ahead worker prepared has its path lowered, its
+        // advertisement and visitor found and hashed already.
+        const CKFieldPrepared& pre = pRecord->m_Prepared;
         char* pszPath = pRecord->m_aValue[emLFFTFileName].m_pch;
-        if (pszPath && g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_bConvertFileNameToLowCase)
+        if (!pre.m_bDone && pszPath &&
+            g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_bConvertFileNameToLowCase)
             LowerInPlace(pszPath);
 
         if (m_pProfile->m_TimeRange.mfn_i_GetMode() != 0 && (m_tmRecord < m_tmLimitStart || m_tmRecord > m_tmLimitEnd))
             return true;
 
-        mfn_v_FindAdIndex(pRecord, m_iAdIdx, m_bIsView);
-        m_pszVisitorID = mfn_p_GetVisitorID(pRecord);
+        if (pre.m_bDone) {
+            m_iAdIdx = pre.m_iAdIdx;
+            m_bIsView = pre.m_bAdView;
+            m_pszVisitorID = pre.m_pszVisitorID;
+        } else {
+            mfn_v_FindAdIndex(pRecord, m_iAdIdx, m_bIsView);
+            m_pszVisitorID = mfn_p_GetVisitorID(pRecord);
+        }
         m_pCurBaseData = mfn_p_GetBaseStatData(pRecord, m_pszVisitorID);
         CDayStatData& block = *m_pCurBaseData;
         if (HasHitFilter() && !mfn_b_IsAccordHitFilterNode(block, pRecord, m_iAdIdx, m_pProfile->m_pHitsFilter))
@@ -157,7 +259,12 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         size_t nVisitorID = 0;
         unsigned int dwVisitorHash = 0;
         if (m_pszVisitorID) {
-            dwVisitorHash = fn_dw_HashFixedStrMapKey(m_pszVisitorID, nVisitorID);
+            if (pre.m_bDone) {
+                nVisitorID = pre.m_nVisitorID;
+                dwVisitorHash = pre.m_dwVisitorHash;
+            } else {
+                dwVisitorHash = fn_dw_HashFixedStrMapKey(m_pszVisitorID, nVisitorID);
+            }
             block.m_mapClientHost.mfn_v_PrefetchBucket(dwVisitorHash);
         }
         if (PrepareFileKey(pRecord)) block.m_mapFile.mfn_v_PrefetchBucket(m_dwFileKeyHash);

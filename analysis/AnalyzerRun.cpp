@@ -122,7 +122,15 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     ApplyTestMemoryGuard();
     logManager.mfn_v_SetPerformanceCounter(m_pPerformanceCounter);
 
+    // The options and advertisement items stay as they are through the
+    // loop, so the read-ahead workers can do the per-record work that
+    // depends on nothing but them and the record.
+    const CAnalyzeOption& analyzeOption = g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption;
+    m_PreWork.mfn_v_Setup(analyzeOption.m_bConvertFileNameToLowCase, analyzeOption.m_bIgnoreParameter,
+                          project.m_CookieOption, m_vecAdSortItem);
+    logManager.mfn_v_SetRecordPreWork(&m_PreWork);
     RunRecordLoop(logManager, progress);
+    logManager.mfn_v_SetRecordPreWork(nullptr);
     CloseRun(logManager, progress);
     return 0;
 }
@@ -163,6 +171,7 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
                 m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData)
                 FlushForMemoryGuard(logManager, pRecord->mfn_t_GetTime());
         }
+        PrefetchAhead(logManager);
         if (!mfn_b_ProcessRecord(pRecord)) ++m_i64FailedRecords;
         ++m_i64StatHits;
         ++m_i64RecordsSinceFlush;

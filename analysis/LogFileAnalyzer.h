@@ -41,7 +41,9 @@
 #include "base/KVector.h"
 #include "classify/AdvertisingDefinition.h"
 #include "classify/AgentMatch.h"
+#include "config/CookieOption.h"
 #include "loginput/LogField.h"
+#include "loginput/RecordPreWork.h"
 #include "stats/DayStatData.h"
 #include "store/StatDataManager.h"
 
@@ -85,6 +87,36 @@ inline int fn_i_SpiderIndexOfAgentFlags(unsigned int dwFlags) {
 // key space (record addresses are never this small), so the two never meet.
 inline void* fn_p_AdvertVisitKey(int iIdx) { return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 2u); }
 inline void* fn_p_AttackVisitKey(int iIdx) { return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 3u); }
+
+// The visitor identity of a record by the cookie option: the cookie, the
+// value of the cookie named by the option (cut in place at its ';'), or the
+// client address. Null when there is none.
+char* fn_psz_VisitorIDOf(CKField* pRecord, const CCookieOption& cookie);
+// Advertisement of the record's path and query in the sorted items: iIdx
+// (-1 none) and bView (image address) or not (click address).
+void fn_v_FindAdIndexIn(const kvector<CAnalyzerAdItem>& aItems, const CKField* pRecord, int& iIdx, bool& bView);
+
+// The engine's work on a record that depends on the record and the run's
+// fixed options alone, done on the read-ahead worker (CRecordPreWork): the
+// path lower-cased (option), the advertisement index, the visitor id with
+// its length and map hash, and the file key's lengths and map hash. Set up
+// before the record loop from the options and items that stay unchanged
+// through it; the engine computes the same values itself for a record the
+// hook did not see.
+class CAnalyzerPreWork : public CRecordPreWork {
+public:
+    void mfn_v_Setup(bool bLowerPath, bool bIgnoreParameter, const CCookieOption& cookie,
+                     const kvector<CAnalyzerAdItem>& aAdItems);
+    // Returns the visitor id's hash (upper half) and the file key's (lower
+    // half), for the engine to ask for their buckets a few records early.
+    uint64_t mfn_u64_Prepare(CKField& rRecord) const override;
+
+private:
+    bool m_bLowerPath = false;
+    bool m_bIgnoreParameter = false;
+    CCookieOption m_Cookie;
+    const kvector<CAnalyzerAdItem>* m_pAdItems = nullptr;
+};
 
 class CLogFileAnalyzer {
 public:
@@ -236,6 +268,8 @@ public:
     int m_iDayIdx = 0;  // YYYYMMDD of the live day
     int64_t m_i64DayStart = 0;  // 00:00:00 of the live day, naive-calendar seconds
     kvector<CAnalyzerAdItem> m_vecAdSortItem;
+    // Handed to the log manager for the record loop's pass.
+    CAnalyzerPreWork m_PreWork;
     CKTime m_tmLimitStart;  // inclusive bounds of the time range
     CKTime m_tmLimitEnd;
     int64_t m_i64StatHits = 0;
@@ -333,13 +367,20 @@ private:
     bool m_bHostKeyReady = false;
     size_t m_nHostKey = 0;
     unsigned int m_dwHostKeyHash = 0;
-    // Builds that key for a record with a path; false (nothing built) for
-    // one without.
+    // Builds that key for a record with a path (from the record's prepared
+    // lengths and hash when it has them); false (nothing built) for one
+    // without.
     bool PrepareFileKey(const CKField* pRecord);
     // Asks the processor for the entries the steps will read through the
     // visitor's links and for the file entry's chain, while the record's
     // other counters are written.
     void PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor, const CDayStatData& block);
+    // Hints from the pre-work's words of the records read ahead: the live
+    // day's visitor and file buckets kPrefetchAhead records on, and the
+    // first nodes of their chains kPrefetchAhead / 2 records on. A wrong
+    // day or a table grown in between costs a wasted fetch, nothing else.
+    static constexpr size_t kPrefetchAhead = 8;
+    void PrefetchAhead(const CLogFileManager& logManager) const;
     CAgentClassCache m_AgentCache;
     CFileItemData m_FileItem;  // reused for every new file entry
     CBuffer m_bufHitKey;  // kURLBufferSize bytes: composed keys

@@ -182,10 +182,12 @@ public:
     // Hints to the processor that a lookup of hash h follows: the bucket
     // (mfn_v_PrefetchBucket), or the first node of its chain once the bucket
     // is likely in cache (mfn_v_PrefetchChain). Neither changes the map.
+    // The chain hint is forced inline: as a call of its own GCC finds it
+    // free of side effects (a load and a prefetch) and drops the call.
     void mfn_v_PrefetchBucket(unsigned int h) const {
         if (m_b.m_pHashTable) __builtin_prefetch(&m_b.m_pHashTable[m_b.Bucket(h)]);
     }
-    void mfn_v_PrefetchChain(unsigned int h) const {
+    [[gnu::always_inline]] void mfn_v_PrefetchChain(unsigned int h) const {
         if (!m_b.m_pHashTable) return;
         if (const CAssoc* p = m_b.m_pHashTable[m_b.Bucket(h)]) __builtin_prefetch(p);
     }

@@ -2,7 +2,8 @@
 // formats and date orders that the whole log input shares.
 //
 // A CKField is one log line split into 31 slots of 8 bytes, one per field
-// type 0 to 30. Which member of a slot is valid follows from the field's value
+// type 0 to 30, followed by values derived from them ahead of the engine
+// (CKFieldPrepared). Which member of a slot is valid follows from the field's value
 // kind (g_aVarType):
 //   text          pointer to a NUL-terminated text inside the reader's line
 //                 buffer (null: the field is absent);
@@ -110,8 +111,28 @@ union UKFieldValue {
     int64_t m_i64;
 };
 
+// Values derived from a record alone (and from options fixed for the run),
+// computed ahead of the engine by a pre-work hook on the reader's thread
+// (CRecordPreWork). The engine uses them only when m_bDone is set and
+// computes them itself otherwise; all zero after fn_v_ResetValue.
+struct CKFieldPrepared {
+    char* m_pszVisitorID;  // the visitor id text (inside the record's texts), or null
+    uint32_t m_nVisitorID;  // its length
+    uint32_t m_dwVisitorHash;  // its string-map hash
+    uint32_t m_nPath;  // the path's length (file key valid only)
+    uint32_t m_nFileKey;  // path, then '?' and the query when it is part of the key
+    uint32_t m_dwFileKeyHash;  // string-map hash of that key
+    int32_t m_iAdIdx;  // advertisement index, -1 for none
+    uint8_t m_bAdView;  // the advertisement's image address (else its click address)
+    uint8_t m_bFileKey;  // the file key values are valid (a path, and the key needs no cut)
+    uint8_t m_bFileKeyHasQuery;
+    uint8_t m_bDone;  // the hook ran: the path is lower-cased when the option says so
+};
+static_assert(sizeof(CKFieldPrepared) == 40, "prepared values: five 8-byte words");
+
 struct CKField {
     UKFieldValue m_aValue[kLogFieldSlotCount];
+    CKFieldPrepared m_Prepared;
 
     // Readers of one slot; the field type must be 0 to 30 and of the kind named.
     const char* mfn_pcsz_GetText(ELogFileFieldType e) const { return m_aValue[e].m_pch; }
@@ -121,7 +142,7 @@ struct CKField {
     // Zeroes all slots (unused by the reader, which calls fn_v_ResetValue).
     void mfn_v_ResetValue();
 };
-static_assert(sizeof(CKField) == 248, "CKField is 31 slots of 8 bytes");
+static_assert(sizeof(CKField) == 288, "CKField is 31 slots of 8 bytes and the prepared values");
 
 // Sets every byte of the record to zero; done before a line is split.
 void fn_v_ResetValue(CKField* pField);

@@ -45,6 +45,7 @@ CLogFileManager::~CLogFileManager() { mfn_v_ReleaseLogReader(); }
 void CLogFileManager::mfn_v_StopReadAhead() {
     m_apAhead.clear();  // each source joins its worker
     m_pLastAhead = nullptr;
+    m_pSingleAhead = nullptr;
     m_bPassStarted = false;
 }
 
@@ -116,7 +117,8 @@ CKField* CLogFileManager::mfn_p_ReadNextRecord() {
         if (m_bReadAhead && bFresh && !m_pLastReader) {
             m_apAhead.resize(m_apReaders.size());
             for (size_t i = 0; i < m_apReaders.size(); ++i)
-                if (m_apReaders[i]) m_apAhead[i] = std::make_unique<CReadAheadSource>(*m_apReaders[i]);
+                if (m_apReaders[i]) m_apAhead[i] = std::make_unique<CReadAheadSource>(*m_apReaders[i], m_pPreWork);
+            if (m_apAhead.size() == 1) m_pSingleAhead = m_apAhead[0].get();
         }
     }
     if (!m_apAhead.empty())

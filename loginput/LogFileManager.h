@@ -66,6 +66,16 @@ public:
     // turns it off, since the limiter only slows the engine's own thread.
     void mfn_v_SetReadAhead(bool bOn) { m_bReadAhead = bOn; }
     bool mfn_b_IsReadAhead() const { return m_bReadAhead; }
+    // Work the read-ahead workers do on each record before handing it over
+    // (null: none); takes effect with the next pass, as the read-ahead does.
+    // Records read directly never get it. p must outlive the pass.
+    void mfn_v_SetRecordPreWork(const CRecordPreWork* p) { m_pPreWork = p; }
+    // With one source read ahead: the pre-work's hint words of the record
+    // handed out last and of those after it in its batch (nCount); null
+    // otherwise (several sources, direct reading).
+    const uint64_t* mfn_p_GetHints(size_t& nCount) const {
+        return m_pSingleAhead ? m_pSingleAhead->mfn_p_GetHints(nCount) : nullptr;
+    }
 
     // The next record of the merged stream, its source name in the slot
     // emLFFTLoadBalanceServerName (a text owned by the manager: do not write
@@ -107,4 +117,6 @@ private:
     // One per reader (null for a missing reader) while a read-ahead pass runs.
     std::vector<std::unique_ptr<CReadAheadSource>> m_apAhead;
     CReadAheadSource* m_pLastAhead = nullptr;
+    CReadAheadSource* m_pSingleAhead = nullptr;  // the only source of a read-ahead pass
+    const CRecordPreWork* m_pPreWork = nullptr;
 };

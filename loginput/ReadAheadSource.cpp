@@ -9,6 +9,7 @@
 void CReadAheadSource::SBatch::mfn_v_Clear() {
     pBlock.reset();
     aRecords.clear();
+    aHints.clear();
     aPos.clear();
     aInFile.clear();
     aItems.clear();
@@ -19,9 +20,10 @@ void CReadAheadSource::SBatch::mfn_v_Clear() {
     pError = nullptr;
 }
 
-CReadAheadSource::CReadAheadSource(CLogFileReader& reader)
+CReadAheadSource::CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork)
     : m_aFileList(reader.mfn_x_GetFileList()), m_iStatus(reader.mfn_i_GetStatus()),
-      m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()), m_Reader(reader) {
+      m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()), m_Reader(reader),
+      m_pPreWork(pPreWork) {
     m_iSynced = std::max(m_iFile, 0);
 }
 
@@ -186,6 +188,7 @@ std::unique_ptr<CReadAheadSource::SBatch> CReadAheadSource::mfn_p_TakeFree() {
     }
     auto b = std::make_unique<SBatch>();
     b->aRecords.reserve(kMaxRecords);
+    b->aHints.reserve(kMaxRecords);
     b->aPos.reserve(kMaxRecords);
     b->aInFile.reserve(kMaxRecords);
     return b;
@@ -241,6 +244,7 @@ void CReadAheadSource::mfn_v_Run() {
             const int iCur = m_Reader.mfn_i_GetCurFileIndex();
             const bool bItem = iCur >= 0 && static_cast<size_t>(iCur) < aList.size();
             pBatch->aRecords.push_back(m_Reader.mfn_x_GetRecord());
+            pBatch->aHints.push_back(m_pPreWork ? m_pPreWork->mfn_u64_Prepare(pBatch->aRecords.back()) : 0);
             pBatch->aPos.push_back(bItem ? aList[static_cast<size_t>(iCur)].m_i64Position : 0);
             pBatch->aInFile.push_back(m_Reader.mfn_i64_AnalyzePosInCurFile());
         }

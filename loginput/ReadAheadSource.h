@@ -4,7 +4,9 @@
 // The worker drives the source's CLogFileReader (reading, splitting, the time
 // window, file changes, comment and "#Fields:" lines) and copies each
 // accepted record into a batch together with what the reader would answer
-// right after it: the current file's position and progress offset. A batch
+// right after it: the current file's position and progress offset; a
+// pre-work hook given at construction (CRecordPreWork) then runs on the
+// copy, still on the worker. A batch
 // keeps the reader's line buffer block alive (CLogFileReader::mfn_p_GetBlock),
 // so the texts of its records stay where the reader split them. The file
 // list items the reader changed before a batch's first record travel with
@@ -39,6 +41,7 @@
 #include "loginput/LogField.h"
 #include "loginput/LogFileItem.h"
 #include "loginput/LogFileReadState.h"
+#include "loginput/RecordPreWork.h"
 
 class CBuffer;
 class CLogFileReader;
@@ -55,7 +58,9 @@ public:
 
     // Takes the reader's file list as it stands; the reader must not have
     // started reading (status 0). Nothing starts yet.
-    explicit CReadAheadSource(CLogFileReader& reader);
+    // pPreWork (may be null, must outlive this object) runs on the worker
+    // for every record it hands over.
+    explicit CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork = nullptr);
     // Stops the worker.
     ~CReadAheadSource();
     CReadAheadSource(const CReadAheadSource&) = delete;
@@ -68,6 +73,13 @@ public:
     int mfn_i_GetStatus() const { return m_iStatus; }
     // The current record; it stays valid until the next read or mfn_v_Stop.
     CKField& mfn_x_GetRecord();
+    // The pre-work's hint words of the current record and those after it in
+    // its batch (nCount of them); null when no record is current.
+    const uint64_t* mfn_p_GetHints(size_t& nCount) const {
+        if (m_iStatus != 1 || !m_pCur) return nullptr;
+        nCount = m_pCur->aHints.size() - m_iRecord;
+        return m_pCur->aHints.data() + m_iRecord;
+    }
 
     // The read state as the reader would give it after the current record.
     bool mfn_b_GetLogFileReadState(CLogFileReadState& state) const;
@@ -89,6 +101,7 @@ private:
     struct SBatch {
         std::shared_ptr<CBuffer> pBlock;  // holds the records' texts
         std::vector<CKField> aRecords;
+        std::vector<uint64_t> aHints;  // the pre-work's word of record k (0 without pre-work)
         std::vector<int64_t> aPos;  // current item's position after record k
         std::vector<int64_t> aInFile;  // progress offset in the file after record k
         std::vector<std::pair<int, CLogFileItem>> aItems;  // list items changed before record 0
@@ -134,6 +147,7 @@ private:
     // Worker side.
     alignas(64) int m_iSynced = 0;
     CLogFileReader& m_Reader;
+    const CRecordPreWork* m_pPreWork;
     std::vector<SLine> m_aPendingLog;  // k filled in when placed
 
     // Shared, under m_Mutex.

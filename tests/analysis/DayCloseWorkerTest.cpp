@@ -151,6 +151,20 @@ TEST_F(CloseWorkerTest, SameFilesForDaysInSequenceAndBackInTime) {
     ExpectSameBothWays("back in time");
 }
 
+// The run reading ahead has each record prepared on the reader's thread
+// (lowered path, file key with its query, visitor id); the direct run
+// computes the same on its own thread.
+TEST_F(CloseWorkerTest, SameFilesWithRecordsPreparedAhead) {
+    ScopedValue<bool> lower{option.m_AnalyzeOption.m_bConvertFileNameToLowCase, true};
+    ScopedValue<bool> ignore{option.m_AnalyzeOption.m_bIgnoreParameter, false};
+    std::vector<LogHit> v = SpreadHits(2500, At(2024, 3, 1, 0, 0, 0), 2, 50);
+    const char* const kPaths[] = {"/Index.HTML", "/index.html", "/Shop/Item?id=7&Ref=X", "/shop/item?id=7&ref=x",
+                                  "/a?", "/Docs/"};
+    for (size_t i = 0; i < v.size(); ++i) v[i].path = kPaths[i % 6];
+    WriteLog(v);
+    ExpectSameBothWays("prepared ahead");
+}
+
 TEST_F(CloseWorkerTest, SameFilesWhenRunsContinueStoredDays) {
     const std::vector<LogHit> all = MidnightLog();
     const size_t nHalf = all.size() / 2;

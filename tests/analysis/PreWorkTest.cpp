@@ -1,0 +1,155 @@
+// The read-ahead worker's pre-work on a record gives what the engine
+// computes from the same record itself: the lowered path, the
+// advertisement, the visitor id (cookie modes included) with its length and
+// hash, and a file entry under the same key and hash.
+#include <string>
+
+#include "base/FixedStringMap.h"
+#include "tests/analysis/HitFixture.h"
+
+using namespace hittest;
+
+namespace {
+
+struct PreCase {
+    const char* pcszWhat;
+    const char* pcszPath;  // null: no path
+    const char* pcszQuery;  // null: no query
+    const char* pcszCookie;  // null: no cookie
+    bool bLower;
+    bool bIgnoreParameter;
+    int iCookieMode;
+    const char* pcszIdent;
+};
+
+const PreCase kCases[] = {
+    {"plain path", "/Index.HTML", nullptr, nullptr, false, false, 0, ""},
+    {"lowered path", "/Index.HTML", nullptr, nullptr, true, false, 0, ""},
+    {"path and query", "/Search", "q=Blue&page=2", nullptr, true, false, 0, ""},
+    {"empty query keeps its separator", "/a", "", nullptr, false, false, 0, ""},
+    {"query ignored", "/a", "x=1", nullptr, false, true, 0, ""},
+    {"no path", nullptr, "x=1", nullptr, false, false, 0, ""},
+    {"empty path", "", nullptr, nullptr, true, false, 0, ""},
+    {"advert click", "/ad/click", "id=7", nullptr, false, false, 0, ""},
+    {"advert view", "/ad/banner.gif", nullptr, nullptr, false, false, 0, ""},
+    {"whole cookie", "/a", nullptr, "sid=9; lang=de", false, false, 2, ""},
+    {"named cookie value cut", "/a", nullptr, "lang=de; sid=9; x=1", false, false, 1, "sid"},
+    {"named cookie missing", "/a", nullptr, "lang=de", false, false, 1, "sid"},
+    {"cookie mode without cookie", "/a", nullptr, nullptr, false, false, 2, ""},
+    {"address mode with cookie", "/a", nullptr, "sid=9", false, false, 0, "sid"},
+};
+
+class PreWorkFixture : public HitFixture {
+protected:
+    static CAnalyzerAdItem Ad(const char* pcszPath, const char* pcszQuery, bool bView, int iIdx) {
+        CAnalyzerAdItem it;
+        it.m_strPath = pcszPath;
+        it.m_strQuery = pcszQuery;
+        it.m_bView = bView;
+        it.m_iIndex = iIdx;
+        return it;
+    }
+    void Fill(Rec& r, const PreCase& c) {
+        r.Host("10.1.2.3").Status("200");
+        if (c.pcszPath) r.Path(c.pcszPath);
+        if (c.pcszQuery) r.Query(c.pcszQuery);
+        if (c.pcszCookie) r.Set(emLFFTCookie, c.pcszCookie);
+    }
+};
+
+TEST_F(PreWorkFixture, PreparedValuesMatchTheEnginesOwn) {
+    project.m_vecAdvertisingDefinition.resize(2);
+    day.mfn_v_Init(project, profile);
+    az.m_vecAdSortItem = {Ad("/ad/banner.gif", "", true, 0), Ad("/ad/click", "id=7", false, 1)};
+    for (const PreCase& c : kCases) {
+        SCOPED_TRACE(c.pcszWhat);
+        Options().m_AnalyzeOption.m_bIgnoreParameter = c.bIgnoreParameter;
+        project.m_CookieOption.m_iVisitorIDMode = c.iCookieMode;
+        project.m_CookieOption.m_strIdentText = c.pcszIdent;
+        CAnalyzerPreWork work;
+        work.mfn_v_Setup(c.bLower, c.bIgnoreParameter, project.m_CookieOption, az.m_vecAdSortItem);
+
+        // The engine's own way: the path lowered as the record step does.
+        Rec own;
+        Fill(own, c);
+        if (c.bLower && c.pcszPath)
+            for (char* p = own.get()->m_aValue[emLFFTFileName].m_pch; *p; ++p)
+                if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+        int iAd = -2;
+        bool bView = false;
+        az.mfn_v_FindAdIndex(own.get(), iAd, bView);
+        const char* pcszVisitor = az.mfn_p_GetVisitorID(own.get());
+
+        Rec ahead;
+        Fill(ahead, c);
+        const uint64_t wHint = work.mfn_u64_Prepare(*ahead.get());
+        const CKFieldPrepared& pre = ahead.get()->m_Prepared;
+        ASSERT_TRUE(pre.m_bDone);
+        // The look-ahead word carries the two hashes the engine looks up.
+        if (pcszVisitor) {
+            EXPECT_EQ(static_cast<unsigned int>(wHint >> 32), pre.m_dwVisitorHash);
+        }
+        if (pre.m_bFileKey) {
+            EXPECT_EQ(static_cast<unsigned int>(wHint), pre.m_dwFileKeyHash);
+        }
+        if (c.pcszPath) {
+            EXPECT_STREQ(ahead.Text(emLFFTFileName), own.Text(emLFFTFileName));
+        }
+        EXPECT_EQ(pre.m_iAdIdx, iAd);
+        EXPECT_EQ(pre.m_bAdView != 0, iAd >= 0 && bView);
+        EXPECT_STREQ(ahead.Text(emLFFTCookie), own.Text(emLFFTCookie));  // cut alike
+        ASSERT_EQ(pre.m_pszVisitorID != nullptr, pcszVisitor != nullptr);
+        if (pcszVisitor) {
+            EXPECT_STREQ(pre.m_pszVisitorID, pcszVisitor);
+            size_t n = 0;
+            EXPECT_EQ(pre.m_dwVisitorHash, fn_dw_HashFixedStrMapKey(pcszVisitor, n));
+            EXPECT_EQ(pre.m_nVisitorID, n);
+        }
+
+        // The file step makes the same entry from either record.
+        CDayStatData dayOwn, dayAhead;
+        dayOwn.mfn_v_Init(project, profile);
+        dayAhead.mfn_v_Init(project, profile);
+        ResetCurrent();
+        az.mfn_v_StatFileData(own.get(), dayOwn);
+        ResetCurrent();
+        az.mfn_v_StatFileData(ahead.get(), dayAhead);
+        ASSERT_EQ(dayAhead.m_mapFile.GetCount(), dayOwn.m_mapFile.GetCount());
+        EXPECT_EQ(pre.m_bFileKey != 0, dayOwn.m_mapFile.GetCount() == 1);
+        for (const auto& e : dayOwn.m_mapFile) {
+            auto* pAhead = dayAhead.m_mapFile.mfn_p_Lookup(e.key);
+            ASSERT_NE(pAhead, nullptr) << e.key.c_str();
+            EXPECT_EQ(pAhead->nHashValue, e.nHashValue);
+            EXPECT_EQ(pAhead->value.m_i64Hits, 1);
+            EXPECT_EQ(pre.m_dwFileKeyHash, e.nHashValue);
+            EXPECT_EQ(pre.m_nFileKey, e.key.mfn_n_GetLength());
+        }
+    }
+}
+
+// A key longer than the engine's URL buffer is cut by the engine: the
+// worker leaves it to the engine and the entry is the engine's own.
+TEST_F(PreWorkFixture, KeyBeyondTheBufferIsLeftToTheEngine) {
+    CAnalyzerPreWork work;
+    work.mfn_v_Setup(false, false, project.m_CookieOption, az.m_vecAdSortItem);
+    const std::string sPath = "/" + std::string(CLogFileAnalyzer::kURLBufferSize, 'a');
+    Rec own, ahead;
+    own.Host("h").Path(sPath).Query("q=1");
+    ahead.Host("h").Path(sPath).Query("q=1");
+    (void)work.mfn_u64_Prepare(*ahead.get());
+    EXPECT_TRUE(ahead.get()->m_Prepared.m_bDone);
+    EXPECT_FALSE(ahead.get()->m_Prepared.m_bFileKey);
+    CDayStatData dayOwn, dayAhead;
+    dayOwn.mfn_v_Init(project, profile);
+    dayAhead.mfn_v_Init(project, profile);
+    ResetCurrent();
+    az.mfn_v_StatFileData(own.get(), dayOwn);
+    ResetCurrent();
+    az.mfn_v_StatFileData(ahead.get(), dayAhead);
+    ASSERT_EQ(dayOwn.m_mapFile.GetCount(), 1u);
+    const auto& e = *dayOwn.m_mapFile.begin();
+    EXPECT_EQ(e.key.mfn_n_GetLength(), CLogFileAnalyzer::kURLBufferSize - 1);
+    EXPECT_NE(dayAhead.m_mapFile.mfn_p_Lookup(e.key), nullptr);
+}
+
+}  // namespace
