@@ -137,35 +137,11 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
         }
     }
     mfn_v_Replay(m_iRecord);
-    mfn_v_PrefetchNext();
     // The record's position in its file is read from the batch only when
     // progress or a read state asks for it.
     m_bPositionPending = true;
     m_iStatus = 1;
     return true;
-}
-
-void CReadAheadSource::mfn_v_PrefetchNext() const {
-    // The worker wrote the next records and their lines on another core. In
-    // two stages, so that no load waits for such a transfer: the slots of
-    // the record after next are asked for now; those of the next record,
-    // asked for one record ago, give the address of its line.
-    const std::vector<CKField>& aRecords = m_pCur->aRecords;
-    if (m_iRecord + 2 < aRecords.size()) {
-        const char* pRec = reinterpret_cast<const char*>(&aRecords[m_iRecord + 2]);
-        for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRec + i);
-    }
-    if (m_iRecord + 1 >= aRecords.size()) return;
-    const CKField& next = aRecords[m_iRecord + 1];
-    if (m_iRecord == 0) {
-        // The batch's first record: nothing asked for its successor yet.
-        const char* pRec = reinterpret_cast<const char*>(&next);
-        for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRec + i);
-    }
-    const char* pLine = next.m_aValue[emLFFTRemoteHost].m_pch;
-    if (!pLine) pLine = next.m_aValue[emLFFTFileName].m_pch;
-    if (pLine)
-        for (int i = 0; i < 320; i += 64) __builtin_prefetch(pLine + i);
 }
 
 void CReadAheadSource::CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime) {

@@ -124,7 +124,6 @@ private:
     // Engine: writes the captured lines placed at or before record k.
     void mfn_v_Replay(size_t k);
     void mfn_v_ApplyItems(const SBatch& b);
-    void mfn_v_PrefetchNext() const;
     // Engine: copies the current record's position (m_bPositionPending)
     // into the list and the in-file offset.
     void mfn_v_SyncPosition() const;
