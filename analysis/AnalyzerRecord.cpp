@@ -23,14 +23,6 @@ void LowerInPlace(char* p) {
     for (; *p; ++p)
         if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + ('a' - 'A'));
 }
-
-// fn_dw_HashFixedStrMapText continued from the hash h of the text before:
-// the hash of the joined text without joining it.
-unsigned int HashOn(unsigned int h, const char* pText, size_t nLen) {
-    for (const auto* p = reinterpret_cast<const signed char*>(pText), *pEnd = p + nLen; p < pEnd; ++p)
-        h = h * 33u + static_cast<unsigned int>(*p);
-    return h;
-}
 }  // namespace
 
 char* fn_psz_VisitorIDOf(CKField* pRecord, const CCookieOption& cookie) {
@@ -88,7 +80,7 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
         size_t nKey = nPath;
         if (bQuery) {
             const size_t nQuery = std::strlen(pcszQuery);
-            h = HashOn(h * 33u + static_cast<unsigned int>('?'), pcszQuery, nQuery);
+            h = fn_dw_HashFixedStrMapText(pcszQuery, nQuery, h * 33u + static_cast<unsigned int>('?'));
             nKey += 1 + nQuery;
         }
         if (nKey < CLogFileAnalyzer::kURLBufferSize) {

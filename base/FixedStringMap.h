@@ -50,10 +50,12 @@ struct KArchiveMinBytes<CKInt> {
 // (signed char)byte (unsigned 32-bit). Four bytes are folded per step
 // (h * 33^4 + b0 * 33^3 + b1 * 33^2 + b2 * 33 + b3), which gives the same
 // value with a shorter dependency chain.
-inline unsigned int fn_dw_HashFixedStrMapText(const char* pText, size_t nLen) {
+// hBefore continues the hash of a text before pText: the hash of the two
+// texts joined, without joining them.
+inline unsigned int fn_dw_HashFixedStrMapText(const char* pText, size_t nLen, unsigned int hBefore = 0) {
     const auto* p = reinterpret_cast<const signed char*>(pText);
     const auto* pEnd = p + nLen;
-    unsigned int h = 0;
+    unsigned int h = hBefore;
     for (; pEnd - p >= 4; p += 4) {
         h = h * 1185921u + static_cast<unsigned int>(p[0]) * 35937u + static_cast<unsigned int>(p[1]) * 1089u +
             static_cast<unsigned int>(p[2]) * 33u + static_cast<unsigned int>(p[3]);

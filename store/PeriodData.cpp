@@ -144,14 +144,6 @@ CStatDataManager::EPeriodDay CStatDataManager::ReadPeriodDay(const CKTime& t, CE
     return LoadDayFileAt(ReadPath(sPath), day, &path) ? EPeriodDay::kRead : EPeriodDay::kDamaged;
 }
 
-bool CStatDataManager::LoadDayFileOf(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) {
-    const EPeriodDay e = ReadPeriodDay(t, day, path);
-    // The reason went to the debug lines; the skip is shown in every mode,
-    // since the period's report lacks that day.
-    if (e == EPeriodDay::kDamaged) LOG("skipped damaged day file %s", mfn_s_GetFileName(t).c_str());
-    return e == EPeriodDay::kRead;
-}
-
 bool CStatDataManager::ReadAheadFits(const CKTime& tStart, const CKTime& tLast) const {
     if (!m_bReadAhead || tLast.GetTime() - tStart.GetTime() < kDaySeconds) return false;
     // Reading ahead holds one day more than the sum on one thread, and the
@@ -263,16 +255,13 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
             if (pProgress->mfn_b_IsCanceled()) return &m_WebReportData;
             pProgress->mfn_v_SetPos(k);
         }
-        CPeriodReadAhead::SSlot* pSlot = nullptr;
-        if (ahead) {
-            pSlot = &ahead->mfn_x_Take(static_cast<size_t>(k));
-            if (pSlot->eRead == EPeriodDay::kDamaged)
-                LOG("skipped damaged day file %s", mfn_s_GetFileName(cur).c_str());
-            if (pSlot->eRead != EPeriodDay::kRead) {
-                ahead->mfn_v_Give(static_cast<size_t>(k));
-                continue;
-            }
-        } else if (!LoadDayFileOf(cur, dayHere, pathHere)) {
+        CPeriodReadAhead::SSlot* pSlot = ahead ? &ahead->mfn_x_Take(static_cast<size_t>(k)) : nullptr;
+        const EPeriodDay eRead = pSlot ? pSlot->eRead : ReadPeriodDay(cur, dayHere, pathHere);
+        // The reason went to the debug lines; the skip is shown in every
+        // mode, since the period's report lacks that day.
+        if (eRead == EPeriodDay::kDamaged) LOG("skipped damaged day file %s", mfn_s_GetFileName(cur).c_str());
+        if (eRead != EPeriodDay::kRead) {
+            if (ahead) ahead->mfn_v_Give(static_cast<size_t>(k));
             continue;
         }
         CExDayStatData& day = pSlot ? pSlot->day : dayHere;

@@ -352,11 +352,9 @@ private:
     static void SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;
     // Reads the day file of the day of t into day (reset and initialised
-    // here) and its path tree into path, to be added to a period. False when
-    // there is no such file or it is damaged (logged).
-    bool LoadDayFileOf(const CKTime& t, CExDayStatData& day, CPackedPathTree& path);
-    // LoadDayFileOf without the line about a damaged file (so that another
-    // thread may call it while nothing changes the store's folder or files).
+    // here) and its path tree into path, to be added to a period; the caller
+    // logs a damaged file. Another thread may call it while nothing changes
+    // the store's folder or files.
     EPeriodDay ReadPeriodDay(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) const;
     // Whether the sum of tStart..tLast may read ahead (mfn_v_SetReadAhead).
     bool ReadAheadFits(const CKTime& tStart, const CKTime& tLast) const;

@@ -140,6 +140,16 @@ private:
     CWebLogOption m_saved;
 };
 
+// An advertisement item of the engine's sorted list.
+inline CAnalyzerAdItem AdItem(const char* pcszPath, const char* pcszQuery, bool bView, int iIdx) {
+    CAnalyzerAdItem it;
+    it.m_strPath = pcszPath;
+    it.m_strQuery = pcszQuery;
+    it.m_bView = bView;
+    it.m_iIndex = iIdx;
+    return it;
+}
+
 // True when the text is well-formed UTF-8 without C0 control characters.
 inline bool IsCleanUTF8(const std::string& s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());

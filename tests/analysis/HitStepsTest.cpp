@@ -16,6 +16,7 @@
 #include "tests/analysis/HitFixture.h"
 #include "tests/testutil/TestUtil.h"
 
+using hittest::AdItem;
 using hittest::HitFixture;
 using hittest::IsCleanUTF8;
 using hittest::Options;
@@ -545,17 +546,9 @@ TEST_F(PhraseFixture, SearchEngineReferrerCountsItsPhrase) {
 TEST_F(HitFixture, AdvertisementMatchedByPathAndQuery) {
     project.m_vecAdvertisingDefinition.resize(2);
     day.mfn_v_Init(project, profile);
-    auto item = [](const char* path, const char* query, bool view, int idx) {
-        CAnalyzerAdItem it;
-        it.m_strPath = path;
-        it.m_strQuery = query;
-        it.m_bView = view;
-        it.m_iIndex = idx;
-        return it;
-    };
     // Sorted by path, then query.
-    az.m_vecAdSortItem = {item("/ad/banner.gif", "", true, 0), item("/ad/click", "id=1", false, 0),
-                          item("/ad/click", "id=7", false, 1), item("/ad/tower.gif", "", true, 1)};
+    az.m_vecAdSortItem = {AdItem("/ad/banner.gif", "", true, 0), AdItem("/ad/click", "id=1", false, 0),
+                          AdItem("/ad/click", "id=7", false, 1), AdItem("/ad/tower.gif", "", true, 1)};
     Rec click, view, miss;
     click.Path("/ad/click").Query("id=7");
     view.Path("/ad/banner.gif");

@@ -41,13 +41,15 @@ const PreCase kCases[] = {
 
 class PreWorkFixture : public HitFixture {
 protected:
-    static CAnalyzerAdItem Ad(const char* pcszPath, const char* pcszQuery, bool bView, int iIdx) {
-        CAnalyzerAdItem it;
-        it.m_strPath = pcszPath;
-        it.m_strQuery = pcszQuery;
-        it.m_bView = bView;
-        it.m_iIndex = iIdx;
-        return it;
+    // The file step over the record the engine prepared itself (into
+    // dayOwn) and over the one the worker prepared (into dayAhead).
+    void CountFileFromEither(Rec& own, Rec& ahead, CDayStatData& dayOwn, CDayStatData& dayAhead) {
+        dayOwn.mfn_v_Init(project, profile);
+        dayAhead.mfn_v_Init(project, profile);
+        ResetCurrent();
+        az.mfn_v_StatFileData(own.get(), dayOwn);
+        ResetCurrent();
+        az.mfn_v_StatFileData(ahead.get(), dayAhead);
     }
     void Fill(Rec& r, const PreCase& c) {
         r.Host("10.1.2.3").Status("200");
@@ -60,7 +62,7 @@ protected:
 TEST_F(PreWorkFixture, PreparedValuesMatchTheEnginesOwn) {
     project.m_vecAdvertisingDefinition.resize(2);
     day.mfn_v_Init(project, profile);
-    az.m_vecAdSortItem = {Ad("/ad/banner.gif", "", true, 0), Ad("/ad/click", "id=7", false, 1)};
+    az.m_vecAdSortItem = {AdItem("/ad/banner.gif", "", true, 0), AdItem("/ad/click", "id=7", false, 1)};
     for (const PreCase& c : kCases) {
         SCOPED_TRACE(c.pcszWhat);
         Options().m_AnalyzeOption.m_bIgnoreParameter = c.bIgnoreParameter;
@@ -108,12 +110,7 @@ TEST_F(PreWorkFixture, PreparedValuesMatchTheEnginesOwn) {
 
         // The file step makes the same entry from either record.
         CDayStatData dayOwn, dayAhead;
-        dayOwn.mfn_v_Init(project, profile);
-        dayAhead.mfn_v_Init(project, profile);
-        ResetCurrent();
-        az.mfn_v_StatFileData(own.get(), dayOwn);
-        ResetCurrent();
-        az.mfn_v_StatFileData(ahead.get(), dayAhead);
+        CountFileFromEither(own, ahead, dayOwn, dayAhead);
         ASSERT_EQ(dayAhead.m_mapFile.GetCount(), dayOwn.m_mapFile.GetCount());
         EXPECT_EQ(pre.m_bFileKey != 0, dayOwn.m_mapFile.GetCount() == 1);
         for (const auto& e : dayOwn.m_mapFile) {
@@ -140,12 +137,7 @@ TEST_F(PreWorkFixture, KeyBeyondTheBufferIsLeftToTheEngine) {
     EXPECT_TRUE(ahead.get()->m_Prepared.m_bDone);
     EXPECT_FALSE(ahead.get()->m_Prepared.m_bFileKey);
     CDayStatData dayOwn, dayAhead;
-    dayOwn.mfn_v_Init(project, profile);
-    dayAhead.mfn_v_Init(project, profile);
-    ResetCurrent();
-    az.mfn_v_StatFileData(own.get(), dayOwn);
-    ResetCurrent();
-    az.mfn_v_StatFileData(ahead.get(), dayAhead);
+    CountFileFromEither(own, ahead, dayOwn, dayAhead);
     ASSERT_EQ(dayOwn.m_mapFile.GetCount(), 1u);
     const auto& e = *dayOwn.m_mapFile.begin();
     EXPECT_EQ(e.key.mfn_n_GetLength(), CLogFileAnalyzer::kURLBufferSize - 1);
