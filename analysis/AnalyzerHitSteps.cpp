@@ -12,6 +12,7 @@
 #include "analysis/HitKey.h"
 #include "analysis/LogFileAnalyzer.h"
 #include "analysis/PageTitlePicker.h"
+#include "analysis/VisitLane.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/ExDayStatData.h"
@@ -153,7 +154,8 @@ void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block)
     char* pszURL = m_bufURL;
     const size_t nKey = m_nFileKey;
 
-    CWebFileStatData& file = block.m_mapFile.mfn_p_GetAssocHashed(pszURL, nKey, m_dwFileKeyHash)->value;
+    CWebFileMap::CAssoc* pAssoc = block.m_mapFile.mfn_p_GetAssocHashed(pszURL, nKey, m_dwFileKeyHash);
+    CWebFileStatData& file = pAssoc->value;
     m_pCurFile = &file;
     if (file.m_pAliasOf) {
         // A home-page name met before: count on its directory's entry.
@@ -168,6 +170,13 @@ void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block)
     }
 
     CWebFileStatData& cur = *m_pCurFile;
+    if (m_pLane) {
+        if (!cur.m_pLaneShadow) m_pLane->mfn_r_Shadows().mfn_r_NewForFile(cur);
+        m_pCurFileShadow = cur.m_pLaneShadow;
+    }
+    // An alias's directory key is the record's path, cut in place.
+    m_bCurFileKeyHashed = &cur == &file;
+    m_pcszCurFileKey = m_bCurFileKeyHashed ? pAssoc->key.c_str() : pszPath;
     const int64_t i64Bytes = Value(pRecord, emLFFTBytes);
     const int64_t i64TimeTaken = Value(pRecord, emLFFTTimeTaken);
     ++cur.m_i64Hits;
@@ -203,7 +212,9 @@ void CLogFileAnalyzer::ClassifyNewFile(CKField* pRecord, CDayStatData& block, CW
             pszPath[nPos] = '\0';
             file.m_iDefaultPagePos = static_cast<int>(nPos);
             CWebFileStatData& alias = block.m_mapFile[pszPath];
-            alias.m_iFileType = 0;
+            // Written only when it changes: an entry met before may be read
+            // by the visitor side's lane at the same time.
+            if (alias.m_iFileType != 0) alias.m_iFileType = 0;
             if (&alias == &file) break;
             file.m_pAliasOf = &alias;
             static_cast<char*>(m_bufURL)[nPos] = '\0';
@@ -298,10 +309,15 @@ void CLogFileAnalyzer::mfn_v_StatAgentData(CKField* pRecord, CDayStatData& block
     const char* pcszAgent = Text(pRecord, emLFFTUserAgent);
     if (!pcszAgent) return;
     // A visitor's records nearly always carry the agent of its last one.
-    CBaseStatMap::CAssoc* pAssoc = m_pRecordVisitor ? m_pRecordVisitor->m_pLastAgent : nullptr;
+    CBaseStatMap::CAssoc* pAssoc = m_pRecordVisitor ? m_pRecordVisitor->m_pLastAgent
+                                   : m_pLaneSlot    ? m_pLaneSlot->m_pAgent
+                                                    : nullptr;
     if (!pAssoc || !fn_b_IsKeyText(pAssoc->key, pcszAgent)) {
         pAssoc = block.m_mapAgent.GetAssoc(pcszAgent);
-        if (m_pRecordVisitor) m_pRecordVisitor->m_pLastAgent = pAssoc;
+        if (m_pRecordVisitor)
+            m_pRecordVisitor->m_pLastAgent = pAssoc;
+        else if (m_pLaneSlot)
+            m_pLaneSlot->m_pAgent = pAssoc;
     }
     CWebBaseStatData& agent = pAssoc->value;
     m_pCurAgent = &agent;

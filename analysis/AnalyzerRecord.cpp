@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "analysis/LogFileAnalyzer.h"
+#include "analysis/VisitLane.h"
 #include "app/EventLogManager.h"
 #include "base/KException.h"
 #include "config/ProfileData.h"
@@ -102,14 +103,20 @@ void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
     if (!pBlock || !pHints) return;
     // The words were written on the worker's core: asked for early too.
     if (n > 4 * kPrefetchAhead) __builtin_prefetch(pHints + 4 * kPrefetchAhead);
+    // With a lane the visitor table is the lane's: only the record's slot
+    // is asked for here.
     if (n > kPrefetchAhead) {
         const uint64_t w = pHints[kPrefetchAhead];
-        pBlock->m_mapClientHost.mfn_v_PrefetchBucket(static_cast<unsigned int>(w >> 32));
+        const unsigned int dwVisitor = static_cast<unsigned int>(w >> 32);
+        if (m_pLane)
+            __builtin_prefetch(&m_aLaneSlot[dwVisitor & (kLaneSlots - 1)]);
+        else
+            pBlock->m_mapClientHost.mfn_v_PrefetchBucket(dwVisitor);
         pBlock->m_mapFile.mfn_v_PrefetchBucket(static_cast<unsigned int>(w));
     }
     if (n > kPrefetchAhead / 2) {
         const uint64_t w = pHints[kPrefetchAhead / 2];
-        pBlock->m_mapClientHost.mfn_v_PrefetchChain(static_cast<unsigned int>(w >> 32));
+        if (!m_pLane) pBlock->m_mapClientHost.mfn_v_PrefetchChain(static_cast<unsigned int>(w >> 32));
         pBlock->m_mapFile.mfn_v_PrefetchChain(static_cast<unsigned int>(w));
     }
 }
@@ -135,6 +142,11 @@ void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
     m_pCurStolenObject = nullptr;
     m_pCurStolenHit = nullptr;
     m_pCurAgent = nullptr;
+    m_pCurFileDir = nullptr;
+    m_pCurFileShadow = nullptr;
+    m_iCurAttackIndex = -1;
+    m_dwCurAgentFlags = 0;
+    m_pLaneSlot = nullptr;
     m_bFileKeyReady = false;
     m_bHostKeyReady = false;
 }
@@ -197,6 +209,95 @@ void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block)
     if (m_bIsError) ++h.m_i64HTTPErrors;
 }
 
+void CLogFileAnalyzer::HandToLane(CKField* pRecord, CDayStatData& block, size_t nVisitorID,
+                                  unsigned int dwVisitorHash) {
+    CVisitWork& w = m_pLane->mfn_r_Next();
+    w.m_pRecord = pRecord;
+    w.m_pBlock = &block;
+    w.m_nSeq = m_nLaneSeq;
+    w.m_tmRecord = m_tmRecord;
+    w.m_i64DayStart = m_i64DayStart;
+    w.m_pszVisitorID = m_pszVisitorID;
+    w.m_nVisitorID = static_cast<uint32_t>(nVisitorID);
+    w.m_dwVisitorHash = dwVisitorHash;
+    w.m_pFile = m_pCurFile;
+    w.m_pFileDir = m_pCurFile ? m_pCurFile->m_pDirectory : nullptr;
+    w.m_pFileShadow = m_pCurFileShadow;
+    w.m_iAttackIndex = m_pCurFile ? m_pCurFile->m_iAttackIndex : -1;
+    w.m_dwAgentFlags = m_pCurAgent ? m_pCurAgent->m_dwFlags : 0;
+    w.m_pcszFileKey = m_pCurFile ? m_pcszCurFileKey : nullptr;
+    w.m_bPathHashed = false;
+    if (m_pCurFile && m_pCurFile->m_iFileType == 0) {
+        if (m_bCurFileKeyHashed) {
+            w.m_nPathKey = static_cast<uint32_t>(m_nFileKey);
+            w.m_dwPathKeyHash = m_dwFileKeyHash;
+            w.m_bPathHashed = true;
+        }
+    }
+    w.m_bIsError = m_bIsError;
+    w.m_bIsView = m_bIsView;
+    w.m_iIsPage = m_iIsPage;
+    w.m_iAdIdx = m_iAdIdx;
+    w.m_pAgent = m_pCurAgent;
+    m_pLane->mfn_v_Push();
+}
+
+void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w) {
+    mfn_v_ResetTmpVar();
+    CKField* pRecord = w.m_pRecord;
+    CDayStatData& block = *w.m_pBlock;
+    m_tmRecord = w.m_tmRecord;
+    m_i64DayStart = w.m_i64DayStart;
+    m_pszVisitorID = w.m_pszVisitorID;
+    m_pCurFile = w.m_pFile;
+    m_bIsError = w.m_bIsError;
+    m_bIsView = w.m_bIsView;
+    m_iIsPage = w.m_iIsPage;
+    m_iAdIdx = w.m_iAdIdx;
+    m_pCurAgent = w.m_pAgent;
+    m_pcszCurFileKey = w.m_pcszFileKey;
+    m_pCurFileDir = w.m_pFileDir;
+    m_pCurFileShadow = w.m_pFileShadow;
+    m_iCurAttackIndex = w.m_iAttackIndex;
+    m_dwCurAgentFlags = w.m_dwAgentFlags;
+
+    struct CRecordVisitorScope {
+        CClientHostStatData*& m_p;
+        ~CRecordVisitorScope() { m_p = nullptr; }
+    } visitorScope{m_pRecordVisitor};
+    m_pRecordVisitor = m_pszVisitorID ? &block.m_mapClientHost
+                                             .mfn_p_GetAssocHashed(m_pszVisitorID, w.m_nVisitorID, w.m_dwVisitorHash)
+                                             ->value
+                                      : nullptr;
+    PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
+    // What the file step asks for in a run without a lane.
+    m_pPathKeyFile = nullptr;
+    m_pcszPathKey = m_iIsPage ? w.m_pcszFileKey : nullptr;
+    if (m_pRecordVisitor && m_pCurFile) {
+        const CClientHostStatData& v = *m_pRecordVisitor;
+        v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFile);
+        if (m_pCurFileDir) v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFileDir);
+        if (m_pcszPathKey) {
+            if (w.m_bPathHashed) {
+                m_nPathKey = w.m_nPathKey;
+                m_dwPathKeyHash = w.m_dwPathKeyHash;
+            } else {
+                m_dwPathKeyHash = fn_dw_HashFixedStrMapKey(m_pcszPathKey, m_nPathKey);
+            }
+            m_pPathKeyFile = m_pCurFile;
+            PrefetchVisitSlots(v, block);
+        }
+    }
+    // The visitor side of the steps, in their order.
+    static constexpr CCountStep kVisitSteps[] = {
+        &CLogFileAnalyzer::mfn_v_StatVisitorData, &CLogFileAnalyzer::mfn_v_StatHourData,
+        &CLogFileAnalyzer::StatReferrerItems,     &CLogFileAnalyzer::StatReferrerVisit,
+        &CLogFileAnalyzer::mfn_v_StatUserData,    &CLogFileAnalyzer::mfn_v_StatAdvertData,
+        &CLogFileAnalyzer::mfn_v_StatVisitsData,  &CLogFileAnalyzer::mfn_v_StatServerData,
+    };
+    for (CCountStep step : kVisitSteps) (this->*step)(pRecord, block);
+}
+
 bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
     try {
         mfn_v_ResetTmpVar();
@@ -257,7 +358,14 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
             } else {
                 dwVisitorHash = fn_dw_HashFixedStrMapKey(m_pszVisitorID, nVisitorID);
             }
-            block.m_mapClientHost.mfn_v_PrefetchBucket(dwVisitorHash);
+            // With a lane, the visitor table is the lane's alone.
+            if (m_pLane) {
+                CLaneSlot& slot = m_aLaneSlot[dwVisitorHash & (kLaneSlots - 1)];
+                if (!slot.m_bUsed || slot.m_dwVisitorHash != dwVisitorHash) slot = CLaneSlot{dwVisitorHash, true};
+                m_pLaneSlot = &slot;
+            } else {
+                block.m_mapClientHost.mfn_v_PrefetchBucket(dwVisitorHash);
+            }
         }
         if (PrepareFileKey(pRecord)) block.m_mapFile.mfn_v_PrefetchBucket(m_dwFileKeyHash);
         mfn_v_RefreshRangeData(pRecord);
@@ -267,6 +375,17 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         ++block.m_TotalData.m_i64Hits;
         block.m_TotalData.m_i64ServerBytes += Value(pRecord, emLFFTSCBytes);
         block.m_TotalData.m_i64ClientBytes += Value(pRecord, emLFFTCSBytes);
+        if (m_pLane) {
+            // The hit side here, in the order of the steps below; the lane
+            // counts the visitor side.
+            static constexpr CCountStep kHitSteps[] = {
+                &CLogFileAnalyzer::mfn_v_StatFileData,
+                &CLogFileAnalyzer::mfn_v_StatAgentData,
+            };
+            for (CCountStep step : kHitSteps) (this->*step)(pRecord, block);
+            HandToLane(pRecord, block, nVisitorID, dwVisitorHash);
+            return true;
+        }
         // The counting steps after the totals, in the order each relies on
         // the current items the earlier ones set.
         static constexpr CCountStep kSteps[] = {

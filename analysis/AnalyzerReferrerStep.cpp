@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "analysis/HitKey.h"
+#include "analysis/LaneShadows.h"
 #include "analysis/LogFileAnalyzer.h"
 #include "app/EventLogManager.h"
 #include "base/CharsetUtil.h"
@@ -144,14 +145,25 @@ size_t DecodePhraseValue(const char* v, char* pOut, size_t nMax) {
 }  // namespace
 
 void CLogFileAnalyzer::mfn_v_StatReferrerData(CKField* pRecord, CDayStatData& block) {
+    StatReferrerItems(pRecord, block);
+    StatReferrerVisit(pRecord, block);
+}
+
+void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) {
+    m_bExternalReferrer = false;
     char* pszReferrer = pRecord->m_aValue[emLFFTReferrer].m_pch;
     if (!pszReferrer || !*pszReferrer) return;
     // A visitor's records often repeat its last referrer (the page that
     // holds the images and style sheets requested next).
-    CReferrerURLMap::CAssoc* pURLAssoc = m_pCurVisitor ? m_pCurVisitor->m_pLastReferrerURL : nullptr;
+    CReferrerURLMap::CAssoc* pURLAssoc = m_pCurVisitor ? m_pCurVisitor->m_pLastReferrerURL
+                                         : m_pLaneSlot ? m_pLaneSlot->m_pURL
+                                                       : nullptr;
     if (!pURLAssoc || !fn_b_IsKeyText(pURLAssoc->key, pszReferrer))
         pURLAssoc = block.m_mapReferrerURL.GetAssoc(pszReferrer);
-    if (m_pCurVisitor) m_pCurVisitor->m_pLastReferrerURL = pURLAssoc;
+    if (m_pCurVisitor)
+        m_pCurVisitor->m_pLastReferrerURL = pURLAssoc;
+    else if (m_pLaneSlot)
+        m_pLaneSlot->m_pURL = pURLAssoc;
     CReferrerURLStatData& url = pURLAssoc->value;
     m_pCurReferrerURLAssoc = pURLAssoc;
     m_pCurReferrerURL = &url;
@@ -188,35 +200,50 @@ void CLogFileAnalyzer::mfn_v_StatReferrerData(CKField* pRecord, CDayStatData& bl
     if (m_pCurSearchPhrase) {
         if (site.m_iSiteType >= 0 && static_cast<size_t>(site.m_iSiteType) < block.m_vecSearchEngine.size())
             m_pCurSearchEngine = &block.m_vecSearchEngine[static_cast<size_t>(site.m_iSiteType)];
-        if (m_pCurVisitor && m_pCurVisitor->m_pSearchPhrase != m_pCurSearchPhrase) {
-            m_pCurVisitor->m_pSearchPhrase = m_pCurSearchPhrase;
-            ++m_pCurSearchPhrase->m_i64Visits;
-        }
         if (m_pCurFile) {
-            ++m_pCurFile->m_dwSearched;
-            ++m_pCurFile->m_mapSearchPhrase[url.m_pSearchPhrase ? url.m_pSearchPhrase->key.c_str() : ""].m_i64Hits;
+            const char* pcszPhrase = url.m_pSearchPhrase ? url.m_pSearchPhrase->key.c_str() : "";
+            if (CLaneShadow* s = m_pCurFileShadow) {
+                ++s->m_dwSearched;
+                ++CLaneShadows::mfn_r_SearchPhrases(*s)[pcszPhrase].m_i64Hits;
+            } else {
+                ++m_pCurFile->m_dwSearched;
+                ++m_pCurFile->m_mapSearchPhrase[pcszPhrase].m_i64Hits;
+            }
         }
     }
+    m_bExternalReferrer = site.m_iSiteType != CReferrerSiteStatData::kInternalSite;
 
-    const bool bInternal = site.m_iSiteType == CReferrerSiteStatData::kInternalSite;
-    if (!bInternal && m_pCurVisitor) {
-        if (!m_pCurVisitor->m_pReferrerURL) ++url.m_i64Visits;
+    // A file that is no page, requested from another site: the URL buffer
+    // holds the current file's key, and its stolen-object entry is found
+    // once per day.
+    if (m_pCurFile && !CurFileIsPage() && m_bExternalReferrer) {
+        CFileReferrerStataData*& pObject =
+            m_pCurFileShadow ? m_pCurFileShadow->m_pStolenObject : m_pCurFile->m_pStolenObject;
+        // Made before the shadow was (an earlier fold of the same block).
+        if (!pObject && m_pCurFileShadow) pObject = m_pCurFile->m_pStolenObject;
+        if (!pObject)
+            pObject = &block.m_mapFileReferrer[m_pShadows ? m_pcszCurFileKey : static_cast<const char*>(m_bufURL)];
+        m_pCurStolenObject = pObject;
+    }
+}
+
+void CLogFileAnalyzer::StatReferrerVisit(CKField* pRecord, CDayStatData&) {
+    CReferrerURLMap::CAssoc* pURLAssoc = m_pCurReferrerURLAssoc;
+    if (!pURLAssoc) return;
+    if (m_pCurSearchPhrase && m_pCurVisitor && m_pCurVisitor->m_pSearchPhrase != m_pCurSearchPhrase) {
+        m_pCurVisitor->m_pSearchPhrase = m_pCurSearchPhrase;
+        ++m_pCurSearchPhrase->m_i64Visits;
+    }
+    if (m_bExternalReferrer && m_pCurVisitor) {
+        if (!m_pCurVisitor->m_pReferrerURL) ++pURLAssoc->value.m_i64Visits;
         m_pCurVisitor->m_pReferrerURL = pURLAssoc;
     }
-
-    // A file that is no page, requested from another site.
-    if (m_pCurFile && m_pCurFile->m_iFileType != 0 && !bInternal) {
-        const int64_t i64Bytes = pRecord->mfn_i64_GetValue(emLFFTBytes);
-        // The URL buffer holds the current file's key: its stolen-object
-        // entry is found once per day.
-        if (!m_pCurFile->m_pStolenObject)
-            m_pCurFile->m_pStolenObject = &block.m_mapFileReferrer[static_cast<const char*>(m_bufURL)];
-        m_pCurStolenObject = m_pCurFile->m_pStolenObject;
-        // The object's and the pair's counters are added with the batch
-        // (the URL entry's key is the whole referrer: the record's text was
-        // split above).
-        m_pCurStolenHit = &m_StolenObjectBatch.mfn_r_Queue(*m_pCurStolenObject, *pURLAssoc, i64Bytes);
-    }
+    // The object's and the pair's counters are added with the batch (the
+    // URL entry's key is the whole referrer: the record's text was split
+    // by the first half).
+    if (m_pCurStolenObject)
+        m_pCurStolenHit = &m_StolenObjectBatch.mfn_r_Queue(*m_pCurStolenObject, *pURLAssoc,
+                                                           pRecord->mfn_i64_GetValue(emLFFTBytes));
 }
 
 void CLogFileAnalyzer::ClassifyReferrerSite(CReferrerSiteStatData& site, const char* pcszSite, CDayStatData& block) {

@@ -5,6 +5,7 @@
 
 #include "analysis/FilterNode.h"
 #include "analysis/LogFileAnalyzer.h"
+#include "analysis/VisitLane.h"
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
 #include "base/FileUtil.h"
@@ -23,6 +24,8 @@ const char* const kUnit = "LogFileAnalyzer";
 
 // Progress, cancel test and memory guard run once per this many records.
 constexpr int64_t kProgressStep = 10000;
+// With a lane, the records it is past are let go once per this many.
+constexpr int64_t kReleaseStep = 512;
 
 }  // namespace
 
@@ -157,7 +160,14 @@ void CLogFileAnalyzer::ShowProgress(CLogFileManager& logManager, CProgressCallba
 }
 
 void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallbackData& progress) {
+    // The lane ends with the loop, however it ends.
+    struct CLaneEnd {
+        CLogFileAnalyzer& m_Engine;
+        CLogFileManager& m_Log;
+        ~CLaneEnd() { m_Engine.SettleLane(m_Log, true); }
+    } laneEnd{*this, logManager};
     while (CKField* pRecord = logManager.mfn_p_ReadNextRecord()) {
+        if (m_i64StatHits == 0) StartLane(logManager);
         if (m_i64StatHits % kProgressStep == 0) {
             const std::string sText =
                 fn_s_Format("Analyzing %s - %s - %lld lines", m_pProject->m_ProjectInfo.m_strName.c_str(),
@@ -165,17 +175,63 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
             ShowProgress(logManager, progress, sText.c_str());
             if (progress.mfn_b_IsCanceled()) break;
             // The arena's size counts the pairs of every hit so far.
-            mfn_v_FlushStolenObjects();
+            if (!m_pLane) mfn_v_FlushStolenObjects();
             const uint64_t nLimit = g_SystemInfo.mfn_i64_GetPhyMemSize() / 4;
-            if (g_FixedStrMapAllocator.mfn_n_GetAllocSize() > nLimit &&
-                m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData)
+            if (m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData && NearMemoryLimit(nLimit))
                 FlushForMemoryGuard(logManager, pRecord->mfn_t_GetTime());
+        }
+        if (m_pLane) {
+            m_nLaneSeq = logManager.mfn_n_GetRecordsHanded();
+            if (m_i64StatHits % kReleaseStep == 0) logManager.mfn_v_ReleaseHeldRecords(m_pLane->mfn_n_GetSafeSeq());
         }
         PrefetchAhead(logManager);
         if (!mfn_b_ProcessRecord(pRecord)) ++m_i64FailedRecords;
         ++m_i64StatHits;
         ++m_i64RecordsSinceFlush;
     }
+}
+
+void CLogFileAnalyzer::StartLane(CLogFileManager& logManager) {
+    if (m_pLane || HasHitFilter() || HasVisitFilter() || !m_pProfile->m_vecTrackedFile.empty()) return;
+    if (const char* pcsz = std::getenv("KVSA_TEST_NO_VISIT_LANE"); pcsz && *pcsz == '1') return;
+    if (!logManager.mfn_b_HoldRecords()) return;
+    if (!m_aLaneSlot) m_aLaneSlot = std::make_unique<CLaneSlot[]>(kLaneSlots);
+    ClearLaneSlots();
+    m_pLane = std::make_unique<CVisitLane>(*m_pProject, *m_pProfile, m_i64SessionMinutes);
+}
+
+void CLogFileAnalyzer::SettleLane(CLogFileManager& logManager, bool bStop) {
+    if (!m_pLane) return;
+    m_pLane->mfn_v_Drain(true);
+    m_i64FailedRecords += m_pLane->mfn_i64_TakeFailed();
+    ClearLaneSlots();
+    logManager.mfn_v_ReleaseHeldRecords(m_pLane->mfn_n_GetSafeSeq());
+    if (bStop) m_pLane.reset();
+}
+
+void CLogFileAnalyzer::ClearLaneSlots() {
+    if (m_aLaneSlot) std::fill(m_aLaneSlot.get(), m_aLaneSlot.get() + kLaneSlots, CLaneSlot{});
+}
+
+void CLogFileAnalyzer::mfn_v_FlushStolenObjects() {
+    if (m_pLane) {
+        m_pLane->mfn_v_Drain(true);
+        m_i64FailedRecords += m_pLane->mfn_i64_TakeFailed();
+        ClearLaneSlots();
+    }
+    m_StolenObjectBatch.mfn_v_Flush();
+}
+
+bool CLogFileAnalyzer::NearMemoryLimit(uint64_t nLimit) {
+    if (m_pLane) {
+        // Behind the hit side, the lane has not yet made or freed the
+        // entries of at most its capacity of records; far from the limit
+        // that cannot decide, near it the size is taken with the lane done.
+        if (g_FixedStrMapAllocator.mfn_n_GetAllocSize() + nLimit / 8 <= nLimit) return false;
+        // Waited for without folding: the block is not read here.
+        m_pLane->mfn_v_Drain(false);
+    }
+    return g_FixedStrMapAllocator.mfn_n_GetAllocSize() > nLimit;
 }
 
 void CLogFileAnalyzer::FlushForMemoryGuard(CLogFileManager& logManager, const CKTime& tRecord) {

@@ -3,6 +3,7 @@
 // the visited-item set, server attacks, tracked queries and users.
 #include <cstring>
 
+#include "analysis/LaneShadows.h"
 #include "analysis/LogFileAnalyzer.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
@@ -28,6 +29,10 @@ bool OpensVisit(const CKTime& tmLast, const CKTime& tmRecord, int64_t nSessionMi
 }
 }  // namespace
 
+inline CWebDailyStatData& CLogFileAnalyzer::VisitTotals(CDayStatData& block) {
+    return m_pShadows ? m_pShadows->mfn_r_Totals() : block.m_TotalData;
+}
+
 void CLogFileAnalyzer::mfn_v_PrefetchVisitEntries(const CClientHostStatData* pVisitor, const CDayStatData& block,
                                                    bool bURLIsFileKey) {
     m_pPathKeyFile = nullptr;
@@ -43,17 +48,24 @@ void CLogFileAnalyzer::mfn_v_PrefetchVisitEntries(const CClientHostStatData* pVi
         m_dwPathKeyHash = fn_dw_HashFixedStrMapKey(m_bufURL, m_nPathKey);
     }
     m_pPathKeyFile = pFile;
+    PrefetchVisitSlots(*pVisitor, block);
+}
+
+void CLogFileAnalyzer::PrefetchVisitSlots(const CClientHostStatData& v, const CDayStatData& block) {
+    const CWebFileStatData* pFile = m_pPathKeyFile;
+    if (!pFile) return;
     // A visit that goes on extends the visitor's path node (whose child map
     // the visitor step asks for once the node is here); a new one starts
     // from the root.
-    const bool bGoesOn = !OpensVisit(pVisitor->m_tmLastAccess, m_tmRecord, m_i64SessionMinutes);
-    if (pVisitor->m_pPathNode && bGoesOn)
-        __builtin_prefetch(&pVisitor->m_pPathNode->m_ChildMap);
+    const bool bGoesOn = !OpensVisit(v.m_tmLastAccess, m_tmRecord, m_i64SessionMinutes);
+    if (v.m_pPathNode && bGoesOn)
+        __builtin_prefetch(&v.m_pPathNode->m_ChildMap);
     else
         block.m_PathTree.m_ChildMap.mfn_v_PrefetchBucket(m_dwPathKeyHash);
-    // The previous page of a visit that goes on is credited its view time.
-    if (pVisitor->m_pCurPage && pVisitor->m_pCurPage != pFile && bGoesOn)
-        __builtin_prefetch(&pVisitor->m_pCurPage->m_i64StayLength, 1);
+    // The previous page of a visit that goes on is credited its view time
+    // (with a lane, in its shadow).
+    if (v.m_pCurPage && v.m_pCurPage != pFile && bGoesOn && !m_pShadows)
+        __builtin_prefetch(&v.m_pCurPage->m_i64StayLength, 1);
 }
 
 bool CLogFileAnalyzer::FirstInVisit(CClientHostStatData& v, void* pKey) {
@@ -63,6 +75,15 @@ bool CLogFileAnalyzer::FirstInVisit(CClientHostStatData& v, void* pKey) {
 void CLogFileAnalyzer::CloseVisit(CClientHostStatData& v, CDayStatData& block) {
     // Exit page, path end, bounce or multi-page visit: the day's own rule,
     // the same one that closes visits at a day's end.
+    if (m_pShadows) {
+        CLaneShadows::CSink sink{*m_pShadows, v};
+        v.m_iPathDepth = v.m_pPathNode ? v.m_pPathNode->m_iDepth : 0;
+        block.CountClosedVisitTo(v, sink);
+        v.m_pCurPage = nullptr;
+        v.m_pPathNode = nullptr;
+        block.CreditStayTo(v, sink);
+        return;
+    }
     block.mfn_v_RefreshClientHostBeforeAdd(v);
     v.m_pCurPage = nullptr;
     v.m_pPathNode = nullptr;
@@ -87,9 +108,9 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         else
             v.m_strClientHost.mfn_v_Empty();
         if (pszHost) v.m_pIPRange = g_pDataManager->mfn_x_GetIPInfo().mfn_p_GetIPRangeData(pszHost);
-        if (m_pCurAgent && (m_pCurAgent->m_dwFlags & kAgentFlagSpider)) {
+        if (m_pCurAgent && (CurAgentFlags() & kAgentFlagSpider)) {
             v.m_bSpider = true;
-            v.m_iSpiderIndex = fn_i_SpiderIndexOfAgentFlags(m_pCurAgent->m_dwFlags);
+            v.m_iSpiderIndex = fn_i_SpiderIndexOfAgentFlags(CurAgentFlags());
         }
     }
     CWebBaseStatData* pAddr = nullptr;
@@ -117,7 +138,7 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
     if (m_bIsNewVisit) {
         v.m_mapVisitedItem.RemoveAll();
         CloseVisit(v, block);
-        ++block.m_TotalData.m_i64Visits;
+        ++VisitTotals(block).m_i64Visits;
         ++v.m_i64Visits;
         if (pAddr) ++pAddr->m_i64Visits;
         v.m_tmVisitStart = m_tmRecord;
@@ -130,14 +151,16 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
 
 void CLogFileAnalyzer::StatVisitedFile(CKField* pRecord, CDayStatData& block, CClientHostStatData& v) {
     CWebFileStatData& file = *m_pCurFile;
-    if (file.m_iFileType == 0) {
+    CLaneShadow* pShadow = m_pCurFileShadow;
+    if (CurFileIsPage()) {
         if (!v.m_pCurPage) {
-            ++block.m_TotalData.m_i64Entries;
-            ++file.m_dwEntries;
+            ++VisitTotals(block).m_i64Entries;
+            ++(pShadow ? pShadow->m_dwEntries : file.m_dwEntries);
             v.m_pCurPage = &file;
+            v.m_pCurPageShadow = pShadow;
         }
         // The path key's hash from the file step's prefetch, or taken now.
-        const char* pszKey = m_bufURL.pch() ? static_cast<const char*>(m_bufURL) : "";
+        const char* pszKey = m_pcszPathKey ? m_pcszPathKey : m_bufURL.pch() ? static_cast<const char*>(m_bufURL) : "";
         size_t nKey = m_nPathKey;
         const unsigned int h = m_pPathKeyFile == &file ? m_dwPathKeyHash : fn_dw_HashFixedStrMapKey(pszKey, nKey);
         if (!v.m_pPathNode) {
@@ -148,19 +171,22 @@ void CLogFileAnalyzer::StatVisitedFile(CKField* pRecord, CDayStatData& block, CC
         }
         if (!m_bIsNewVisit && v.m_pCurPage && v.m_tmLastPageView >= v.m_tmVisitStart) {
             const int64_t nView = (m_tmRecord - v.m_tmLastPageView).GetTotalSeconds();
-            if (nView > 0) v.m_pCurPage->m_i64StayLength += nView;
+            if (nView > 0)
+                (m_pShadows ? m_pShadows->mfn_r_OfPage(v).m_i64StayLength : v.m_pCurPage->m_i64StayLength) += nView;
         }
         v.m_tmLastPageView = m_tmRecord;
         v.m_pCurPage = &file;
+        v.m_pCurPageShadow = pShadow;
     }
     m_pPathKeyFile = nullptr;
-    if (FirstInVisit(v, &file)) ++file.m_i64Visits;
-    if (file.m_pDirectory && FirstInVisit(v, file.m_pDirectory)) ++file.m_pDirectory->m_i64Visits;
-    if (file.m_iAttackIndex >= 0) StatServerAttack(pRecord, block, v);
+    if (FirstInVisit(v, &file)) ++(pShadow ? pShadow->m_i64Visits : file.m_i64Visits);
+    if (CWebBaseStatData* pDir = CurFileDir(); pDir && FirstInVisit(v, pDir))
+        ++(m_pShadows ? m_pShadows->mfn_r_OfEntry(*pDir).m_i64Visits : pDir->m_i64Visits);
+    if (CurAttackIndex() >= 0) StatServerAttack(pRecord, block, v);
 }
 
 void CLogFileAnalyzer::StatServerAttack(CKField* pRecord, CDayStatData& block, CClientHostStatData& v) {
-    const int iAttack = m_pCurFile->m_iAttackIndex;
+    const int iAttack = CurAttackIndex();
     const kvector<CAgentSpecialData>& defs = g_pDataManager->mfn_x_GetWebLogOption().mfn_x_GetServerAttackArray();
     if (static_cast<size_t>(iAttack) >= defs.size()) return;
     const char* pszHost = TextOr(pRecord, emLFFTRemoteHost, "");
@@ -246,7 +272,7 @@ void CLogFileAnalyzer::mfn_v_StatVisitsData(CKField* pRecord, CDayStatData& bloc
         // The object and its pair count the visit when the batch adds the
         // record's hit.
         if (FirstInVisit(v, m_pCurStolenObject) && m_pCurStolenHit) m_pCurStolenHit->m_bNewInVisit = true;
-        if (m_bIsNewVisit) ++block.m_TotalData.m_i64StolenObjectVisits;
+        if (m_bIsNewVisit) ++VisitTotals(block).m_i64StolenObjectVisits;
     }
     if (m_pCurTrackedFile) {
         CTrackedFilesStatData& tracked = *m_pCurTrackedFile;
@@ -270,9 +296,10 @@ void CLogFileAnalyzer::mfn_v_StatVisitsData(CKField* pRecord, CDayStatData& bloc
         }
     }
     if (m_pCurAgent) {
-        if (m_bIsNewVisit) ++m_pCurAgent->m_i64Visits;
-        if ((m_pCurAgent->m_dwFlags & kAgentFlagSpider) && m_pCurFile)
-            m_pCurFile->m_dwFileFlags |= CWebFileStatData::kFileFlagSpider;
+        if (m_bIsNewVisit) ++(m_pShadows ? m_pShadows->mfn_r_OfEntry(*m_pCurAgent).m_i64Visits : m_pCurAgent->m_i64Visits);
+        if ((CurAgentFlags() & kAgentFlagSpider) && m_pCurFile)
+            (m_pCurFileShadow ? m_pCurFileShadow->m_dwFileFlags : m_pCurFile->m_dwFileFlags) |=
+                CWebFileStatData::kFileFlagSpider;
     }
 }
 

@@ -25,11 +25,14 @@
 // fails throws CKException out of mfn_i_Analyze (the caller fails the
 // profile). One record's failure never ends the run.
 //
-// Single-threaded: the engine uses g_pDataManager, g_FixedStrMapAllocator and
-// the run log without locks.
+// Threads: with one log source read ahead and no hit or visit filter and no
+// tracked files, the visitor side of each record runs on a lane of its own
+// (CVisitLane, VisitLane.h) behind the hit side; otherwise every step runs
+// on the caller's thread. The stored days are the same either way.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "analysis/AgentClassCache.h"
@@ -55,6 +58,10 @@ class CProfileData;
 class CProgressCallbackData;
 class CProjectData;
 struct CIPRangeData;
+class CLaneShadows;
+struct CLaneShadow;
+class CVisitLane;
+struct CVisitWork;
 
 // One lookup item of an advertisement: the image address (a view) or the
 // click address (a click) of definition m_iIndex, split at its first '?'.
@@ -245,6 +252,9 @@ public:
 
     // The profile's store; read by the report run after mfn_i_Analyze.
     CStatDataManager m_StatDataManager;
+    // The visitor side's lane while the record loop runs with one (null
+    // otherwise).
+    std::unique_ptr<CVisitLane> m_pLane;
 
     // Stolen-object hits not yet added to their entries. The run flushes it
     // before the day switch, the memory guard's check and flush, a visitor
@@ -252,7 +262,9 @@ public:
     // own flush it before they read stolen-object counters or pairs and
     // before they empty a block.
     CStolenObjectBatch m_StolenObjectBatch;
-    void mfn_v_FlushStolenObjects() { m_StolenObjectBatch.mfn_v_Flush(); }
+    // With a lane, waits for it first (it counts the stolen-object hits of
+    // the records it handles in a batch of its own).
+    void mfn_v_FlushStolenObjects();
 
     // Bytes of the URL buffer (its last byte always NUL) and of the phrase
     // buffer.
@@ -313,8 +325,18 @@ public:
     CBuffer m_bufPhrase;  // kPhraseBufferSize bytes, for mfn_b_GetSEPhrase
 
 private:
+    friend class CVisitLane;
     // ---- run helpers (AnalyzerRun.cpp) ----
     void RunRecordLoop(CLogFileManager& logManager, CProgressCallbackData& progress);
+    // Starts the lane when the run allows one (see Threads above); the log
+    // input then holds records until the lane is past them.
+    void StartLane(CLogFileManager& logManager);
+    // Waits for the lane, takes its failures and lets go of the records it
+    // is past; bStop ends it.
+    void SettleLane(CLogFileManager& logManager, bool bStop);
+    // Whether the memory guard's limit may be reached: with a lane, the
+    // exact size is taken only near the limit (the lane is waited for).
+    bool NearMemoryLimit(uint64_t nLimit);
     void ShowProgress(CLogFileManager& logManager, CProgressCallbackData& progress, const char* pcszText);
     // Writes the live day before the record of time tRecord is processed.
     void FlushForMemoryGuard(CLogFileManager& logManager, const CKTime& tRecord);
@@ -344,6 +366,50 @@ private:
     // Internal site, search engine or another site, for a site entry of a
     // referrer URL met for the first time.
     void ClassifyReferrerSite(CReferrerSiteStatData& site, const char* pcszSite, CDayStatData& block);
+    // The two halves of the referrer step: the referring URL, its site and
+    // phrase, the file's search phrase and its stolen-object entry (hit
+    // side); the visitor's search phrase and visit referrer, and the
+    // stolen-object hit (visitor side).
+    void StatReferrerItems(CKField* pRecord, CDayStatData& block);
+    void StatReferrerVisit(CKField* pRecord, CDayStatData& block);
+    bool m_bExternalReferrer = false;  // set by StatReferrerItems: the site is not this one
+    // ---- the two sides of a record (AnalyzerRecord.cpp) ----
+    // Hit side with a lane: hands the record's visitor side to it.
+    void HandToLane(CKField* pRecord, CDayStatData& block, size_t nVisitorID, unsigned int dwVisitorHash);
+    // The lane's engine: the visitor side of one record.
+    void CountVisitSide(const CVisitWork& w);
+    // Entries the hit side remembers per visitor while a lane has the
+    // visitors: the last agent and referring URL, by the visitor id's hash
+    // (a slot another visitor took only costs a lookup: entries are checked
+    // by key). Emptied whenever the lane is waited for.
+    struct CLaneSlot {
+        unsigned int m_dwVisitorHash = 0;
+        bool m_bUsed = false;
+        CBaseStatMap::CAssoc* m_pAgent = nullptr;
+        CReferrerURLMap::CAssoc* m_pURL = nullptr;
+    };
+    static constexpr size_t kLaneSlots = 8192;
+    std::unique_ptr<CLaneSlot[]> m_aLaneSlot;
+    CLaneSlot* m_pLaneSlot = nullptr;  // the record's slot, null without a lane
+    uint64_t m_nLaneSeq = 0;  // the current record's count in the log input, with a lane
+    // A lane's engine: the counters its steps add to entries of the hit
+    // side's tables go here (null otherwise).
+    CLaneShadows* m_pShadows = nullptr;
+    // The day's totals the visitor steps add to: the block's, or with a lane
+    // the shadows'.
+    CWebDailyStatData& VisitTotals(CDayStatData& block);
+    // A lane's engine: what its steps read of the current file and agent,
+    // from the hand-over, so that it reads nothing of entries the hit side
+    // writes; other engines read the entries (CurFileDir and the others).
+    CWebBaseStatData* m_pCurFileDir = nullptr;
+    CLaneShadow* m_pCurFileShadow = nullptr;  // the current file's shadow
+    int m_iCurAttackIndex = -1;
+    unsigned int m_dwCurAgentFlags = 0;
+    CWebBaseStatData* CurFileDir() const { return m_pShadows ? m_pCurFileDir : m_pCurFile->m_pDirectory; }
+    int CurAttackIndex() const { return m_pShadows ? m_iCurAttackIndex : m_pCurFile->m_iAttackIndex; }
+    unsigned int CurAgentFlags() const { return m_pShadows ? m_dwCurAgentFlags : m_pCurAgent->m_dwFlags; }
+    bool CurFileIsPage() const { return m_pShadows ? m_iIsPage != 0 : m_pCurFile->m_iFileType == 0; }
+    void ClearLaneSlots();
     // ---- filter helpers (AnalyzerFilterEval.cpp) ----
     bool IsStolenObjectHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block);
     bool IsFileTypeHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block);
@@ -412,6 +478,17 @@ private:
     const CWebFileStatData* m_pPathKeyFile = nullptr;
     size_t m_nPathKey = 0;
     unsigned int m_dwPathKeyHash = 0;
+    // The lane's engine reads the path key here instead of m_bufURL.
+    const char* m_pcszPathKey = nullptr;
+    // Asks for the visited-set slots, the path node or root bucket and the
+    // previous page (m_pPathKeyFile's key taken).
+    void PrefetchVisitSlots(const CClientHostStatData& v, const CDayStatData& block);
+    // The current file's key as a text that lasts the day (the file entry's
+    // own, or the record's path cut to an alias's directory), and whether
+    // m_nFileKey and m_dwFileKeyHash are its length and hash; set by the
+    // file step.
+    const char* m_pcszCurFileKey = nullptr;
+    bool m_bCurFileKeyHashed = false;
     // The server step's last entries: server name, site name, address and
     // port, host name, computer name (whatever block they were in).
     CBaseStatMap::CNote m_aServerNote[5];

@@ -77,6 +77,21 @@ public:
         return m_pSingleAhead ? m_pSingleAhead->mfn_p_GetHints(nCount) : nullptr;
     }
 
+    // Record holding, with one source read ahead only (see CReadAheadSource):
+    // false, and nothing held, otherwise. Once on, a record handed out stays
+    // valid, texts included, until mfn_v_ReleaseHeldRecords is told it is
+    // done with (records counted from 1 in the order handed out) or the pass
+    // ends; records are still valid before the first read of a pass.
+    bool mfn_b_HoldRecords() {
+        if (!m_pSingleAhead) return false;
+        m_pSingleAhead->mfn_v_SetHold(true);
+        return true;
+    }
+    uint64_t mfn_n_GetRecordsHanded() const { return m_pSingleAhead ? m_pSingleAhead->mfn_n_GetHanded() : 0; }
+    void mfn_v_ReleaseHeldRecords(uint64_t nDone) {
+        if (m_pSingleAhead) m_pSingleAhead->mfn_v_ReleaseHeld(nDone);
+    }
+
     // The next record of the merged stream, its source name in the slot
     // emLFFTLoadBalanceServerName (a text owned by the manager: do not write
     // through it); null when every reader is drained. The record stays valid

@@ -42,7 +42,18 @@ void CReadAheadSource::mfn_v_Stop() {
     if (m_pCur) mfn_v_SyncPosition();
     m_aReady.clear();
     m_aFree.clear();
+    m_aHeld.clear();
     m_pCur.reset();
+}
+
+void CReadAheadSource::mfn_v_ReleaseHeld(uint64_t nDone) {
+    while (!m_aHeld.empty() && m_aHeld.front().first <= nDone) {
+        std::unique_ptr<SBatch> b = std::move(m_aHeld.front().second);
+        m_aHeld.pop_front();
+        b->mfn_v_Clear();
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_aFree.push_back(std::move(b));
+    }
 }
 
 CKField& CReadAheadSource::mfn_x_GetRecord() {
@@ -110,9 +121,14 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
             // items and first record replace it.
             mfn_v_SyncPosition();
             mfn_v_Replay(m_pCur->aRecords.size());
-            m_pCur->mfn_v_Clear();
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_aFree.push_back(std::move(m_pCur));
+            m_nBeforeBatch += m_pCur->aRecords.size();
+            if (m_bHold) {
+                m_aHeld.emplace_back(m_nBeforeBatch, std::move(m_pCur));
+            } else {
+                m_pCur->mfn_v_Clear();
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_aFree.push_back(std::move(m_pCur));
+            }
         }
         if (!m_Thread.joinable()) m_Thread = std::thread(&CReadAheadSource::mfn_v_Run, this);
         {

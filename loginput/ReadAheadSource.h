@@ -92,13 +92,27 @@ public:
     // caller's again (positioned ahead of what was consumed). Idempotent.
     void mfn_v_Stop();
 
+    // Holding (off by default): a batch the engine has gone past is kept,
+    // texts and records as they were, instead of going back to the worker,
+    // so that records handed out earlier stay valid after later reads. A
+    // held batch goes back once mfn_v_ReleaseHeld is told that every record
+    // up to its last one is done with. Records are counted from 1 in the
+    // order handed out (mfn_n_GetHanded: the count so far).
+    void mfn_v_SetHold(bool bOn) { m_bHold = bOn; }
+    uint64_t mfn_n_GetHanded() const { return m_nBeforeBatch + (m_iStatus == 1 && m_pCur ? m_iRecord + 1 : 0); }
+    // Gives back the held batches whose records all count at most nDone.
+    void mfn_v_ReleaseHeld(uint64_t nDone);
+
 private:
     struct SLine {
         size_t k;  // written before record k (k == record count: after the last)
         std::string s;
         bool bWithTime;
     };
-    struct SBatch {
+    // On cache lines of its own: the engine reads a batch's header for
+    // every record while the worker fills other batches and their arrays,
+    // which the heap may place right beside it.
+    struct alignas(64) SBatch {
         std::shared_ptr<CBuffer> pBlock;  // holds the records' texts
         std::vector<CKField> aRecords;
         std::vector<uint64_t> aHints;  // the pre-work's word of record k (0 without pre-work)
@@ -142,6 +156,10 @@ private:
     int m_iFile = -1;
     mutable int64_t m_i64InFile = 0;
     CKField m_EmptyRecord{};
+    bool m_bHold = false;
+    uint64_t m_nBeforeBatch = 0;  // records handed out before the current batch
+    // Held batches, oldest first, each with the count of its last record.
+    std::deque<std::pair<uint64_t, std::unique_ptr<SBatch>>> m_aHeld;
 
     // Worker side.
     alignas(64) int m_iSynced = 0;

@@ -101,6 +101,11 @@ public:
     // a search engine.
     unsigned int m_dwReferrerFlags = 0;
     CWebDailyStatData m_TotalData;
+    // While the analysis's visitor lane runs, the tables below up to the
+    // next gap are the lane's and the others the record thread's (see
+    // analysis/VisitLane.h): each gap keeps the two groups' table headers
+    // off each other's cache lines.
+    char m_aLaneGap1[64] = {};
     CBaseStatMap m_mapComputerName;
     CBaseStatMap m_mapHostName;
     CBaseStatMap m_mapIPPort;
@@ -109,12 +114,14 @@ public:
     CClientHostMap m_mapClientHost;
     CBaseStatMap m_mapRemoteHost;
     CUserMap m_mapUser;
+    char m_aLaneGap2[64] = {};
     CWebFileMap m_mapFile;
     CBaseStatMap m_mapDirectory;
     CBaseStatMap m_mapFileExt;
     CBaseStatMap m_mapAgent;
     CErrorMap m_mapHTTPError;
     CErrorMap m_mapWin32Error;
+    char m_aLaneGap3[64] = {};
     CFileReferrerMap m_mapFileReferrer;
     CReferrerURLMap m_mapReferrerURL;
     CReferrerSiteMap m_mapReferrerSite;
@@ -133,11 +140,71 @@ public:
     // seconds credited.
     int64_t CreditStay(CClientHostStatData& v);
 
+    // Where closing a visit counts the page's exit and bounce and the day's
+    // totals: by default the entries themselves. The analysis's visitor lane
+    // passes counters of its own (the entries belong to another thread then)
+    // that it adds to the entries later; a sink has the same three calls.
+    struct CDirectSink {
+        CDayStatData& m_Day;
+        unsigned int& Exits(CWebFileStatData& f) { return f.m_dwExits; }
+        unsigned int& Bounces(CWebFileStatData& f) { return f.m_dwBounces; }
+        CWebDailyStatData& Totals() { return m_Day.m_TotalData; }
+    };
+    // CountClosedVisit and CreditStay with the sink given.
+    template <class TSink>
+    void CountClosedVisitTo(CClientHostStatData& v, TSink& sink);
+    template <class TSink>
+    int64_t CreditStayTo(CClientHostStatData& v, TSink& sink);
+
 protected:
     // Counts a closed visit: exit page, path end, and a bounce and
     // single-page visit (one page) or a multi-page visit.
-    void CountClosedVisit(CClientHostStatData& v);
+    void CountClosedVisit(CClientHostStatData& v) {
+        CDirectSink sink{*this};
+        CountClosedVisitTo(v, sink);
+    }
 };
+
+template <class TSink>
+void CDayStatData::CountClosedVisitTo(CClientHostStatData& v, TSink& sink) {
+    CWebFileStatData* pPage = v.m_pCurPage;
+    if (!pPage) return;
+    CWebVisitPathItem* pNode = v.m_pPathNode;  // set with the page by the analysis
+    ++sink.Exits(*pPage);
+    if (pNode) ++pNode->m_dwHits;
+    CReferrerURLStatData* pURL = v.m_pReferrerURL ? &v.m_pReferrerURL->value : nullptr;
+    if (!pNode || pNode->m_iDepth < 2) {
+        ++sink.Bounces(*pPage);
+        if (pURL) {
+            ++pURL->m_dwSinglePageVisits;
+            if (v.m_pSearchPhrase) ++v.m_pSearchPhrase->m_dwSinglePageVisits;
+        }
+        ++sink.Totals().m_i64Bounces;
+        ++v.m_dwSinglePageVisits;
+    } else {
+        if (pURL) {
+            ++pURL->m_dwMultiPageVisits;
+            if (v.m_pSearchPhrase) ++v.m_pSearchPhrase->m_dwMultiPageVisits;
+        }
+        ++v.m_dwMultiPageVisits;
+    }
+}
+
+template <class TSink>
+int64_t CDayStatData::CreditStayTo(CClientHostStatData& v, TSink& sink) {
+    const int64_t s = (v.m_tmLastAccess - v.m_tmVisitStart).GetTotalSeconds();
+    if (s <= 0) return 0;
+    v.m_i64StayLength += s;
+    sink.Totals().m_i64StayLength += s;
+    const int iHour = v.m_tmVisitStart.GetHour();
+    if (iHour >= 0 && static_cast<size_t>(iHour) < m_vecHourData.size()) m_vecHourData[iHour].m_i64StayLength += s;
+    ++m_mapStayLength[static_cast<unsigned int>(s / 60)];
+    if (v.m_pReferrerURL) {
+        v.m_pReferrerURL->value.m_i64StayLength += s;
+        if (v.m_pSearchPhrase) v.m_pSearchPhrase->m_i64StayLength += s;
+    }
+    return s;
+}
 
 // Day archive form (fields 2 to 32 of a day file); see DayFile.h.
 CKArchive& operator<<(CKArchive& ar, const CDayStatData& d);

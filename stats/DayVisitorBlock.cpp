@@ -18,43 +18,9 @@ bool IsBlankReferrer(const CFixedStrMapKeyString& key) {
 }
 }  // namespace
 
-void CDayStatData::CountClosedVisit(CClientHostStatData& v) {
-    CWebFileStatData* pPage = v.m_pCurPage;
-    if (!pPage) return;
-    CWebVisitPathItem* pNode = v.m_pPathNode;  // set with the page by the analysis
-    ++pPage->m_dwExits;
-    if (pNode) ++pNode->m_dwHits;
-    CReferrerURLStatData* pURL = v.m_pReferrerURL ? &v.m_pReferrerURL->value : nullptr;
-    if (!pNode || pNode->m_iDepth < 2) {
-        ++pPage->m_dwBounces;
-        if (pURL) {
-            ++pURL->m_dwSinglePageVisits;
-            if (v.m_pSearchPhrase) ++v.m_pSearchPhrase->m_dwSinglePageVisits;
-        }
-        ++m_TotalData.m_i64Bounces;
-        ++v.m_dwSinglePageVisits;
-    } else {
-        if (pURL) {
-            ++pURL->m_dwMultiPageVisits;
-            if (v.m_pSearchPhrase) ++v.m_pSearchPhrase->m_dwMultiPageVisits;
-        }
-        ++v.m_dwMultiPageVisits;
-    }
-}
-
 int64_t CDayStatData::CreditStay(CClientHostStatData& v) {
-    const int64_t s = (v.m_tmLastAccess - v.m_tmVisitStart).GetTotalSeconds();
-    if (s <= 0) return 0;
-    v.m_i64StayLength += s;
-    m_TotalData.m_i64StayLength += s;
-    const int iHour = v.m_tmVisitStart.GetHour();
-    if (iHour >= 0 && static_cast<size_t>(iHour) < m_vecHourData.size()) m_vecHourData[iHour].m_i64StayLength += s;
-    ++m_mapStayLength[static_cast<unsigned int>(s / 60)];
-    if (v.m_pReferrerURL) {
-        v.m_pReferrerURL->value.m_i64StayLength += s;
-        if (v.m_pSearchPhrase) v.m_pSearchPhrase->m_i64StayLength += s;
-    }
-    return s;
+    CDirectSink sink{*this};
+    return CreditStayTo(v, sink);
 }
 
 void CDayStatData::mfn_v_RefreshClientHostBeforeAdd(CClientHostStatData& v) {

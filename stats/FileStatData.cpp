@@ -75,6 +75,7 @@ void CWebFileStatData::mfn_v_Reset() {
     m_pDirectory = m_pFileExt = nullptr;
     m_pAliasOf = nullptr;
     m_pStolenObject = nullptr;
+    m_pLaneShadow = nullptr;
 }
 
 void CWebFileStatData::mfn_v_ClearFlags() {

@@ -56,6 +56,7 @@ struct KArchiveMinBytes<CBaseWebFileStatData> {
 };
 
 class CFileReferrerStataData;
+struct CLaneShadow;
 
 class CWebFileStatData final : public CBaseWebFileStatData {
 public:
@@ -79,6 +80,9 @@ public:
     // The same day's stolen-object entry of this file once the analysis has
     // made it; not copied or stored.
     CFileReferrerStataData* m_pStolenObject = nullptr;
+    // The counters the analysis's visitor lane keeps for this entry while it
+    // runs (analysis/LaneShadows.h); not copied or stored.
+    CLaneShadow* m_pLaneShadow = nullptr;
 };
 CKArchive& operator<<(CKArchive& ar, const CWebFileStatData& r);
 CKArchive& operator>>(CKArchive& ar, CWebFileStatData& r);

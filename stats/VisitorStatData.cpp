@@ -6,6 +6,7 @@ void CClientHostStatData::mfn_v_Reset() {
     CWebBaseStatData::mfn_v_Reset();
     m_pPathNode = nullptr;
     m_pCurPage = nullptr;
+    m_pCurPageShadow = nullptr;
     m_pReferrerURL = nullptr;
     m_pIPRange = nullptr;
     m_pIntranetDept = nullptr;

@@ -24,6 +24,7 @@
 
 class CWebVisitPathItem;
 class CWebFileStatData;
+struct CLaneShadow;
 struct CIPRangeData;
 class CIPRecord;
 
@@ -56,6 +57,9 @@ public:
     CWebVisitPathItem* m_pPathNode = nullptr;
     int m_iPathDepth = 0;
     CWebFileStatData* m_pCurPage = nullptr;
+    // The analysis's visitor lane: its counters for m_pCurPage when it set
+    // the page (checked against the page before use); not copied or stored.
+    CLaneShadow* m_pCurPageShadow = nullptr;
     CReferrerURLMap::CAssoc* m_pReferrerURL = nullptr;
     const CIPRangeData* m_pIPRange = nullptr;
     const CIPRecord* m_pIntranetDept = nullptr;

@@ -165,6 +165,46 @@ TEST_F(CloseWorkerTest, SameFilesWithRecordsPreparedAhead) {
     ExpectSameBothWays("prepared ahead");
 }
 
+// Read ahead, the visitor side of each record is counted on a lane of its
+// own, with what it adds to files, directories, agents and the day's totals
+// kept apart until the lane is waited for. A log that reaches all of those:
+// search-engine and other referrers (phrases per file, stolen images),
+// home-page aliases, spiders, attack paths, users, several days, and the
+// memory guard flushing in the middle of days.
+TEST_F(CloseWorkerTest, SameFilesWithTheVisitorSideOnItsLane) {
+    ScopedValue<kvector<std::string>> home{project->m_ProjectInfo.m_vecHomePage, {"index.html"}};
+    ScopedValue<kvector<std::string>> site{project->m_ProjectInfo.m_vecURL, {"http://www.example.com"}};
+    const char* const kPaths[] = {"/index.html", "/", "/docs/index.html", "/docs/", "/img/a.png",
+                                  "/img/b.gif",  "/dl/x.zip", "/scripts/root.exe", "/page.html"};
+    const char* const kReferrers[] = {"-",
+                                      "http://www.google.com/search?q=Blue+Widgets&ie=UTF-8",
+                                      "http://www.google.com/search?q=red%20things",
+                                      "http://thief.example.org/gallery.html",
+                                      "http://www.example.com/index.html",
+                                      "http://search.yahoo.com/search?p=blue+widgets"};
+    const char* const kAgents[] = {"Mozilla/5.0 (X11; Linux x86_64) Firefox/120.0",
+                                   "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)",
+                                   "Mozilla/5.0 (Windows NT 10.0) Chrome/119.0"};
+    std::vector<LogHit> v = SpreadHits(12000, At(2024, 3, 1, 0, 0, 0), 3, 300);
+    for (size_t i = 0; i < v.size(); ++i) {
+        v[i].path = kPaths[(i * 5 + i / 7) % 9];
+        v[i].referrer = kReferrers[(i / 3) % 6];
+        v[i].agent = kAgents[(i / 11) % 3];
+        if (i % 13 == 0) v[i].user = "user" + std::to_string(i % 4);
+        if (i % 17 == 0) v[i].status = 404;
+    }
+    WriteLog(v);
+    ExpectSameBothWays("visitor lane");
+    struct MemoryFigure {
+        MemoryFigure() { g_SystemInfo.mfn_v_SetPhyMemSize(4); }
+        ~MemoryFigure() { g_SystemInfo.mfn_v_RefreshPhyMemSize(); }
+    } tiny;
+    fs::remove_all(dir.file("one"));
+    fs::remove_all(dir.file("two"));
+    m_nFlushEvery = 1500;
+    ExpectSameBothWays("visitor lane, memory guard");
+}
+
 TEST_F(CloseWorkerTest, SameFilesWhenRunsContinueStoredDays) {
     const std::vector<LogHit> all = MidnightLog();
     const size_t nHalf = all.size() / 2;

@@ -1,0 +1,80 @@
+#include "analysis/LaneShadows.h"
+
+#include <algorithm>
+
+namespace {
+constexpr size_t kInitialSlots = 4096;
+}
+
+// The table is made by the lane's thread on its first lookup, in memory of
+// that thread's own.
+CLaneShadows::CLaneShadows() = default;
+
+CLaneShadow& CLaneShadows::mfn_r_NewForFile(CWebFileStatData& f) {
+    CLaneShadow& s = m_aFileShadow.emplace_back();
+    s.m_pKey = &f;
+    s.m_bFile = true;
+    f.m_pLaneShadow = &s;
+    return s;
+}
+
+CBaseStatMap& CLaneShadows::mfn_r_SearchPhrases(CLaneShadow& s) {
+    if (!s.m_pSearchPhrase) s.m_pSearchPhrase = std::make_unique<CBaseStatMap>();
+    return *s.m_pSearchPhrase;
+}
+
+void CLaneShadows::Grow() {
+    std::vector<CSlot> aOld(m_aSlot.empty() ? kInitialSlots : m_aSlot.size() * 2);
+    aOld.swap(m_aSlot);
+    m_nMask = m_aSlot.size() - 1;
+    for (const CSlot& s : aOld) {
+        if (!s.m_pKey) continue;
+        size_t i = Slot(s.m_pKey);
+        while (m_aSlot[i].m_pKey) i = (i + 1) & m_nMask;
+        m_aSlot[i] = s;
+    }
+}
+
+void CLaneShadows::FoldOne(CLaneShadow& s) {
+    if (!s.m_bFile) {
+        static_cast<CWebBaseStatData*>(s.m_pKey)->m_i64Visits += s.m_i64Visits;
+        return;
+    }
+    auto& f = *static_cast<CWebFileStatData*>(s.m_pKey);
+    f.m_i64Visits += s.m_i64Visits;
+    f.m_i64StayLength += s.m_i64StayLength;
+    f.m_dwEntries += s.m_dwEntries;
+    f.m_dwExits += s.m_dwExits;
+    f.m_dwBounces += s.m_dwBounces;
+    f.m_dwSearched += s.m_dwSearched;
+    f.m_dwFileFlags |= s.m_dwFileFlags;
+    f.m_pLaneShadow = nullptr;
+    if (s.m_pStolenObject) f.m_pStolenObject = s.m_pStolenObject;
+    if (!s.m_pSearchPhrase) return;
+    // Only the lane fills the table while it runs, and a block is folded
+    // before it is closed or emptied: the table is taken over as it was
+    // built, so its walk order is the one-thread run's. Should the entry
+    // have one already (a block folded twice), the counts are added key by
+    // key.
+    if (f.m_mapSearchPhrase.GetCount() == 0) {
+        f.m_mapSearchPhrase.mfn_v_Swap(*s.m_pSearchPhrase);
+    } else {
+        for (auto& e : *s.m_pSearchPhrase) f.m_mapSearchPhrase[e.key.c_str()] += e.value;
+    }
+}
+
+void CLaneShadows::mfn_v_Fold(CDayStatData& block) {
+    for (CLaneShadow& s : m_aFileShadow) FoldOne(s);
+    for (CLaneShadow& s : m_aShadow) FoldOne(s);
+    m_aFileShadow.clear();
+    m_aShadow.clear();
+    std::fill(m_aSlot.begin(), m_aSlot.end(), CSlot{});
+    for (auto& e : block.m_mapClientHost) e.value.m_pCurPageShadow = nullptr;
+    CWebDailyStatData& t = block.m_TotalData;
+    t.m_i64Visits += m_Totals.m_i64Visits;
+    t.m_i64Entries += m_Totals.m_i64Entries;
+    t.m_i64Bounces += m_Totals.m_i64Bounces;
+    t.m_i64StayLength += m_Totals.m_i64StayLength;
+    t.m_i64StolenObjectVisits += m_Totals.m_i64StolenObjectVisits;
+    m_Totals = CWebDailyStatData{};
+}

@@ -1,0 +1,117 @@
+// CLaneShadows: what the visitor side adds to entries of the hit side's
+// tables while the two run on different threads (see VisitLane.h).
+//
+// Files, directories and agents are looked up and counted by the hit side;
+// the visitor side adds visits, entries, exits, bounces, view time, search
+// phrases, spider marks and stolen-object links to the same entries, and
+// visits, entries, bounces and stay to the day's totals. Written into the
+// entries, those would keep the entries' cache lines moving between the two
+// cores for nearly every record. Here they go into counters of their own
+// (CLaneShadow), and mfn_v_Fold adds them to the entries once the lane has
+// been waited for, before anything reads or closes the block.
+//
+// A file's shadow is made by the hit side when it counts the file and is
+// handed to the lane with each record; the lane finds those of directories,
+// agents and of files met otherwise (a page carried from before) by the
+// entry's address. One entry may have both kinds: the fold adds both.
+//
+// Threads: mfn_r_NewForFile on the hit side's thread; the lookups and the
+// counters on the lane's; mfn_v_Fold on the hit side's with the lane idle.
+// The shadows are folded and dropped before their block is closed, saved or
+// emptied, so an entry always outlives its shadow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "stats/DayStatData.h"
+
+// One entry's added counters (a directory or an agent uses m_i64Visits
+// only).
+struct CLaneShadow {
+    void* m_pKey = nullptr;  // the entry
+    bool m_bFile = false;
+    int64_t m_i64Visits = 0;
+    int64_t m_i64StayLength = 0;
+    unsigned int m_dwEntries = 0;
+    unsigned int m_dwExits = 0;
+    unsigned int m_dwBounces = 0;
+    unsigned int m_dwSearched = 0;
+    unsigned int m_dwFileFlags = 0;
+    CFileReferrerStataData* m_pStolenObject = nullptr;  // the file's, once made
+    std::unique_ptr<CBaseStatMap> m_pSearchPhrase;  // the file's search phrases, once one came
+};
+
+class CLaneShadows {
+public:
+    CLaneShadows();
+
+    // Hit side: a new shadow for a file entry that has none
+    // (f.m_pLaneShadow is set to it).
+    CLaneShadow& mfn_r_NewForFile(CWebFileStatData& f);
+    // Lane: the shadow of a file, directory or agent entry by its address
+    // (made on first use), and the shadow of the visitor's current page.
+    CLaneShadow& mfn_r_OfFile(CWebFileStatData& f) { return Of(&f, true); }
+    CLaneShadow& mfn_r_OfEntry(CWebBaseStatData& e) { return Of(&e, false); }
+    CLaneShadow& mfn_r_OfPage(CClientHostStatData& v) {
+        CLaneShadow* p = v.m_pCurPageShadow;
+        return p && p->m_pKey == v.m_pCurPage ? *p : mfn_r_OfFile(*v.m_pCurPage);
+    }
+    // The day's totals the visitor side added to.
+    CWebDailyStatData& mfn_r_Totals() { return m_Totals; }
+    // A file's search-phrase table as the visitor side fills it.
+    static CBaseStatMap& mfn_r_SearchPhrases(CLaneShadow& s);
+
+    // Adds everything to the entries and the block's totals, unlinks the
+    // shadows from the block's files and visitors, and drops them.
+    void mfn_v_Fold(CDayStatData& block);
+
+    // The sink CDayStatData's visit closing writes to, for visitor v.
+    struct CSink {
+        CLaneShadows& m_Shadows;
+        CClientHostStatData& m_Visitor;
+        unsigned int& Exits(CWebFileStatData&) { return m_Shadows.mfn_r_OfPage(m_Visitor).m_dwExits; }
+        unsigned int& Bounces(CWebFileStatData&) { return m_Shadows.mfn_r_OfPage(m_Visitor).m_dwBounces; }
+        CWebDailyStatData& Totals() { return m_Shadows.mfn_r_Totals(); }
+    };
+
+private:
+    struct CSlot {
+        const void* m_pKey = nullptr;
+        CLaneShadow* m_pShadow = nullptr;
+    };
+    CLaneShadow& Of(void* pKey, bool bFile) {
+        if (m_aSlot.empty()) Grow();
+        size_t i = Slot(pKey);
+        for (;; i = (i + 1) & m_nMask) {
+            const CSlot& s = m_aSlot[i];
+            if (s.m_pKey == pKey) return *s.m_pShadow;
+            if (!s.m_pKey) break;
+        }
+        if ((m_aShadow.size() + 1) * 2 > m_aSlot.size()) {
+            Grow();
+            return Of(pKey, bFile);
+        }
+        CLaneShadow& r = m_aShadow.emplace_back();
+        r.m_pKey = pKey;
+        r.m_bFile = bFile;
+        m_aSlot[i] = CSlot{pKey, &r};
+        return r;
+    }
+    size_t Slot(const void* p) const {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & m_nMask;
+    }
+    void Grow();
+    static void FoldOne(CLaneShadow& s);
+
+    // Lane's.
+    std::vector<CSlot> m_aSlot;  // open addressing by the entry's address
+    size_t m_nMask = 0;
+    std::deque<CLaneShadow> m_aShadow;  // stable addresses
+    CWebDailyStatData m_Totals;
+    // Hit side's.
+    alignas(64) std::deque<CLaneShadow> m_aFileShadow;
+};

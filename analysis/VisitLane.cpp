@@ -1,0 +1,171 @@
+#include "analysis/VisitLane.h"
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "analysis/LogFileAnalyzer.h"
+#include "app/EventLogManager.h"
+#include "loginput/LogField.h"
+
+namespace {
+constexpr const char* kUnit = "VisitLane";
+// Works the engine's thread fills before it tells the lane, and the lane
+// handles before it tells the engine's thread: the shared counters then move
+// once per group, not once per record.
+constexpr uint64_t kGroup = 32;
+// Rounds of waiting in a spin before a side sleeps.
+constexpr int kSpins = 2000;
+// How far ahead the lane asks for a visitor's bucket, and for its chain.
+constexpr uint64_t kPrefetchAhead = 8;
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+}  // namespace
+
+struct alignas(64) CVisitLane::CEngine {
+    CLogFileAnalyzer m_Engine;
+};
+
+CVisitLane::CVisitLane(CProjectData& project, CProfileData& profile, int64_t i64SessionMinutes)
+    : m_pOwnEngine(std::make_unique<CEngine>()), m_pEngine(&m_pOwnEngine->m_Engine),
+      m_aWork(new CVisitWork[kCapacity]) {
+    m_pEngine->m_pProject = &project;
+    m_pEngine->m_pProfile = &profile;
+    m_pEngine->m_i64SessionMinutes = i64SessionMinutes;
+    m_pEngine->m_pShadows = &m_Shadows;
+    m_Thread = std::thread(&CVisitLane::mfn_v_Run, this);
+}
+
+CVisitLane::~CVisitLane() {
+    mfn_v_Drain(true);
+    m_bStop.store(true);
+    m_nSignal.fetch_add(1);
+    m_nSignal.notify_one();
+    m_Thread.join();
+}
+
+void CVisitLane::mfn_v_Publish() {
+    m_nPublished.store(m_nWrite);
+    if (m_bLaneAsleep.load()) {
+        m_nSignal.fetch_add(1);
+        m_nSignal.notify_one();
+    }
+}
+
+void CVisitLane::mfn_v_WaitDone(uint64_t nTarget) {
+    if (m_nDoneSeen >= nTarget) return;
+    for (int i = 0; i < kSpins; ++i) {
+        m_nDoneSeen = m_nDone.load(std::memory_order_acquire);
+        if (m_nDoneSeen >= nTarget) return;
+        Pause();
+    }
+    for (;;) {
+        m_bEngineAsleep.store(true);
+        const uint64_t n = m_nDone.load();
+        if (n >= nTarget) {
+            m_bEngineAsleep.store(false);
+            m_nDoneSeen = n;
+            return;
+        }
+        m_nDone.wait(n);
+        m_bEngineAsleep.store(false);
+    }
+}
+
+void CVisitLane::mfn_v_Push() {
+    m_pBlock = m_aWork[m_nWrite & (kCapacity - 1)].m_pBlock;
+    ++m_nWrite;
+    // The slots come back from the lane's core: asked for a few ahead.
+    __builtin_prefetch(&m_aWork[(m_nWrite + 8) & (kCapacity - 1)], 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&m_aWork[(m_nWrite + 8) & (kCapacity - 1)]) + 64, 1);
+    if (m_nWrite % kGroup == 0) mfn_v_Publish();
+    // The next slot must be free before it is filled.
+    if (m_nWrite - m_nDoneSeen >= kCapacity) {
+        mfn_v_Publish();
+        mfn_v_WaitDone(m_nWrite - kCapacity + kGroup);
+    }
+}
+
+void CVisitLane::mfn_v_Drain(bool bFold) {
+    mfn_v_Publish();
+    mfn_v_WaitDone(m_nWrite);
+    // The lane waits for works now: its stolen-object hits are added here.
+    m_pEngine->mfn_v_FlushStolenObjects();
+    if (bFold && m_pBlock) {
+        m_Shadows.mfn_v_Fold(*m_pBlock);
+        m_pBlock = nullptr;
+    }
+}
+
+uint64_t CVisitLane::mfn_n_GetSafeSeq() {
+    m_nDoneSeen = m_nDone.load(std::memory_order_acquire);
+    if (m_nDoneSeen == 0) return 0;
+    return m_aWork[(m_nDoneSeen - 1) & (kCapacity - 1)].m_nSeq;
+}
+
+int64_t CVisitLane::mfn_i64_TakeFailed() { return m_i64Failed.exchange(0); }
+
+void CVisitLane::mfn_v_Run() {
+    for (;;) {
+        uint64_t nEnd = m_nPublished.load(std::memory_order_acquire);
+        if (nEnd == m_nRead) {
+            int i = 0;
+            for (; i < kSpins; ++i) {
+                Pause();
+                nEnd = m_nPublished.load(std::memory_order_acquire);
+                if (nEnd != m_nRead) break;
+            }
+            if (i == kSpins) {
+                const uint32_t nSignal = m_nSignal.load();
+                m_bLaneAsleep.store(true);
+                nEnd = m_nPublished.load();
+                if (nEnd == m_nRead) {
+                    if (m_bStop.load()) return;
+                    m_nSignal.wait(nSignal);
+                }
+                m_bLaneAsleep.store(false);
+                continue;
+            }
+        }
+        for (; m_nRead < nEnd; ++m_nRead) {
+            if (m_nRead + kPrefetchAhead < nEnd) {
+                const CVisitWork& a = m_aWork[(m_nRead + kPrefetchAhead) & (kCapacity - 1)];
+                if (a.m_pszVisitorID) a.m_pBlock->m_mapClientHost.mfn_v_PrefetchBucket(a.m_dwVisitorHash);
+                if (a.m_pFileShadow) __builtin_prefetch(a.m_pFileShadow, 1);
+                // The record's fields, and the address and referrer texts the
+                // steps compare, come from the other cores.
+                const char* pRecord = reinterpret_cast<const char*>(a.m_pRecord);
+                for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRecord + i);
+            }
+            if (m_nRead + kPrefetchAhead / 2 < nEnd) {
+                const CKField& r = *m_aWork[(m_nRead + kPrefetchAhead / 2) & (kCapacity - 1)].m_pRecord;
+                for (const ELogFileFieldType e : {emLFFTRemoteHost, emLFFTReferrer})
+                    if (const char* p = r.m_aValue[e].m_pch) __builtin_prefetch(p);
+            }
+            if (m_nRead + kPrefetchAhead / 2 < nEnd) {
+                const CVisitWork& a = m_aWork[(m_nRead + kPrefetchAhead / 2) & (kCapacity - 1)];
+                if (a.m_pszVisitorID) a.m_pBlock->m_mapClientHost.mfn_v_PrefetchChain(a.m_dwVisitorHash);
+            }
+            mfn_v_Handle(m_aWork[m_nRead & (kCapacity - 1)]);
+            if ((m_nRead + 1) % kGroup == 0 && m_nRead + 1 < nEnd) {
+                m_nDone.store(m_nRead + 1, std::memory_order_release);
+                if (m_bEngineAsleep.load()) m_nDone.notify_one();
+            }
+        }
+        m_nDone.store(m_nRead);
+        if (m_bEngineAsleep.load()) m_nDone.notify_one();
+    }
+}
+
+void CVisitLane::mfn_v_Handle(CVisitWork& w) {
+    try {
+        m_pEngine->CountVisitSide(w);
+    } catch (const std::exception& e) {
+        KVSA_DEBUG_ERROR_MSG(std::string("visitor side of a record not counted: ") + e.what());
+        m_i64Failed.fetch_add(1, std::memory_order_relaxed);
+    }
+}

@@ -1,0 +1,131 @@
+// CVisitLane: the visitor side of the record handling, run on a thread of its
+// own a few hundred records behind the engine's thread.
+//
+// The engine's thread counts a record's status, totals, file, agent,
+// referrer and advertisement hits, then hands the lane a CVisitWork: the
+// record (which the log input holds valid until the lane is past it), its
+// block and the entries those steps found. The lane takes the works in
+// record order and, on an engine object of its own whose current-item
+// members it fills from each work, finds the visitor and counts the visitor,
+// address, visit, path, hour, user, visit-referrer, stolen-object and server
+// tables. So each table is written by one thread only; in entries both sides
+// reach (files, directories, agents, referring URLs, search phrases) the two
+// write different members. The members of such an entry the lane reads
+// (file type, directory, attack index, agent flags, the URL's key) are set
+// before the entry is first handed over and do not change after.
+//
+// The engine's thread waits for the lane (mfn_v_Drain) before anything
+// reads, closes or empties a block: a day switch, the memory guard's flush,
+// the end of the run. Drained, the lane has added its stolen-object hits too.
+//
+// Threads: every call comes from the engine's thread. One record's failure
+// in the lane is counted (mfn_i64_TakeFailed) and the lane goes on.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "analysis/LaneShadows.h"
+#include "base/KTime.h"
+#include "stats/DayStatData.h"
+
+class CKField;
+class CLogFileAnalyzer;
+class CLogFileManager;
+class CProfileData;
+class CProjectData;
+
+// What the visitor side of one record needs from the hit side.
+struct alignas(64) CVisitWork {
+    CKField* m_pRecord = nullptr;
+    CDayStatData* m_pBlock = nullptr;
+    uint64_t m_nSeq = 0;  // the record's count in the log input (see CLogFileManager::mfn_b_HoldRecords)
+    CKTime m_tmRecord;
+    int64_t m_i64DayStart = 0;  // the live day's 00:00:00, naive seconds
+    char* m_pszVisitorID = nullptr;  // null: no visitor
+    uint32_t m_nVisitorID = 0;
+    unsigned int m_dwVisitorHash = 0;
+    CWebFileStatData* m_pFile = nullptr;  // after home-page aliasing
+    // What the visitor side reads of the file and agent entries, which the
+    // hit side goes on writing.
+    CWebBaseStatData* m_pFileDir = nullptr;
+    CLaneShadow* m_pFileShadow = nullptr;  // the lane's counters for the file entry
+    int m_iAttackIndex = -1;
+    unsigned int m_dwAgentFlags = 0;
+    // The file's key (the file entry's own key text, or the record's path
+    // cut to an alias's directory), and a page's length and map hash of it
+    // when m_bPathHashed.
+    const char* m_pcszFileKey = nullptr;
+    uint32_t m_nPathKey = 0;
+    unsigned int m_dwPathKeyHash = 0;
+    bool m_bPathHashed = false;
+    bool m_bIsError = false;
+    bool m_bIsView = false;
+    int m_iIsPage = 0;
+    int m_iAdIdx = -1;
+    CWebBaseStatData* m_pAgent = nullptr;
+};
+
+class CVisitLane {
+public:
+    // Works ahead of the lane at most.
+    static constexpr size_t kCapacity = 1024;
+
+    // Starts the thread. project and profile must outlive the lane.
+    CVisitLane(CProjectData& project, CProfileData& profile, int64_t i64SessionMinutes);
+    // Drains and stops.
+    ~CVisitLane();
+    CVisitLane(const CVisitLane&) = delete;
+    CVisitLane& operator=(const CVisitLane&) = delete;
+
+    // The slot of the next work, to be filled and then pushed.
+    CVisitWork& mfn_r_Next() { return m_aWork[m_nWrite & (kCapacity - 1)]; }
+    // Hands the filled slot to the lane (waiting while the lane is
+    // kCapacity works behind).
+    void mfn_v_Push();
+    // Waits until the lane has handled every work pushed and added its
+    // stolen-object hits; with bFold, also adds what it counted into
+    // entries of the hit side (CLaneShadows) to them. Folding is needed
+    // before a block is read as a whole, closed, saved or emptied.
+    void mfn_v_Drain(bool bFold);
+    // The log-input count of the oldest record the lane may still read:
+    // records before it can be let go.
+    uint64_t mfn_n_GetSafeSeq();
+    // Records whose lane part failed since the last call.
+    int64_t mfn_i64_TakeFailed();
+    // The shadows (the engine's thread makes those of files).
+    CLaneShadows& mfn_r_Shadows() { return m_Shadows; }
+
+private:
+    void mfn_v_Run();
+    void mfn_v_Handle(CVisitWork& w);
+    void mfn_v_Publish();
+    // Engine's thread: waits until the lane has done nTarget works.
+    void mfn_v_WaitDone(uint64_t nTarget);
+
+    // Each group of members on cache lines of its own: a line one thread
+    // writes for every record must not hold what the other one reads.
+    // Set up once.
+    struct CEngine;  // the lane's own engine, on cache lines of its own
+    std::unique_ptr<CEngine> m_pOwnEngine;
+    CLogFileAnalyzer* m_pEngine = nullptr;  // the lane's own current-item members
+    std::unique_ptr<CVisitWork[]> m_aWork;
+    std::thread m_Thread;
+    // Engine's thread.
+    alignas(64) uint64_t m_nWrite = 0;  // works filled
+    uint64_t m_nDoneSeen = 0;  // m_nDone as last read
+    CDayStatData* m_pBlock = nullptr;  // of the works since the last fold
+    // Lane's thread (and the engine's once the lane is waited for).
+    alignas(64) uint64_t m_nRead = 0;
+    CLaneShadows m_Shadows;
+    // Shared.
+    alignas(64) std::atomic<uint64_t> m_nPublished{0};
+    alignas(64) std::atomic<uint64_t> m_nDone{0};
+    alignas(64) std::atomic<bool> m_bLaneAsleep{false};
+    std::atomic<bool> m_bEngineAsleep{false};
+    std::atomic<uint32_t> m_nSignal{0};  // bumped to wake the lane
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int64_t> m_i64Failed{0};
+};
