@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "analysis/LogFileAnalyzer.h"
+#include "analysis/LaneShadows.h"
 #include "analysis/VisitLane.h"
 #include "app/EventLogManager.h"
 #include "base/KException.h"
@@ -211,62 +212,57 @@ void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block)
 
 void CLogFileAnalyzer::HandToLane(CKField* pRecord, CDayStatData& block, size_t nVisitorID,
                                   unsigned int dwVisitorHash) {
+    m_pLane->mfn_v_SetDay(&block, m_i64DayStart);
+    // The lane reads the visitor from the record's prepared block.
+    CKFieldPrepared& pre = pRecord->m_Prepared;
+    pre.m_pszVisitorID = m_pszVisitorID;
+    pre.m_nVisitorID = static_cast<uint32_t>(nVisitorID);
+    pre.m_dwVisitorHash = dwVisitorHash;
     CVisitWork& w = m_pLane->mfn_r_Next();
     w.m_pRecord = pRecord;
-    w.m_pBlock = &block;
-    w.m_nSeq = m_nLaneSeq;
-    w.m_tmRecord = m_tmRecord;
-    w.m_i64DayStart = m_i64DayStart;
-    w.m_pszVisitorID = m_pszVisitorID;
-    w.m_nVisitorID = static_cast<uint32_t>(nVisitorID);
-    w.m_dwVisitorHash = dwVisitorHash;
     w.m_pFile = m_pCurFile;
-    w.m_pFileDir = m_pCurFile ? m_pCurFile->m_pDirectory : nullptr;
     w.m_pFileShadow = m_pCurFileShadow;
-    w.m_iAttackIndex = m_pCurFile ? m_pCurFile->m_iAttackIndex : -1;
-    w.m_dwAgentFlags = m_pCurAgent ? m_pCurAgent->m_dwFlags : 0;
     w.m_pcszFileKey = m_pCurFile ? m_pcszCurFileKey : nullptr;
-    w.m_bPathHashed = false;
-    if (m_pCurFile && m_pCurFile->m_iFileType == 0) {
-        if (m_bCurFileKeyHashed) {
-            w.m_nPathKey = static_cast<uint32_t>(m_nFileKey);
-            w.m_dwPathKeyHash = m_dwFileKeyHash;
-            w.m_bPathHashed = true;
-        }
-    }
-    w.m_bIsError = m_bIsError;
-    w.m_bIsView = m_bIsView;
-    w.m_iIsPage = m_iIsPage;
-    w.m_iAdIdx = m_iAdIdx;
     w.m_pAgent = m_pCurAgent;
-    m_pLane->mfn_v_Push();
+    w.m_dwVisitorHash = dwVisitorHash;
+    w.m_dwAgentFlags = m_pCurAgent ? m_pCurAgent->m_dwFlags : 0;
+    w.m_iAdIdx = m_iAdIdx;
+    uint8_t bFlags = (m_bIsError ? CVisitWork::kError : 0) | (m_bIsView ? CVisitWork::kView : 0) |
+                     (m_iIsPage ? CVisitWork::kPage : 0);
+    if (m_pCurFile && m_pCurFile->m_iFileType == 0 && m_bCurFileKeyHashed) {
+        w.m_nPathKey = static_cast<uint32_t>(m_nFileKey);
+        w.m_dwPathKeyHash = m_dwFileKeyHash;
+        bFlags |= CVisitWork::kPathHashed;
+    }
+    w.m_bFlags = bFlags;
+    m_pLane->mfn_v_Push(m_nLaneSeq);
 }
 
-void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w) {
+void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart) {
     mfn_v_ResetTmpVar();
     CKField* pRecord = w.m_pRecord;
-    CDayStatData& block = *w.m_pBlock;
-    m_tmRecord = w.m_tmRecord;
-    m_i64DayStart = w.m_i64DayStart;
-    m_pszVisitorID = w.m_pszVisitorID;
+    const CKFieldPrepared& pre = pRecord->m_Prepared;
+    m_tmRecord = pRecord->mfn_t_GetTime();
+    m_i64DayStart = i64DayStart;
+    m_pszVisitorID = pre.m_pszVisitorID;
     m_pCurFile = w.m_pFile;
-    m_bIsError = w.m_bIsError;
-    m_bIsView = w.m_bIsView;
-    m_iIsPage = w.m_iIsPage;
+    m_bIsError = (w.m_bFlags & CVisitWork::kError) != 0;
+    m_bIsView = (w.m_bFlags & CVisitWork::kView) != 0;
+    m_iIsPage = (w.m_bFlags & CVisitWork::kPage) ? 1 : 0;
     m_iAdIdx = w.m_iAdIdx;
     m_pCurAgent = w.m_pAgent;
-    m_pcszCurFileKey = w.m_pcszFileKey;
-    m_pCurFileDir = w.m_pFileDir;
-    m_pCurFileShadow = w.m_pFileShadow;
-    m_iCurAttackIndex = w.m_iAttackIndex;
     m_dwCurAgentFlags = w.m_dwAgentFlags;
+    m_pcszCurFileKey = w.m_pcszFileKey;
+    m_pCurFileShadow = w.m_pFileShadow;
+    m_pCurFileDir = w.m_pFileShadow ? w.m_pFileShadow->m_pDirectory : nullptr;
+    m_iCurAttackIndex = w.m_pFileShadow ? w.m_pFileShadow->m_iAttackIndex : -1;
 
     struct CRecordVisitorScope {
         CClientHostStatData*& m_p;
         ~CRecordVisitorScope() { m_p = nullptr; }
     } visitorScope{m_pRecordVisitor};
     m_pRecordVisitor = m_pszVisitorID ? &block.m_mapClientHost
-                                             .mfn_p_GetAssocHashed(m_pszVisitorID, w.m_nVisitorID, w.m_dwVisitorHash)
+                                             .mfn_p_GetAssocHashed(m_pszVisitorID, pre.m_nVisitorID, pre.m_dwVisitorHash)
                                              ->value
                                       : nullptr;
     PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
@@ -278,7 +274,7 @@ void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w) {
         v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFile);
         if (m_pCurFileDir) v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFileDir);
         if (m_pcszPathKey) {
-            if (w.m_bPathHashed) {
+            if (w.m_bFlags & CVisitWork::kPathHashed) {
                 m_nPathKey = w.m_nPathKey;
                 m_dwPathKeyHash = w.m_dwPathKeyHash;
             } else {

@@ -14,6 +14,8 @@ CLaneShadow& CLaneShadows::mfn_r_NewForFile(CWebFileStatData& f) {
     CLaneShadow& s = m_aFileShadow.emplace_back();
     s.m_pKey = &f;
     s.m_bFile = true;
+    s.m_pDirectory = f.m_pDirectory;
+    s.m_iAttackIndex = f.m_iAttackIndex;
     f.m_pLaneShadow = &s;
     return s;
 }

@@ -42,6 +42,11 @@ struct CLaneShadow {
     unsigned int m_dwSearched = 0;
     unsigned int m_dwFileFlags = 0;
     CFileReferrerStataData* m_pStolenObject = nullptr;  // the file's, once made
+    // The file's directory and attack index as the hit side made the
+    // shadow (both set when a file is first counted), for the lane to read
+    // here instead of in the entry.
+    CWebBaseStatData* m_pDirectory = nullptr;
+    int m_iAttackIndex = -1;
     std::unique_ptr<CBaseStatMap> m_pSearchPhrase;  // the file's search phrases, once one came
 };
 

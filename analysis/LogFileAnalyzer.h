@@ -377,7 +377,7 @@ private:
     // Hit side with a lane: hands the record's visitor side to it.
     void HandToLane(CKField* pRecord, CDayStatData& block, size_t nVisitorID, unsigned int dwVisitorHash);
     // The lane's engine: the visitor side of one record.
-    void CountVisitSide(const CVisitWork& w);
+    void CountVisitSide(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart);
     // Entries the hit side remembers per visitor while a lane has the
     // visitors: the last agent and referring URL, by the visitor id's hash
     // (a slot another visitor took only costs a lookup: entries are checked

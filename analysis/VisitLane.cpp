@@ -15,9 +15,19 @@ constexpr const char* kUnit = "VisitLane";
 // once per group, not once per record.
 constexpr uint64_t kGroup = 32;
 // Rounds of waiting in a spin before a side sleeps.
-constexpr int kSpins = 2000;
+constexpr int kSpins = 200;
 // How far ahead the lane asks for a visitor's bucket, and for its chain.
 constexpr uint64_t kPrefetchAhead = 8;
+
+// PREFETCHW where the processor has it (a no-op elsewhere): GCC emits only
+// a read prefetch for the baseline x86-64 target.
+inline void PrefetchToWrite(const void* p) {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -32,7 +42,7 @@ struct alignas(64) CVisitLane::CEngine {
 
 CVisitLane::CVisitLane(CProjectData& project, CProfileData& profile, int64_t i64SessionMinutes)
     : m_pOwnEngine(std::make_unique<CEngine>()), m_pEngine(&m_pOwnEngine->m_Engine),
-      m_aWork(new CVisitWork[kCapacity]) {
+      m_aWork(new CVisitWork[kCapacity]), m_aSeq(new uint64_t[kCapacity]()) {
     m_pEngine->m_pProject = &project;
     m_pEngine->m_pProfile = &profile;
     m_pEngine->m_i64SessionMinutes = i64SessionMinutes;
@@ -76,12 +86,19 @@ void CVisitLane::mfn_v_WaitDone(uint64_t nTarget) {
     }
 }
 
-void CVisitLane::mfn_v_Push() {
-    m_pBlock = m_aWork[m_nWrite & (kCapacity - 1)].m_pBlock;
+void CVisitLane::ChangeDay(CDayStatData* pBlock, int64_t i64DayStart) {
+    mfn_v_Drain(false);
+    m_pDayBlock = pBlock;
+    m_i64DayStart = i64DayStart;
+}
+
+void CVisitLane::mfn_v_Push(uint64_t nSeq) {
+    m_aSeq[m_nWrite & (kCapacity - 1)] = nSeq;
+    m_pBlock = m_pDayBlock;
     ++m_nWrite;
-    // The slots come back from the lane's core: asked for a few ahead.
-    __builtin_prefetch(&m_aWork[(m_nWrite + 8) & (kCapacity - 1)], 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(&m_aWork[(m_nWrite + 8) & (kCapacity - 1)]) + 64, 1);
+    // The slots come back from the lane's core: asked for, to be written,
+    // a few ahead.
+    PrefetchToWrite(&m_aWork[(m_nWrite + 8) & (kCapacity - 1)]);
     if (m_nWrite % kGroup == 0) mfn_v_Publish();
     // The next slot must be free before it is filled.
     if (m_nWrite - m_nDoneSeen >= kCapacity) {
@@ -104,7 +121,7 @@ void CVisitLane::mfn_v_Drain(bool bFold) {
 uint64_t CVisitLane::mfn_n_GetSafeSeq() {
     m_nDoneSeen = m_nDone.load(std::memory_order_acquire);
     if (m_nDoneSeen == 0) return 0;
-    return m_aWork[(m_nDoneSeen - 1) & (kCapacity - 1)].m_nSeq;
+    return m_aSeq[(m_nDoneSeen - 1) & (kCapacity - 1)];
 }
 
 int64_t CVisitLane::mfn_i64_TakeFailed() { return m_i64Failed.exchange(0); }
@@ -134,7 +151,7 @@ void CVisitLane::mfn_v_Run() {
         for (; m_nRead < nEnd; ++m_nRead) {
             if (m_nRead + kPrefetchAhead < nEnd) {
                 const CVisitWork& a = m_aWork[(m_nRead + kPrefetchAhead) & (kCapacity - 1)];
-                if (a.m_pszVisitorID) a.m_pBlock->m_mapClientHost.mfn_v_PrefetchBucket(a.m_dwVisitorHash);
+                m_pDayBlock->m_mapClientHost.mfn_v_PrefetchBucket(a.m_dwVisitorHash);
                 if (a.m_pFileShadow) __builtin_prefetch(a.m_pFileShadow, 1);
                 // The record's fields, and the address and referrer texts the
                 // steps compare, come from the other cores.
@@ -148,7 +165,7 @@ void CVisitLane::mfn_v_Run() {
             }
             if (m_nRead + kPrefetchAhead / 2 < nEnd) {
                 const CVisitWork& a = m_aWork[(m_nRead + kPrefetchAhead / 2) & (kCapacity - 1)];
-                if (a.m_pszVisitorID) a.m_pBlock->m_mapClientHost.mfn_v_PrefetchChain(a.m_dwVisitorHash);
+                m_pDayBlock->m_mapClientHost.mfn_v_PrefetchChain(a.m_dwVisitorHash);
             }
             mfn_v_Handle(m_aWork[m_nRead & (kCapacity - 1)]);
             if ((m_nRead + 1) % kGroup == 0 && m_nRead + 1 < nEnd) {
@@ -161,9 +178,9 @@ void CVisitLane::mfn_v_Run() {
     }
 }
 
-void CVisitLane::mfn_v_Handle(CVisitWork& w) {
+void CVisitLane::mfn_v_Handle(const CVisitWork& w) {
     try {
-        m_pEngine->CountVisitSide(w);
+        m_pEngine->CountVisitSide(w, *m_pDayBlock, m_i64DayStart);
     } catch (const std::exception& e) {
         KVSA_DEBUG_ERROR_MSG(std::string("visitor side of a record not counted: ") + e.what());
         m_i64Failed.fetch_add(1, std::memory_order_relaxed);

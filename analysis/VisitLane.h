@@ -29,6 +29,7 @@
 
 #include "analysis/LaneShadows.h"
 #include "base/KTime.h"
+#include "loginput/LogField.h"
 #include "stats/DayStatData.h"
 
 class CKField;
@@ -37,36 +38,28 @@ class CLogFileManager;
 class CProfileData;
 class CProjectData;
 
-// What the visitor side of one record needs from the hit side.
+// What the visitor side of one record needs from the hit side: one cache
+// line. The record's visitor id, its length and map hash are in its
+// m_Prepared block (the hit side fills them in when the read-ahead worker
+// did not); the file's directory and attack index are in its shadow.
 struct alignas(64) CVisitWork {
-    CKField* m_pRecord = nullptr;
-    CDayStatData* m_pBlock = nullptr;
-    uint64_t m_nSeq = 0;  // the record's count in the log input (see CLogFileManager::mfn_b_HoldRecords)
-    CKTime m_tmRecord;
-    int64_t m_i64DayStart = 0;  // the live day's 00:00:00, naive seconds
-    char* m_pszVisitorID = nullptr;  // null: no visitor
-    uint32_t m_nVisitorID = 0;
-    unsigned int m_dwVisitorHash = 0;
+    enum : uint8_t { kError = 1, kView = 2, kPage = 4, kPathHashed = 8 };
+    CKField* m_pRecord = nullptr;  // held valid by the log input until the lane is past it
     CWebFileStatData* m_pFile = nullptr;  // after home-page aliasing
-    // What the visitor side reads of the file and agent entries, which the
-    // hit side goes on writing.
-    CWebBaseStatData* m_pFileDir = nullptr;
     CLaneShadow* m_pFileShadow = nullptr;  // the lane's counters for the file entry
-    int m_iAttackIndex = -1;
-    unsigned int m_dwAgentFlags = 0;
     // The file's key (the file entry's own key text, or the record's path
-    // cut to an alias's directory), and a page's length and map hash of it
-    // when m_bPathHashed.
+    // cut to an alias's directory); a page's length and map hash of it when
+    // kPathHashed.
     const char* m_pcszFileKey = nullptr;
+    CWebBaseStatData* m_pAgent = nullptr;
+    unsigned int m_dwVisitorHash = 0;  // for the lane's look-ahead
     uint32_t m_nPathKey = 0;
     unsigned int m_dwPathKeyHash = 0;
-    bool m_bPathHashed = false;
-    bool m_bIsError = false;
-    bool m_bIsView = false;
-    int m_iIsPage = 0;
+    unsigned int m_dwAgentFlags = 0;
     int m_iAdIdx = -1;
-    CWebBaseStatData* m_pAgent = nullptr;
+    uint8_t m_bFlags = 0;
 };
+static_assert(sizeof(CVisitWork) == 64);
 
 class CVisitLane {
 public:
@@ -80,11 +73,17 @@ public:
     CVisitLane(const CVisitLane&) = delete;
     CVisitLane& operator=(const CVisitLane&) = delete;
 
-    // The slot of the next work, to be filled and then pushed.
+    // The block and its day's start (naive seconds) of the works pushed
+    // next; waits for the lane when they change.
+    void mfn_v_SetDay(CDayStatData* pBlock, int64_t i64DayStart) {
+        if (pBlock != m_pDayBlock || i64DayStart != m_i64DayStart) ChangeDay(pBlock, i64DayStart);
+    }
+    // The slot of the next work, to be filled and then pushed with the
+    // record's count in the log input.
     CVisitWork& mfn_r_Next() { return m_aWork[m_nWrite & (kCapacity - 1)]; }
     // Hands the filled slot to the lane (waiting while the lane is
     // kCapacity works behind).
-    void mfn_v_Push();
+    void mfn_v_Push(uint64_t nSeq);
     // Waits until the lane has handled every work pushed and added its
     // stolen-object hits; with bFold, also adds what it counted into
     // entries of the hit side (CLaneShadows) to them. Folding is needed
@@ -100,7 +99,8 @@ public:
 
 private:
     void mfn_v_Run();
-    void mfn_v_Handle(CVisitWork& w);
+    void mfn_v_Handle(const CVisitWork& w);
+    void ChangeDay(CDayStatData* pBlock, int64_t i64DayStart);
     void mfn_v_Publish();
     // Engine's thread: waits until the lane has done nTarget works.
     void mfn_v_WaitDone(uint64_t nTarget);
@@ -117,6 +117,10 @@ private:
     alignas(64) uint64_t m_nWrite = 0;  // works filled
     uint64_t m_nDoneSeen = 0;  // m_nDone as last read
     CDayStatData* m_pBlock = nullptr;  // of the works since the last fold
+    std::unique_ptr<uint64_t[]> m_aSeq;  // each slot's record count in the log input
+    // Lane's thread, set by the engine's with the lane idle.
+    alignas(64) CDayStatData* m_pDayBlock = nullptr;
+    int64_t m_i64DayStart = 0;
     // Lane's thread (and the engine's once the lane is waited for).
     alignas(64) uint64_t m_nRead = 0;
     CLaneShadows m_Shadows;

@@ -58,7 +58,7 @@ void CReadAheadSource::mfn_v_ReleaseHeld(uint64_t nDone) {
 
 CKField& CReadAheadSource::mfn_x_GetRecord() {
     if (m_iStatus != 1 || !m_pCur) return m_EmptyRecord;
-    return m_pCur->aRecords[m_iRecord];
+    return m_pRecords[m_iRecord];
 }
 
 bool CReadAheadSource::mfn_b_GetLogFileReadState(CLogFileReadState& state) const {
@@ -93,9 +93,11 @@ void CReadAheadSource::mfn_v_SyncPosition() const {
 }
 
 void CReadAheadSource::mfn_v_Replay(size_t k) {
+    if (k < m_nNextLog) return;
     const std::vector<SLine>& aLog = m_pCur->aLog;
     for (; m_iLog < aLog.size() && aLog[m_iLog].k <= k; ++m_iLog)
         fn_v_WriteLogLine(aLog[m_iLog].s.c_str(), aLog[m_iLog].bWithTime);
+    m_nNextLog = m_iLog < aLog.size() ? aLog[m_iLog].k : SIZE_MAX;
 }
 
 void CReadAheadSource::mfn_v_ApplyItems(const SBatch& b) {
@@ -113,7 +115,7 @@ void CReadAheadSource::mfn_v_ApplyItems(const SBatch& b) {
 
 bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
     if (m_bEnded) return false;
-    if (m_pCur && m_iRecord + 1 < m_pCur->aRecords.size()) {
+    if (m_pCur && m_iRecord + 1 < m_nRecords) {
         ++m_iRecord;
     } else {
         if (m_pCur) {
@@ -140,6 +142,10 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
         m_cvRoom.notify_one();
         m_iRecord = 0;
         m_iLog = 0;
+        m_nNextLog = 0;
+        m_pRecords = m_pCur->aRecords.data();
+        m_pHints = m_pCur->aHints.data();
+        m_nRecords = m_pCur->aRecords.size();
         mfn_v_ApplyItems(*m_pCur);
         if (m_pCur->bEnd) {
             mfn_v_Replay(0);

@@ -77,8 +77,8 @@ public:
     // its batch (nCount of them); null when no record is current.
     const uint64_t* mfn_p_GetHints(size_t& nCount) const {
         if (m_iStatus != 1 || !m_pCur) return nullptr;
-        nCount = m_pCur->aHints.size() - m_iRecord;
-        return m_pCur->aHints.data() + m_iRecord;
+        nCount = m_nRecords - m_iRecord;
+        return m_pHints + m_iRecord;
     }
 
     // The read state as the reader would give it after the current record.
@@ -155,6 +155,14 @@ private:
     mutable bool m_bPositionPending = false;
     int m_iFile = -1;
     mutable int64_t m_i64InFile = 0;
+    // The current batch's arrays and the record of its next captured line
+    // (SIZE_MAX for none), kept here so that the engine reads the batch
+    // itself only at its start: its header, written on the worker's core,
+    // would otherwise be read for every record.
+    CKField* m_pRecords = nullptr;
+    const uint64_t* m_pHints = nullptr;
+    size_t m_nRecords = 0;
+    size_t m_nNextLog = 0;
     CKField m_EmptyRecord{};
     bool m_bHold = false;
     uint64_t m_nBeforeBatch = 0;  // records handed out before the current batch
