@@ -98,6 +98,21 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
 }
 
 void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
+    // The records come from the read-ahead worker's core: a record's fields
+    // are asked for kPrefetchAhead records early, the texts the steps
+    // compare first half as early, once its fields are likely here.
+    size_t nRecords = 0;
+    if (const CKField* pAhead = logManager.mfn_p_GetRecordsAhead(nRecords)) {
+        if (nRecords > kPrefetchAhead) {
+            const char* p = reinterpret_cast<const char*>(pAhead + kPrefetchAhead);
+            for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(p + i);
+        }
+        if (nRecords > kPrefetchAhead / 2) {
+            const CKField& r = pAhead[kPrefetchAhead / 2];
+            for (const ELogFileFieldType e : {emLFFTRemoteHost, emLFFTFileName, emLFFTUserAgent, emLFFTReferrer})
+                if (const char* t = r.m_aValue[e].m_pch) __builtin_prefetch(t);
+        }
+    }
     const CDayStatData* pBlock = m_pLiveDayData;
     size_t n = 0;
     const uint64_t* pHints = logManager.mfn_p_GetHints(n);

@@ -155,15 +155,10 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
     if (!pszReferrer || !*pszReferrer) return;
     // A visitor's records often repeat its last referrer (the page that
     // holds the images and style sheets requested next).
-    CReferrerURLMap::CAssoc* pURLAssoc = m_pCurVisitor ? m_pCurVisitor->m_pLastReferrerURL
-                                         : m_pLaneSlot ? m_pLaneSlot->m_pURL
-                                                       : nullptr;
+    CReferrerURLMap::CAssoc* pURLAssoc = m_pCurVisitor ? m_pCurVisitor->m_pLastReferrerURL : nullptr;
     if (!pURLAssoc || !fn_b_IsKeyText(pURLAssoc->key, pszReferrer))
         pURLAssoc = block.m_mapReferrerURL.GetAssoc(pszReferrer);
-    if (m_pCurVisitor)
-        m_pCurVisitor->m_pLastReferrerURL = pURLAssoc;
-    else if (m_pLaneSlot)
-        m_pLaneSlot->m_pURL = pURLAssoc;
+    if (m_pCurVisitor) m_pCurVisitor->m_pLastReferrerURL = pURLAssoc;
     CReferrerURLStatData& url = pURLAssoc->value;
     m_pCurReferrerURLAssoc = pURLAssoc;
     m_pCurReferrerURL = &url;

@@ -193,6 +193,8 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
 
 void CLogFileAnalyzer::StartLane(CLogFileManager& logManager) {
     if (m_pLane || HasHitFilter() || HasVisitFilter() || !m_pProfile->m_vecTrackedFile.empty()) return;
+    // KVSA_TEST_NO_VISIT_LANE=1 keeps a run reading ahead on one thread, so
+    // that tests and benchmarks can compare the two.
     if (const char* pcsz = std::getenv("KVSA_TEST_NO_VISIT_LANE"); pcsz && *pcsz == '1') return;
     if (!logManager.mfn_b_HoldRecords()) return;
     if (!m_aLaneSlot) m_aLaneSlot = std::make_unique<CLaneSlot[]>(kLaneSlots);

@@ -32,21 +32,23 @@
 // One entry's added counters (a directory or an agent uses m_i64Visits
 // only).
 struct CLaneShadow {
+    // What the lane reads and adds for nearly every record first, on the
+    // shadow's first cache line.
     void* m_pKey = nullptr;  // the entry
-    bool m_bFile = false;
-    int64_t m_i64Visits = 0;
-    int64_t m_i64StayLength = 0;
-    unsigned int m_dwEntries = 0;
-    unsigned int m_dwExits = 0;
-    unsigned int m_dwBounces = 0;
-    unsigned int m_dwSearched = 0;
-    unsigned int m_dwFileFlags = 0;
-    CFileReferrerStataData* m_pStolenObject = nullptr;  // the file's, once made
     // The file's directory and attack index as the hit side made the
     // shadow (both set when a file is first counted), for the lane to read
     // here instead of in the entry.
     CWebBaseStatData* m_pDirectory = nullptr;
     int m_iAttackIndex = -1;
+    unsigned int m_dwEntries = 0;
+    int64_t m_i64Visits = 0;
+    int64_t m_i64StayLength = 0;
+    unsigned int m_dwExits = 0;
+    unsigned int m_dwBounces = 0;
+    unsigned int m_dwFileFlags = 0;
+    unsigned int m_dwSearched = 0;
+    bool m_bFile = false;
+    CFileReferrerStataData* m_pStolenObject = nullptr;  // the file's, once made
     std::unique_ptr<CBaseStatMap> m_pSearchPhrase;  // the file's search phrases, once one came
 };
 

@@ -15,7 +15,7 @@ constexpr const char* kUnit = "VisitLane";
 // once per group, not once per record.
 constexpr uint64_t kGroup = 32;
 // Rounds of waiting in a spin before a side sleeps.
-constexpr int kSpins = 200;
+constexpr int kSpins = 1000;
 // How far ahead the lane asks for a visitor's bucket, and for its chain.
 constexpr uint64_t kPrefetchAhead = 8;
 
@@ -152,7 +152,10 @@ void CVisitLane::mfn_v_Run() {
             if (m_nRead + kPrefetchAhead < nEnd) {
                 const CVisitWork& a = m_aWork[(m_nRead + kPrefetchAhead) & (kCapacity - 1)];
                 m_pDayBlock->m_mapClientHost.mfn_v_PrefetchBucket(a.m_dwVisitorHash);
-                if (a.m_pFileShadow) __builtin_prefetch(a.m_pFileShadow, 1);
+                if (a.m_pFileShadow) {
+                    __builtin_prefetch(a.m_pFileShadow, 1);
+                    __builtin_prefetch(reinterpret_cast<const char*>(a.m_pFileShadow) + 64, 1);
+                }
                 // The record's fields, and the address and referrer texts the
                 // steps compare, come from the other cores.
                 const char* pRecord = reinterpret_cast<const char*>(a.m_pRecord);

@@ -76,6 +76,10 @@ public:
     const uint64_t* mfn_p_GetHints(size_t& nCount) const {
         return m_pSingleAhead ? m_pSingleAhead->mfn_p_GetHints(nCount) : nullptr;
     }
+    // The same for the records themselves (not to be written through).
+    const CKField* mfn_p_GetRecordsAhead(size_t& nCount) const {
+        return m_pSingleAhead ? m_pSingleAhead->mfn_p_GetRecordsAhead(nCount) : nullptr;
+    }
 
     // Record holding, with one source read ahead only (see CReadAheadSource):
     // false, and nothing held, otherwise. Once on, a record handed out stays

@@ -80,6 +80,13 @@ public:
         nCount = m_nRecords - m_iRecord;
         return m_pHints + m_iRecord;
     }
+    // The current record and those after it in its batch (nCount of them),
+    // for the engine to ask for early; null when no record is current.
+    const CKField* mfn_p_GetRecordsAhead(size_t& nCount) const {
+        if (m_iStatus != 1 || !m_pCur) return nullptr;
+        nCount = m_nRecords - m_iRecord;
+        return m_pRecords + m_iRecord;
+    }
 
     // The read state as the reader would give it after the current record.
     bool mfn_b_GetLogFileReadState(CLogFileReadState& state) const;
