@@ -312,7 +312,8 @@ void CLogFileAnalyzer::mfn_v_StatAgentData(CKField* pRecord, CDayStatData& block
     CBaseStatMap::CAssoc* pAssoc = m_pRecordVisitor ? m_pRecordVisitor->m_pLastAgent
                                    : m_pLaneSlot    ? m_pLaneSlot->m_pAgent
                                                     : nullptr;
-    if (!pAssoc || !fn_b_IsKeyText(pAssoc->key, pcszAgent)) {
+    const CKFieldPrepared& pre = pRecord->m_Prepared;
+    if (!pAssoc || !fn_b_IsKeyText(pAssoc->key, pcszAgent, pre.m_bDone ? pre.m_nAgent : CKFieldPrepared::kUnknownLength)) {
         pAssoc = block.m_mapAgent.GetAssoc(pcszAgent);
         if (m_pRecordVisitor)
             m_pRecordVisitor->m_pLastAgent = pAssoc;

@@ -93,6 +93,14 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
             pre.m_bFileKey = 1;
         }
     }
+    auto lengthOf = [&](ELogFileFieldType e) -> uint16_t {
+        const char* p = rRecord.m_aValue[e].m_pch;
+        if (!p) return CKFieldPrepared::kUnknownLength;
+        const size_t n = strnlen(p, CKFieldPrepared::kUnknownLength);
+        return static_cast<uint16_t>(n);
+    };
+    pre.m_nAgent = lengthOf(emLFFTUserAgent);
+    pre.m_nReferrer = lengthOf(emLFFTReferrer);
     pre.m_bDone = 1;
     return (static_cast<uint64_t>(pre.m_dwVisitorHash) << 32) | pre.m_dwFileKeyHash;
 }

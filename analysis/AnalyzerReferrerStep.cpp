@@ -156,7 +156,9 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
     // A visitor's records often repeat its last referrer (the page that
     // holds the images and style sheets requested next).
     CReferrerURLMap::CAssoc* pURLAssoc = m_pCurVisitor ? m_pCurVisitor->m_pLastReferrerURL : nullptr;
-    if (!pURLAssoc || !fn_b_IsKeyText(pURLAssoc->key, pszReferrer))
+    const CKFieldPrepared& pre = pRecord->m_Prepared;
+    if (!pURLAssoc ||
+        !fn_b_IsKeyText(pURLAssoc->key, pszReferrer, pre.m_bDone ? pre.m_nReferrer : CKFieldPrepared::kUnknownLength))
         pURLAssoc = block.m_mapReferrerURL.GetAssoc(pszReferrer);
     if (m_pCurVisitor) m_pCurVisitor->m_pLastReferrerURL = pURLAssoc;
     CReferrerURLStatData& url = pURLAssoc->value;

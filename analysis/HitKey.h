@@ -42,3 +42,9 @@ inline bool fn_b_IsKeyText(const CFixedStrMapKeyString& key, const char* pcszTex
     const size_t n = static_cast<size_t>(key.mfn_n_GetLength());
     return std::strncmp(key.c_str(), pcszText, n) == 0 && pcszText[n] == '\0';
 }
+// The same for a text whose length is known (nText; kUnknownLength of
+// CKFieldPrepared when it is not): lengths first, then the bytes.
+inline bool fn_b_IsKeyText(const CFixedStrMapKeyString& key, const char* pcszText, uint16_t nText) {
+    if (nText == 0xFFFF) return fn_b_IsKeyText(key, pcszText);
+    return static_cast<size_t>(key.mfn_n_GetLength()) == nText && std::memcmp(key.c_str(), pcszText, nText) == 0;
+}

@@ -127,6 +127,12 @@ struct CKFieldPrepared {
     uint8_t m_bFileKey;  // the file key values are valid (a path, and the key needs no cut)
     uint8_t m_bFileKeyHasQuery;
     uint8_t m_bDone;  // the hook ran: the path is lower-cased when the option says so
+    // The agent's and the referrer's lengths; kUnknownLength when longer or
+    // absent, so that an engine compares them with its entries' keys by
+    // length and bytes instead of by characters.
+    static constexpr uint16_t kUnknownLength = 0xFFFF;
+    uint16_t m_nAgent;
+    uint16_t m_nReferrer;
 };
 static_assert(sizeof(CKFieldPrepared) == 40, "prepared values: five 8-byte words");
 
