@@ -2,8 +2,10 @@
 // computes from the same record itself: the lowered path, the
 // advertisement, the visitor id (cookie modes included) with its length and
 // hash, and a file entry under the same key and hash.
+#include <cstring>
 #include <string>
 
+#include "analysis/HitKey.h"
 #include "base/FixedStringMap.h"
 #include "tests/analysis/HitFixture.h"
 
@@ -144,4 +146,48 @@ TEST_F(PreWorkFixture, KeyBeyondTheBufferIsLeftToTheEngine) {
     EXPECT_NE(dayAhead.m_mapFile.mfn_p_Lookup(e.key), nullptr);
 }
 
+}  // namespace
+
+namespace {
+// The agent's and the referrer's lengths the worker measures, and the check
+// of a remembered entry against a text of known length, which must answer
+// as the character-wise check does.
+TEST_F(PreWorkFixture, AgentAndReferrerLengthsCheckRememberedEntriesAlike) {
+    const std::string sLong(70000, 'a');
+    const std::string sEdge(CKFieldPrepared::kUnknownLength - 1, 'b');
+    struct Case {
+        const char* pcszWhat;
+        const char* pcszText;  // null: no field
+        uint16_t nExpected;
+    } cases[] = {
+        {"absent", nullptr, CKFieldPrepared::kUnknownLength},
+        {"empty", "", 0},
+        {"short", "Mozilla/5.0", 11},
+        {"longest measured", sEdge.c_str(), CKFieldPrepared::kUnknownLength - 1},
+        {"too long", sLong.c_str(), CKFieldPrepared::kUnknownLength},
+    };
+    CAnalyzerPreWork work;
+    work.mfn_v_Setup(false, false, project.m_CookieOption, az.m_vecAdSortItem);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcszWhat);
+        Rec r;
+        r.Host("10.1.2.3").Path("/a");
+        if (c.pcszText) r.Set(emLFFTUserAgent, c.pcszText).Set(emLFFTReferrer, c.pcszText);
+        work.mfn_u64_Prepare(*r.get());
+        EXPECT_EQ(r.get()->m_Prepared.m_nAgent, c.nExpected);
+        EXPECT_EQ(r.get()->m_Prepared.m_nReferrer, c.nExpected);
+    }
+    CBaseStatMap map;
+    for (const char* pcszKey : {"", "abc", "abcd", sLong.c_str()}) {
+        const auto& key = map.GetAssoc(pcszKey)->key;
+        for (const char* pcszText : {"", "abc", "abcd", "abd", "ab", sLong.c_str()}) {
+            const size_t n = std::strlen(pcszText);
+            const uint16_t nKnown = n < CKFieldPrepared::kUnknownLength ? static_cast<uint16_t>(n)
+                                                                         : CKFieldPrepared::kUnknownLength;
+            EXPECT_EQ(fn_b_IsKeyText(key, pcszText, nKnown), fn_b_IsKeyText(key, pcszText))
+                << key.mfn_n_GetLength() << " against " << n;
+            EXPECT_EQ(fn_b_IsKeyText(key, pcszText, nKnown), std::strcmp(key.c_str(), pcszText) == 0);
+        }
+    }
+}
 }  // namespace
