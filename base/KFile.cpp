@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "app/EventLogManager.h"
 #include "base/FileStepHook.h"
@@ -45,7 +49,63 @@ mode_t SafeWriteMode(const std::string& sPath) {
     return 0666 & ~mask;
 }
 
+struct SUnsyncedCommits {
+    std::vector<std::string>* pNames;
+    std::string sSuffix;
+};
+thread_local SUnsyncedCommits* t_pUnsynced = nullptr;
+
+bool EndsWith(const std::string& s, const std::string& sEnd) {
+    return s.size() >= sEnd.size() && s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0;
+}
+
+// 0, or the errno of the failed open or fsync; a missing file is 0.
+int SyncOne(const std::string& sName) {
+    const int fd = open(sName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    const int e = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return e;
+}
+
+constexpr size_t kMaxSyncThreads = 8;
+
 }  // namespace
+
+CKFile::CUnsyncedCommits::CUnsyncedCommits(std::vector<std::string>& vecNames, const char* pcszSuffix) {
+    if (t_pUnsynced) return;
+    t_pUnsynced = new SUnsyncedCommits{&vecNames, pcszSuffix ? pcszSuffix : ""};
+    m_bOwner = true;
+}
+
+CKFile::CUnsyncedCommits::~CUnsyncedCommits() {
+    if (!m_bOwner) return;
+    delete t_pUnsynced;
+    t_pUnsynced = nullptr;
+}
+
+bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, std::string* psFailed) {
+    std::vector<int> vecErr(vecNames.size(), 0);
+    for (size_t b = 0; b < vecNames.size(); b += kMaxSyncThreads) {
+        const size_t e = std::min(vecNames.size(), b + kMaxSyncThreads);
+        std::vector<std::thread> vecThreads;
+        for (size_t i = b + 1; i < e; ++i) {
+            try {
+                vecThreads.emplace_back([&vecNames, &vecErr, i] { vecErr[i] = SyncOne(vecNames[i]); });
+            } catch (const std::system_error&) {
+                vecErr[i] = SyncOne(vecNames[i]);  // no thread: synced here
+            }
+        }
+        vecErr[b] = SyncOne(vecNames[b]);
+        for (std::thread& t : vecThreads) t.join();
+    }
+    for (size_t i = 0; i < vecNames.size(); ++i) {
+        if (vecErr[i] == 0) continue;
+        if (psFailed) *psFailed = vecNames[i];
+        return false;
+    }
+    return true;
+}
 
 bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath, int iMode) {
     mfn_v_Close();
@@ -77,7 +137,10 @@ bool CKFile::mfn_b_CommitSafeWrite() {
     // A stdio write error may show only here: buffered bytes reach the disk
     // at the flush, and some file systems report at close.
     bool ok = fflush(m_pFile) == 0 && !ferror(m_pFile);
-    ok = ok && fsync(fileno(m_pFile)) == 0;
+    // A file another step makes count is synced by that step (see
+    // CUnsyncedCommits).
+    const bool bDeferSync = t_pUnsynced && EndsWith(m_sName, t_pUnsynced->sSuffix);
+    ok = ok && (bDeferSync || fsync(fileno(m_pFile)) == 0);
     ok = (fclose(m_pFile) == 0) && ok;
     m_pFile = nullptr;
     m_pCursor = nullptr;
@@ -88,6 +151,7 @@ bool CKFile::mfn_b_CommitSafeWrite() {
         fn_v_FileStepReached();
         ok = rename(tmp.c_str(), m_sName.c_str()) == 0;
     }
+    if (ok && bDeferSync) t_pUnsynced->pNames->push_back(m_sName);
     if (ok) return true;
     unlink(tmp.c_str());
     if (m_bLogErr) mfn_v_ThrowWriteError(__LINE__);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/Buffer.h"
 #include "base/KTime.h"
@@ -59,6 +60,23 @@ public:
     // logged and thrown as CKException; with logging off the result is false.
     // False without an open safe write. The file is closed afterwards.
     bool mfn_b_CommitSafeWrite();
+
+    // While one lives on a thread, the safe writes that thread commits to a
+    // name ending in pcszSuffix skip their fsync and add that name to
+    // vecNames: for files that only a later, durable step makes count (the
+    // pending files of a save point, which its journal names), so that the
+    // step can sync them all at once with fn_b_SyncFiles before it is made.
+    // Scopes do not nest (an inner one does nothing).
+    class CUnsyncedCommits {
+    public:
+        CUnsyncedCommits(std::vector<std::string>& vecNames, const char* pcszSuffix);
+        ~CUnsyncedCommits();
+        CUnsyncedCommits(const CUnsyncedCommits&) = delete;
+        CUnsyncedCommits& operator=(const CUnsyncedCommits&) = delete;
+
+    private:
+        bool m_bOwner = false;
+    };
 
     // A stream over memory instead of a file, for data handed from one object
     // to another in the form it would have on disk. Writes collect in a
@@ -159,3 +177,9 @@ private:
 
 // Returns an empty text; kept for callers of the platform error text.
 const char* fn_s_GetLastErrorText(char* pBuf, int iSize);
+
+// fsyncs the named files side by side (a thread each, a few at a time), so
+// their writes reach the disk together rather than one flush after another.
+// A file that no longer exists is skipped. False, with *psFailed set to its
+// name, when a file cannot be opened or synced.
+bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, std::string* psFailed);

@@ -176,6 +176,9 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
 }
 
 bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll) {
+    // The files written here are pending ones of the save point that
+    // follows; it syncs them together.
+    CKFile::CUnsyncedCommits unsynced(m_vecUnsyncedPending, ".pending");
     const int iDay = t.GetDayIdx();
     if (m_eStatDataMode != emSDMDay || iDay != m_tmDataStart.GetDayIdx()) {
         mfn_p_GetLiveDayStatData(t);

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/EventLogManager.h"
@@ -111,6 +112,13 @@ void CStatDataManager::RemoveAtSavePoint(const std::string& sTarget) {
 }
 
 bool CStatDataManager::mfn_b_SaveInfoData() {
+    // The pending files written on this thread since the last save point,
+    // and those written here, skip their own fsync: they are synced together
+    // below, before the journal that makes them count is written. Until
+    // then no journal names them (the last one is gone from the disk), so a
+    // power loss leaves at worst pending files that the next start drops.
+    std::optional<CKFile::CUnsyncedCommits> unsynced;
+    unsynced.emplace(m_vecUnsyncedPending, kPendingSuffix);
     // The save point holds the day being closed, if any, and the visits
     // carried into the live day.
     mfn_v_FinishDayClose();
@@ -150,6 +158,16 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
         if (!file.mfn_b_CommitSafeWrite()) fn_v_ThrowStatDataFileError("failed in writing", sUnreported, __LINE__);
         m_mapPending[sUnreported] = sPending;
     }
+    unsynced.reset();
+    {
+        std::string sFailed;
+        if (!fn_b_SyncFiles(m_vecUnsyncedPending, &sFailed)) {
+            // Named by its target, as a failed write of it would be.
+            if (EndsWith(sFailed, kPendingSuffix)) sFailed.resize(sFailed.size() - std::strlen(kPendingSuffix));
+            fn_v_ThrowStatDataFileError("failed in writing", sFailed, __LINE__);
+        }
+        m_vecUnsyncedPending.clear();
+    }
 
     const std::string sJournal = FolderFile(kJournal);
     {
@@ -173,6 +191,10 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
     SyncFolder(m_strDataFolder);
     fn_v_FileStepReached();
     std::remove(sJournal.c_str());
+    // The pending files of the next save point are written without their
+    // fsync until it syncs them (m_vecUnsyncedPending): after a power loss
+    // none of them may meet this journal again.
+    SyncFolder(m_strDataFolder);
     return true;
 }
 
@@ -219,6 +241,9 @@ void CStatDataManager::RecoverSavePoint() {
         }
         fn_v_FileStepReached();
         std::remove(sJournal.c_str());
+        // Gone for good before any pending file of this run is written
+        // (see the end of mfn_b_SaveInfoData).
+        SyncFolder(m_strDataFolder);
     }
     // Whatever is still pending belongs to a save point that was never made.
     DIR* pDir = opendir(m_strDataFolder.c_str());

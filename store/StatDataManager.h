@@ -348,6 +348,10 @@ private:
     void WriteHeldCarriedVisits();
     std::string m_strHeldCarriedVisits;
     std::string m_strHeldCarriedPath;  // their pending file; empty: none held
+    // Pending files this thread wrote for the next save point without their
+    // fsync (CKFile::CUnsyncedCommits): the save point syncs them together
+    // before it writes its journal.
+    std::vector<std::string> m_vecUnsyncedPending;
     // The closed day's unique-address total after a stored day was merged in.
     static void SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Globals.h"
@@ -267,6 +269,62 @@ TEST(KFileSafeWrite, CommitReplacesTheOldFile) {
     EXPECT_FALSE(f.mfn_b_CommitSafeWrite());
     ASSERT_TRUE(f.mfn_b_Open(dir.file("ip.dat"), "rb"));
     EXPECT_FALSE(f.mfn_b_CommitSafeWrite()) << "a plain open is no safe write";
+}
+
+namespace {
+// Commits a safe write of text to sPath; true when it went through.
+bool CommitText(const std::string& sPath, const std::string& sText) {
+    CKFile f;
+    f.mfn_v_EnableLogErr(false);
+    if (!f.mfn_b_OpenSafeWrite(sPath)) return false;
+    f.Write(sText.data(), static_cast<unsigned int>(sText.size()));
+    return f.mfn_b_CommitSafeWrite();
+}
+}  // namespace
+
+TEST(KFileSafeWrite, UnsyncedCommitsListOnlyTheirSuffixOnTheirThread) {
+    kvsatest::TempDir dir;
+    std::vector<std::string> listed;
+    std::vector<std::string> inner;
+    {
+        CKFile::CUnsyncedCommits unsynced(listed, ".pending");
+        EXPECT_TRUE(CommitText(dir.file("a.dat.pending"), "a"));
+        EXPECT_TRUE(CommitText(dir.file("journal.dat"), "j"));
+        {
+            CKFile::CUnsyncedCommits nested(inner, ".dat");
+            EXPECT_TRUE(CommitText(dir.file("b.dat.pending"), "b"));
+        }
+        std::thread other([&] { EXPECT_TRUE(CommitText(dir.file("c.dat.pending"), "c")); });
+        other.join();
+        // A write that fails is reported as ever and listed nowhere.
+        ScopedFileSizeLimit limit(1000);
+        EXPECT_FALSE(CommitText(dir.file("d.dat.pending"), std::string(2000, 'd')));
+    }
+    EXPECT_TRUE(CommitText(dir.file("e.dat.pending"), "e"));
+    EXPECT_EQ(listed, (std::vector<std::string>{dir.file("a.dat.pending"), dir.file("b.dat.pending")}));
+    EXPECT_TRUE(inner.empty());
+    for (const char* n : {"a", "b", "c", "e"})
+        EXPECT_EQ(kvsatest::ReadFile(dir.file(std::string(n) + ".dat.pending")), n);
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.dat.pending", "b.dat.pending", "c.dat.pending",
+                                                           "e.dat.pending", "journal.dat"}));
+}
+
+TEST(KFileSafeWrite, SyncFilesSkipsMissingFilesAndNamesTheOneItCannotOpen) {
+    kvsatest::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 11; ++i) {
+        names.push_back(dir.file("f" + std::to_string(i)));
+        kvsatest::WriteFile(names.back(), "x");
+    }
+    names.push_back(dir.file("gone"));
+    std::string failed = "unchanged";
+    EXPECT_TRUE(fn_b_SyncFiles(names, &failed));
+    EXPECT_EQ(failed, "unchanged");
+    EXPECT_TRUE(fn_b_SyncFiles({}, &failed));
+    // A name below a plain file cannot be opened (ENOTDIR).
+    names.insert(names.begin() + 9, dir.file("f0") + "/x");
+    EXPECT_FALSE(fn_b_SyncFiles(names, &failed));
+    EXPECT_EQ(failed, dir.file("f0") + "/x");
 }
 
 TEST(KFileSafeWrite, RequestedModeWinsOverTheReplacedFile) {
