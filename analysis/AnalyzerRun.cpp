@@ -8,7 +8,6 @@
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
 #include "base/FileUtil.h"
-#include "base/FixedStrMapAllocator.h"
 #include "base/KException.h"
 #include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
@@ -54,6 +53,7 @@ class CAnalysisExit {
 public:
     CAnalysisExit(CStolenObjectBatch& batch, CStatDataManager& store) : m_Batch(batch), m_Store(store) {}
     ~CAnalysisExit() {
+        m_Batch.mfn_v_SetWorker(false);
         m_Batch.mfn_v_Flush();
         m_Store.mfn_v_FinishDayClose();
     }
@@ -116,6 +116,7 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
 
     CStatDataManLiveStatSetter liveSetter(m_StatDataManager);
     CAnalysisExit exitGuard(m_StolenObjectBatch, m_StatDataManager);
+    m_StolenObjectBatch.mfn_v_SetWorker(logManager.mfn_b_IsReadAhead());
     m_i64StatHits = 0;
     m_i64FailedRecords = 0;
     m_i64RecordsSinceFlush = 0;
@@ -164,11 +165,10 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
                             m_pProfile->m_strName.c_str(), static_cast<long long>(m_i64StatHits));
             ShowProgress(logManager, progress, sText.c_str());
             if (progress.mfn_b_IsCanceled()) break;
-            // The arena's size counts the pairs of every hit so far.
-            mfn_v_FlushStolenObjects();
+            // The arena's size as if the pairs of every hit so far were made.
             const uint64_t nLimit = g_SystemInfo.mfn_i64_GetPhyMemSize() / 4;
-            if (g_FixedStrMapAllocator.mfn_n_GetAllocSize() > nLimit &&
-                m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData)
+            if (m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData &&
+                m_StolenObjectBatch.mfn_b_IsArenaAbove(nLimit))
                 FlushForMemoryGuard(logManager, pRecord->mfn_t_GetTime());
         }
         PrefetchAhead(logManager);
