@@ -127,6 +127,10 @@ struct CKFieldPrepared {
     uint8_t m_bFileKey;  // the file key values are valid (a path, and the key needs no cut)
     uint8_t m_bFileKeyHasQuery;
     uint8_t m_bDone;  // the hook ran: the path is lower-cased when the option says so
+    // The client address's slot in the location database's range table
+    // (CIPInfo::mfn_dw_GetIPRangeSlot); 0 when not found ahead, whether the
+    // hook ran or not.
+    uint32_t m_dwIPRange;
 };
 static_assert(sizeof(CKFieldPrepared) == 40, "prepared values: five 8-byte words");
 
