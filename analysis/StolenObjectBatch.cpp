@@ -209,6 +209,7 @@ void CStolenObjectBatch::mfn_v_SetBufferHits(size_t n) {
 
 void CStolenObjectBatch::mfn_v_SetAddHit(void (*pfnAdd)(CStolenObjectHit&)) {
     mfn_v_Flush();
+    std::lock_guard<std::mutex> lock(m_Mutex);  // the worker reads it under the lock
     m_pfnAdd = pfnAdd ? pfnAdd : &fn_v_AddStolenObjectHit;
 }
 
