@@ -47,6 +47,7 @@ void CAnalyzerPreWork::mfn_v_Setup(bool bLowerPath, bool bIgnoreParameter, const
     m_bIgnoreParameter = bIgnoreParameter;
     m_Cookie = cookie;
     m_pAdItems = &aAdItems;
+    m_pIPInfo = g_pDataManager ? &g_pDataManager->mfn_x_GetIPInfo() : nullptr;
 }
 
 uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
@@ -59,6 +60,8 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     if (m_pAdItems) fn_v_FindAdIndexIn(*m_pAdItems, &rRecord, iAdIdx, bView);
     pre.m_iAdIdx = iAdIdx;
     pre.m_bAdView = bView;
+    // The visitor step's lookup for a new visitor, from the address alone.
+    if (m_pIPInfo) pre.m_dwIPRange = m_pIPInfo->mfn_dw_GetIPRangeSlot(rRecord.m_aValue[emLFFTRemoteHost].m_pch);
 
     // Lengths beyond 32 bits cannot come from a line; such a record is left
     // to the engine (lowering and cutting the cookie again change nothing).

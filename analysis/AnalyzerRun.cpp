@@ -57,6 +57,7 @@ class CAnalysisExit {
 public:
     CAnalysisExit(CStolenObjectBatch& batch, CStatDataManager& store) : m_Batch(batch), m_Store(store) {}
     ~CAnalysisExit() {
+        m_Batch.mfn_v_SetWorker(false);
         m_Batch.mfn_v_Flush();
         m_Store.mfn_v_FinishDayClose();
     }
@@ -119,6 +120,7 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
 
     CStatDataManLiveStatSetter liveSetter(m_StatDataManager);
     CAnalysisExit exitGuard(m_StolenObjectBatch, m_StatDataManager);
+    m_StolenObjectBatch.mfn_v_SetWorker(logManager.mfn_b_IsReadAhead());
     m_i64StatHits = 0;
     m_i64FailedRecords = 0;
     m_i64RecordsSinceFlush = 0;
@@ -174,8 +176,7 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
                             m_pProfile->m_strName.c_str(), static_cast<long long>(m_i64StatHits));
             ShowProgress(logManager, progress, sText.c_str());
             if (progress.mfn_b_IsCanceled()) break;
-            // The arena's size counts the pairs of every hit so far.
-            if (!m_pLane) mfn_v_FlushStolenObjects();
+            // The arena's size as if the pairs of every hit so far were made.
             const uint64_t nLimit = g_SystemInfo.mfn_i64_GetPhyMemSize() / 4;
             if (m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData && NearMemoryLimit(nLimit))
                 FlushForMemoryGuard(logManager, pRecord->mfn_t_GetTime());
@@ -225,14 +226,14 @@ void CLogFileAnalyzer::mfn_v_FlushStolenObjects() {
 }
 
 bool CLogFileAnalyzer::NearMemoryLimit(uint64_t nLimit) {
-    if (m_pLane) {
-        // Behind the hit side, the lane has not yet made or freed the
-        // entries of at most its capacity of records; far from the limit
-        // that cannot decide, near it the size is taken with the lane done.
-        if (g_FixedStrMapAllocator.mfn_n_GetAllocSize() + nLimit / 8 <= nLimit) return false;
-        // Waited for without folding: the block is not read here.
-        m_pLane->mfn_v_Drain(false);
-    }
+    if (!m_pLane) return m_StolenObjectBatch.mfn_b_IsArenaAbove(nLimit);
+    // Behind the hit side, the lane has not yet made or freed the entries of
+    // at most its capacity of records, nor added its pending stolen-object
+    // hits; far from the limit that cannot decide, near it the size is taken
+    // with the lane done (waited for without folding: the block is not read
+    // here).
+    if (g_FixedStrMapAllocator.mfn_n_GetAllocSize() + nLimit / 8 <= nLimit) return false;
+    m_pLane->mfn_v_Drain(false);
     return g_FixedStrMapAllocator.mfn_n_GetAllocSize() > nLimit;
 }
 

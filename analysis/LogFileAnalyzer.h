@@ -52,6 +52,7 @@
 
 class CFilterItem;
 class CFilterNode;
+class CIPInfo;
 class CLogFileManager;
 class CPerformanceCounter;
 class CProfileData;
@@ -123,6 +124,7 @@ private:
     bool m_bIgnoreParameter = false;
     CCookieOption m_Cookie;
     const kvector<CAnalyzerAdItem>* m_pAdItems = nullptr;
+    const CIPInfo* m_pIPInfo = nullptr;  // loaded before the loop and not changed in it
 };
 
 class CLogFileAnalyzer {

@@ -47,6 +47,9 @@ CVisitLane::CVisitLane(CProjectData& project, CProfileData& profile, int64_t i64
     m_pEngine->m_pProfile = &profile;
     m_pEngine->m_i64SessionMinutes = i64SessionMinutes;
     m_pEngine->m_pShadows = &m_Shadows;
+    // The lane's stolen-object hits are added on a thread of their own too
+    // (the lane runs only when the log reads ahead, as that thread does).
+    m_pEngine->m_StolenObjectBatch.mfn_v_SetWorker(true);
     m_Thread = std::thread(&CVisitLane::mfn_v_Run, this);
 }
 
@@ -56,6 +59,7 @@ CVisitLane::~CVisitLane() {
     m_nSignal.fetch_add(1);
     m_nSignal.notify_one();
     m_Thread.join();
+    m_pEngine->m_StolenObjectBatch.mfn_v_SetWorker(false);
 }
 
 void CVisitLane::mfn_v_Publish() {
