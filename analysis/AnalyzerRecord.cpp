@@ -47,7 +47,11 @@ void CAnalyzerPreWork::mfn_v_Setup(bool bLowerPath, bool bIgnoreParameter, const
     m_bIgnoreParameter = bIgnoreParameter;
     m_Cookie = cookie;
     m_pAdItems = &aAdItems;
-    m_pIPInfo = g_pDataManager ? &g_pDataManager->mfn_x_GetIPInfo() : nullptr;
+    for (uint64_t& w : m_aAdPathBits) w = 0;
+    for (const CAnalyzerAdItem& item : aAdItems) {
+        const unsigned int h = fn_dw_HashFixedStrMapText(item.m_strPath.data(), item.m_strPath.size());
+        m_aAdPathBits[(h % kAdPathBits) / 64] |= uint64_t{1} << (h % 64);
+    }
 }
 
 uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
@@ -55,13 +59,16 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     char* pszPath = rRecord.m_aValue[emLFFTFileName].m_pch;
     if (pszPath && m_bLowerPath) LowerInPlace(pszPath);
 
+    // The path's length and hash serve the advertisement test and the file
+    // key.
+    const size_t nPath = pszPath ? std::strlen(pszPath) : 0;
+    const unsigned int hPath = pszPath ? fn_dw_HashFixedStrMapText(pszPath, nPath) : 0;
     int iAdIdx = -1;
     bool bView = false;
-    if (m_pAdItems) fn_v_FindAdIndexIn(*m_pAdItems, &rRecord, iAdIdx, bView);
+    if (m_pAdItems && pszPath && (m_aAdPathBits[(hPath % kAdPathBits) / 64] >> (hPath % 64) & 1))
+        fn_v_FindAdIndexIn(*m_pAdItems, &rRecord, iAdIdx, bView);
     pre.m_iAdIdx = iAdIdx;
     pre.m_bAdView = bView;
-    // The visitor step's lookup for a new visitor, from the address alone.
-    if (m_pIPInfo) pre.m_dwIPRange = m_pIPInfo->mfn_dw_GetIPRangeSlot(rRecord.m_aValue[emLFFTRemoteHost].m_pch);
 
     // Lengths beyond 32 bits cannot come from a line; such a record is left
     // to the engine (lowering and cutting the cookie again change nothing).
@@ -80,8 +87,7 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     if (pszPath && *pszPath) {
         const char* pcszQuery = rRecord.m_aValue[emLFFTQueryString].m_pch;
         const bool bQuery = !m_bIgnoreParameter && pcszQuery;
-        const size_t nPath = std::strlen(pszPath);
-        unsigned int h = fn_dw_HashFixedStrMapText(pszPath, nPath);
+        unsigned int h = hPath;
         size_t nKey = nPath;
         if (bQuery) {
             const size_t nQuery = std::strlen(pcszQuery);

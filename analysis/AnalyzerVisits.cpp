@@ -107,11 +107,7 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
             v.m_strClientHost.mfn_v_Assign(pszHost, std::strlen(pszHost));
         else
             v.m_strClientHost.mfn_v_Empty();
-        if (pszHost) {
-            const CIPInfo& ip = g_pDataManager->mfn_x_GetIPInfo();
-            const uint32_t dwSlot = pRecord->m_Prepared.m_dwIPRange;
-            v.m_pIPRange = dwSlot ? ip.mfn_p_GetRangeOfSlot(dwSlot) : ip.mfn_p_GetIPRangeData(pszHost);
-        }
+        if (pszHost) v.m_pIPRange = g_pDataManager->mfn_x_GetIPInfo().mfn_p_GetIPRangeData(pszHost);
         if (m_pCurAgent && (CurAgentFlags() & kAgentFlagSpider)) {
             v.m_bSpider = true;
             v.m_iSpiderIndex = fn_i_SpiderIndexOfAgentFlags(CurAgentFlags());

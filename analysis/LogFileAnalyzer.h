@@ -52,7 +52,6 @@
 
 class CFilterItem;
 class CFilterNode;
-class CIPInfo;
 class CLogFileManager;
 class CPerformanceCounter;
 class CProfileData;
@@ -124,7 +123,10 @@ private:
     bool m_bIgnoreParameter = false;
     CCookieOption m_Cookie;
     const kvector<CAnalyzerAdItem>* m_pAdItems = nullptr;
-    const CIPInfo* m_pIPInfo = nullptr;  // loaded before the loop and not changed in it
+    // One bit per map hash of the advertisement items' paths (modulo the
+    // bits): a path whose bit is clear is no item's, without the search.
+    static constexpr size_t kAdPathBits = 4096;
+    uint64_t m_aAdPathBits[kAdPathBits / 64] = {};
 };
 
 class CLogFileAnalyzer {

@@ -187,9 +187,9 @@ const CIPRangeData* CIPInfo::mfn_p_GetUnknownRange() const {
     return &m_vecRange[static_cast<size_t>(FileRangeCount())];
 }
 
-int CIPInfo::HostRangeIndex(const char* pcszHost) const {
-    const int iUnknown = m_vecRange.empty() ? kNoDatabase : FileRangeCount();
-    if (!pcszHost) return iUnknown;
+const CIPRangeData* CIPInfo::mfn_p_GetIPRangeData(const char* pcszHost) const {
+    const CIPRangeData* pUnknown = mfn_p_GetUnknownRange();
+    if (!pcszHost) return pUnknown;
 
     CIPAddr addr;
     if (fn_b_Ascii2Addr(pcszHost, addr)) {
@@ -197,43 +197,32 @@ int CIPInfo::HostRangeIndex(const char* pcszHost) const {
         if (addr.mfn_i_GetFamily() == CIPAddr::emFamilyIPV4)
             ip = addr.mfn_dw_GetIPV4();
         else if (!addr.mfn_b_IsIPV6ToIPV4TunnelAddr(ip))
-            return iUnknown;
-        if (ip == 0) return kZeroAddress;
+            return pUnknown;
+        if (ip == 0) {
+            KVSA_DEBUG_ERROR_MSG(fn_s_Format("%s invalid client IP!!", pcszHost));
+            return pUnknown;
+        }
         const int i = mfn_i_GetIPRangeIndexByIP(ip);
-        if (i < 0 || static_cast<size_t>(i) >= m_vecRange.size()) return iUnknown;
+        if (i < 0 || static_cast<size_t>(i) >= m_vecRange.size()) return pUnknown;
         const ECountryID c = CountryOfRange(static_cast<size_t>(i));
-        if (c == emCIDEurope || c == emCIDAsiaPacific) return iUnknown;
-        return i;
+        if (c == emCIDEurope || c == emCIDAsiaPacific) return pUnknown;
+        return &m_vecRange[static_cast<size_t>(i)];
     }
 
     // A host name: its last label may be a country code ("de", "UK").
     const char* pDot = std::strrchr(pcszHost, '.');
-    if (!pDot || m_vecRange.empty()) return iUnknown;
+    if (!pDot || m_vecRange.empty()) return pUnknown;
     const std::string_view label(pDot + 1);
     // The codes are two letters: a longer label is no code, and a short one
     // stays within the string's in-place buffer (no allocation).
-    if (label.size() > 3) return iUnknown;
+    if (label.size() > 3) return pUnknown;
     std::string key(label);
     for (char& ch : key)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     const auto& map = CCountryMaps::X().m_mapCountryA2ToID;
     const auto it = map.find(key);
-    if (it == map.end() || it->second < 0 || it->second >= kCountryCount) return iUnknown;
-    return FileRangeCount() + it->second;
-}
-
-const CIPRangeData* CIPInfo::mfn_p_GetIPRangeData(const char* pcszHost) const {
-    const int i = HostRangeIndex(pcszHost);
-    if (i == kZeroAddress) {
-        KVSA_DEBUG_ERROR_MSG(fn_s_Format("%s invalid client IP!!", pcszHost));
-        return mfn_p_GetUnknownRange();
-    }
-    return i == kNoDatabase ? &gs_NoDatabaseRange : &m_vecRange[static_cast<size_t>(i)];
-}
-
-uint32_t CIPInfo::mfn_dw_GetIPRangeSlot(const char* pcszHost) const {
-    const int i = HostRangeIndex(pcszHost);
-    return i < 0 ? 0 : static_cast<uint32_t>(i) + 1;
+    if (it == map.end() || it->second < 0 || it->second >= kCountryCount) return pUnknown;
+    return &m_vecRange[static_cast<size_t>(FileRangeCount() + it->second)];
 }
 
 ECountryID CIPInfo::CountryOfRange(size_t i) const { return mfn_e_GetCountryID(&m_vecRange[i]); }

@@ -90,15 +90,6 @@ public:
     // "Asia/Pacific Region" (242), and anything unplaceable, give the
     // unknown record. Never null.
     const CIPRangeData* mfn_p_GetIPRangeData(const char* pcszHost) const;
-    // The same answer as a slot of the range table (index + 1), for a
-    // record prepared on another thread; 0 when it cannot be given that way
-    // (no database loaded, or the address 0, whose answer comes with a debug
-    // line). Writes nothing: threads may ask at once while no load or reset
-    // runs.
-    uint32_t mfn_dw_GetIPRangeSlot(const char* pcszHost) const;
-    // The record of a slot mfn_dw_GetIPRangeSlot gave (not 0), valid while
-    // the tables are.
-    const CIPRangeData* mfn_p_GetRangeOfSlot(uint32_t dwSlot) const { return &m_vecRange[dwSlot - 1]; }
 
     // Country of a range's city; 0 for null or the no-database record.
     ECountryID mfn_e_GetCountryID(const CIPRangeData* pRange) const;
@@ -132,10 +123,6 @@ private:
     // Number of range records that came from the file.
     int FileRangeCount() const { return static_cast<int>(m_vecRange.size()) - kCountryCount; }
     ECountryID CountryOfRange(size_t i) const;
-    // Index into m_vecRange of mfn_p_GetIPRangeData's answer, or one of:
-    static constexpr int kNoDatabase = -1;  // the shared unknown record
-    static constexpr int kZeroAddress = -2;  // the address 0 (unknown, with a debug line)
-    int HostRangeIndex(const char* pcszHost) const;
 
     kvector<std::string> m_vecString;
     kvector<CIPRangeData> m_vecRange;

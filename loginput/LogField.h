@@ -133,12 +133,8 @@ struct CKFieldPrepared {
     static constexpr uint16_t kUnknownLength = 0xFFFF;
     uint16_t m_nAgent;
     uint16_t m_nReferrer;
-    // The client address's slot in the location database's range table
-    // (CIPInfo::mfn_dw_GetIPRangeSlot); 0 when not found ahead, whether the
-    // hook ran or not.
-    uint32_t m_dwIPRange;
 };
-static_assert(sizeof(CKFieldPrepared) == 48, "prepared values: six 8-byte words");
+static_assert(sizeof(CKFieldPrepared) == 40, "prepared values: five 8-byte words");
 
 struct CKField {
     UKFieldValue m_aValue[kLogFieldSlotCount];
@@ -152,7 +148,7 @@ struct CKField {
     // Zeroes all slots (unused by the reader, which calls fn_v_ResetValue).
     void mfn_v_ResetValue();
 };
-static_assert(sizeof(CKField) == 296, "CKField is 31 slots of 8 bytes and the prepared values");
+static_assert(sizeof(CKField) == 288, "CKField is 31 slots of 8 bytes and the prepared values");
 
 // Sets every byte of the record to zero; done before a line is split.
 void fn_v_ResetValue(CKField* pField);

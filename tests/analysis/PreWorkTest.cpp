@@ -1,16 +1,14 @@
 // The read-ahead worker's pre-work on a record gives what the engine
 // computes from the same record itself: the lowered path, the
 // advertisement, the visitor id (cookie modes included) with its length and
-// hash, a file entry under the same key and hash, the client address's
-// place, and the agent's and referrer's lengths.
+// hash, a file entry under the same key and hash, and the agent's and
+// referrer's lengths.
 #include <cstring>
 #include <string>
 
 #include "analysis/HitKey.h"
 #include "base/FixedStringMap.h"
-#include "classify/IPInfo.h"
 #include "tests/analysis/HitFixture.h"
-#include "tests/report/LocationTestDb.h"
 
 using namespace hittest;
 
@@ -194,44 +192,3 @@ TEST_F(PreWorkFixture, AgentAndReferrerLengthsCheckRememberedEntriesAlike) {
     }
 }
 }  // namespace
-
-// The client address's range found ahead is the one the visitor step finds
-// itself: IPv4, 6to4 and other IPv6 addresses, a host name with a country
-// code, text that is no address and an empty address; the address 0 within
-// 6to4 is left to the engine (its answer comes with a debug line).
-TEST_F(PreWorkFixture, PreparedAddressRangeIsTheEnginesOwn) {
-    reportfixture::CLocationTestDb db;
-    const CIPInfo& info = CLogDataManager::X().mfn_x_GetIPInfo();
-    ASSERT_TRUE(info.mfn_b_IsValid());
-    CAnalyzerPreWork work;
-    work.mfn_v_Setup(false, false, project.m_CookieOption, az.m_vecAdSortItem);
-    const struct {
-        const char* host;
-        bool bAhead;
-    } cases[] = {{"192.0.2.7", true},       {"203.0.113.200", true},  {"2002:c000:207::1", true},
-                 {"fe80::1", true},         {"host.example.de", true}, {"not an address", true},
-                 {"", true},                {"2002::1", false},        {"10.1.2.200", true}};
-    // The visitor step's range for a new visitor of the record.
-    auto rangeOf = [&](Rec& r) {
-        day.mfn_v_Reset();
-        day.mfn_v_Init(project, profile);
-        ResetCurrent();
-        az.m_pszVisitorID = r.get()->m_aValue[emLFFTRemoteHost].m_pch;
-        az.mfn_v_StatVisitorData(r.get(), day);
-        return day.m_mapClientHost[az.m_pszVisitorID].m_pIPRange;
-    };
-    for (const auto& c : cases) {
-        Rec own, ahead;
-        own.Host(c.host);
-        ahead.Host(c.host);
-        (void)work.mfn_u64_Prepare(*ahead.get());
-        EXPECT_EQ(ahead.get()->m_Prepared.m_dwIPRange != 0, c.bAhead) << c.host;
-        const CIPRangeData* pWant = info.mfn_p_GetIPRangeData(c.host);
-        EXPECT_EQ(rangeOf(own), pWant) << c.host;
-        EXPECT_EQ(rangeOf(ahead), pWant) << c.host;
-    }
-    // Not vacuous: the addresses are placed apart.
-    EXPECT_NE(info.mfn_p_GetIPRangeData("192.0.2.7"), info.mfn_p_GetIPRangeData("203.0.113.200"));
-    EXPECT_NE(info.mfn_p_GetIPRangeData("192.0.2.7"), info.mfn_p_GetUnknownRange());
-    EXPECT_EQ(info.mfn_p_GetIPRangeData("2002:c000:207::1"), info.mfn_p_GetIPRangeData("192.0.2.7"));
-}

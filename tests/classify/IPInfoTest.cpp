@@ -115,7 +115,6 @@ protected:
         for (const char* host : {"8.8.8.8", "1.0.0.1", "host.de", "fe80::1", "", "x"})
             EXPECT_EQ(info.mfn_p_GetIPRangeData(host), pUnknown) << host;
         EXPECT_EQ(info.mfn_p_GetIPRangeData(nullptr), pUnknown);
-        for (const char* host : {"8.8.8.8", "host.de", ""}) EXPECT_EQ(info.mfn_dw_GetIPRangeSlot(host), 0u) << host;
         EXPECT_EQ(info.mfn_e_GetCountryID(pUnknown), emCIDUnknown);
         EXPECT_EQ(info.mfn_psz_GetDomainName(pUnknown), nullptr);
         EXPECT_EQ(info.mfn_p_GetCityData(pUnknown), nullptr);
@@ -163,18 +162,8 @@ TEST_F(IPInfoTest, HostLookups) {
     for (const Case& c : cases) {
         const CIPRangeData* want = c.range < 0 ? pUnknown : &info.mfn_x_GetRange(static_cast<size_t>(c.range));
         EXPECT_EQ(info.mfn_p_GetIPRangeData(c.host), want) << c.host;
-        // The slot names the same record; the address 0 within 6to4 has
-        // none (its answer comes with a debug line).
-        const uint32_t dwSlot = info.mfn_dw_GetIPRangeSlot(c.host);
-        if (std::strcmp(c.host, "2002::1") == 0) {
-            EXPECT_EQ(dwSlot, 0u);
-        } else {
-            ASSERT_NE(dwSlot, 0u) << c.host;
-            EXPECT_EQ(info.mfn_p_GetRangeOfSlot(dwSlot), want) << c.host;
-        }
     }
     EXPECT_EQ(info.mfn_p_GetIPRangeData(nullptr), pUnknown);
-    EXPECT_EQ(info.mfn_p_GetRangeOfSlot(info.mfn_dw_GetIPRangeSlot(nullptr)), pUnknown);
 
     const CIPRangeData* p = info.mfn_p_GetIPRangeData("1.0.0.7");
     EXPECT_EQ(info.mfn_e_GetCountryID(p), emCIDUnitedStates);
