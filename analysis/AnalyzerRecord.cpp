@@ -175,9 +175,7 @@ void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
     m_pCurStolenObject = nullptr;
     m_pCurStolenHit = nullptr;
     m_pCurAgent = nullptr;
-    m_pCurFileDir = nullptr;
     m_pCurFileShadow = nullptr;
-    m_iCurAttackIndex = -1;
     m_dwCurAgentFlags = 0;
     m_pLaneSlot = nullptr;
     m_bFileKeyReady = false;
@@ -286,8 +284,6 @@ void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w, CDayStatData& block, 
     m_dwCurAgentFlags = w.m_dwAgentFlags;
     m_pcszCurFileKey = w.m_pcszFileKey;
     m_pCurFileShadow = w.m_pFileShadow;
-    m_pCurFileDir = w.m_pFileShadow ? w.m_pFileShadow->m_pDirectory : nullptr;
-    m_iCurAttackIndex = w.m_pFileShadow ? w.m_pFileShadow->m_iAttackIndex : -1;
 
     struct CRecordVisitorScope {
         CClientHostStatData*& m_p;
@@ -304,7 +300,7 @@ void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w, CDayStatData& block, 
     if (m_pRecordVisitor && m_pCurFile) {
         const CClientHostStatData& v = *m_pRecordVisitor;
         v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFile);
-        if (m_pCurFileDir) v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFileDir);
+        if (CWebBaseStatData* pDir = CurFileDir()) v.m_mapVisitedItem.mfn_v_Prefetch(pDir);
         if (m_pcszPathKey) {
             if (w.m_bFlags & CVisitWork::kPathHashed) {
                 m_nPathKey = w.m_nPathKey;

@@ -205,9 +205,7 @@ void CLogFileAnalyzer::StartLane(CLogFileManager& logManager) {
 
 void CLogFileAnalyzer::SettleLane(CLogFileManager& logManager, bool bStop) {
     if (!m_pLane) return;
-    m_pLane->mfn_v_Drain(true);
-    m_i64FailedRecords += m_pLane->mfn_i64_TakeFailed();
-    ClearLaneSlots();
+    mfn_v_FlushStolenObjects();  // waits for the lane, folds and takes its failures
     logManager.mfn_v_ReleaseHeldRecords(m_pLane->mfn_n_GetSafeSeq());
     if (bStop) m_pLane.reset();
 }

@@ -29,6 +29,16 @@ bool OpensVisit(const CKTime& tmLast, const CKTime& tmRecord, int64_t nSessionMi
 }
 }  // namespace
 
+CWebBaseStatData* CLogFileAnalyzer::CurFileDir() const {
+    if (!m_pShadows) return m_pCurFile->m_pDirectory;
+    return m_pCurFileShadow ? m_pCurFileShadow->m_pDirectory : nullptr;
+}
+
+int CLogFileAnalyzer::CurAttackIndex() const {
+    if (!m_pShadows) return m_pCurFile->m_iAttackIndex;
+    return m_pCurFileShadow ? m_pCurFileShadow->m_iAttackIndex : -1;
+}
+
 inline CWebDailyStatData& CLogFileAnalyzer::VisitTotals(CDayStatData& block) {
     return m_pShadows ? m_pShadows->mfn_r_Totals() : block.m_TotalData;
 }

@@ -404,12 +404,12 @@ private:
     // A lane's engine: what its steps read of the current file and agent,
     // from the hand-over, so that it reads nothing of entries the hit side
     // writes; other engines read the entries (CurFileDir and the others).
-    CWebBaseStatData* m_pCurFileDir = nullptr;
     CLaneShadow* m_pCurFileShadow = nullptr;  // the current file's shadow
-    int m_iCurAttackIndex = -1;
     unsigned int m_dwCurAgentFlags = 0;
-    CWebBaseStatData* CurFileDir() const { return m_pShadows ? m_pCurFileDir : m_pCurFile->m_pDirectory; }
-    int CurAttackIndex() const { return m_pShadows ? m_iCurAttackIndex : m_pCurFile->m_iAttackIndex; }
+    // The directory and attack index from the file's shadow (a lane's
+    // engine) or the entry (any other).
+    CWebBaseStatData* CurFileDir() const;
+    int CurAttackIndex() const;
     unsigned int CurAgentFlags() const { return m_pShadows ? m_dwCurAgentFlags : m_pCurAgent->m_dwFlags; }
     bool CurFileIsPage() const { return m_pShadows ? m_iIsPage != 0 : m_pCurFile->m_iFileType == 0; }
     void ClearLaneSlots();
