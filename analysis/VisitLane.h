@@ -63,8 +63,13 @@ static_assert(sizeof(CVisitWork) == 64);
 
 class CVisitLane {
 public:
-    // Works ahead of the lane at most.
-    static constexpr size_t kCapacity = 1024;
+    // Works ahead of the lane at most (a power of two). About 10 ms of
+    // records: on a busy host either thread may lose its core for a time
+    // slice, and the other then goes on instead of waiting. The read-ahead
+    // batches the records sit in are held that much longer (about 1 MiB of
+    // slots, and some 10 MiB of held batches at most).
+    static constexpr size_t kCapacity = 16384;
+    static_assert((kCapacity & (kCapacity - 1)) == 0);
 
     // Starts the thread. project and profile must outlive the lane.
     CVisitLane(CProjectData& project, CProfileData& profile, int64_t i64SessionMinutes);
