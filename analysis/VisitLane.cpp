@@ -16,6 +16,9 @@ constexpr const char* kUnit = "VisitLane";
 constexpr uint64_t kGroup = 32;
 // Rounds of waiting in a spin before a side sleeps.
 constexpr int kSpins = 1000;
+// Works that wait before a sleeping lane is woken by the group publish (a
+// drain or a full ring wakes it at once).
+constexpr uint64_t kWakeBacklog = 512;
 // How far ahead the lane asks for a visitor's bucket, and for its chain.
 constexpr uint64_t kPrefetchAhead = 8;
 
@@ -62,9 +65,9 @@ CVisitLane::~CVisitLane() {
     m_pEngine->m_StolenObjectBatch.mfn_v_SetWorker(false);
 }
 
-void CVisitLane::mfn_v_Publish() {
+void CVisitLane::mfn_v_Publish(bool bForce) {
     m_nPublished.store(m_nWrite);
-    if (m_bLaneAsleep.load()) {
+    if (m_bLaneAsleep.load() && (bForce || m_nWrite >= m_nLaneWakeAt.load(std::memory_order_relaxed))) {
         m_nSignal.fetch_add(1);
         m_nSignal.notify_one();
     }
@@ -78,6 +81,7 @@ void CVisitLane::mfn_v_WaitDone(uint64_t nTarget) {
         Pause();
     }
     for (;;) {
+        m_nEngineWakeAt.store(nTarget, std::memory_order_relaxed);
         m_bEngineAsleep.store(true);
         const uint64_t n = m_nDone.load();
         if (n >= nTarget) {
@@ -103,16 +107,18 @@ void CVisitLane::mfn_v_Push(uint64_t nSeq) {
     // The slots come back from the lane's core: asked for, to be written,
     // a few ahead.
     PrefetchToWrite(&m_aWork[(m_nWrite + 8) & (kCapacity - 1)]);
-    if (m_nWrite % kGroup == 0) mfn_v_Publish();
-    // The next slot must be free before it is filled.
+    if (m_nWrite % kGroup == 0) mfn_v_Publish(false);
+    // The next slot must be free before it is filled. A full ring means the
+    // lane is behind: the engine waits until half of it is free, so that
+    // the two threads do not wake each other for every group.
     if (m_nWrite - m_nDoneSeen >= kCapacity) {
-        mfn_v_Publish();
-        mfn_v_WaitDone(m_nWrite - kCapacity + kGroup);
+        mfn_v_Publish(true);
+        mfn_v_WaitDone(m_nWrite - kCapacity / 2);
     }
 }
 
 void CVisitLane::mfn_v_Drain(bool bFold) {
-    mfn_v_Publish();
+    mfn_v_Publish(true);
     mfn_v_WaitDone(m_nWrite);
     // The lane waits for works now: its stolen-object hits are added here.
     m_pEngine->mfn_v_FlushStolenObjects();
@@ -142,6 +148,7 @@ void CVisitLane::mfn_v_Run() {
             }
             if (i == kSpins) {
                 const uint32_t nSignal = m_nSignal.load();
+                m_nLaneWakeAt.store(m_nRead + kWakeBacklog, std::memory_order_relaxed);
                 m_bLaneAsleep.store(true);
                 nEnd = m_nPublished.load();
                 if (nEnd == m_nRead) {
@@ -177,7 +184,8 @@ void CVisitLane::mfn_v_Run() {
             mfn_v_Handle(m_aWork[m_nRead & (kCapacity - 1)]);
             if ((m_nRead + 1) % kGroup == 0 && m_nRead + 1 < nEnd) {
                 m_nDone.store(m_nRead + 1, std::memory_order_release);
-                if (m_bEngineAsleep.load()) m_nDone.notify_one();
+                if (m_bEngineAsleep.load() && m_nRead + 1 >= m_nEngineWakeAt.load(std::memory_order_relaxed))
+                    m_nDone.notify_one();
             }
         }
         m_nDone.store(m_nRead);

@@ -106,7 +106,9 @@ private:
     void mfn_v_Run();
     void mfn_v_Handle(const CVisitWork& w);
     void ChangeDay(CDayStatData* pBlock, int64_t i64DayStart);
-    void mfn_v_Publish();
+    // Makes the works filled visible to the lane; wakes a sleeping lane when
+    // bForce is set or enough works wait for it.
+    void mfn_v_Publish(bool bForce);
     // Engine's thread: waits until the lane has done nTarget works.
     void mfn_v_WaitDone(uint64_t nTarget);
 
@@ -134,6 +136,11 @@ private:
     alignas(64) std::atomic<uint64_t> m_nDone{0};
     alignas(64) std::atomic<bool> m_bLaneAsleep{false};
     std::atomic<bool> m_bEngineAsleep{false};
+    // The done count a sleeping engine waits for, and the published count
+    // at which a sleeping lane is woken: a thread is woken once per batch
+    // of works, not for every group.
+    std::atomic<uint64_t> m_nEngineWakeAt{0};
+    std::atomic<uint64_t> m_nLaneWakeAt{0};
     std::atomic<uint32_t> m_nSignal{0};  // bumped to wake the lane
     std::atomic<bool> m_bStop{false};
     std::atomic<int64_t> m_i64Failed{0};
