@@ -94,9 +94,10 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
             h = fn_dw_HashFixedStrMapText(pcszQuery, nQuery, h * 33u + static_cast<unsigned int>('?'));
             nKey += 1 + nQuery;
         }
-        if (nKey < CLogFileAnalyzer::kURLBufferSize) {
-            pre.m_nPath = static_cast<uint32_t>(nPath);
-            pre.m_nFileKey = static_cast<uint32_t>(nKey);
+        static_assert(CKFieldPrepared::kMaxPreparedKey <= CLogFileAnalyzer::kURLBufferSize);
+        if (nKey < CKFieldPrepared::kMaxPreparedKey) {
+            pre.m_nPath = static_cast<uint16_t>(nPath);
+            pre.m_nFileKey = static_cast<uint16_t>(nKey);
             pre.m_dwFileKeyHash = h;
             pre.m_bFileKeyHasQuery = bQuery;
             pre.m_bFileKey = 1;
@@ -110,6 +111,11 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     };
     pre.m_nAgent = lengthOf(emLFFTUserAgent);
     pre.m_nReferrer = lengthOf(emLFFTReferrer);
+    // The referrer URL's lookup then needs no pass of its own over the text
+    // on the engine's side, and its table is asked for ahead.
+    pre.m_dwReferrerHash = pre.m_nReferrer == CKFieldPrepared::kUnknownLength
+                               ? 0
+                               : fn_dw_HashFixedStrMapText(rRecord.m_aValue[emLFFTReferrer].m_pch, pre.m_nReferrer);
     pre.m_bDone = 1;
     return (static_cast<uint64_t>(pre.m_dwVisitorHash) << 32) | pre.m_dwFileKeyHash;
 }

@@ -157,9 +157,14 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
     // holds the images and style sheets requested next).
     CReferrerURLMap::CAssoc* pURLAssoc = m_pCurVisitor ? m_pCurVisitor->m_pLastReferrerURL : nullptr;
     const CKFieldPrepared& pre = pRecord->m_Prepared;
-    if (!pURLAssoc ||
-        !fn_b_IsKeyText(pURLAssoc->key, pszReferrer, pre.m_bDone ? pre.m_nReferrer : CKFieldPrepared::kUnknownLength))
+    const uint16_t nLen = pre.m_bDone ? pre.m_nReferrer : CKFieldPrepared::kUnknownLength;
+    if (nLen != CKFieldPrepared::kUnknownLength) {
+        // Measured and hashed ahead: an entry of another hash is another key.
+        if (!pURLAssoc || pURLAssoc->nHashValue != pre.m_dwReferrerHash || !fn_b_IsKeyText(pURLAssoc->key, pszReferrer, nLen))
+            pURLAssoc = block.m_mapReferrerURL.mfn_p_GetAssocHashed(pszReferrer, nLen, pre.m_dwReferrerHash);
+    } else if (!pURLAssoc || !fn_b_IsKeyText(pURLAssoc->key, pszReferrer, nLen)) {
         pURLAssoc = block.m_mapReferrerURL.GetAssoc(pszReferrer);
+    }
     if (m_pCurVisitor) m_pCurVisitor->m_pLastReferrerURL = pURLAssoc;
     CReferrerURLStatData& url = pURLAssoc->value;
     m_pCurReferrerURLAssoc = pURLAssoc;

@@ -173,13 +173,23 @@ void CVisitLane::mfn_v_Run() {
                 for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRecord + i);
             }
             if (m_nRead + kPrefetchAhead / 2 < nEnd) {
-                const CKField& r = *m_aWork[(m_nRead + kPrefetchAhead / 2) & (kCapacity - 1)].m_pRecord;
+                const CVisitWork& a = m_aWork[(m_nRead + kPrefetchAhead / 2) & (kCapacity - 1)];
+                const CKField& r = *a.m_pRecord;
                 for (const ELogFileFieldType e : {emLFFTRemoteHost, emLFFTReferrer})
                     if (const char* p = r.m_aValue[e].m_pch) __builtin_prefetch(p);
-            }
-            if (m_nRead + kPrefetchAhead / 2 < nEnd) {
-                const CVisitWork& a = m_aWork[(m_nRead + kPrefetchAhead / 2) & (kCapacity - 1)];
                 m_pDayBlock->m_mapClientHost.mfn_v_PrefetchChain(a.m_dwVisitorHash);
+                // The referrer URL's bucket (from its hash taken ahead), and
+                // the rest of a long referrer's text.
+                const CKFieldPrepared& pre = r.m_Prepared;
+                if (pre.m_bDone && pre.m_nReferrer != CKFieldPrepared::kUnknownLength) {
+                    m_pDayBlock->m_mapReferrerURL.mfn_v_PrefetchBucket(pre.m_dwReferrerHash);
+                    if (pre.m_nReferrer > 64) __builtin_prefetch(r.m_aValue[emLFFTReferrer].m_pch + 64);
+                }
+            }
+            if (m_nRead + kPrefetchAhead / 4 < nEnd) {
+                const CKFieldPrepared& pre = m_aWork[(m_nRead + kPrefetchAhead / 4) & (kCapacity - 1)].m_pRecord->m_Prepared;
+                if (pre.m_bDone && pre.m_nReferrer != CKFieldPrepared::kUnknownLength)
+                    m_pDayBlock->m_mapReferrerURL.mfn_v_PrefetchChain(pre.m_dwReferrerHash);
             }
             mfn_v_Handle(m_aWork[m_nRead & (kCapacity - 1)]);
             if ((m_nRead + 1) % kGroup == 0 && m_nRead + 1 < nEnd) {

@@ -119,9 +119,13 @@ struct CKFieldPrepared {
     char* m_pszVisitorID;  // the visitor id text (inside the record's texts), or null
     uint32_t m_nVisitorID;  // its length
     uint32_t m_dwVisitorHash;  // its string-map hash
-    uint32_t m_nPath;  // the path's length (file key valid only)
-    uint32_t m_nFileKey;  // path, then '?' and the query when it is part of the key
+    // The file key's values are prepared only for keys shorter than
+    // kMaxPreparedKey bytes (the engine joins longer ones itself).
+    static constexpr uint32_t kMaxPreparedKey = 0xFFFF;
+    uint16_t m_nPath;  // the path's length (file key valid only)
+    uint16_t m_nFileKey;  // path, then '?' and the query when it is part of the key
     uint32_t m_dwFileKeyHash;  // string-map hash of that key
+    uint32_t m_dwReferrerHash;  // the referrer's string-map hash when m_nReferrer is a length
     int32_t m_iAdIdx;  // advertisement index, -1 for none
     uint8_t m_bAdView;  // the advertisement's image address (else its click address)
     uint8_t m_bFileKey;  // the file key values are valid (a path, and the key needs no cut)

@@ -3,6 +3,7 @@
 // advertisement, the visitor id (cookie modes included) with its length and
 // hash, a file entry under the same key and hash, and the agent's and
 // referrer's lengths.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -127,24 +128,28 @@ TEST_F(PreWorkFixture, PreparedValuesMatchTheEnginesOwn) {
     }
 }
 
-// A key longer than the engine's URL buffer is cut by the engine: the
-// worker leaves it to the engine and the entry is the engine's own.
-TEST_F(PreWorkFixture, KeyBeyondTheBufferIsLeftToTheEngine) {
+// A key longer than the prepared lengths hold, or than the engine's URL
+// buffer (which the engine cuts it to), is left to the engine by the worker,
+// and the entry is the engine's own.
+TEST_F(PreWorkFixture, KeyBeyondThePreparedLengthsIsLeftToTheEngine) {
     CAnalyzerPreWork work;
     work.mfn_v_Setup(false, false, project.m_CookieOption, az.m_vecAdSortItem);
-    const std::string sPath = "/" + std::string(CLogFileAnalyzer::kURLBufferSize, 'a');
-    Rec own, ahead;
-    own.Host("h").Path(sPath).Query("q=1");
-    ahead.Host("h").Path(sPath).Query("q=1");
-    (void)work.mfn_u64_Prepare(*ahead.get());
-    EXPECT_TRUE(ahead.get()->m_Prepared.m_bDone);
-    EXPECT_FALSE(ahead.get()->m_Prepared.m_bFileKey);
-    CDayStatData dayOwn, dayAhead;
-    CountFileFromEither(own, ahead, dayOwn, dayAhead);
-    ASSERT_EQ(dayOwn.m_mapFile.GetCount(), 1u);
-    const auto& e = *dayOwn.m_mapFile.begin();
-    EXPECT_EQ(e.key.mfn_n_GetLength(), CLogFileAnalyzer::kURLBufferSize - 1);
-    EXPECT_NE(dayAhead.m_mapFile.mfn_p_Lookup(e.key), nullptr);
+    for (const size_t nPath : {size_t{CKFieldPrepared::kMaxPreparedKey}, CLogFileAnalyzer::kURLBufferSize}) {
+        SCOPED_TRACE(nPath);
+        const std::string sPath = "/" + std::string(nPath, 'a');
+        Rec own, ahead;
+        own.Host("h").Path(sPath).Query("q=1");
+        ahead.Host("h").Path(sPath).Query("q=1");
+        (void)work.mfn_u64_Prepare(*ahead.get());
+        EXPECT_TRUE(ahead.get()->m_Prepared.m_bDone);
+        EXPECT_FALSE(ahead.get()->m_Prepared.m_bFileKey);
+        CDayStatData dayOwn, dayAhead;
+        CountFileFromEither(own, ahead, dayOwn, dayAhead);
+        ASSERT_EQ(dayOwn.m_mapFile.GetCount(), 1u);
+        const auto& e = *dayOwn.m_mapFile.begin();
+        EXPECT_EQ(e.key.mfn_n_GetLength(), std::min(nPath + 1, CLogFileAnalyzer::kURLBufferSize - 1));
+        EXPECT_NE(dayAhead.m_mapFile.mfn_p_Lookup(e.key), nullptr);
+    }
 }
 
 }  // namespace
@@ -177,6 +182,10 @@ TEST_F(PreWorkFixture, AgentAndReferrerLengthsCheckRememberedEntriesAlike) {
         work.mfn_u64_Prepare(*r.get());
         EXPECT_EQ(r.get()->m_Prepared.m_nAgent, c.nExpected);
         EXPECT_EQ(r.get()->m_Prepared.m_nReferrer, c.nExpected);
+        // A measured referrer comes with the hash its map entry has.
+        if (c.nExpected != CKFieldPrepared::kUnknownLength) {
+            EXPECT_EQ(r.get()->m_Prepared.m_dwReferrerHash, CBaseStatMap().GetAssoc(c.pcszText)->nHashValue);
+        }
     }
     CBaseStatMap map;
     for (const char* pcszKey : {"", "abc", "abcd", sLong.c_str()}) {
