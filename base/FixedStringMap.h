@@ -189,9 +189,15 @@ public:
     void mfn_v_PrefetchBucket(unsigned int h) const {
         if (m_b.m_pHashTable) __builtin_prefetch(&m_b.m_pHashTable[m_b.Bucket(h)]);
     }
+    // The chain hint also asks for the node's key text, which sits behind
+    // the value (lines away from the node's start when the value is large)
+    // and is compared first.
     [[gnu::always_inline]] void mfn_v_PrefetchChain(unsigned int h) const {
         if (!m_b.m_pHashTable) return;
-        if (const CAssoc* p = m_b.m_pHashTable[m_b.Bucket(h)]) __builtin_prefetch(p);
+        if (const CAssoc* p = m_b.m_pHashTable[m_b.Bucket(h)]) {
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 1);
+        }
     }
 
     // Find without inserting: the node or null. A found node moves to the
