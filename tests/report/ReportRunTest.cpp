@@ -248,6 +248,27 @@ TEST(ReportRun, PagesSideBySideGiveTheOneThreadRun) {
     }
 }
 
+// A set written again over the files of the last run, each now longer than
+// what is written: every file holds the new bytes only.
+TEST(ReportRun, FilesWrittenOverLongerOnesHoldOnlyTheNewBytes) {
+    ReportRun r;
+    r.AddDay(2024, 3, 4, 5, true, [](CExDayStatData& d) { AddTracked(d, "/a.zip"); });
+    ASSERT_TRUE(r.Run());
+    const std::string sFirst = kvsatest::ReportFolderText(r.Out());
+    size_t nFiles = 0;
+    for (const auto& e : fs::directory_iterator(r.Out())) {
+        if (!e.is_regular_file()) continue;
+        kvsatest::WriteFile(e.path().string(), kvsatest::ReadFile(e.path().string()) + std::string(20000, 'x'));
+        ++nFiles;
+    }
+    ASSERT_GT(nFiles, 10u);
+    // The day again: the set is written again.
+    r.Reopen();
+    r.AddDay(2024, 3, 4, 5, true, [](CExDayStatData& d) { AddTracked(d, "/a.zip"); });
+    ASSERT_TRUE(r.Run());
+    EXPECT_TRUE(kvsatest::ReportFolderText(r.Out()) == sFirst) << "a file kept bytes of the last run";
+}
+
 TEST(ReportRun, ChartWriteFailureFailsTheSet) {
     ReportRun r;
     r.AddDay(2024, 3, 4, 5);
