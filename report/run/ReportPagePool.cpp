@@ -104,6 +104,10 @@ void CReportGenerator::mfn_v_CollectPageNodes(CReportOption& node, kvector<CRepo
         if (CReportOption* p = node.mfn_p_GetChildReportOption(i)) mfn_v_CollectPageNodes(*p, vecPages);
 }
 
+// Only generators given page threads split their sets: the run's own one,
+// which writes its sets on the calling thread outside any log capture (the
+// generators of the set workers and the page workers have none), so each
+// page's capture below is the only one on its thread.
 bool CReportGenerator::mfn_b_WritePages(CReportOption& root, CProgressCallbackData& progress) {
     if (m_nPageThreads > 0 && m_pfnMakeWriters && !mfn_b_FragmentsReadOtherPages()) {
         kvector<CReportOption*> vecPages;
