@@ -61,7 +61,8 @@ int ReportWeight(int iReportID) {
 }
 
 int PageWeight(const CReportOption& node) {
-    if (node.mfn_i_GetChildReportsCount() == 0) return node.mfn_b_IsExport() ? ReportWeight(node.mfn_e_GetReportID()) : 0;
+    if (node.mfn_i_GetChildReportsCount() == 0)
+        return node.mfn_b_IsExport() ? ReportWeight(node.mfn_e_GetReportID()) : 0;
     int n = 0;
     for (int i = 0; i < node.mfn_i_GetChildReportsCount(); ++i) {
         const CReportOption* p = node.mfn_p_GetChildReportOption(i);

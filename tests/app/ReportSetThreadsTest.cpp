@@ -64,8 +64,8 @@ TEST_F(ReportSetThreads, SideBySideWritesTheSameFilesAndLinesAsOneThread) {
         EXPECT_TRUE(fs::exists(Path("one/out/index.html")));
         // 9 days, 2 weeks, 2 months, 1 year and the whole range.
         if (!sSets.empty()) {
-            for (const char* pcsz : {"daily/20240225", "daily/20240304", "week/202409", "month/202402", "month/202403",
-                                     "year/2024"})
+            for (const char* pcsz :
+                 {"daily/20240225", "daily/20240304", "week/202409", "month/202402", "month/202403", "year/2024"})
                 EXPECT_TRUE(fs::exists(Path(std::string("one/out/") + pcsz + "/index.html"))) << pcsz;
         }
         const SOutcome many = RunWith(4, "many", nullptr, sSets);

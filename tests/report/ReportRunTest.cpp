@@ -199,8 +199,14 @@ TEST(ReportRun, PagesSideBySideGiveTheOneThreadRun) {
         std::vector<int> vecBuilt;
         size_t nRecorded = 0, nFailed = 0;
     };
-    auto run = [](int iMode, int nThreads) {
+    auto run = [](int iMode, int nThreads, bool bMenuInPages = false) {
         ReportRun r;
+        // A page header with the no-script menu reads the file names of the
+        // other pages as far as the walk has set them: one thread then.
+        if (bMenuInPages)
+            CReportTemplateManager::mfn_x_GetInstance()
+                .mfn_p_GetReportTemplateByName("General")
+                ->m_PageStyle.m_sHeaderContent += "%noscriptmenu%";
         r.m_nPageThreads = nThreads;
         r.m_profile.m_iPageBreakMode = iMode;
         r.m_profile.m_DestinationOption.m_bDaily = true;
@@ -246,6 +252,14 @@ TEST(ReportRun, PagesSideBySideGiveTheOneThreadRun) {
         EXPECT_EQ(many.nRecorded, one.nRecorded);
         EXPECT_EQ(many.nFailed, one.nFailed);
     }
+    const SOutcome one = run(0, 0, true);
+    const SOutcome many = run(0, 3, true);
+    const size_t nPage = one.sPages.find("== Summary.html\n");
+    ASSERT_NE(nPage, std::string::npos);
+    EXPECT_NE(one.sPages.substr(nPage, one.sPages.find("\n== ", nPage + 1) - nPage).find("domRoot"), std::string::npos);
+    EXPECT_TRUE(many.sPages == one.sPages) << "report files differ";
+    // The template as the program folder has it, for the tests after this one.
+    CReportTemplateManager::mfn_x_GetInstance().mfn_b_LoadReportTemplate(std::string(KVSA_RUNTIME_DIR) + "/Template");
 }
 
 // A set written again over the files of the last run, each now longer than
