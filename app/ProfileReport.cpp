@@ -43,7 +43,9 @@ bool fn_b_WriteProfileReport(CLogFileAnalyzer& engine, CProjectData&, CProfileDa
     CReportGenerator generator;
     MakeWriters(generator);
     generator.mfn_v_SetWriterFactory(&MakeWriters);
-    generator.mfn_v_SetSetThreads(SetThreads());
+    const int nThreads = SetThreads();
+    generator.mfn_v_SetSetThreads(nThreads);
+    generator.mfn_v_SetPageThreads(nThreads);
     bool bOk = false;
     try {
         bOk = generator.mfn_b_GenerateReport(engine.m_StatDataManager, progress);

@@ -9,7 +9,8 @@
 // - bucket counts 17, 163, 683, 3001, 12007, 48017, 90523 and on by about
 //   four times up to 92,696,927 (MapSizing.h): the table grows one step when
 //   a new key arrives while count > bucket count;
-// - every successful lookup moves the found node to the front of its chain;
+// - every successful lookup moves the found node to the front of its chain
+//   (mfn_p_FindInPlace excepted);
 // - iteration runs bucket by bucket, each chain from its front;
 // - entries are never removed one by one; RemoveAll empties the map and
 //   keeps the bucket count.
@@ -220,6 +221,19 @@ public:
         CAssoc* p = mfn_p_Lookup(pcszKey);
         pValue = p ? &p->value : nullptr;
         return p != nullptr;
+    }
+
+    // Find without inserting and without moving the node (the map is not
+    // changed): the node or null. For readers sharing a map across threads.
+    const CAssoc* mfn_p_FindInPlace(const char* pcszKey) const {
+        if (!m_b.m_pHashTable) return nullptr;
+        if (!pcszKey) pcszKey = "";
+        const size_t nLen = std::strlen(pcszKey);
+        const unsigned int h = fn_dw_HashFixedStrMapText(pcszKey, nLen);
+        return m_b.FindInPlace(h, [=](const CAssoc& a) {
+            return a.nHashValue == h && a.key.mfn_n_GetLength() == nLen &&
+                   std::memcmp(a.key.mfn_pcsz_GetText(), pcszKey, nLen) == 0;
+        });
     }
 
     unsigned int GetCount() const { return m_b.m_nCount; }

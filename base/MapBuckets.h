@@ -56,6 +56,15 @@ struct CMapBuckets {
         return nullptr;
     }
 
+    // The same without moving the node: the chains stay as they are, so
+    // threads that only read the map may look up side by side.
+    template <class MATCH>
+    const CAssoc* FindInPlace(HASH h, MATCH bMatch) const {
+        for (const CAssoc* p = m_pHashTable[Bucket(h)]; p; p = p->pNext)
+            if (bMatch(*p)) return p;
+        return nullptr;
+    }
+
     // Puts p at the front of the chain of hash h.
     void LinkFront(CAssoc* p, HASH h) {
         CAssoc*& rHead = m_pHashTable[Bucket(h)];

@@ -7,6 +7,7 @@
 #include "base/HtmlEscape.h"
 #include "base/KFile.h"
 #include "base/KSize.h"
+#include "report/PageFileOpen.h"
 #include "report/ReportFrameWriter.h"
 #include "report/ReportOption.h"
 
@@ -290,7 +291,7 @@ std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
 
 bool CFlashChartGenerator::mfn_b_WriteChartFile(const std::string& sPath, const std::string& sBytes) {
     CKFile out;
-    if (!out.mfn_b_Open(sPath, "wb")) {
+    if (!fn_b_OpenReportFile(out, sPath)) {
         KVSA_LOG_ERROR(fn_s_Format("failed in saving image file %s", sPath.c_str()));
         if (m_pReportGenerator) m_pReportGenerator->mfn_v_OnFileWriteFailed(sPath);
         return false;
@@ -298,7 +299,7 @@ bool CFlashChartGenerator::mfn_b_WriteChartFile(const std::string& sPath, const 
     if (m_pReportGenerator) m_pReportGenerator->mfn_v_AddRptFile(sPath);
     // A full disk shows at the latest when the buffer is flushed.
     bool bOk = out.Write(sBytes.data(), static_cast<unsigned>(sBytes.size())) == sBytes.size();
-    bOk = fflush(out) == 0 && bOk && !ferror(out);
+    bOk = fn_b_FinishReportFile(out) && bOk;
     out.mfn_v_Close();
     if (!bOk) {
         KVSA_LOG_ERROR(fn_s_Format("failed in writing %s", sPath.c_str()));

@@ -23,6 +23,20 @@
 // which they were written. Sets stay on one thread where the period sums
 // could reach the memory guard's trim (which shares "tmp.dat").
 //
+// The pages of one set may also be written side by side (see
+// mfn_v_SetPageThreads; ReportPagePool.cpp): when the set is written on the
+// calling thread, its page files (one per node that starts a file) go to a
+// few threads, each with a generator of its own (own writers, the set's
+// borrowed data, store and profile, the set's shared cache and visit-path
+// index). The builders only read the period data then. Each page's progress
+// calls and log lines are kept and replayed in the one-thread order, the
+// files each page wrote are listed in that order, and a page that ends the
+// walk (a file that cannot be made) ends it as on one thread: the pages
+// after it are removed and not counted. The menu, index and left pages are
+// written on the calling thread afterwards. Templates whose page fragments
+// read other pages' state (the no-script menu, the default category file)
+// keep one thread.
+//
 // Ownership: the generator owns its grid and chart writers; the store, the
 // period data set (owned by the store) and the template (owned by the
 // template manager) are borrowed for the run. One run per object.
@@ -84,6 +98,10 @@ public:
     // Worker threads writing sets side by side; below 1 (the default), or
     // without a writer factory, every set is written on the calling thread.
     void mfn_v_SetSetThreads(int n) { m_nSetThreads = n; }
+    // Worker threads writing the pages of one set beside the calling thread;
+    // below 1 (the default), or without a writer factory, the pages are
+    // written one after the other.
+    void mfn_v_SetPageThreads(int n) { m_nPageThreads = n; }
 
     // Makes this generator the writer of one set of parent on a worker: same
     // template, output root and dispatch rows, writers from parent's factory,
@@ -218,7 +236,8 @@ public:
     std::shared_ptr<CVisitPathIndex> m_pVisitPathIndex;
     // The same index being made on a thread of its own while the set's first
     // pages are written (fn_v_StartVisitPathIndex); taken on first use.
-    std::future<std::shared_ptr<CVisitPathIndex>> m_futVisitPathIndex;
+    // Shared by the generators writing the set's pages side by side.
+    std::shared_future<std::shared_ptr<CVisitPathIndex>> m_futVisitPathIndex;
 
 private:
     // The template's table classes and chart font into the writers.
@@ -231,6 +250,17 @@ private:
     // the sets before the failing one are recorded.
     void mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, CProgressCallbackData& progress);
     bool mfn_b_WalkPageNode(CReportOption& node, CProgressCallbackData& progress);
+    // The walk of the set's tree from root, its pages side by side where
+    // they may be (ReportPagePool.cpp); the result of the one-thread walk.
+    bool mfn_b_WritePages(CReportOption& root, CProgressCallbackData& progress);
+    // The nodes under node (itself included) that start a page file, in
+    // the walk's order.
+    void mfn_v_CollectPageNodes(CReportOption& node, kvector<CReportOption*>& vecPages) const;
+    bool mfn_b_WritePagesSideBySide(const kvector<CReportOption*>& vecPages, CProgressCallbackData& progress);
+    // Makes this generator one that writes pages of parent's current set.
+    void mfn_v_InitPageWorker(const CReportGenerator& parent);
+    // Whether a fragment written inside the walk reads other pages' state.
+    bool mfn_b_FragmentsReadOtherPages() const;
     bool mfn_b_WriteTrackedFilePages(CReportOption& group, CProgressCallbackData& progress);
     bool mfn_b_WriteTrackedFileSections(CReportOption& group, CKFile& page);
     // The exported per-file reports of the tracked-file group copy for
@@ -249,6 +279,7 @@ private:
     std::span<const SReportDispatchRow> m_spanRows;  // empty: the program's table
     FnMakeWriters m_pfnMakeWriters = nullptr;
     int m_nSetThreads = 0;
+    int m_nPageThreads = 0;
     bool m_bCurSetFailed = false;
     kvector<std::string> m_vecFailedSets;
 };

@@ -7,9 +7,17 @@
 // remembers the period it was made from, so a generator pointed at another
 // period (tests do that) never reads a table of the previous one. Entries
 // hold pointers into the period data and must not outlive it.
+//
+// Threads: the generators that write the pages of one set side by side
+// share their set's cache (mfn_v_ShareWith). An entry is made once, by the
+// first thread that asks for it, while the others asking for it wait; the
+// map of entries has a lock of its own. A report that reorders a shared
+// table in place (a ranking) does so through mfn_v_Use, under the entry's
+// lock. Emptying the cache, and sharing it, must not overlap its use.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <typeindex>
 #include <unordered_map>
 
@@ -19,9 +27,52 @@ class CReportSetCache {
 public:
     // The entry of type T made from pPeriod; made by make() (returning a T)
     // when there is none yet or the one held was made from another period.
+    // The entry is only read through the reference.
     template <class T, class Make>
     T& mfn_x_Get(const CWebReportData* pPeriod, Make make) {
-        SEntry& e = m_map[std::type_index(typeid(T))];
+        SEntry& e = Entry(typeid(T));
+        std::lock_guard<std::mutex> lock(e.mutex);
+        return Made<T>(e, pPeriod, make);
+    }
+
+    // use(T&) with the entry (made as by mfn_x_Get) under its lock: for the
+    // readers that reorder the table in place.
+    template <class T, class Make, class Use>
+    void mfn_v_Use(const CWebReportData* pPeriod, Make make, Use use) {
+        SEntry& e = Entry(typeid(T));
+        std::lock_guard<std::mutex> lock(e.mutex);
+        use(Made<T>(e, pPeriod, make));
+    }
+
+    void mfn_v_Clear() {
+        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        m_pShared->map.clear();
+    }
+
+    // From now on this cache is other's (the entries this one held are
+    // dropped).
+    void mfn_v_ShareWith(const CReportSetCache& other) { m_pShared = other.m_pShared; }
+
+private:
+    struct SEntry {
+        std::mutex mutex;
+        const CWebReportData* pPeriod = nullptr;
+        std::shared_ptr<void> pValue;
+    };
+    struct SShared {
+        std::mutex mutex;
+        std::unordered_map<std::type_index, std::unique_ptr<SEntry>> map;
+    };
+
+    SEntry& Entry(const std::type_info& type) {
+        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        std::unique_ptr<SEntry>& p = m_pShared->map[std::type_index(type)];
+        if (!p) p = std::make_unique<SEntry>();
+        return *p;
+    }
+
+    template <class T, class Make>
+    static T& Made(SEntry& e, const CWebReportData* pPeriod, Make& make) {
         if (!e.pValue || e.pPeriod != pPeriod) {
             e.pValue = std::make_shared<T>(make());
             e.pPeriod = pPeriod;
@@ -29,12 +80,5 @@ public:
         return *static_cast<T*>(e.pValue.get());
     }
 
-    void mfn_v_Clear() { m_map.clear(); }
-
-private:
-    struct SEntry {
-        const CWebReportData* pPeriod = nullptr;
-        std::shared_ptr<void> pValue;
-    };
-    std::unordered_map<std::type_index, SEntry> m_map;
+    std::shared_ptr<SShared> m_pShared = std::make_shared<SShared>();
 };

@@ -65,10 +65,12 @@ inline const CWebBaseStatData* fn_p_FindChartDay(const CDailyBaseMap& days, int 
     return it == days.end() ? nullptr : &it->second;
 }
 
-// The day map of a key; null when the key has none (the table unchanged).
-inline const CDailyBaseMap* fn_p_FindChartKeyDays(CKeyedDailyMap& table, const char* pcszKey) {
-    CDailyBaseMap* p = nullptr;
-    return table.Lookup(pcszKey, p) ? p : nullptr;
+// The day map of a key; null when the key has none. The table is not
+// changed, not even the order of its chains: pages written side by side
+// look up the same tables.
+inline const CDailyBaseMap* fn_p_FindChartKeyDays(const CKeyedDailyMap& table, const char* pcszKey) {
+    const CKeyedDailyMap::CAssoc* p = table.mfn_p_FindInPlace(pcszKey);
+    return p ? &p->value : nullptr;
 }
 
 // Ranks the nodes of a keyed table by measure e; the first nTop in order.

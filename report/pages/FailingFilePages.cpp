@@ -61,11 +61,10 @@ bool fn_b_GenerateErrFileReport(CReportGenerator& gen, CReportOption& rpt, CKFil
     }
     CGridGenerator* pGrid = fn_p_StartPageGrid(gen, rpt, kUnit, __LINE__);
     if (!pGrid) return false;
-    kvector<CFailingFileItem>& rows = fn_x_GetFailingRequestRows(gen, eClass);
     const size_t nWanted = static_cast<size_t>(std::max(rpt.mfn_i_GetItemCount(), 0));
-    const int n = static_cast<int>(std::min(nWanted, rows.size()));
+    const kvector<CFailingFileItem> rows = fn_x_TakeTopFailingRequestRows(gen, eClass, nWanted);
+    const int n = static_cast<int>(rows.size());
     if (n < 1) return true;
-    fn_v_RankFailingFileRows(rows, static_cast<size_t>(n));
 
     CGridGenerator& grid = *pGrid;
     grid.mfn_v_AddCol("", "", "", true, true);

@@ -147,8 +147,11 @@ bool fn_b_GenerateFileDailyChartReport(CReportGenerator& gen, CReportOption& rpt
     std::vector<std::vector<double>> values(n, std::vector<double>(nDays, 0.0));
     double dLargest = 0.0;
     for (size_t i = 0; i < n; ++i) {
-        CDailyFileMap* pDays = nullptr;
-        if (!data.m_mapDailyFile.Lookup(vec[i]->key.c_str(), pDays) || !pDays) continue;
+        // The period data is shared by the pages written side by side: a
+        // lookup that moves no node.
+        const CKeyedDailyFileMap::CAssoc* pFileDays = data.m_mapDailyFile.mfn_p_FindInPlace(vec[i]->key.c_str());
+        if (!pFileDays) continue;
+        const CDailyFileMap* pDays = &pFileDays->value;
         for (size_t j = 0; j < nDays; ++j) {
             const auto it = pDays->find(days.mfn_i_GetDayIdx(static_cast<int>(j)));
             if (it == pDays->end()) continue;

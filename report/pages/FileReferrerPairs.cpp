@@ -1,5 +1,6 @@
 #include "report/pages/FileReferrerPairs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "report/ReportGenerator.h"
@@ -88,6 +89,25 @@ kvector<CFailingFileItem>& fn_x_GetFailingRequestRows(CReportGenerator& gen, EFa
     return rows.aRows[e];
 }
 
+namespace {
+template <class Item>
+kvector<Item> FirstOf(const kvector<Item>& vec, size_t nTop) {
+    return kvector<Item>(vec.begin(), vec.begin() + static_cast<std::ptrdiff_t>(std::min(nTop, vec.size())));
+}
+}  // namespace
+
+kvector<CFailingFileItem> fn_x_TakeTopFailingRequestRows(CReportGenerator& gen, EFailureClass e, size_t nTop) {
+    CWebReportData* pData = gen.m_pReportData;
+    kvector<CFailingFileItem> out;
+    gen.m_SetCache.mfn_v_Use<SFailingFileRows>(
+        pData, [pData] { return fn_x_CollectFailingFileRows(*pData); },
+        [&](SFailingFileRows& rows) {
+            fn_v_RankFailingFileRows(rows.aRows[e], nTop);
+            out = FirstOf(rows.aRows[e], nTop);
+        });
+    return out;
+}
+
 void fn_v_RankFailingFileRows(kvector<CFailingFileItem>& vec, size_t nTop) {
     kvsa_detail::SortRankingPrefix(vec, nTop, CFailingFileOrder());
 }
@@ -119,4 +139,16 @@ kvector<CFileReferrerItem>& fn_x_GetStolenObjectPairs(CReportGenerator& gen) {
     CWebReportData* pData = gen.m_pReportData;
     return gen.m_SetCache.mfn_x_Get<kvector<CFileReferrerItem>>(
         pData, [pData] { return fn_x_CollectFileReferrerPairs(pData->m_mapFileReferrer); });
+}
+
+kvector<CFileReferrerItem> fn_x_TakeTopStolenObjectPairs(CReportGenerator& gen, ERptSortFieldType eSort, size_t nTop) {
+    CWebReportData* pData = gen.m_pReportData;
+    kvector<CFileReferrerItem> out;
+    gen.m_SetCache.mfn_v_Use<kvector<CFileReferrerItem>>(
+        pData, [pData] { return fn_x_CollectFileReferrerPairs(pData->m_mapFileReferrer); },
+        [&](kvector<CFileReferrerItem>& pairs) {
+            fn_v_RankFileReferrerPairs(pairs, eSort, nTop);
+            out = FirstOf(pairs, nTop);
+        });
+    return out;
 }

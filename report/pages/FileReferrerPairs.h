@@ -49,6 +49,10 @@ SFailingFileRows fn_x_CollectFailingFileRows(CWebReportData& data);
 kvector<CFailingFileItem>& fn_x_GetFailingRequestRows(CReportGenerator& gen, EFailureClass e);
 // Orders the first nTop rows by hits (ties by keys).
 void fn_v_RankFailingFileRows(kvector<CFailingFileItem>& vec, size_t nTop);
+// The first nTop of the set's rows of one class, ranked: the shared list is
+// ranked in place under its cache lock (pages of one set may be written
+// side by side) and its ranked part copied out.
+kvector<CFailingFileItem> fn_x_TakeTopFailingRequestRows(CReportGenerator& gen, EFailureClass e, size_t nTop);
 
 // Every (file, referrer) pair of a file table, in table order.
 kvector<CFileReferrerItem> fn_x_CollectFileReferrerPairs(CFileReferrerMap& map);
@@ -62,3 +66,5 @@ void fn_v_GetFileReferrerSortedVector(CFileReferrerMap& map, kvector<CFileReferr
 // The set's pairs of the stolen-object table (collected at the first call
 // of a set).
 kvector<CFileReferrerItem>& fn_x_GetStolenObjectPairs(CReportGenerator& gen);
+// The first nTop of them ranked by the sort field, as the failing rows above.
+kvector<CFileReferrerItem> fn_x_TakeTopStolenObjectPairs(CReportGenerator& gen, ERptSortFieldType eSort, size_t nTop);

@@ -54,9 +54,9 @@ bool fn_b_GenerateStolenObjectStaticReport(CReportGenerator& gen, CReportOption&
     grid.mfn_v_AddCol("Object/Referrer", "", "left", false, true);
     for (const char* pcszHead : {"Hits", "Visits", "Bandwidth"}) grid.mfn_v_AddCol(pcszHead, "", "", true, true);
 
-    kvector<CFileReferrerItem>& pairs = fn_x_GetStolenObjectPairs(gen);
-    const size_t n = std::min(ItemCount(rpt), pairs.size());
-    fn_v_RankFileReferrerPairs(pairs, rpt.mfn_e_GetSortFieldType(), n);
+    const kvector<CFileReferrerItem> pairs =
+        fn_x_TakeTopStolenObjectPairs(gen, rpt.mfn_e_GetSortFieldType(), ItemCount(rpt));
+    const size_t n = pairs.size();
     const int nRows = static_cast<int>(n);
     grid.mfn_v_InitData(nRows, 2);
 

@@ -56,12 +56,11 @@ void CVisitPathIndex::mfn_v_BuildPageTable() const {
             it->second = static_cast<uint32_t>(i);
         }
     }
-    m_bPageTable = true;
 }
 
 void CVisitPathIndex::mfn_v_GetPageNodes(std::string_view sPage, std::vector<uint32_t>& vec) const {
     vec.clear();
-    if (!m_bPageTable) mfn_v_BuildPageTable();
+    std::call_once(m_PageTableOnce, [this] { mfn_v_BuildPageTable(); });
     const auto it = m_mapFirstOfPage.find(sPage);
     if (it == m_mapFirstOfPage.end()) return;
     for (uint32_t i = it->second; i != kNone; i = m_vecNextOfPage[i]) vec.push_back(i);
@@ -120,10 +119,10 @@ void fn_v_StartVisitPathIndex(CReportGenerator& gen) {
     const SVisitPathSetKey key = KeyOf(gen);
     try {
         gen.m_futVisitPathIndex = std::async(std::launch::async, [pRoot, key] {
-            auto p = std::make_shared<CVisitPathIndex>(*pRoot);
-            p->m_SetKey = key;
-            return p;
-        });
+                                      auto p = std::make_shared<CVisitPathIndex>(*pRoot);
+                                      p->m_SetKey = key;
+                                      return p;
+                                  }).share();
     } catch (const std::system_error&) {
         // Made on first use instead.
     }
@@ -139,7 +138,12 @@ const CVisitPathIndex& fn_x_GetVisitPathIndex(CReportGenerator& gen) {
     const SVisitPathSetKey key = KeyOf(gen);
     // What the thread threw (no memory) is thrown here, as making it here
     // would have.
-    if (gen.m_futVisitPathIndex.valid()) gen.m_pVisitPathIndex = gen.m_futVisitPathIndex.get();
+    if (gen.m_futVisitPathIndex.valid()) {
+        // Taken once: also what it threw is thrown only here.
+        const auto fut = std::move(gen.m_futVisitPathIndex);
+        gen.m_futVisitPathIndex = {};
+        gen.m_pVisitPathIndex = fut.get();
+    }
     if (!gen.m_pVisitPathIndex || !(gen.m_pVisitPathIndex->m_SetKey == key)) {
         gen.m_pVisitPathIndex = std::make_shared<CVisitPathIndex>(root);
         gen.m_pVisitPathIndex->m_SetKey = key;

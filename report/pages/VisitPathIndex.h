@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -81,13 +82,17 @@ private:
 
     std::vector<SNode> m_vecNode;
     // Page name -> its first node; m_vecNextOfPage chains the others.
+    // Built once, also when reports of one set ask from several threads.
     mutable std::unordered_map<std::string_view, uint32_t> m_mapFirstOfPage;
     mutable std::vector<uint32_t> m_vecNextOfPage;
-    mutable bool m_bPageTable = false;
+    mutable std::once_flag m_PageTableOnce;
 };
 
 // The index of the generator's current set (its period's tree), built on
-// first use in the set and kept by the generator until the next set.
+// first use in the set and kept by the generator until the next set. The
+// generators writing the pages of one set side by side each take the one
+// index their set started (fn_v_StartVisitPathIndex; the shared future is
+// copied to them), and make their own only when there is none.
 const CVisitPathIndex& fn_x_GetVisitPathIndex(CReportGenerator& gen);
 // Starts making the index of the generator's current set on a thread of its
 // own, for fn_x_GetVisitPathIndex to take (it makes its own when the set

@@ -18,6 +18,7 @@
 // The location and department lookups of the shown visitors are kept in
 // their records for the rest of the set, so later tables look them up once.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -135,25 +136,42 @@ bool RankVisitors(CClientHostMap& map, kvector<CVisitorNode*>& vec, size_t nTop,
     }
 }
 
-// Fills the visitor's location and department caches where they are empty.
-void LookUp(CVisitorNode& node, const CIPInfo& ip, const CIntranetOption& intranet) {
+// The visitor's location range and intranet department: the ones the
+// visitor holds, else looked up and kept in the visitor for the next
+// report. The visitors shown by the pages written side by side overlap, so
+// the kept pointers are read and written as atomics (each lookup of a
+// visitor gives the same pointer); the report reads the returned copies.
+struct SVisitorPlace {
+    const CIPRangeData* pRange;
+    const CIPRecord* pDept;
+};
+SVisitorPlace LookUp(CVisitorNode& node, const CIPInfo& ip, const CIntranetOption& intranet) {
     CClientHostStatData& v = node.value;
-    const char* pcszHost = v.m_strClientHost.mfn_b_IsEmpty() ? node.key.c_str() : v.m_strClientHost.c_str();
-    if (!v.m_pIPRange) v.m_pIPRange = ip.mfn_p_GetIPRangeData(pcszHost);
-    if (!v.m_pIntranetDept) {
-        CIPAddr addr;
-        if (fn_b_Ascii2Addr(v.m_strClientHost.c_str(), addr))
-            v.m_pIntranetDept = intranet.mfn_p_GetIPRecordDataByIP(addr);
+    std::atomic_ref<const CIPRangeData*> keptRange(v.m_pIPRange);
+    std::atomic_ref<const CIPRecord*> keptDept(v.m_pIntranetDept);
+    SVisitorPlace place{keptRange.load(std::memory_order_relaxed), keptDept.load(std::memory_order_relaxed)};
+    if (!place.pRange) {
+        const char* pcszHost = v.m_strClientHost.mfn_b_IsEmpty() ? node.key.c_str() : v.m_strClientHost.c_str();
+        place.pRange = ip.mfn_p_GetIPRangeData(pcszHost);
+        keptRange.store(place.pRange, std::memory_order_relaxed);
     }
+    if (!place.pDept) {
+        CIPAddr addr;
+        if (fn_b_Ascii2Addr(v.m_strClientHost.c_str(), addr)) {
+            place.pDept = intranet.mfn_p_GetIPRecordDataByIP(addr);
+            keptDept.store(place.pDept, std::memory_order_relaxed);
+        }
+    }
+    return place;
 }
 
-std::string VisitorCell(const CVisitorNode& node, const CIPInfo& ip) {
+std::string VisitorCell(const CVisitorNode& node, const SVisitorPlace& place, const CIPInfo& ip) {
     const CClientHostStatData& v = node.value;
     std::string s = fn_s_HtmlEscape(node.key.c_str());
-    const CIPRecord* pDept = v.m_pIntranetDept;
+    const CIPRecord* pDept = place.pDept;
     std::string sDomain = pDept ? pDept->m_strDomain : std::string();
-    if (sDomain.empty() && v.m_pIPRange) {
-        if (const char* pcsz = ip.mfn_psz_GetDomainName(v.m_pIPRange)) sDomain = pcsz;
+    if (sDomain.empty() && place.pRange) {
+        if (const char* pcsz = ip.mfn_psz_GetDomainName(place.pRange)) sDomain = pcsz;
     }
     if (!sDomain.empty()) s += "<br>\n&nbsp;" + fn_s_HtmlEscape(sDomain);
     if (pDept) s += " (" + fn_s_HtmlEscape(CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(pDept->m_strDeptName)) + ")";
@@ -248,11 +266,11 @@ bool fn_b_GenerateVisitorTopGridReport(CReportGenerator& gen, CReportOption& rpt
         sub.i64Bandwidth += c.i64Bandwidth;
         sub.i64Stay += c.i64Stay;
         grid.mfn_v_SetNumber(i, 0, i + 1);
-        LookUp(node, ip, intranet);
-        grid.mfn_v_SetValue(i, 1, VisitorCell(node, ip));
+        const SVisitorPlace place = LookUp(node, ip, intranet);
+        grid.mfn_v_SetValue(i, 1, VisitorCell(node, place, ip));
         // Without a location database every visitor is unplaced: no name.
-        if (v.m_pIPRange && ip.mfn_b_IsValid())
-            grid.mfn_v_SetValue(i, 2, fn_s_GetLocationNameHtml(ip.mfn_e_GetCountryID(v.m_pIPRange)));
+        if (place.pRange && ip.mfn_b_IsValid())
+            grid.mfn_v_SetValue(i, 2, fn_s_GetLocationNameHtml(ip.mfn_e_GetCountryID(place.pRange)));
         SetCells(grid, i, r, c, base, &v.m_tmLastAccess);
     }
     if (bSummary) {

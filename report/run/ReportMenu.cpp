@@ -7,6 +7,7 @@
 #include "base/Format.h"
 #include "base/HtmlEscape.h"
 #include "base/KFile.h"
+#include "report/PageFileOpen.h"
 #include "report/ReportGenerator.h"
 #include "report/run/ReportMenuItems.h"
 #include "store/StatDataManager.h"
@@ -121,7 +122,7 @@ bool CReportGenerator::mfn_b_GenerateMenuJavaScriptFile(CReportOption& root, boo
     if (!fn_b_CollectMenu(*this, root, vecCats)) return KVSA_DEBUG_ERROR_HERE(), false;
     CKFile file;
     const std::string sPath = m_sCurReportPath + "menu.js";
-    if (!file.mfn_b_Open(sPath, "wt")) {
+    if (!fn_b_OpenReportFile(file, sPath)) {
         mfn_v_FailSet("failed in creating " + sPath);
         return false;
     }
@@ -138,7 +139,7 @@ bool CReportGenerator::mfn_b_GenerateMenuJavaScriptFile(CReportOption& root, boo
     }
     if (fwrite(s.data(), 1, s.size(), file) != s.size()) mfn_v_OnFileWriteFailed(sPath);
     if (bWithPeriodSets) mfn_b_GenerateSubReportMenu(file, m_pStatDataManager->m_mapReportSetFolder);
-    const bool bOk = std::fflush(file) == 0 && !std::ferror(file);
+    const bool bOk = fn_b_FinishReportFile(file);
     file.mfn_v_Close();
     if (!bOk) {
         mfn_v_OnFileWriteFailed(sPath);

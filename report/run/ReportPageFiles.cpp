@@ -6,6 +6,7 @@
 #include "base/KFile.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
+#include "report/PageFileOpen.h"
 #include "report/PageMacro.h"
 #include "report/ReportGenerator.h"
 #include "report/ReportOption.h"
@@ -31,11 +32,10 @@ static bool WriteExpandedPage(CReportGenerator& gen, CReportOption& root, const 
                               const std::string& sText) {
     gen.mfn_v_AddRptFile(sPath);
     CKFile file;
-    if (!file.mfn_b_Open(sPath, "wb")) KVSA_THROW_ERROR("Failed in creating " + sPath);
+    if (!fn_b_OpenReportFile(file, sPath)) KVSA_THROW_ERROR("Failed in creating " + sPath);
     std::string sOut;
-    if (!fn_b_ParseHtmlStr(gen, root, sText, sOut)) return KVSA_DEBUG_ERROR_HERE(), false;
-    const bool bOk =
-        fwrite(sOut.data(), 1, sOut.size(), file) == sOut.size() && std::fflush(file) == 0 && !std::ferror(file);
+    if (!fn_b_ParseHtmlStr(gen, root, sText, sOut)) return fn_b_FinishReportFile(file), KVSA_DEBUG_ERROR_HERE(), false;
+    const bool bOk = fwrite(sOut.data(), 1, sOut.size(), file) == sOut.size() && fn_b_FinishReportFile(file);
     file.mfn_v_Close();
     if (!bOk) gen.mfn_v_OnFileWriteFailed(sPath);
     return bOk;

@@ -27,12 +27,12 @@ CReportSetRecorder::CCapture::CCapture(CReportSetRecorder& rec) {
 
 CReportSetRecorder::CCapture::~CCapture() { fn_v_SetThreadLogSink(nullptr, nullptr); }
 
-void CReportSetRecorder::mfn_v_Replay(CProgressCallbackData& progress) {
+void CReportSetRecorder::mfn_v_Replay(CProgressCallbackData& progress, long long llPosOffset) {
     for (const SEvent& e : m_vecEvents) {
         switch (e.eKind) {
             case emText: progress.mfn_v_SetStatusText(e.sText); break;
             case emRange: progress.mfn_v_SetRange64(e.llA, e.llB); break;
-            case emPos: progress.mfn_v_SetPos(e.llA); break;
+            case emPos: progress.mfn_v_SetPos(e.llA + llPosOffset); break;
             case emLine: fn_v_WriteLogLine(e.sText.c_str(), false); break;
             case emTimeLine: fn_v_WriteLogLine(e.sText.c_str(), true); break;
         }

@@ -38,8 +38,9 @@ public:
     };
 
     // Plays the recorded calls into progress and writes the recorded lines
-    // to the run log, in their order; then forgets them.
-    void mfn_v_Replay(CProgressCallbackData& progress);
+    // to the run log, in their order; then forgets them. llPosOffset is
+    // added to every position (a page recorded its positions from 0).
+    void mfn_v_Replay(CProgressCallbackData& progress, long long llPosOffset = 0);
     bool mfn_b_IsEmpty() const { return m_vecEvents.empty(); }
 
 private:

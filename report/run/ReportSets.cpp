@@ -182,8 +182,9 @@ bool CReportGenerator::mfn_b_WriteSet(int iDayIdx, CProgressCallbackData& progre
         CReportGenerator& gen;
         ~CIndexScope() { fn_v_EndVisitPathIndex(gen); }
     } indexScope{*this};
-    if (m_nSetThreads > 0 && !m_pReportData->m_PathTree.m_ChildMap.IsEmpty()) fn_v_StartVisitPathIndex(*this);
-    if (!mfn_b_GenerateReport(root, progress)) {
+    if ((m_nSetThreads > 0 || m_nPageThreads > 0) && !m_pReportData->m_PathTree.m_ChildMap.IsEmpty())
+        fn_v_StartVisitPathIndex(*this);
+    if (!mfn_b_WritePages(root, progress)) {
         KVSA_DEBUG_ERROR_HERE();
         return false;
     }

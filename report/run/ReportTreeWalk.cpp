@@ -7,6 +7,7 @@
 #include "app/ProgressCallbackData.h"
 #include "base/KFile.h"
 #include "config/ProfileData.h"
+#include "report/PageFileOpen.h"
 #include "report/PageMacro.h"
 #include "report/ReportDispatch.h"
 #include "report/ReportGenerator.h"
@@ -31,7 +32,7 @@ bool CReportGenerator::mfn_b_IsShownCategory(const CReportOption& rpt) const {
 
 bool CReportGenerator::mfn_b_OpenPage(CKFile& file, const std::string& sName) {
     const std::string sPath = m_sCurReportPath + sName;
-    if (!file.mfn_b_Open(sPath, "wb")) {
+    if (!fn_b_OpenReportFile(file, sPath)) {
         mfn_v_FailSet("failed in creating " + sPath);
         return false;
     }
@@ -41,8 +42,7 @@ bool CReportGenerator::mfn_b_OpenPage(CKFile& file, const std::string& sName) {
 
 bool CReportGenerator::mfn_b_ClosePage(CKFile& file) {
     if (!file.mfn_b_IsValid()) return true;
-    FILE* pFile = file;
-    const bool bOk = std::fflush(pFile) == 0 && !std::ferror(pFile);
+    const bool bOk = fn_b_FinishReportFile(file);
     const std::string sName = file.mfn_s_GetFileName();
     file.mfn_v_Close();
     if (!bOk) mfn_v_OnFileWriteFailed(sName);

@@ -54,34 +54,66 @@ protected:
     }
 };
 
+// Every period set (written on the workers, the whole range on the run's
+// thread with its pages side by side), then the whole range alone.
 TEST_F(ReportSetThreads, SideBySideWritesTheSameFilesAndLinesAsOneThread) {
-    const SOutcome one = RunWith(0, "one");
-    ASSERT_EQ(one.status, 0) << one.console;
-    // 9 days, 2 weeks, 2 months, 1 year and the whole range.
-    for (const char* pcsz : {"daily/20240225", "daily/20240304", "week/202409", "month/202402", "month/202403",
-                             "year/2024", ""})
-        EXPECT_TRUE(fs::exists(Path(std::string("one/out/") + pcsz + "/index.html"))) << pcsz;
-    const SOutcome many = RunWith(4, "many");
-    EXPECT_EQ(many.status, 0);
-    EXPECT_EQ(many.console, one.console);
-    EXPECT_TRUE(many.files == one.files) << "report files differ";
-    EXPECT_EQ(kvsatest::DumpDayFiles(Path("many/db")), kvsatest::DumpDayFiles(Path("one/db")));
+    for (const std::string sSets : {"--dailyreport --weeklyreport --monthlyreport --yearlyreport", ""}) {
+        SCOPED_TRACE(sSets);
+        const SOutcome one = RunWith(0, "one", nullptr, sSets);
+        ASSERT_EQ(one.status, 0) << one.console;
+        EXPECT_TRUE(fs::exists(Path("one/out/index.html")));
+        // 9 days, 2 weeks, 2 months, 1 year and the whole range.
+        if (!sSets.empty()) {
+            for (const char* pcsz :
+                 {"daily/20240225", "daily/20240304", "week/202409", "month/202402", "month/202403", "year/2024"})
+                EXPECT_TRUE(fs::exists(Path(std::string("one/out/") + pcsz + "/index.html"))) << pcsz;
+        }
+        const SOutcome many = RunWith(4, "many", nullptr, sSets);
+        EXPECT_EQ(many.status, 0);
+        EXPECT_EQ(many.console, one.console);
+        EXPECT_TRUE(many.files == one.files) << "report files differ";
+        EXPECT_EQ(kvsatest::DumpDayFiles(Path("many/db")), kvsatest::DumpDayFiles(Path("one/db")));
+    }
 }
 
 // A set one of whose chart files cannot be written fails alone: the others
-// are written, the run exits 1, both ways alike.
+// are written, the run exits 1, both ways alike; also the whole range,
+// whose pages are written side by side.
 TEST_F(ReportSetThreads, SetThatCannotBeWrittenFailsAloneAsWithOneThread) {
     auto blockIndex = [](const std::string& sRun) {
         fs::create_directories(sRun + "/out/daily/20240302/Bandwidth_By_Hour_Of_Day.xml");
+        fs::create_directories(sRun + "/out/Bandwidth_By_Hour_Of_Day.xml");
     };
     const SOutcome one = RunWith(0, "one", blockIndex, "--dailyreport --monthlyreport");
     const SOutcome many = RunWith(4, "many", blockIndex, "--dailyreport --monthlyreport");
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(many.status, one.status);
     EXPECT_NE(one.console.find("failed in generating report set Daily"), std::string::npos) << one.console;
+    EXPECT_NE(one.console.find("failed in generating report set Whole range"), std::string::npos) << one.console;
     EXPECT_EQ(many.console, one.console);
     EXPECT_TRUE(many.files == one.files) << "report files differ";
     EXPECT_TRUE(fs::exists(Path("many/out/daily/20240301/index.html")));
+}
+
+// A page file of the whole range that cannot be made ends the walk of its
+// set there: the pages after it are not written (those written beside it
+// meanwhile are removed), the set fails, and the lines are those of one
+// thread.
+TEST_F(ReportSetThreads, PageThatCannotBeMadeEndsItsSetAsWithOneThread) {
+    auto blockPage = [](const std::string& sRun) { fs::create_directories(sRun + "/out/URLs.html"); };
+    const SOutcome one = RunWith(0, "one", blockPage, "");
+    const SOutcome many = RunWith(4, "many", blockPage, "");
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.console.find("failed in creating " + Path("run/out/URLs.html")), std::string::npos) << one.console;
+    EXPECT_NE(one.console.find("failed in generating report set Whole range"), std::string::npos) << one.console;
+    for (const char* pcszRun : {"one", "many"}) {
+        EXPECT_TRUE(fs::exists(Path(std::string(pcszRun) + "/out/Daily.html"))) << pcszRun;
+        EXPECT_FALSE(fs::exists(Path(std::string(pcszRun) + "/out/Top_Errors.html"))) << pcszRun;
+        EXPECT_FALSE(fs::exists(Path(std::string(pcszRun) + "/out/index.html"))) << pcszRun;
+    }
+    EXPECT_EQ(many.status, one.status);
+    EXPECT_EQ(many.console, one.console);
+    EXPECT_TRUE(many.files == one.files) << "report files differ";
 }
 
 // A set folder that cannot be made ends the run (exit 1) after the sets

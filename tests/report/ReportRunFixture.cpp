@@ -1,7 +1,11 @@
 #include "tests/report/ReportRunFixture.h"
 
+#include <mutex>
+
 #include "base/KFile.h"
 #include "report/DefaultReportTree.h"
+#include "report/FlashChartGenerator.h"
+#include "report/GridGenerator.h"
 #include "report/ReportOption.h"
 #include "report/ReportPresence.h"
 #include "report/ReportTemplate.h"
@@ -22,8 +26,12 @@ std::vector<int>& ReportRun::BuiltSets() {
 }
 
 bool fn_b_TestBuilder(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int) {
-    auto& v = ReportRun::BuiltSets();
-    if (v.empty() || v.back() != gen.m_nCurDayIdx) v.push_back(gen.m_nCurDayIdx);
+    {
+        static std::mutex s_Mutex;
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        auto& v = ReportRun::BuiltSets();
+        if (v.empty() || v.back() != gen.m_nCurDayIdx) v.push_back(gen.m_nCurDayIdx);
+    }
     const std::string s = "<p class=\"rpt\">" + std::to_string(rpt.mfn_e_GetReportID()) + "</p>\n";
     return gen.mfn_b_BeginGrid(rpt, file) && file.Write(s.data(), static_cast<unsigned>(s.size())) == s.size() &&
            gen.mfn_b_EndGrid(rpt, file);
@@ -93,6 +101,13 @@ bool ReportRun::Run(CProgressCallbackData& progress) {
     delete m_pGen;
     m_pGen = new CReportGenerator;
     m_pGen->mfn_v_SetDispatchRows(m_vecRows);
+    if (m_nPageThreads > 0) {
+        m_pGen->mfn_v_SetWriterFactory([](CReportGenerator& gen) {
+            gen.mfn_v_SetGridGenerator(new CGridGenerator);
+            gen.mfn_v_SetChartGenerator(new CFlashChartGenerator);
+        });
+        m_pGen->mfn_v_SetPageThreads(m_nPageThreads);
+    }
     BuiltSets().clear();
     return m_pGen->mfn_b_GenerateReport(*m_pStore, progress);
 }

@@ -20,7 +20,8 @@
 
 namespace kvsatest {
 
-// Writes "<p class=\"rpt\">id</p>" between the table fragments.
+// Writes "<p class=\"rpt\">id</p>" between the table fragments. May run on
+// several threads at once (pages written side by side).
 bool fn_b_TestBuilder(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int iArg);
 
 class ReportRun {
@@ -50,6 +51,9 @@ public:
     CUnixProgressCallbackData m_progress;
     std::vector<SReportDispatchRow> m_vecRows;  // one per report id of the tree
     CReportGenerator* m_pGen = nullptr;  // the last run's generator
+    // Worker threads for the pages of a set (the generator's page threads,
+    // with grid and chart writers made for each); 0 writes them one by one.
+    int m_nPageThreads = 0;
 
     // Replaces the builder (and rule) of one id.
     void SetRow(int iID, PFN_ReportBuilder pfn, PFN_ReportHasData pfnHas);

@@ -15,6 +15,7 @@
 #include "report/ReportPresence.h"
 #include "report/ReportTemplate.h"
 #include "stats/WebReportData.h"
+#include "tests/app/KvsaRunFixture.h"
 #include "tests/report/ReportRunFixture.h"
 
 namespace fs = std::filesystem;
@@ -184,6 +185,102 @@ TEST(ReportRun, ThrowingReportIsSkippedAndFailsOnlyItsSet) {
     EXPECT_FALSE(r.Run());
     EXPECT_EQ(r.m_pStore->m_mapReportSetFolder.count(20240305), 0u);
     EXPECT_EQ(r.m_pStore->m_mapReportSetFolder.count(20240304), 1u);
+}
+
+// The pages of a set written side by side give what one thread gives: the
+// files and their bytes, the list of written files in its order, the log
+// lines, the result and the recorded sets; in each page-break mode, with
+// tracked-file pages, a report that throws and a chart that cannot be
+// written.
+TEST(ReportRun, PagesSideBySideGiveTheOneThreadRun) {
+    struct SOutcome {
+        bool bOk = false;
+        std::string sLog, sPages, sWritten;
+        std::vector<int> vecBuilt;
+        size_t nRecorded = 0, nFailed = 0;
+    };
+    auto run = [](int iMode, int nThreads, bool bMenuInPages = false) {
+        ReportRun r;
+        // A page header with the no-script menu reads the file names of the
+        // other pages as far as the walk has set them: one thread then.
+        if (bMenuInPages)
+            CReportTemplateManager::mfn_x_GetInstance()
+                .mfn_p_GetReportTemplateByName("General")
+                ->m_PageStyle.m_sHeaderContent += "%noscriptmenu%";
+        r.m_nPageThreads = nThreads;
+        r.m_profile.m_iPageBreakMode = iMode;
+        r.m_profile.m_DestinationOption.m_bDaily = true;
+        for (int d : {4, 5})
+            r.AddDay(2024, 3, d, 5, true, [](CExDayStatData& day) {
+                for (const char* n : {"/a.zip", "/b.zip", "/c.zip"}) AddTracked(day, n);
+            });
+        r.SetRow(emRIDDailyHits, ThrowingBuilder, fn_b_HasAlways);
+        r.SetRow(emRIDTopErrorsGrid, FailingChartBuilder, fn_b_HasAlways);
+        SOutcome o;
+        {
+            kvsatest::CapturedRunLog log(false);
+            o.bOk = r.Run();
+            o.sLog = log.Text();
+        }
+        // The runs write into folders of their own.
+        auto local = [&](std::string s) {
+            for (size_t n; (n = s.find(r.Out())) != std::string::npos;) s.replace(n, r.Out().size(), "OUT/");
+            return s;
+        };
+        o.sLog = local(o.sLog);
+        o.sPages = kvsatest::ReportFolderText(r.Out());
+        for (int iSet : {20240305, 20240304, 0})
+            for (const std::string& sPath : r.m_pGen->m_mapGeneratedRptFiles[iSet]) o.sWritten += local(sPath) + "\n";
+        o.vecBuilt = ReportRun::BuiltSets();
+        o.nRecorded = r.m_pStore->m_mapReportSetFolder.size();
+        o.nFailed = r.m_pGen->mfn_x_GetFailedSets().size();
+        return o;
+    };
+    for (int iMode : {0, 1, 2}) {
+        SCOPED_TRACE(iMode);
+        const SOutcome one = run(iMode, 0);
+        const SOutcome many = run(iMode, 3);
+        EXPECT_FALSE(one.bOk);
+        EXPECT_EQ(one.nFailed, 3u);
+        EXPECT_NE(one.sLog.find("ERROR! report 5 (Daily Hits) of set Whole range"), std::string::npos) << one.sLog;
+        EXPECT_NE(one.sLog.find("ERROR! failed in writing OUT/chart.xml"), std::string::npos) << one.sLog;
+        EXPECT_EQ(many.bOk, one.bOk);
+        EXPECT_EQ(many.sLog, one.sLog);
+        EXPECT_TRUE(many.sPages == one.sPages) << "report files differ";
+        EXPECT_EQ(many.sWritten, one.sWritten);
+        EXPECT_EQ(many.vecBuilt, one.vecBuilt);
+        EXPECT_EQ(many.nRecorded, one.nRecorded);
+        EXPECT_EQ(many.nFailed, one.nFailed);
+    }
+    const SOutcome one = run(0, 0, true);
+    const SOutcome many = run(0, 3, true);
+    const size_t nPage = one.sPages.find("== Summary.html\n");
+    ASSERT_NE(nPage, std::string::npos);
+    EXPECT_NE(one.sPages.substr(nPage, one.sPages.find("\n== ", nPage + 1) - nPage).find("domRoot"), std::string::npos);
+    EXPECT_TRUE(many.sPages == one.sPages) << "report files differ";
+    // The template as the program folder has it, for the tests after this one.
+    CReportTemplateManager::mfn_x_GetInstance().mfn_b_LoadReportTemplate(std::string(KVSA_RUNTIME_DIR) + "/Template");
+}
+
+// A set written again over the files of the last run, each now longer than
+// what is written: every file holds the new bytes only.
+TEST(ReportRun, FilesWrittenOverLongerOnesHoldOnlyTheNewBytes) {
+    ReportRun r;
+    r.AddDay(2024, 3, 4, 5, true, [](CExDayStatData& d) { AddTracked(d, "/a.zip"); });
+    ASSERT_TRUE(r.Run());
+    const std::string sFirst = kvsatest::ReportFolderText(r.Out());
+    size_t nFiles = 0;
+    for (const auto& e : fs::directory_iterator(r.Out())) {
+        if (!e.is_regular_file()) continue;
+        kvsatest::WriteFile(e.path().string(), kvsatest::ReadFile(e.path().string()) + std::string(20000, 'x'));
+        ++nFiles;
+    }
+    ASSERT_GT(nFiles, 10u);
+    // The day again: the set is written again.
+    r.Reopen();
+    r.AddDay(2024, 3, 4, 5, true, [](CExDayStatData& d) { AddTracked(d, "/a.zip"); });
+    ASSERT_TRUE(r.Run());
+    EXPECT_TRUE(kvsatest::ReportFolderText(r.Out()) == sFirst) << "a file kept bytes of the last run";
 }
 
 TEST(ReportRun, ChartWriteFailureFailsTheSet) {

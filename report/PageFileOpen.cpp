@@ -1,0 +1,32 @@
+#include "report/PageFileOpen.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "base/KFile.h"
+
+bool fn_b_OpenReportFile(CKFile& file, const std::string& sPath) {
+    // The first try may fail on a path that does not exist yet: no error
+    // line for it; "wb" then opens it, or fails with its own line.
+    const bool bLog = file.mfn_b_IsLogErrEnabled();
+    file.mfn_v_EnableLogErr(false);
+    bool bOk = file.mfn_b_Open(sPath, "r+b");
+    file.mfn_v_EnableLogErr(bLog);
+    return bOk || file.mfn_b_Open(sPath, "wb");
+}
+
+bool fn_b_FinishReportFile(CKFile& file) {
+    FILE* pFile = file;
+    if (!pFile) return true;
+    file.mfn_v_Flush();
+    if (std::ferror(pFile)) return false;
+    const off_t nWritten = ftello(pFile);
+    if (nWritten < 0) return false;
+    // Only a regular file longer than what was written is cut (a device or
+    // pipe given as the path is written as "wb" writes it).
+    struct stat st {};
+    if (fstat(fileno(pFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= nWritten) return true;
+    return ftruncate(fileno(pFile), nWritten) == 0;
+}
