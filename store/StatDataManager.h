@@ -195,7 +195,11 @@ public:
     // Flushes the live day when t lies on it (visits settled at t, all of
     // them with bCloseAll; open visits to "live.dat"; day saved; the same day
     // continues empty); otherwise makes t's day the live day. Always true.
-    bool mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll);
+    // With bLast the analysis ends with this save: the day does not go on,
+    // so its data object is left as it is (the report run empties the one
+    // it sums in, and a table keeps its bucket count either way) and the
+    // open visits and the address set are not read back.
+    bool mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, bool bLast = false);
     // ---- day close on a worker thread (DayClose.cpp) ----
     // With bOn, a day left for another one is handed to a worker thread and
     // the live day goes on in the store's other data object; off (the
