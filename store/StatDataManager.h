@@ -356,6 +356,19 @@ private:
     // fsync (CKFile::CUnsyncedCommits): the save point syncs them together
     // before it writes its journal.
     std::vector<std::string> m_vecUnsyncedPending;
+    // "main.dat" as the last save point of this store left it: its bytes
+    // and the file's identity then, so that a save point whose "main.dat"
+    // would hold the same bytes leaves the file as it is.
+    struct SMainFileState {
+        bool bKnown = false;
+        std::string sBytes;
+        uint64_t nDev = 0, nIno = 0;
+        int64_t i64Size = 0, i64MTimeNs = 0;
+    } m_MainFile;
+    // The bytes of "main.dat" for the store as it is.
+    std::string MainFileBytes();
+    bool MainFileUnchanged(const std::string& sPath, const std::string& sBytes) const;
+    void NoteMainFile(const std::string& sPath, std::string sBytes);
     // The closed day's unique-address total after a stored day was merged in.
     static void SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;
