@@ -269,7 +269,7 @@ void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackDa
         }
     }
     if (m_i64StatHits > 0) {
-        if (bHasData) m_StatDataManager.mfn_b_SaveAnalyzingData(m_pLiveDayData->m_tmLast, false);
+        if (bHasData) m_StatDataManager.mfn_b_SaveAnalyzingData(m_pLiveDayData->m_tmLast, false, true);
         CheckStoreWrites();
         logManager.mfn_b_GetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);
         m_StatDataManager.mfn_b_SaveInfoData();

@@ -25,11 +25,41 @@ AnyOption::Slot* AnyOption::Register(const char* pcszName, char cLetter, bool bF
     if (!p) {
         m_Slots.emplace_back();
         p = &m_Slots.back();
+        const size_t i = m_Slots.size() - 1;
+        if (m_aLetterIndex[0] < 0) m_aLetterIndex[0] = static_cast<int>(i);
     }
-    if (pcszName && *pcszName) p->sName = pcszName;
-    if (cLetter) p->cLetter = cLetter;
+    const size_t i = static_cast<size_t>(p - m_Slots.data());
+    if (pcszName && *pcszName) SetName(i, pcszName);
+    if (cLetter) SetLetter(i, cLetter);
     p->bFlag = bFlag;
     return p;
+}
+
+void AnyOption::SetName(size_t i, const char* pcszName) {
+    Slot& s = m_Slots[i];
+    if (s.sName == pcszName) return;
+    if (!s.sName.empty()) m_NameIndex.erase(s.sName);
+    s.sName = pcszName;
+    // A name found is the slot's own: a new name is one no slot has.
+    m_NameIndex.emplace(s.sName, i);
+}
+
+void AnyOption::SetLetter(size_t i, char cLetter) {
+    Slot& s = m_Slots[i];
+    const unsigned char cOld = static_cast<unsigned char>(s.cLetter);
+    const unsigned char cNew = static_cast<unsigned char>(cLetter);
+    if (cOld == cNew) return;
+    s.cLetter = cLetter;
+    if (m_aLetterIndex[cOld] == static_cast<int>(i)) {
+        // The next slot with the old letter is the first one now.
+        m_aLetterIndex[cOld] = -1;
+        for (size_t j = i + 1; j < m_Slots.size(); ++j)
+            if (static_cast<unsigned char>(m_Slots[j].cLetter) == cOld) {
+                m_aLetterIndex[cOld] = static_cast<int>(j);
+                break;
+            }
+    }
+    if (m_aLetterIndex[cNew] < 0 || m_aLetterIndex[cNew] > static_cast<int>(i)) m_aLetterIndex[cNew] = static_cast<int>(i);
 }
 
 void AnyOption::addUsage(const char* pcszLine) { m_Usage.emplace_back(pcszLine ? pcszLine : ""); }
@@ -41,14 +71,13 @@ void AnyOption::setFlag(const char* pcszName, char cLetter) { Register(pcszName,
 void AnyOption::setFlag(char cLetter) { Register(nullptr, cLetter, true); }
 
 AnyOption::Slot* AnyOption::FindByName(const std::string& sName) {
-    for (auto& s : m_Slots)
-        if (!s.sName.empty() && s.sName == sName) return &s;
-    return nullptr;
+    if (sName.empty()) return nullptr;
+    const auto it = m_NameIndex.find(sName);
+    return it == m_NameIndex.end() ? nullptr : &m_Slots[it->second];
 }
 AnyOption::Slot* AnyOption::FindByLetter(char cLetter) {
-    for (auto& s : m_Slots)
-        if (s.cLetter == cLetter) return &s;
-    return nullptr;
+    const int i = m_aLetterIndex[static_cast<unsigned char>(cLetter)];
+    return i < 0 ? nullptr : &m_Slots[static_cast<size_t>(i)];
 }
 const AnyOption::Slot* AnyOption::FindByName(const std::string& sName) const {
     return const_cast<AnyOption*>(this)->FindByName(sName);

@@ -14,8 +14,10 @@
 // Names are copied: the parser does not keep the caller's pointers.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class AnyOption {
@@ -70,6 +72,17 @@ private:
     void NoteUnknown(const std::string& sName);
 
     std::vector<Slot> m_Slots;
+    // Where the lookups find a slot without walking them all: the slot of
+    // each long name, and for each letter (0 too) the first slot that has it.
+    std::unordered_map<std::string, size_t> m_NameIndex;
+    std::array<int, 256> m_aLetterIndex = MakeLetterIndex();
+    static std::array<int, 256> MakeLetterIndex() {
+        std::array<int, 256> a;
+        a.fill(-1);
+        return a;
+    }
+    void SetName(size_t i, const char* pcszName);
+    void SetLetter(size_t i, char cLetter);
     std::vector<std::string> m_Usage;
     std::vector<std::string> m_Unknown;
     bool m_bHasArgs = false;

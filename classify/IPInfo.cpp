@@ -1,12 +1,15 @@
 #include "classify/IPInfo.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string_view>
 
 #include "app/ProgressCallbackData.h"
-#include "base/FileUtil.h"
 #include "base/KException.h"
-#include "base/KFile.h"
 #include "app/EventLogManager.h"
 #include "classify/IPAddr.h"
 
@@ -28,20 +31,27 @@ const CIPRangeData gs_NoDatabaseRange = {0, 0, CIPInfo::kNoString, CIPInfo::kNoS
 
 #define KVSA_IPINFO_BAD_FORMAT() KVSA_THROW_ERROR("wrong ipinfo data format")
 
-// Reads from the file and keeps count of the offset and the bytes left, so
-// every count can be checked against what the file can still hold.
+// Reads from the file's bytes and keeps count of the offset and the bytes
+// left, so every count can be checked against what the file can still hold.
 class CLoadReader {
 public:
-    CLoadReader(CKFile& f, const char* pcszPath, int64_t i64Size)
-        : m_File(f), m_pcszPath(pcszPath), m_i64Size(i64Size) {}
+    CLoadReader(const unsigned char* pBytes, size_t nSize, const char* pcszPath)
+        : m_pBytes(pBytes), m_pcszPath(pcszPath), m_i64Size(static_cast<int64_t>(nSize)) {}
 
     int64_t Offset() const { return m_i64Offset; }
     int64_t Left() const { return m_i64Size - m_i64Offset; }
 
-    void Bytes(void* p, size_t n, int iLine) {
-        if (n && m_File.Read(p, static_cast<unsigned int>(n)) != n)
+    // The next n bytes, passed over; a short file throws.
+    const unsigned char* Take(size_t n, int iLine) {
+        if (static_cast<uint64_t>(n) > static_cast<uint64_t>(Left()))
             fn_v_LogErrorAndThrow(kUnit, iLine, fn_s_Format("failed in reading %s", m_pcszPath));
+        const unsigned char* p = m_pBytes + m_i64Offset;
         m_i64Offset += static_cast<int64_t>(n);
+        return p;
+    }
+    void Bytes(void* p, size_t n, int iLine) {
+        const unsigned char* pFrom = Take(n, iLine);
+        if (n) std::memcpy(p, pFrom, n);
     }
     uint32_t U32(int iLine) {
         uint32_t v = 0;
@@ -57,7 +67,7 @@ public:
     }
 
 private:
-    CKFile& m_File;
+    const unsigned char* m_pBytes;
     const char* m_pcszPath;
     int64_t m_i64Size;
     int64_t m_i64Offset = 0;
@@ -75,9 +85,15 @@ inline bool ValidString(uint32_t dw, size_t nStrings) { return dw == CIPInfo::kN
 
 void CIPInfo::mfn_v_Reset() {
     kvector<std::string>().swap(m_vecString);
-    kvector<CIPRangeData>().swap(m_vecRange);
+    m_pFileRange = nullptr;
+    m_nFileRanges = 0;
+    kvector<CIPRangeData>().swap(m_vecCountryRange);
     kvector<CCityData>().swap(m_vecCity);
     m_RangeIndex.mfn_v_Reset();
+    if (m_pMap) munmap(m_pMap, m_nMapSize);
+    m_pMap = nullptr;
+    m_nMapSize = 0;
+    kvector<unsigned char>().swap(m_vecFileCopy);
 }
 
 bool CIPInfo::mfn_b_Load(const char* pcszPath, CProgressCallbackData& progress) {
@@ -86,43 +102,79 @@ bool CIPInfo::mfn_b_Load(const char* pcszPath, CProgressCallbackData& progress) 
         KVSA_DEBUG_ERROR_HERE();
         return false;
     }
-    const int64_t i64Size = fn_i64_GetFileSize(pcszPath);
-    CKFile file;
-    if (i64Size < 0 || !file.mfn_b_Open(pcszPath, "rb")) {
+    const int fd = open(pcszPath, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < 0) {
+        if (fd >= 0) close(fd);
         KVSA_DEBUG_ERROR_HERE();
         return false;
     }
-    progress.mfn_v_SetRange64(0, i64Size);
-    CLoadReader r(file, pcszPath, i64Size);
+    // The bytes are read from a private read-only mapping, its pages set up
+    // at once (they are all read below); a file that cannot be mapped is
+    // read into memory instead.
+    const size_t nSize = static_cast<size_t>(st.st_size);
+    void* pMap = nSize ? mmap(nullptr, nSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : MAP_FAILED;
+    kvector<unsigned char> vecCopy;
+    const unsigned char* pBytes = nullptr;
+    size_t nBytes = 0;
+    if (pMap != MAP_FAILED) {
+        pBytes = static_cast<const unsigned char*>(pMap);
+        nBytes = nSize;
+    } else {
+        pMap = nullptr;
+        vecCopy.resize(nSize);
+        size_t nRead = 0;
+        while (nRead < nSize) {
+            const ssize_t r = read(fd, vecCopy.data() + nRead, nSize - nRead);
+            if (r <= 0) break;
+            nRead += static_cast<size_t>(r);
+        }
+        pBytes = vecCopy.data();
+        nBytes = nRead;
+    }
+    close(fd);
+    // The mapping is let go on every way out unless the tables keep it.
+    struct CMapGuard {
+        void* p;
+        size_t n;
+        ~CMapGuard() {
+            if (p) munmap(p, n);
+        }
+    } mapGuard{pMap, nSize};
+
+    progress.mfn_v_SetRange64(0, static_cast<int64_t>(nSize));
+    CLoadReader r(pBytes, nBytes, pcszPath);
 
     if (r.U32(__LINE__) != kMagic) KVSA_IPINFO_BAD_FORMAT();
     if (r.U32(__LINE__) != kVersion) KVSA_DEBUG_NOTICE("different ipinfo data version");
 
-    // Everything is read into these and moved into the object only when the
-    // whole file has passed, so no failure leaves a partial database.
-    kvector<CIPRangeData> vecRange;
+    // Everything is checked before the object takes it, so no failure leaves
+    // a partial database.
+    kvector<CIPRangeData> vecCountryRange;
     kvector<CCityData> vecCity;
     kvector<std::string> vecString;
 
     const int32_t n = r.Count(sizeof(CIPRangeData), __LINE__);
-    vecRange.resize(static_cast<size_t>(n) + kCountryCount);
+    const CIPRangeData* pRange = nullptr;
     for (int32_t i = 0; i < n; i += kRangeBlock) {
         if (Canceled(progress, r)) return false;
         const int32_t nBlock = n - i < kRangeBlock ? n - i : kRangeBlock;
-        r.Bytes(&vecRange[static_cast<size_t>(i)], sizeof(CIPRangeData) * static_cast<size_t>(nBlock), __LINE__);
+        const unsigned char* p = r.Take(sizeof(CIPRangeData) * static_cast<size_t>(nBlock), __LINE__);
+        if (i == 0) pRange = reinterpret_cast<const CIPRangeData*>(p);
     }
     for (int32_t i = 1; i < n; ++i)
-        if (vecRange[static_cast<size_t>(i)].m_dwStart < vecRange[static_cast<size_t>(i) - 1].m_dwStart)
-            KVSA_IPINFO_BAD_FORMAT();
+        if (pRange[i].m_dwStart < pRange[i - 1].m_dwStart) KVSA_IPINFO_BAD_FORMAT();
 
     const int32_t m = r.Count(sizeof(CCityData), __LINE__);
     vecCity.resize(static_cast<size_t>(m) + kCountryCount);
-    for (int32_t i = 0; i < m; ++i) {
-        if (i % kReportEvery == 0 && Canceled(progress, r)) return false;
-        r.Bytes(&vecCity[static_cast<size_t>(i)], sizeof(CCityData), __LINE__);
+    for (int32_t i = 0; i < m; i += kReportEvery) {
+        if (Canceled(progress, r)) return false;
+        const int32_t nBlock = m - i < kReportEvery ? m - i : kReportEvery;
+        r.Bytes(&vecCity[static_cast<size_t>(i)], sizeof(CCityData) * static_cast<size_t>(nBlock), __LINE__);
     }
+    vecCountryRange.resize(kCountryCount);
     for (int c = 0; c < kCountryCount; ++c) {
-        vecRange[static_cast<size_t>(n) + c] = {0, 0, static_cast<uint32_t>(m + c), kNoString, kNoString};
+        vecCountryRange[static_cast<size_t>(c)] = {0, 0, static_cast<uint32_t>(m + c), kNoString, kNoString};
         vecCity[static_cast<size_t>(m) + c] = {static_cast<uint32_t>(c), kNoString, kNoString};
     }
 
@@ -133,10 +185,8 @@ bool CIPInfo::mfn_b_Load(const char* pcszPath, CProgressCallbackData& progress) 
         if (i % kReportEvery == 0 && Canceled(progress, r)) return false;
         const uint32_t len = r.U32(__LINE__);
         if (len > kMaxStringLen || static_cast<int64_t>(len) > r.Left()) KVSA_IPINFO_BAD_FORMAT();
-        std::string& s = vecString[static_cast<size_t>(i)];
-        s.resize(len);
-        r.Bytes(s.data(), len, __LINE__);
-        s.resize(std::strlen(s.c_str()));
+        const char* p = reinterpret_cast<const char*>(r.Take(len, __LINE__));
+        vecString[static_cast<size_t>(i)].assign(p, strnlen(p, len));
     }
     uint32_t dwTrailing = m_dwTrailing;
     if (r.Left() == 4) dwTrailing = r.U32(__LINE__);
@@ -144,7 +194,7 @@ bool CIPInfo::mfn_b_Load(const char* pcszPath, CProgressCallbackData& progress) 
     // The lookups index the tables with these without further checks.
     const size_t nStrings = vecString.size();
     for (int32_t i = 0; i < n; ++i) {
-        const CIPRangeData& rd = vecRange[static_cast<size_t>(i)];
+        const CIPRangeData& rd = pRange[i];
         if (rd.m_dwCity >= static_cast<uint32_t>(m) || !ValidString(rd.m_dwProvider, nStrings) ||
             !ValidString(rd.m_dwDomain, nStrings))
             KVSA_IPINFO_BAD_FORMAT();
@@ -156,22 +206,27 @@ bool CIPInfo::mfn_b_Load(const char* pcszPath, CProgressCallbackData& progress) 
             KVSA_IPINFO_BAD_FORMAT();
     }
 
-    file.mfn_v_Close();
-    m_vecRange.swap(vecRange);
+    m_pMap = pMap;
+    m_nMapSize = nSize;
+    mapGuard.p = nullptr;
+    m_vecFileCopy.swap(vecCopy);
+    m_pFileRange = n > 0 ? pRange : nullptr;
+    m_nFileRanges = static_cast<size_t>(n);
+    m_vecCountryRange.swap(vecCountryRange);
     m_vecCity.swap(vecCity);
     m_vecString.swap(vecString);
     m_dwTrailing = dwTrailing;
-    m_RangeIndex.mfn_v_Build(m_vecRange.data(), static_cast<size_t>(n));
+    m_RangeIndex.mfn_v_Build(m_pFileRange, m_nFileRanges);
     return true;
 }
 
 int CIPInfo::mfn_i_GetIPRangeIndexByIP(uint32_t ip) const {
-    if (m_vecRange.empty()) return -1;
-    if (m_RangeIndex.mfn_b_IsBuilt()) return m_RangeIndex.mfn_i_Find(m_vecRange.data(), ip);
+    if (m_vecCountryRange.empty()) return -1;
+    if (m_RangeIndex.mfn_b_IsBuilt()) return m_RangeIndex.mfn_i_Find(m_pFileRange, ip);
     int lo = 0, hi = FileRangeCount() - 1, mid = 0;
     while (lo <= hi) {
         mid = lo + (hi - lo) / 2;
-        const uint32_t start = m_vecRange[static_cast<size_t>(mid)].m_dwStart;
+        const uint32_t start = mfn_x_GetRange(static_cast<size_t>(mid)).m_dwStart;
         if (ip < start)
             hi = mid - 1;
         else if (ip == start)
@@ -179,12 +234,12 @@ int CIPInfo::mfn_i_GetIPRangeIndexByIP(uint32_t ip) const {
         else
             lo = mid + 1;
     }
-    return ip < m_vecRange[static_cast<size_t>(mid)].m_dwStart ? mid - 1 : mid;
+    return ip < mfn_x_GetRange(static_cast<size_t>(mid)).m_dwStart ? mid - 1 : mid;
 }
 
 const CIPRangeData* CIPInfo::mfn_p_GetUnknownRange() const {
-    if (m_vecRange.empty()) return &gs_NoDatabaseRange;
-    return &m_vecRange[static_cast<size_t>(FileRangeCount())];
+    if (m_vecCountryRange.empty()) return &gs_NoDatabaseRange;
+    return &m_vecCountryRange[0];
 }
 
 const CIPRangeData* CIPInfo::mfn_p_GetIPRangeData(const char* pcszHost) const {
@@ -203,15 +258,15 @@ const CIPRangeData* CIPInfo::mfn_p_GetIPRangeData(const char* pcszHost) const {
             return pUnknown;
         }
         const int i = mfn_i_GetIPRangeIndexByIP(ip);
-        if (i < 0 || static_cast<size_t>(i) >= m_vecRange.size()) return pUnknown;
+        if (i < 0 || static_cast<size_t>(i) >= mfn_n_GetRangeCount()) return pUnknown;
         const ECountryID c = CountryOfRange(static_cast<size_t>(i));
         if (c == emCIDEurope || c == emCIDAsiaPacific) return pUnknown;
-        return &m_vecRange[static_cast<size_t>(i)];
+        return &mfn_x_GetRange(static_cast<size_t>(i));
     }
 
     // A host name: its last label may be a country code ("de", "UK").
     const char* pDot = std::strrchr(pcszHost, '.');
-    if (!pDot || m_vecRange.empty()) return pUnknown;
+    if (!pDot || m_vecCountryRange.empty()) return pUnknown;
     const std::string_view label(pDot + 1);
     // The codes are two letters: a longer label is no code, and a short one
     // stays within the string's in-place buffer (no allocation).
@@ -222,10 +277,10 @@ const CIPRangeData* CIPInfo::mfn_p_GetIPRangeData(const char* pcszHost) const {
     const auto& map = CCountryMaps::X().m_mapCountryA2ToID;
     const auto it = map.find(key);
     if (it == map.end() || it->second < 0 || it->second >= kCountryCount) return pUnknown;
-    return &m_vecRange[static_cast<size_t>(FileRangeCount() + it->second)];
+    return &m_vecCountryRange[static_cast<size_t>(it->second)];
 }
 
-ECountryID CIPInfo::CountryOfRange(size_t i) const { return mfn_e_GetCountryID(&m_vecRange[i]); }
+ECountryID CIPInfo::CountryOfRange(size_t i) const { return mfn_e_GetCountryID(&mfn_x_GetRange(i)); }
 
 ECountryID CIPInfo::mfn_e_GetCountryID(const CIPRangeData* pRange) const {
     const CCityData* pCity = mfn_p_GetCityData(pRange);
@@ -234,7 +289,7 @@ ECountryID CIPInfo::mfn_e_GetCountryID(const CIPRangeData* pRange) const {
 
 ECountryID CIPInfo::mfn_e_GetCountryID(uint32_t ip) const {
     const int i = mfn_i_GetIPRangeIndexByIP(ip);
-    if (i < 0 || static_cast<size_t>(i) >= m_vecRange.size()) return emCIDUnknown;
+    if (i < 0 || static_cast<size_t>(i) >= mfn_n_GetRangeCount()) return emCIDUnknown;
     return CountryOfRange(static_cast<size_t>(i));
 }
 
@@ -249,15 +304,16 @@ int32_t CIPInfo::mfn_e_GetCountryID(uint32_t ip, uint32_t dwMask) const {
     const uint32_t block = ip & dwMask;
     const ECountryID country = CountryOfRange(static_cast<size_t>(i));
     const int32_t region = regionOf(country);
+    const size_t nRanges = mfn_n_GetRangeCount();
     size_t j = static_cast<size_t>(i);
-    for (; j < m_vecRange.size(); ++j) {
+    for (; j < nRanges; ++j) {
         // The range that reaches past the block's end is not compared.
-        if ((m_vecRange[j].m_dwEnd & dwMask) != block) return country;
+        if ((mfn_x_GetRange(j).m_dwEnd & dwMask) != block) return country;
         if (CountryOfRange(j) != country) break;
     }
-    if (j == m_vecRange.size()) return region;
-    for (size_t k = j; k < m_vecRange.size(); ++k) {
-        if ((m_vecRange[k].m_dwEnd & dwMask) != block) return region;
+    if (j == nRanges) return region;
+    for (size_t k = j; k < nRanges; ++k) {
+        if ((mfn_x_GetRange(k).m_dwEnd & dwMask) != block) return region;
         if (regionOf(CountryOfRange(k)) != region) return emCIDUnknown;
     }
     return region;

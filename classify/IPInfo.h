@@ -20,6 +20,13 @@
 // in-place string) and never return null: with no database loaded every host
 // gets one shared "unknown" record (country 0, no domain). Returned records
 // stay valid until the next load or reset.
+//
+// The file's range records are used where they lie: the file is mapped
+// read-only (its pages come from the page cache, with nothing copied or
+// zeroed), and only when it cannot be mapped is it read into memory. The
+// cities and strings are copied. Every lookup of a city or string checks its
+// index against the copied table, so no range record can lead a lookup
+// outside the tables.
 #pragma once
 
 #include <cstdint>
@@ -61,14 +68,14 @@ public:
     static constexpr uint32_t kMaxStringLen = 1024 * 1024 + 16 * 1024;
 
     CIPInfo() = default;
-    ~CIPInfo() = default;
+    ~CIPInfo() { mfn_v_Reset(); }
     CIPInfo(const CIPInfo&) = delete;
     CIPInfo& operator=(const CIPInfo&) = delete;
 
     // Empties the three tables; the trailing word stays.
     void mfn_v_Reset();
     // True when the range table holds at least one entry.
-    bool mfn_b_IsValid() const { return !m_vecRange.empty(); }
+    bool mfn_b_IsValid() const { return !m_vecCountryRange.empty(); }
 
     // Replaces the tables with the file's contents. False when the file does
     // not open or the progress object cancels. A damaged file (short read:
@@ -113,20 +120,32 @@ public:
     // The record every unplaceable host gets (see mfn_p_GetIPRangeData).
     const CIPRangeData* mfn_p_GetUnknownRange() const;
 
-    size_t mfn_n_GetRangeCount() const { return m_vecRange.size(); }
+    // The file's ranges followed by the appended country ones; 0 when empty.
+    size_t mfn_n_GetRangeCount() const { return m_nFileRanges + m_vecCountryRange.size(); }
     size_t mfn_n_GetCityCount() const { return m_vecCity.size(); }
     size_t mfn_n_GetStringCount() const { return m_vecString.size(); }
-    const CIPRangeData& mfn_x_GetRange(size_t i) const { return m_vecRange[i]; }
+    const CIPRangeData& mfn_x_GetRange(size_t i) const {
+        return i < m_nFileRanges ? m_pFileRange[i] : m_vecCountryRange[i - m_nFileRanges];
+    }
     uint32_t mfn_dw_GetTrailingWord() const { return m_dwTrailing; }
 
 private:
     // Number of range records that came from the file.
-    int FileRangeCount() const { return static_cast<int>(m_vecRange.size()) - kCountryCount; }
+    int FileRangeCount() const { return static_cast<int>(m_nFileRanges); }
     ECountryID CountryOfRange(size_t i) const;
 
     kvector<std::string> m_vecString;
-    kvector<CIPRangeData> m_vecRange;
+    // The file's ranges: in the mapping (or the read copy) of the file.
+    const CIPRangeData* m_pFileRange = nullptr;
+    size_t m_nFileRanges = 0;
+    // The appended range of each country; empty while nothing is loaded.
+    kvector<CIPRangeData> m_vecCountryRange;
     kvector<CCityData> m_vecCity;
+    // The file's bytes: a read-only mapping of m_nMapSize bytes, or, when the
+    // file could not be mapped, a copy read into m_vecFileCopy.
+    void* m_pMap = nullptr;
+    size_t m_nMapSize = 0;
+    kvector<unsigned char> m_vecFileCopy;
     // Over the file ranges; rebuilt by every load, emptied by mfn_v_Reset.
     CIPRangeIndex m_RangeIndex;
     uint32_t m_dwTrailing = 0;

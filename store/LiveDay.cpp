@@ -175,7 +175,7 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
     return ApplyDayClose(job);
 }
 
-bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll) {
+bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, bool bLast) {
     // The files written here are pending ones of the save point that
     // follows; it syncs them together.
     CKFile::CUnsyncedCommits unsynced(m_vecUnsyncedPending, ".pending");
@@ -205,6 +205,7 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll) 
         }
         m_mapUniqueIP.RemoveAll();
     }
+    if (bLast) return true;
     InitLiveDay();
     // The open visits go on in the emptied day.
     if (!bCloseAll) LoadCarriedVisits(t);

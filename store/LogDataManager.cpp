@@ -73,9 +73,26 @@ bool CAscendingProjectDataSortByName::operator()(const CProjectData* a, const CP
     return strcasecmp(a->m_ProjectInfo.m_strName.c_str(), b->m_ProjectInfo.m_strName.c_str()) < 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KVSA_FREE_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KVSA_FREE_AT_EXIT 1
+#endif
+#endif
+
 CLogDataManager& CLogDataManager::X() {
+#ifdef KVSA_FREE_AT_EXIT
     static CLogDataManager ldm;
     return ldm;
+#else
+    // Left to the process exit, as the last run's engine is: freeing the
+    // tries and tables entry by entry at exit takes milliseconds for
+    // nothing, and the data sources it installed stay valid for every other
+    // object destroyed at exit.
+    static CLogDataManager* const pLdm = new CLogDataManager;
+    return *pLdm;
+#endif
 }
 
 CLogDataManager::CLogDataManager() {

@@ -4,8 +4,9 @@
 // directories, and reads and writes the program data file "kvsa.ml".
 //
 // One instance (CLogDataManager::X(), also g_pDataManager) lives from static
-// initialisation to process exit; its destructor frees the projects and
-// saves nothing. Not thread-safe.
+// initialisation to process exit; it is left to the exit (destroyed only in
+// sanitizer builds, where its destructor frees the projects) and saves
+// nothing then. Not thread-safe.
 //
 // The data file holds account passwords (scrambled, not encrypted), so every
 // file this class writes (the data file and its backup copies) is replaced

@@ -111,10 +111,72 @@ void CStatDataManager::RemoveAtSavePoint(const std::string& sTarget) {
     m_mapPending[sTarget].clear();
 }
 
+namespace {
+// Writes sBytes to a new temporary file beside sPath, without its fsync;
+// returns its name, or "" (and leaves nothing) when that failed.
+std::string WriteTempBeside(const std::string& sPath, const std::string& sBytes) {
+    std::string sTmp = sPath + ".tmp-XXXXXX";
+    const int fd = mkstemp(sTmp.data());
+    if (fd < 0) return std::string();
+    fchmod(fd, kStatFileMode);
+    fn_v_FileStepReached();
+    size_t nDone = 0;
+    while (nDone < sBytes.size()) {
+        const ssize_t n = write(fd, sBytes.data() + nDone, sBytes.size() - nDone);
+        if (n <= 0) break;
+        nDone += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0 || nDone != sBytes.size()) {
+        unlink(sTmp.c_str());
+        return std::string();
+    }
+    return sTmp;
+}
+
+// The bytes an archive writer leaves in memory; throws "failed in writing
+// <sName>" when the memory ran out.
+template <class F>
+std::string ArchiveBytes(const std::string& sName, F write) {
+    CKFile file;
+    if (!file.mfn_b_OpenMemoryWrite(sName)) fn_v_ThrowStatDataFileError("failed in creating", sName, __LINE__);
+    CKArchive ar(&file, CKArchive::store);
+    write(ar);
+    ar.Close();
+    return file.mfn_s_CloseMemoryWrite();
+}
+}  // namespace
+
+std::string CStatDataManager::MainFileBytes() {
+    return ArchiveBytes(FolderFile("main.dat"), [this](CKArchive& ar) {
+        ar << g_dwProfileInfoDatFileVer << m_tmFirstRecord << m_tmLastRecord << m_mapDayFile << m_vecLogFileReadState
+           << m_mapReportSetFolder << m_iUniqueIPDayIdx << m_iStoredUniqueIPDayIdx;
+    });
+}
+
+bool CStatDataManager::MainFileUnchanged(const std::string& sPath, const std::string& sBytes) const {
+    if (!m_MainFile.bKnown || m_MainFile.sBytes != sBytes) return false;
+    struct stat st;
+    if (stat(sPath.c_str(), &st) != 0) return false;
+    return static_cast<uint64_t>(st.st_dev) == m_MainFile.nDev && static_cast<uint64_t>(st.st_ino) == m_MainFile.nIno &&
+           static_cast<int64_t>(st.st_size) == m_MainFile.i64Size &&
+           static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == m_MainFile.i64MTimeNs;
+}
+
+void CStatDataManager::NoteMainFile(const std::string& sPath, std::string sBytes) {
+    struct stat st;
+    m_MainFile.bKnown = stat(sPath.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == sBytes.size();
+    if (!m_MainFile.bKnown) return;
+    m_MainFile.sBytes = std::move(sBytes);
+    m_MainFile.nDev = static_cast<uint64_t>(st.st_dev);
+    m_MainFile.nIno = static_cast<uint64_t>(st.st_ino);
+    m_MainFile.i64Size = static_cast<int64_t>(st.st_size);
+    m_MainFile.i64MTimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 bool CStatDataManager::mfn_b_SaveInfoData() {
     // The pending files written on this thread since the last save point,
     // and those written here, skip their own fsync: they are synced together
-    // below, before the journal that makes them count is written. Until
+    // below, before the journal that makes them count gets its name. Until
     // then no journal names them (the last one is gone from the disk), so a
     // power loss leaves at worst pending files that the next start drops.
     std::optional<CKFile::CUnsyncedCommits> unsynced;
@@ -123,21 +185,23 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
     // carried into the live day.
     mfn_v_FinishDayClose();
     WriteHeldCarriedVisits();
-    // "main.dat" and "unreported.dat" always go through the journal, also
+    // "main.dat" and "unreported.dat" always go through the save point, also
     // outside an analysis, so that both change together with the rest.
+    // "main.dat" is left as it is when it would get the bytes it holds.
     const std::string sMain = FolderFile("main.dat");
-    const std::string sMainPending = sMain + kPendingSuffix;
-    {
+    std::string sMainBytes = MainFileBytes();
+    const bool bMainUnchanged = MainFileUnchanged(sMain, sMainBytes);
+    m_MainFile.bKnown = false;  // until this save point is made
+    if (!bMainUnchanged) {
+        const std::string sMainPending = sMain + kPendingSuffix;
         CKFile file;
         if (!file.mfn_b_OpenSafeWrite(sMainPending, kStatFileMode))
             fn_v_ThrowStatDataFileError("failed in creating", sMain, __LINE__);
-        CKArchive ar(&file, CKArchive::store);
-        ar << g_dwProfileInfoDatFileVer << m_tmFirstRecord << m_tmLastRecord << m_mapDayFile << m_vecLogFileReadState
-           << m_mapReportSetFolder << m_iUniqueIPDayIdx << m_iStoredUniqueIPDayIdx;
-        ar.Close();
-        if (!file.mfn_b_CommitSafeWrite()) fn_v_ThrowStatDataFileError("failed in writing", sMain, __LINE__);
+        const auto n = static_cast<unsigned int>(sMainBytes.size());
+        if (file.Write(sMainBytes.data(), n) != n || !file.mfn_b_CommitSafeWrite())
+            fn_v_ThrowStatDataFileError("failed in writing", sMain, __LINE__);
+        m_mapPending[sMain] = sMainPending;
     }
-    m_mapPending[sMain] = sMainPending;
 
     const std::string sUnreported = FolderFile(kUnreported);
     if (m_mapTouchedDay.empty()) {
@@ -159,29 +223,61 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
         m_mapPending[sUnreported] = sPending;
     }
     unsynced.reset();
-    {
+    // The removal of a file that is not there changes nothing.
+    for (auto it = m_mapPending.begin(); it != m_mapPending.end();) {
+        if (it->second.empty() && !fn_b_IsFileExist(it->first.c_str()))
+            it = m_mapPending.erase(it);
+        else
+            ++it;
+    }
+    auto syncOrThrow = [](const std::vector<std::string>& vecNames, const std::string& sTmp,
+                          const std::string& sTmpTarget) {
         std::string sFailed;
-        if (!fn_b_SyncFiles(m_vecUnsyncedPending, &sFailed)) {
-            // Named by its target, as a failed write of it would be.
-            if (EndsWith(sFailed, kPendingSuffix)) sFailed.resize(sFailed.size() - std::strlen(kPendingSuffix));
-            fn_v_ThrowStatDataFileError("failed in writing", sFailed, __LINE__);
-        }
+        if (fn_b_SyncFiles(vecNames, &sFailed)) return;
+        if (!sTmp.empty()) unlink(sTmp.c_str());
+        // Named by its target, as a failed write of it would be.
+        if (!sTmp.empty() && sFailed == sTmp) sFailed = sTmpTarget;
+        if (EndsWith(sFailed, kPendingSuffix)) sFailed.resize(sFailed.size() - std::strlen(kPendingSuffix));
+        fn_v_ThrowStatDataFileError("failed in writing", sFailed, __LINE__);
+    };
+
+    if (m_mapPending.size() <= 1) {
+        // One rename or removal is made at once by the file system: it needs
+        // no journal. The pending file reaches the disk before its rename,
+        // and the folder after it.
+        syncOrThrow(m_vecUnsyncedPending, std::string(), std::string());
         m_vecUnsyncedPending.clear();
+        if (!m_mapPending.empty()) {
+            const auto& [sTarget, sPending] = *m_mapPending.begin();
+            ApplyEntry(sTarget, sPending);
+            m_mapPending.clear();
+            SyncFolder(m_strDataFolder);
+        }
+        NoteMainFile(sMain, std::move(sMainBytes));
+        return true;
     }
 
+    // The journal is written beside its name and synced with the pending
+    // files; it counts only from its rename, after every one of them has
+    // reached the disk.
     const std::string sJournal = FolderFile(kJournal);
-    {
-        CKFile file;
-        if (!file.mfn_b_OpenSafeWrite(sJournal, kStatFileMode))
-            fn_v_ThrowStatDataFileError("failed in creating", sJournal, __LINE__);
-        CKArchive ar(&file, CKArchive::store);
+    const std::string sJournalBytes = ArchiveBytes(sJournal, [this](CKArchive& ar) {
         ar << kJournalVer << static_cast<int>(m_mapPending.size());
         for (const auto& [sTarget, sPending] : m_mapPending) {
             ar.WriteString(BaseName(sTarget));
             ar.WriteString(sPending.empty() ? std::string() : BaseName(sPending));
         }
-        ar.Close();
-        if (!file.mfn_b_CommitSafeWrite()) fn_v_ThrowStatDataFileError("failed in writing", sJournal, __LINE__);
+    });
+    const std::string sJournalTmp = WriteTempBeside(sJournal, sJournalBytes);
+    if (sJournalTmp.empty()) fn_v_ThrowStatDataFileError("failed in creating", sJournal, __LINE__);
+    std::vector<std::string> vecSync = m_vecUnsyncedPending;
+    vecSync.push_back(sJournalTmp);
+    syncOrThrow(vecSync, sJournalTmp, sJournal);
+    m_vecUnsyncedPending.clear();
+    fn_v_FileStepReached();
+    if (std::rename(sJournalTmp.c_str(), sJournal.c_str()) != 0) {
+        unlink(sJournalTmp.c_str());
+        fn_v_ThrowStatDataFileError("failed in writing", sJournal, __LINE__);
     }
     // From here the save point is made: a failure below is finished by the
     // next start from the journal.
@@ -195,6 +291,7 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
     // fsync until it syncs them (m_vecUnsyncedPending): after a power loss
     // none of them may meet this journal again.
     SyncFolder(m_strDataFolder);
+    NoteMainFile(sMain, std::move(sMainBytes));
     return true;
 }
 

@@ -34,6 +34,7 @@ void CStatDataManager::mfn_v_Init(CProjectData& project, CProfileData& profile) 
     const bool bNew = !m_strDataFolder.empty() && !fn_b_IsFileExist(m_strDataFolder.c_str());
     fn_b_CheckDirectory(m_strDataFolder.c_str());
     if (bNew) chmod(m_strDataFolder.c_str(), kStatFolderMode);
+    m_MainFile = SMainFileState();
     RecoverSavePoint();
     mfn_b_LoadInfoData();
 }

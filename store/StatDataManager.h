@@ -195,7 +195,11 @@ public:
     // Flushes the live day when t lies on it (visits settled at t, all of
     // them with bCloseAll; open visits to "live.dat"; day saved; the same day
     // continues empty); otherwise makes t's day the live day. Always true.
-    bool mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll);
+    // With bLast the analysis ends with this save: the day does not go on,
+    // so its data object is left as it is (the report run empties the one
+    // it sums in, and a table keeps its bucket count either way) and the
+    // open visits and the address set are not read back.
+    bool mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, bool bLast = false);
     // ---- day close on a worker thread (DayClose.cpp) ----
     // With bOn, a day left for another one is handed to a worker thread and
     // the live day goes on in the store's other data object; off (the
@@ -352,6 +356,19 @@ private:
     // fsync (CKFile::CUnsyncedCommits): the save point syncs them together
     // before it writes its journal.
     std::vector<std::string> m_vecUnsyncedPending;
+    // "main.dat" as the last save point of this store left it: its bytes
+    // and the file's identity then, so that a save point whose "main.dat"
+    // would hold the same bytes leaves the file as it is.
+    struct SMainFileState {
+        bool bKnown = false;
+        std::string sBytes;
+        uint64_t nDev = 0, nIno = 0;
+        int64_t i64Size = 0, i64MTimeNs = 0;
+    } m_MainFile;
+    // The bytes of "main.dat" for the store as it is.
+    std::string MainFileBytes();
+    bool MainFileUnchanged(const std::string& sPath, const std::string& sBytes) const;
+    void NoteMainFile(const std::string& sPath, std::string sBytes);
     // The closed day's unique-address total after a stored day was merged in.
     static void SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;

@@ -203,3 +203,30 @@ TEST(CommandFile, OnlyFilesAndPipesAreRead) {
     EXPECT_STREQ(opt.getValue('p'), "pipe");
     EXPECT_STREQ(opt.getValue('s'), "tail");
 }
+
+// A name and a letter registered apart and then together share one slot;
+// a letter given to another slot is found there from then on, the first
+// slot that has a letter answers for it.
+TEST(CommandLine, RegisteringAgainJoinsAndMovesSlots) {
+    AnyOption opt;
+    opt.setOption('a');
+    opt.setOption("alpha", 'a');  // the letter's slot takes the name
+    opt.setOption("beta", 'b');
+    opt.setOption("beta", 'c');  // the slot of "beta" moves from b to c
+    opt.setOption("gamma", 'c');  // c is found first: its slot is renamed
+    opt.setFlag("delta");
+    std::string a0 = "kvsa", a1 = "-avA", a2 = "-c", a3 = "C", a4 = "--delta", a5 = "-bB";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
+    opt.processCommandArgs(6, argv);
+    auto value = [](const char* v) { return std::string(v ? v : "<unset>"); };
+    EXPECT_EQ(value(opt.getValue("alpha")), "vA");
+    EXPECT_EQ(value(opt.getValue('a')), "vA");
+    EXPECT_EQ(value(opt.getValue('c')), "C");
+    EXPECT_EQ(value(opt.getValue("gamma")), "C");
+    EXPECT_EQ(value(opt.getValue("beta")), "<unset>");  // the name went with the rename
+    EXPECT_EQ(value(opt.getValue('b')), "<unset>");  // no slot has b any more
+    EXPECT_TRUE(opt.getFlag("delta"));
+    EXPECT_EQ(value(opt.getValue("")), "<unset>");
+    const std::vector<std::string> unknown = opt.takeUnknownOptions();
+    EXPECT_EQ(unknown, (std::vector<std::string>{"-b", "-B"}));
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -237,6 +238,42 @@ TEST_F(IPInfoTest, EmptyFileTablesTrailingWordAndVersion) {
     ASSERT_EQ(Load(db.Bytes(), info), "");
     EXPECT_EQ(info.mfn_n_GetRangeCount(), 9u + 243u);
     EXPECT_NE(log.Text().find("message: different ipinfo data version"), std::string::npos) << log.Text();
+}
+
+// The file's ranges are used where the file is mapped: the answers come
+// from the file as it was loaded (replacing the file changes nothing until
+// the next load), a second load answers from the new file only, and a path
+// that cannot be mapped is read instead (a folder: a short read).
+TEST_F(IPInfoTest, LoadedFileStaysUntilTheNextLoad) {
+    SDbFile db = SampleDb();
+    CIPInfo info;
+    ASSERT_EQ(Load(db.Bytes(), info), "");
+    const CIPRangeData* p = info.mfn_p_GetIPRangeData("1.0.1.1");
+    ASSERT_EQ(info.mfn_e_GetCountryID(p), 81);
+
+    // Written anew beside it and renamed over it, as an update would.
+    SDbFile other = SampleDb();
+    other.vecRange[1].m_dwCity = 4;  // France
+    const std::string path = m_dir.file("raruvo.ex");
+    kvsatest::WriteFile(path + ".new", other.Bytes());
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+    EXPECT_EQ(info.mfn_e_GetCountryID(p), 81);
+    EXPECT_EQ(info.mfn_e_GetCountryID(IP(1, 0, 1, 1)), 81);
+
+    CUnixProgressCallbackData quiet;
+    ASSERT_TRUE(info.mfn_b_Load(path.c_str(), quiet));
+    EXPECT_EQ(info.mfn_e_GetCountryID(info.mfn_p_GetIPRangeData("1.0.1.1")), 74);
+    EXPECT_EQ(info.mfn_e_GetCountryID(IP(1, 0, 0, 1)), emCIDUnitedStates);
+    EXPECT_EQ(info.mfn_n_GetRangeCount(), 9u + 243u);
+
+    std::string got;
+    try {
+        info.mfn_b_Load(m_dir.path().c_str(), quiet);
+    } catch (const CKException& e) {
+        got = e.what();
+    }
+    EXPECT_EQ(got.substr(0, 18), "failed in reading ") << got;
+    ExpectNoDatabase(info);
 }
 
 TEST_F(IPInfoTest, DamagedFilesAreRejectedBeforeAllocating) {

@@ -6,11 +6,14 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/ProgressCallbackData.h"
 #include "base/FileUtil.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
@@ -181,6 +184,43 @@ TEST_F(LiveDayTest, LiveFileHoldsTheVisitsOpenAtTheLastSavePoint) {
         ASSERT_TRUE(d.mfn_b_LoadLiveVisitorData(dir.file("live.dat")));
         EXPECT_EQ(d.m_mapClientHost.GetCount(), c.open.size());
         for (const std::string& id : c.open) EXPECT_NE(d.m_mapClientHost.mfn_p_Lookup(id.c_str()), nullptr) << id;
+    }
+}
+
+// The save that ends an analysis leaves its data object as it is: the
+// folder gets the same files as from a save the day goes on after, and the
+// report's sum over the whole range is the same, also when the live day is
+// the close worker's other object.
+TEST_F(LiveDayTest, LastSaveWritesWhatAnyFlushWritesAndLeavesTheSumsAlone) {
+    for (const bool bWorker : {false, true}) {
+        SCOPED_TRACE(bWorker ? "close worker" : "one thread");
+        std::map<std::string, std::string> files[2];
+        int64_t aSum[2][3] = {};
+        for (int i = 0; i < 2; ++i) {
+            std::filesystem::remove_all(dir.path());
+            std::filesystem::create_directories(dir.path());
+            AnalysisRun run(dir);
+            run.store.mfn_v_SetCloseWorker(bWorker);
+            run.Hit("10.0.0.1", LocalTime(10, 23, 50));
+            run.Hit("10.0.0.2", LocalTime(11, 0, 5));
+            run.Hit("10.0.0.1", LocalTime(11, 0, 10), "/b.html");
+            run.Hit("10.0.0.3", LocalTime(11, 6, 0));
+            run.store.mfn_b_SaveAnalyzingData(run.store.mfn_p_LiveDay()->m_tmLast, false, i == 1);
+            run.store.mfn_b_SaveInfoData();
+            run.store.mfn_v_EndLiveDays();
+            CUnixProgressCallbackData progress;
+            const CWebReportData* p = run.store.mfn_p_GetStatData(0, progress);
+            ASSERT_NE(p, nullptr);
+            aSum[i][0] = p->m_TotalData.m_i64Hits;
+            aSum[i][1] = p->m_TotalData.m_i64Visits;
+            aSum[i][2] = static_cast<int64_t>(p->m_mapClientHost.GetCount());
+            for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+                files[i][e.path().filename().string()] = ReadFile(e.path().string());
+        }
+        EXPECT_EQ(aSum[0][0], 4);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(aSum[1][k], aSum[0][k]) << k;
+        EXPECT_EQ(files[0].size(), 5u);  // two days, live.dat, main.dat, unreported.dat
+        EXPECT_TRUE(files[1] == files[0]);
     }
 }
 

@@ -4,6 +4,8 @@
 // "unreported.dat" until their report sets are written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -160,6 +162,51 @@ TEST(SavePoint, TouchedDaysWaitUntilTheirReportsAreWritten) {
     EXPECT_EQ(ReadFile(f.file("main.dat")), sMain);  // main.dat is as it was
     store.mfn_v_Init(f.project, f.profile);
     EXPECT_TRUE(store.m_mapTouchedDay.empty());
+}
+
+// A save point whose "main.dat" would hold the bytes the last one of the
+// store wrote leaves the file as it is; a lone change (here the removal of
+// "unreported.dat") is made without a journal; a "main.dat" put in place
+// by anyone else, or other bytes, are written as always.
+TEST(SavePoint, SameMainFileStaysAndALoneChangeNeedsNoJournal) {
+    Folder f;
+    CStatDataManager store;
+    store.mfn_v_Init(f.project, f.profile);
+    store.m_tmFirstRecord = CKTime(1000);
+    store.m_tmLastRecord = CKTime(2000);
+    store.m_mapTouchedDay[20240301] = 1;
+    store.mfn_b_SaveInfoData();
+    ASSERT_TRUE(f.has("unreported.dat"));
+    const std::string sMain = ReadFile(f.file("main.dat"));
+    const auto inode = [&f] {
+        struct stat st {};
+        return stat(f.file("main.dat").c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto nIno = inode();
+
+    store.mfn_b_SetTouchedDaysReported();
+    EXPECT_FALSE(f.has("unreported.dat"));
+    EXPECT_EQ(inode(), nIno);
+    EXPECT_EQ(ReadFile(f.file("main.dat")), sMain);
+    for (const auto& e : fs::directory_iterator(f.dir.path()))
+        EXPECT_EQ(e.path().filename().string(), "main.dat") << "left over";
+
+    // Replaced behind the store's back: written again.
+    WriteFile(f.file("main.dat.new"), "other");
+    fs::rename(f.file("main.dat.new"), f.file("main.dat"));
+    store.mfn_b_SaveInfoData();
+    EXPECT_EQ(ReadFile(f.file("main.dat")), sMain);
+    // Other bytes, with "unreported.dat" again: both through the journal.
+    store.m_tmLastRecord = CKTime(3000);
+    store.m_mapTouchedDay[20240302] = 1;
+    store.mfn_b_SaveInfoData();
+    EXPECT_NE(ReadFile(f.file("main.dat")), sMain);
+    EXPECT_TRUE(f.has("unreported.dat"));
+    EXPECT_FALSE(f.has("journal.dat"));
+    CStatDataManager again;
+    again.mfn_v_Init(f.project, f.profile);
+    EXPECT_EQ(again.m_tmLastRecord.GetTime(), 3000);
+    EXPECT_EQ(again.m_mapTouchedDay.size(), 1u);
 }
 
 TEST(SavePoint, OneStoreLocksAFolderAtATime) {
