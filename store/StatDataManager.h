@@ -41,6 +41,7 @@ class CProjectData;
 class CProfileData;
 class CProgressCallbackData;
 class CPackedPathTree;
+class CParallelPeriodSum;
 
 // Version words written at the head of "main.dat" and "ip.dat".
 constexpr unsigned int g_dwProfileInfoDatFileVer = 0x10000;
@@ -360,8 +361,16 @@ private:
     // logs a damaged file. Another thread may call it while nothing changes
     // the store's folder or files.
     EPeriodDay ReadPeriodDay(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) const;
-    // Whether the sum of tStart..tLast may read ahead (mfn_v_SetReadAhead).
-    bool ReadAheadFits(const CKTime& tStart, const CKTime& tLast) const;
+    // Whether the sum of tStart..tLast may read ahead (mfn_v_SetReadAhead)
+    // holding nDaysHeld days besides the sum.
+    bool ReadAheadFits(const CKTime& tStart, const CKTime& tLast, size_t nDaysHeld) const;
+    // The period sum's steps around its days (PeriodData.cpp): the
+    // unique-visitor cap after a day, the totals and progress at the end,
+    // and the days summed on several threads.
+    void CapPeriodUniqueVisitors();
+    void FinishPeriodSum(CProgressCallbackData* pProgress, long long llDays);
+    void SumInParallel(CParallelPeriodSum& sum, const CKTime& tStart, const CKTime& tLast,
+                       CProgressCallbackData* pProgress);
     bool m_bReadAhead = false;
     CWebReportData* PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode);
 
