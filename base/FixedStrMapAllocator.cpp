@@ -231,7 +231,9 @@ void CFixedStrMapAllocator::PushFree(SPool& pool, char* p, unsigned int nCapacit
     const bool bAligned = (reinterpret_cast<uintptr_t>(p) & 7) == 0;
     char** ppHead = nullptr;
     if (nCapacity <= kSmallSlotMax) {
-        ppHead = &pool.apSmallFree[bAligned ? 1 : 0][nCapacity / 4 - 2];
+        const unsigned int a = bAligned ? 1 : 0, i = nCapacity / 4 - 2;
+        ppHead = &pool.apSmallFree[a][i];
+        if (!*ppHead && &pool != &m_Shared) pool.apSmallTail[a][i] = p;
     } else {
         ppHead = LargeHead(nCapacity + (bAligned ? 0 : 1), true);
         // No room for a new capacity: the slot stays unused until the full
@@ -384,15 +386,8 @@ void CFixedStrMapAllocator::GiveBackPool(SPool& pool) {
             char* pHead = pool.apSmallFree[a][i];
             if (!pHead) continue;
             const unsigned int nCapacity = (i + 2) * 4;
-            char* pTail = pHead;
-            for (;;) {
-                Unpoison(pTail, nCapacity);
-                char* pNext = nullptr;
-                std::memcpy(&pNext, pTail, sizeof(char*));
-                if (!pNext) break;
-                Poison(pTail, nCapacity);
-                pTail = pNext;
-            }
+            char* pTail = pool.apSmallTail[a][i];
+            Unpoison(pTail, nCapacity);
             std::memcpy(pTail, &m_Shared.apSmallFree[a][i], sizeof(char*));
             Poison(pTail, nCapacity);
             m_Shared.apSmallFree[a][i] = pHead;

@@ -205,6 +205,9 @@ private:
         char* pCursor = nullptr;  // next free byte of the bump block
         char* pBlockEnd = nullptr;  // end of the bump block
         char* apSmallFree[2][kSmallClasses] = {};
+        // A pool's last slot of each small list (pushed first), so that the
+        // list joins a shared one in one step; the shared lists keep none.
+        char* apSmallTail[2][kSmallClasses] = {};
         char** ppTinyFree = nullptr;
         size_t nTinyFree = 0;
         size_t nTinyRoom = 0;

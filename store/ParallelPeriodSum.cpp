@@ -141,6 +141,7 @@ CParallelPeriodSum::CParallelPeriodSum(CWebReportData& set, std::vector<CKTime> 
       m_vecSlotState(nSlots, ESlot::kFree),
       m_vecSlotDay(nSlots, 0),
       m_vecSlotLeft(nSlots, 0),
+      m_vecSlotEmptied(nSlots, 0),
       m_vecSizes(m_vecDays.size() * kTables, 0),
       m_pSizesSet(std::make_unique<std::atomic<uint64_t>[]>(m_vecDays.size())),
       m_vecTaskPos(kTaskCount, 0),
@@ -173,7 +174,11 @@ void CParallelPeriodSum::ReadLoop() {
                    (m_vecSlotState[m_nNextRead % nSlots] == ESlot::kFree &&
                     m_vecSlotDay[m_nNextRead % nSlots] == m_nNextRead);
         });
-        if (m_bStop || m_nNextRead >= m_vecDays.size()) return;
+        if (m_bStop) return;
+        if (m_nNextRead >= m_vecDays.size()) {
+            EmptySlots(lock);
+            return;
+        }
         const size_t k = m_nNextRead++;
         const size_t s = k % nSlots;
         m_vecSlotState[s] = ESlot::kReading;
@@ -195,6 +200,29 @@ void CParallelPeriodSum::ReadLoop() {
         lock.lock();
         m_vecSlotState[s] = ESlot::kRead;
         m_cvWork.notify_all();
+    }
+}
+
+void CParallelPeriodSum::EmptySlots(std::unique_lock<std::mutex>& lock) {
+    const size_t nDays = m_vecDays.size();
+    for (;;) {
+        size_t s = 0;
+        bool bLeft = false;
+        for (; s < m_vecSlots.size(); ++s) {
+            if (m_vecSlotEmptied[s]) continue;
+            if (m_vecSlotState[s] == ESlot::kFree && m_vecSlotDay[s] >= nDays) break;
+            bLeft = true;
+        }
+        if (s < m_vecSlots.size()) {
+            m_vecSlotEmptied[s] = 1;
+            lock.unlock();
+            m_vecSlots[s]->day.mfn_v_Reset();
+            m_vecSlots[s]->path.mfn_v_Clear();
+            lock.lock();
+            continue;
+        }
+        if (!bLeft || m_bStop) return;
+        m_cvRead.wait(lock);
     }
 }
 

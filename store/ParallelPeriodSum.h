@@ -98,6 +98,10 @@ private:
     // write items on each other's lines.
     void ReadLoop();
     void WorkLoop();
+    // Once every day is being read: frees the days of the slots that are
+    // done with, each as soon as its last day is added, so that the caller
+    // does not free them at the end. Under the mutex.
+    void EmptySlots(std::unique_lock<std::mutex>& lock);
     // The first task that may run, the one behind on the fewest days; -1
     // for none. Under the mutex.
     int PickTask() const;
@@ -123,6 +127,7 @@ private:
     std::vector<ESlot> m_vecSlotState;
     std::vector<size_t> m_vecSlotDay;  // the day a slot holds or is being read
     std::vector<size_t> m_vecSlotLeft;  // tasks yet to add the slot's day
+    std::vector<char> m_vecSlotEmptied;  // a reading thread freed its last day
     size_t m_nNextRead = 0;  // next day a reading thread takes
     std::vector<unsigned int> m_vecSizes;  // per day and table: bucket count after the reading
     // Per day: bit t once table t's count is set, bit 32 once the sum stops.
