@@ -1,9 +1,10 @@
 // A period summed on several threads against the same period summed on one:
-// every table with the same entries in the same walk order, over days whose
-// tables grow, collide and repeat keys in changing order, with a damaged and
-// a missing day among them.
+// every table with the same entries in the same walk order and the same log
+// lines, over days whose tables grow, collide and repeat keys in changing
+// order, with a damaged, a missing and a mis-sized day among them.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -106,6 +107,9 @@ struct Store : kvsatest::DayFixture {
             p->m_dwHits += 1;
         }
         day.m_vecFileType[0].m_i64Hits = iDay;
+        // Day 3 as from another option set: its search engines are not
+        // added, with a debug line.
+        if (iDay == 3) day.m_vecSearchEngine.resize(day.m_vecSearchEngine.size() + 1);
         const std::string sPath = store.mfn_s_GetFileName(t);
         fn_v_SaveDayFile(sPath, day);
         store.m_mapDayFile[sPath] = t.GetDayIdx();
@@ -133,13 +137,19 @@ TEST(ParallelPeriodSum, SumEqualsTheOneThreadSumInWalkOrder) {
         const std::string bytes = kvsatest::ReadFile(sBad);
         WriteFile(sBad, bytes.substr(0, bytes.size() / 3));
     }
-    // The run log with the store's folder named alike.
+    // The run log with the store's folder named alike, without the debug
+    // lines of the size check that only a sum with threads makes (on the
+    // missing days' files).
     auto sum = [](Store& s, std::string& sLog) {
-        kvsatest::CapturedRunLog log(false);
+        kvsatest::CapturedRunLog log(true);
         std::string sData = s.Sum(202403);
-        sLog = log.Text();
-        for (size_t i; (i = sLog.find(s.store.m_strDataFolder)) != std::string::npos;)
-            sLog.replace(i, s.store.m_strDataFolder.size(), "DB");
+        std::istringstream in(log.Text());
+        for (std::string sLine; std::getline(in, sLine);) {
+            if (sLine.find("failed in getting the size") != std::string::npos) continue;
+            for (size_t i; (i = sLine.find(s.store.m_strDataFolder)) != std::string::npos;)
+                sLine.replace(i, s.store.m_strDataFolder.size(), "DB");
+            sLog += sLine + '\n';
+        }
         return sData;
     };
     std::string sLogOne, sLogMany;
@@ -149,6 +159,7 @@ TEST(ParallelPeriodSum, SumEqualsTheOneThreadSumInWalkOrder) {
     // The damaged day's lines, in the same place.
     EXPECT_EQ(sLogOne, sLogMany);
     EXPECT_NE(sLogMany.find("skipped damaged day file DB"), std::string::npos) << sLogMany;
+    EXPECT_NE(sLogMany.find("invalid parameter"), std::string::npos) << sLogMany;
     // The week of 10 March, then the month again: each sum starts afresh.
     const int iWeek = CKTime(2024, 3, 12, 0, 0, 0).GetWeekIdx();
     EXPECT_EQ(one.Sum(iWeek), many.Sum(iWeek));
