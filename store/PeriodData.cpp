@@ -1,6 +1,7 @@
 // Report-period data sets of the profile store: the sum of a period's day
 // files, held until another period is asked for, with the memory guard that
 // trims the sum through "tmp.dat" while the arena grows large.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -153,23 +154,28 @@ CStatDataManager::EPeriodDay CStatDataManager::ReadPeriodDay(const CKTime& t, CE
     return LoadDayFileAt(ReadPath(sPath), day, &path) ? EPeriodDay::kRead : EPeriodDay::kDamaged;
 }
 
-bool CStatDataManager::ReadAheadFits(const CKTime& tStart, const CKTime& tLast, size_t nDaysHeld) const {
-    if (!m_bReadAhead || tLast.GetTime() - tStart.GetTime() < kDaySeconds) return false;
+size_t CStatDataManager::ReadAheadRoom(const CKTime& tStart, const CKTime& tLast) const {
+    if (!m_bReadAhead || tLast.GetTime() - tStart.GetTime() < kDaySeconds) return 0;
     // Reading ahead holds days besides the sum on one thread, and the
     // period memory guard compares the arena's footprint, which never
     // shrinks, with a share of physical memory: the guard would fire
     // earlier, and where it fires would depend on how the threads meet.
     // Only a sum that cannot come near the guard either way reads ahead, so
     // every way trims (not at all) alike. The sum's items are at most those
-    // of its days, and each of the nDaysHeld days held holds at most as
-    // many.
+    // of its days, and each day held holds at most as many: the room is the
+    // days that fit besides the sum.
     uint64_t nFileBytes = 0;
     for (CKTime cur = tStart; cur.GetTime() <= tLast.GetTime(); cur += CKTimeSpan(kDaySeconds)) {
         const int64_t n = fn_i64_GetFileSize(ReadPath(mfn_s_GetFileName(cur)).c_str());
         if (n > 0) nFileBytes += static_cast<uint64_t>(n);
     }
     const uint64_t nGuard = g_SystemInfo.mfn_i64_GetPhyMemSize() / 3;
-    return g_FixedStrMapAllocator.mfn_n_GetAllocSize() + (1 + nDaysHeld) * kArenaBytesPerFileByte * nFileBytes < nGuard;
+    const uint64_t nTaken = g_FixedStrMapAllocator.mfn_n_GetAllocSize();
+    const uint64_t nPerDay = kArenaBytesPerFileByte * nFileBytes;
+    if (nTaken >= nGuard) return 0;
+    // Strictly below the guard: a room of n means nTaken + (1 + n) * nPerDay < nGuard.
+    const uint64_t nFit = nPerDay ? (nGuard - nTaken - 1) / nPerDay : kSumSlots + 1;
+    return nFit == 0 ? 0 : static_cast<size_t>(std::min<uint64_t>(nFit - 1, kSumSlots));
 }
 
 CWebReportData* CStatDataManager::mfn_p_GetStatData(int iPeriodIdx, CProgressCallbackData& progress) {
@@ -251,7 +257,8 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
             vecDays.push_back(cur);
         return vecDays;
     };
-    if (std::thread::hardware_concurrency() >= kSumMinCores && ReadAheadFits(tStart, tLast, kSumSlots)) {
+    const size_t nRoom = ReadAheadRoom(tStart, tLast);
+    if (std::thread::hardware_concurrency() >= kSumMinCores && nRoom >= kSumSlots) {
         std::optional<CParallelPeriodSum> sum;
         try {
             sum.emplace(m_WebReportData, days(), fnRead, kSumSlots, kSumReaders, kSumWorkers);
@@ -264,7 +271,7 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
         }
     }
     std::optional<CPeriodReadAhead> ahead;
-    if (ReadAheadFits(tStart, tLast, 2)) {
+    if (nRoom >= 2) {
         try {
             ahead.emplace(days(), fnRead);
         } catch (const std::system_error&) {
@@ -326,7 +333,7 @@ void CStatDataManager::FinishPeriodSum(CProgressCallbackData* pProgress, long lo
 // The days go as on one thread: progress and cancel before each day, the
 // lines of its reading and the skip of a damaged day, its core steps and
 // the unique-visitor cap on this thread in day order. The memory guard is
-// not asked: the sum comes here only when it cannot fire (ReadAheadFits).
+// not asked: the sum comes here only when it cannot fire (ReadAheadRoom).
 void CStatDataManager::SumInParallel(CParallelPeriodSum& sum, const CKTime& tStart, const CKTime& tLast,
                                      CProgressCallbackData* pProgress) {
     const long long llDays = (tLast.GetTime() - tStart.GetTime()) / kDaySeconds + 1;
