@@ -67,9 +67,13 @@ CFixedStrMapAllocator::~CFixedStrMapAllocator() {
     std::free(m_pLarge);
     m_pLarge = nullptr;
     m_nLargeRoom = 0;
-    std::free(m_ppTinyFree);
-    m_ppTinyFree = nullptr;
-    m_nTinyRoom = 0;
+    auto freeTiny = [](SPool& pool) {
+        std::free(pool.ppTinyFree);
+        pool.ppTinyFree = nullptr;
+        pool.nTinyRoom = 0;
+    };
+    freeTiny(m_Shared);
+    for (SPool& pool : m_aPools) freeTiny(pool);
     m_bShutDown = true;
 }
 
@@ -103,36 +107,58 @@ void CFixedStrMapAllocator::AppendBlock(char* pBlock) {
     m_ppBlocks[m_nBlocks++] = pBlock;
 }
 
-void* CFixedStrMapAllocator::Take(unsigned int n, unsigned int nAlign) {
+uint64_t CFixedStrMapAllocator::Sum(CCount SPool::* pField) const {
+    CLockScope lock(m_Lock);
+    uint64_t n = (m_Shared.*pField).Get();
+    for (unsigned int i = 0; i < kPools; ++i)
+        if (m_dwPoolsTaken & (1u << i)) n += (m_aPools[i].*pField).Get();
+    return n;
+}
+
+void* CFixedStrMapAllocator::Take(SPool& pool, unsigned int n, unsigned int nAlign) {
     if (n > static_cast<unsigned int>(INT_MAX)) throw std::bad_alloc();
     char* p = nullptr;
-    if (m_nFreeSlots) p = PopFree(Capacity(n), nAlign);
+    if (pool.nFreeSlots.Get()) p = PopFree(pool, Capacity(n), nAlign);
     if (p) {
-        ++m_nItemsReused;
+        pool.nItemsReused.Add(1);
     } else {
-        p = Carve(n, nAlign);
-        m_nBytesTaken += n;
+        p = Carve(pool, n, nAlign);
+        pool.nBytesTaken.Add(n);
     }
     WriteSizeWord(p, static_cast<int>(n));
-    ++m_nItemsTaken;
-    m_nBytesLive += n;
+    pool.nItemsTaken.Add(1);
+    pool.nBytesLive.Add(n);
     return p;
 }
 
-char* CFixedStrMapAllocator::Carve(unsigned int n, unsigned int nAlign) {
+void* CFixedStrMapAllocator::PoolTake(SPool& pool, unsigned int n, unsigned int nAlign) {
+    // Large slots and own blocks are the shared ones.
+    if (n > kSmallSlotMax || n > static_cast<unsigned int>(INT_MAX)) {
+        CLockScope lock(m_Lock);
+        return Take(m_Shared, n, nAlign);
+    }
+    return Take(pool, n, nAlign);
+}
+
+char* CFixedStrMapAllocator::Carve(SPool& pool, unsigned int n, unsigned int nAlign) {
     if (n > kOwnBlockMin) return CarveOwnBlock(n, nAlign);
     // Room for the worst alignment step, the size word and the whole slot.
     const size_t nNeed = static_cast<size_t>(Capacity(n)) + (nAlign - 1) + 4;
-    if (!m_pCursor || static_cast<size_t>(m_pBlockEnd - m_pCursor) < nNeed) {
-        KeepBlockTail();
+    if (!pool.pCursor || static_cast<size_t>(pool.pBlockEnd - pool.pCursor) < nNeed) {
+        KeepBlockTail(pool);
         char* pBlock = NewBlock(kBlockSize);
-        AppendBlock(pBlock);
-        m_pCursor = pBlock;
-        m_pBlockEnd = pBlock + kBlockSize;
+        if (&pool == &m_Shared) {
+            AppendBlock(pBlock);
+        } else {
+            CLockScope lock(m_Lock);
+            AppendBlock(pBlock);
+        }
+        pool.pCursor = pBlock;
+        pool.pBlockEnd = pBlock + kBlockSize;
     }
     // The item's data, not its size word, sits on the alignment boundary.
-    char* p = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(m_pCursor) + 4, nAlign));
-    m_pCursor = p + Capacity(n);
+    char* p = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(pool.pCursor) + 4, nAlign));
+    pool.pCursor = p + Capacity(n);
     return p;
 }
 
@@ -147,41 +173,41 @@ char* CFixedStrMapAllocator::CarveOwnBlock(unsigned int n, unsigned int nAlign) 
         AppendBlock(m_ppBlocks[m_nBlocks - 1]);
         m_ppBlocks[m_nBlocks - 2] = pBig;
     }
-    if (!m_pCursor) {
+    if (!m_Shared.pCursor) {
         // No bump block yet: leave the big block full.
-        m_pCursor = m_pBlockEnd = pBig + nNeed;
+        m_Shared.pCursor = m_Shared.pBlockEnd = pBig + nNeed;
     }
     return reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(pBig) + 4, nAlign));
 }
 
-void CFixedStrMapAllocator::KeepBlockTail() {
+void CFixedStrMapAllocator::KeepBlockTail(SPool& pool) {
     // The unused end of the bump block becomes a freed slot, so that an item
     // of its rounded size can still go there.
-    if (!m_pCursor || m_pBlockEnd - m_pCursor < 12) return;
-    char* p = m_pCursor + 4;
-    const auto nCapacity = static_cast<unsigned int>(m_pBlockEnd - p) & ~3u;
+    if (!pool.pCursor || pool.pBlockEnd - pool.pCursor < 12) return;
+    char* p = pool.pCursor + 4;
+    const auto nCapacity = static_cast<unsigned int>(pool.pBlockEnd - p) & ~3u;
     if (nCapacity > kSmallSlotMax) return;
     WriteSizeWord(p, -static_cast<int>(nCapacity));
-    PushFree(p, nCapacity);
-    m_pCursor = m_pBlockEnd;
+    PushFree(pool, p, nCapacity);
+    pool.pCursor = pool.pBlockEnd;
 }
 
-char* CFixedStrMapAllocator::PopFree(unsigned int nCapacity, unsigned int nAlign) {
+char* CFixedStrMapAllocator::PopFree(SPool& pool, unsigned int nCapacity, unsigned int nAlign) {
     if (nCapacity < 8) {
-        if (nCapacity == 0 || nAlign != 4 || !m_nTinyFree) return nullptr;
-        --m_nFreeSlots;
-        char* p = m_ppTinyFree[--m_nTinyFree];
+        if (nCapacity == 0 || nAlign != 4 || !pool.nTinyFree) return nullptr;
+        pool.nFreeSlots.Add(~uint64_t{0});
+        char* p = pool.ppTinyFree[--pool.nTinyFree];
         // The next tiny take writes that item's size word.
-        if (m_nTinyFree) __builtin_prefetch(m_ppTinyFree[m_nTinyFree - 1], 1);
+        if (pool.nTinyFree) __builtin_prefetch(pool.ppTinyFree[pool.nTinyFree - 1], 1);
         return p;
     }
     char** ppHead = nullptr;
     if (nCapacity <= kSmallSlotMax) {
         const unsigned int i = nCapacity / 4 - 2;
-        if (nAlign == 4 && m_apSmallFree[0][i]) {
-            ppHead = &m_apSmallFree[0][i];
-        } else if (m_apSmallFree[1][i]) {
-            ppHead = &m_apSmallFree[1][i];
+        if (nAlign == 4 && pool.apSmallFree[0][i]) {
+            ppHead = &pool.apSmallFree[0][i];
+        } else if (pool.apSmallFree[1][i]) {
+            ppHead = &pool.apSmallFree[1][i];
         } else {
             return nullptr;
         }
@@ -197,15 +223,17 @@ char* CFixedStrMapAllocator::PopFree(unsigned int nCapacity, unsigned int nAlign
     // line now, so that the take finds it cached (a hint only; a null head
     // is fine).
     __builtin_prefetch(*ppHead);
-    --m_nFreeSlots;
+    pool.nFreeSlots.Add(~uint64_t{0});
     return p;
 }
 
-void CFixedStrMapAllocator::PushFree(char* p, unsigned int nCapacity) {
+void CFixedStrMapAllocator::PushFree(SPool& pool, char* p, unsigned int nCapacity) {
     const bool bAligned = (reinterpret_cast<uintptr_t>(p) & 7) == 0;
     char** ppHead = nullptr;
     if (nCapacity <= kSmallSlotMax) {
-        ppHead = &m_apSmallFree[bAligned ? 1 : 0][nCapacity / 4 - 2];
+        const unsigned int a = bAligned ? 1 : 0, i = nCapacity / 4 - 2;
+        ppHead = &pool.apSmallFree[a][i];
+        if (!*ppHead && &pool != &m_Shared) pool.apSmallTail[a][i] = p;
     } else {
         ppHead = LargeHead(nCapacity + (bAligned ? 0 : 1), true);
         // No room for a new capacity: the slot stays unused until the full
@@ -215,20 +243,20 @@ void CFixedStrMapAllocator::PushFree(char* p, unsigned int nCapacity) {
     std::memcpy(p, ppHead, sizeof(char*));
     *ppHead = p;
     Poison(p, nCapacity);
-    ++m_nFreeSlots;
+    pool.nFreeSlots.Add(1);
 }
 
-void CFixedStrMapAllocator::PushTiny(char* p) {
-    if (m_nTinyFree == m_nTinyRoom) {
-        const size_t nRoom = m_nTinyRoom ? m_nTinyRoom * 2 : kInitialLargeRoom;
-        void* pNew = std::realloc(m_ppTinyFree, nRoom * sizeof(char*));
+void CFixedStrMapAllocator::PushTiny(SPool& pool, char* p) {
+    if (pool.nTinyFree == pool.nTinyRoom) {
+        const size_t nRoom = pool.nTinyRoom ? pool.nTinyRoom * 2 : kInitialLargeRoom;
+        void* pNew = std::realloc(pool.ppTinyFree, nRoom * sizeof(char*));
         // No room: the slot stays unused until the full release.
         if (!pNew) return;
-        m_ppTinyFree = static_cast<char**>(pNew);
-        m_nTinyRoom = nRoom;
+        pool.ppTinyFree = static_cast<char**>(pNew);
+        pool.nTinyRoom = nRoom;
     }
-    m_ppTinyFree[m_nTinyFree++] = p;
-    ++m_nFreeSlots;
+    pool.ppTinyFree[pool.nTinyFree++] = p;
+    pool.nFreeSlots.Add(1);
 }
 
 char** CFixedStrMapAllocator::LargeHead(uint32_t nKey, bool bCreate) {
@@ -274,29 +302,110 @@ void CFixedStrMapAllocator::GrowLargeClasses() {
 
 void CFixedStrMapAllocator::free(void* p) {
     if (!p) return;
-    CLockScope lock(m_Lock);
-    if (m_bShutDown) return;
     char* pItem = static_cast<char*>(p);
+    if (SPool* pPool = OwnPool()) {
+        int s = 0;
+        std::memcpy(&s, pItem - 4, 4);
+        // A pool keeps the small slots (not the empty items, which own no
+        // space and are counted on the shared path).
+        if (s > 0 && static_cast<unsigned int>(s) <= kSmallSlotMax) {
+            SPool& pool = *pPool;
+            pool.nItemsFreed.Add(1);
+            WriteSizeWord(pItem, -s);
+            pool.nBytesFreed.Add(static_cast<unsigned int>(s));
+            pool.nBytesLive.Add(0 - static_cast<uint64_t>(static_cast<unsigned int>(s)));
+            const unsigned int nCapacity = Capacity(static_cast<unsigned int>(s));
+            if (nCapacity >= 8) {
+                PushFree(pool, pItem, nCapacity);
+            } else {
+                PushTiny(pool, pItem);
+            }
+            return;
+        }
+    }
+    CLockScope lock(m_Lock);
+    FreeShared(pItem);
+}
+
+void CFixedStrMapAllocator::FreeShared(char* pItem) {
+    if (m_bShutDown) return;
     int s = 0;
     std::memcpy(&s, pItem - 4, 4);
     if (s < 0) {
         KVSA_DEBUG_ERROR_MSG("memmory was released");
         return;
     }
-    ++m_nItemsFreed;
+    SPool& pool = m_Shared;
+    pool.nItemsFreed.Add(1);
     WriteSizeWord(pItem, -s);
-    m_nBytesFreed += static_cast<unsigned int>(s);
-    m_nBytesLive -= static_cast<unsigned int>(s);
-    if (m_nItemsFreed == m_nItemsTaken && m_nBytesLive == 0) {
+    pool.nBytesFreed.Add(static_cast<unsigned int>(s));
+    pool.nBytesLive.Add(0 - static_cast<uint64_t>(static_cast<unsigned int>(s)));
+    // While a pool is in use its figures are apart, and its items live in
+    // the blocks.
+    if (m_dwPoolsTaken == 0 && pool.nItemsFreed.Get() == pool.nItemsTaken.Get() && pool.nBytesLive.Get() == 0) {
         ReturnBlocks();
         return;
     }
     const unsigned int nCapacity = Capacity(static_cast<unsigned int>(s));
     if (nCapacity >= 8) {
-        PushFree(pItem, nCapacity);
+        PushFree(pool, pItem, nCapacity);
     } else if (nCapacity == 4) {
-        PushTiny(pItem);
+        PushTiny(pool, pItem);
     }
+}
+
+CFixedStrMapAllocator::CPoolScope::CPoolScope() {
+    CFixedStrMapAllocator& a = g_FixedStrMapAllocator;
+    CLockScope lock(a.m_Lock);
+    if (t_pPool || a.m_bShutDown) return;
+    for (unsigned int i = 0; i < kPools; ++i) {
+        if (a.m_dwPoolsTaken & (1u << i)) continue;
+        a.m_dwPoolsTaken |= 1u << i;
+        t_pPool = &a.m_aPools[i];
+        t_pPoolOwner = &a;
+        return;
+    }
+}
+
+CFixedStrMapAllocator::CPoolScope::~CPoolScope() {
+    CFixedStrMapAllocator& a = g_FixedStrMapAllocator;
+    SPool* pPool = t_pPool;
+    if (!pPool) return;
+    t_pPool = nullptr;
+    t_pPoolOwner = nullptr;
+    CLockScope lock(a.m_Lock);
+    a.GiveBackPool(*pPool);
+    a.m_dwPoolsTaken &= ~(1u << static_cast<unsigned int>(pPool - a.m_aPools));
+}
+
+void CFixedStrMapAllocator::GiveBackPool(SPool& pool) {
+    // The pool's bump block stays its own for its next owner; its slots go
+    // in front of the shared lists of their classes.
+    for (int a = 0; a < 2; ++a) {
+        for (unsigned int i = 0; i < kSmallClasses; ++i) {
+            char* pHead = pool.apSmallFree[a][i];
+            if (!pHead) continue;
+            const unsigned int nCapacity = (i + 2) * 4;
+            char* pTail = pool.apSmallTail[a][i];
+            Unpoison(pTail, nCapacity);
+            std::memcpy(pTail, &m_Shared.apSmallFree[a][i], sizeof(char*));
+            Poison(pTail, nCapacity);
+            m_Shared.apSmallFree[a][i] = pHead;
+            pool.apSmallFree[a][i] = nullptr;
+        }
+    }
+    uint64_t nFree = pool.nFreeSlots.Get() - pool.nTinyFree;
+    for (size_t i = 0; i < pool.nTinyFree; ++i) PushTiny(m_Shared, pool.ppTinyFree[i]);
+    pool.nTinyFree = 0;
+    m_Shared.nFreeSlots.Add(nFree);
+    auto fold = [&](CCount SPool::* pField) {
+        (m_Shared.*pField).Add((pool.*pField).Get());
+        (pool.*pField).Set(0);
+    };
+    for (CCount SPool::* pField : {&SPool::nItemsTaken, &SPool::nBytesTaken, &SPool::nItemsFreed, &SPool::nBytesFreed,
+                                   &SPool::nBytesLive, &SPool::nItemsReused})
+        fold(pField);
+    pool.nFreeSlots.Set(0);
 }
 
 void CFixedStrMapAllocator::mfn_v_ReleaseAll() {
@@ -307,13 +416,27 @@ void CFixedStrMapAllocator::mfn_v_ReleaseAll() {
 void CFixedStrMapAllocator::ReturnBlocks() {
     for (size_t i = 0; i < m_nBlocks; ++i) std::free(m_ppBlocks[i]);
     m_nBlocks = 0;
-    m_nItemsTaken = m_nBytesTaken = m_nItemsFreed = m_nBytesFreed = 0;
-    m_nBytesLive = m_nItemsReused = 0;
-    m_pCursor = m_pBlockEnd = nullptr;
-    if (m_nFreeSlots) {
-        std::memset(m_apSmallFree, 0, sizeof(m_apSmallFree));
-        m_nFreeSlots = 0;
-        m_nTinyFree = 0;
+    SPool& pool = m_Shared;
+    for (CCount SPool::* pField : {&SPool::nItemsTaken, &SPool::nBytesTaken, &SPool::nItemsFreed, &SPool::nBytesFreed,
+                                   &SPool::nBytesLive, &SPool::nItemsReused})
+        (pool.*pField).Set(0);
+    pool.pCursor = pool.pBlockEnd = nullptr;
+    if (pool.nFreeSlots.Get()) {
+        std::memset(pool.apSmallFree, 0, sizeof(pool.apSmallFree));
+        pool.nFreeSlots.Set(0);
+        pool.nTinyFree = 0;
+    }
+    // The pools' bump blocks were among the blocks. A pool in use cannot
+    // be here but through mfn_v_ReleaseAll, which drops its items as well.
+    for (SPool& p : m_aPools) {
+        p.pCursor = p.pBlockEnd = nullptr;
+        if (p.nFreeSlots.Get()) {
+            std::memset(p.apSmallFree, 0, sizeof(p.apSmallFree));
+            p.nTinyFree = 0;
+        }
+        for (CCount SPool::* pField : {&SPool::nItemsTaken, &SPool::nBytesTaken, &SPool::nItemsFreed,
+                                       &SPool::nBytesFreed, &SPool::nBytesLive, &SPool::nItemsReused, &SPool::nFreeSlots})
+            (p.*pField).Set(0);
     }
     if (m_nLargeUsed) {
         std::memset(static_cast<void*>(m_pLarge), 0, m_nLargeRoom * sizeof(CLargeClass));

@@ -34,6 +34,17 @@
 // freed again once its slot may have been reused: the double-free check sees
 // only a free that comes before the reuse.
 //
+// Pools: a thread may take and free through a pool of its own for a while
+// (CPoolScope): a bump block and free lists of the small capacities that
+// only it uses, without the arena's lock. The items it takes then sit apart
+// from other threads' items, the slots it frees serve its own next items,
+// and threads that take and free at a high rate side by side (the reading
+// and summing threads of a period sum) do not wait for each other. A pool's
+// free slots go to the shared lists when its scope ends; items above
+// kSmallSlotMax take the shared path under the lock either way. Every
+// figure below counts the pools' items as well; the arena is not given
+// back when its last item is freed while a pool is in use.
+//
 // Thread-safe: every call holds the arena's spin lock for its (short) run,
 // so a worker thread may free or take items while another thread does. The
 // lock is not held between calls: a figure read by a getter may be stale as
@@ -56,6 +67,20 @@ public:
     // ones are found through a small table keyed by capacity.
     static constexpr unsigned int kSmallSlotMax = 4096;
 
+    // Pools that may be in use at once; a scope finds none free beyond.
+    static constexpr unsigned int kPools = 16;
+
+    // The calling thread takes and frees through a pool of its own of
+    // g_FixedStrMapAllocator while the scope lives (through the shared lists
+    // when every pool is taken). Scopes do not nest.
+    class CPoolScope {
+    public:
+        CPoolScope();
+        ~CPoolScope();
+        CPoolScope(const CPoolScope&) = delete;
+        CPoolScope& operator=(const CPoolScope&) = delete;
+    };
+
     constexpr CFixedStrMapAllocator() = default;
     // Returns every block, live items or not. Items freed after this (by
     // objects destroyed later at process exit) are ignored.
@@ -67,13 +92,15 @@ public:
     // was there before). Throws std::bad_alloc when the heap is exhausted or
     // n does not fit the size word.
     void* malloc(unsigned int n) {
+        if (SPool* pPool = OwnPool()) return PoolTake(*pPool, n, 4);
         CLockScope lock(m_Lock);
-        return Take(n, 4);
+        return Take(m_Shared, n, 4);
     }
     // As malloc, on an 8-byte boundary.
     void* mfn_p_MallocAligned(unsigned int n) {
+        if (SPool* pPool = OwnPool()) return PoolTake(*pPool, n, 8);
         CLockScope lock(m_Lock);
-        return Take(n, 8);
+        return Take(m_Shared, n, 8);
     }
     // Marks an arena item freed and makes its slot available again; null
     // does nothing; a second free of the same item before its slot is
@@ -82,8 +109,7 @@ public:
 
     // The footprint figure described above, in bytes.
     uint64_t mfn_n_GetAllocSize() const {
-        CLockScope lock(m_Lock);
-        return m_nBytesTaken;
+        return Sum(&SPool::nBytesTaken);
     }
     // Returns every block and zeroes the totals, live items or not.
     void mfn_v_ReleaseAll();
@@ -93,33 +119,27 @@ public:
     // For tests and diagnostics. Item counts include reused slots: taken
     // minus freed is the number of live items.
     uint64_t mfn_n_GetItemCount() const {
-        CLockScope lock(m_Lock);
-        return m_nItemsTaken;
+        return Sum(&SPool::nItemsTaken);
     }
     uint64_t mfn_n_GetFreedItemCount() const {
-        CLockScope lock(m_Lock);
-        return m_nItemsFreed;
+        return Sum(&SPool::nItemsFreed);
     }
     // Sum of the requested sizes of every item freed since the arena was
     // last empty.
     uint64_t mfn_n_GetFreedSize() const {
-        CLockScope lock(m_Lock);
-        return m_nBytesFreed;
+        return Sum(&SPool::nBytesFreed);
     }
     // Sum of the requested sizes of the live items.
     uint64_t mfn_n_GetLiveSize() const {
-        CLockScope lock(m_Lock);
-        return m_nBytesLive;
+        return Sum(&SPool::nBytesLive);
     }
     // Items served from a freed slot since the arena was last empty.
     uint64_t mfn_n_GetReusedItemCount() const {
-        CLockScope lock(m_Lock);
-        return m_nItemsReused;
+        return Sum(&SPool::nItemsReused);
     }
     // Freed slots waiting on a free list.
     uint64_t mfn_n_GetFreeSlotCount() const {
-        CLockScope lock(m_Lock);
-        return m_nFreeSlots;
+        return Sum(&SPool::nFreeSlots);
     }
     size_t mfn_n_GetBlockCount() const {
         CLockScope lock(m_Lock);
@@ -167,15 +187,49 @@ private:
         char* pHead;
     };
 
-    void* Take(unsigned int n, unsigned int nAlign);
-    char* Carve(unsigned int n, unsigned int nAlign);
+    // A counter written by one thread at a time (the lock's holder, or a
+    // pool's owner) and read by any.
+    struct CCount {
+        std::atomic<uint64_t> v{0};
+        uint64_t Get() const { return v.load(std::memory_order_relaxed); }
+        void Add(uint64_t d) { v.store(Get() + d, std::memory_order_relaxed); }
+        void Set(uint64_t x) { v.store(x, std::memory_order_relaxed); }
+    };
+    // The shared lists and bump block (under the lock), or a pool's (its
+    // owner's alone): heads of the small capacities ([0] slots whose data
+    // is not 8-aligned, [1] slots whose data is), the freed 4-byte slots
+    // and the figures of what went through it. A pool's figures are
+    // differences: a pool frees items that others took, so its live bytes
+    // may fall below 0 (taken modulo 2^64).
+    struct SPool {
+        char* pCursor = nullptr;  // next free byte of the bump block
+        char* pBlockEnd = nullptr;  // end of the bump block
+        char* apSmallFree[2][kSmallClasses] = {};
+        // A pool's last slot of each small list (pushed first), so that the
+        // list joins a shared one in one step; the shared lists keep none.
+        char* apSmallTail[2][kSmallClasses] = {};
+        char** ppTinyFree = nullptr;
+        size_t nTinyFree = 0;
+        size_t nTinyRoom = 0;
+        CCount nItemsTaken, nBytesTaken, nItemsFreed, nBytesFreed, nBytesLive, nItemsReused, nFreeSlots;
+    };
+
+    // The calling thread's pool when it has one of this arena.
+    SPool* OwnPool() const { return t_pPoolOwner == this ? t_pPool : nullptr; }
+    uint64_t Sum(CCount SPool::* pField) const;
+    void* Take(SPool& pool, unsigned int n, unsigned int nAlign);
+    void* PoolTake(SPool& pool, unsigned int n, unsigned int nAlign);
+    void FreeShared(char* pItem);
+    char* Carve(SPool& pool, unsigned int n, unsigned int nAlign);
     char* CarveOwnBlock(unsigned int n, unsigned int nAlign);
-    char* PopFree(unsigned int nCapacity, unsigned int nAlign);
-    void PushFree(char* p, unsigned int nCapacity);
-    void PushTiny(char* p);
+    char* PopFree(SPool& pool, unsigned int nCapacity, unsigned int nAlign);
+    void PushFree(SPool& pool, char* p, unsigned int nCapacity);
+    void PushTiny(SPool& pool, char* p);
     char** LargeHead(uint32_t nKey, bool bCreate);
     void GrowLargeClasses();
-    void KeepBlockTail();
+    void KeepBlockTail(SPool& pool);
+    // Under the lock: pool's free slots and figures go to the shared ones.
+    void GiveBackPool(SPool& pool);
     char* NewBlock(size_t nBytes);
     void AppendBlock(char* pBlock);
     void ReturnBlocks();
@@ -183,26 +237,16 @@ private:
     char** m_ppBlocks = nullptr;  // oldest first; the newest is the bump block
     size_t m_nBlocks = 0;
     size_t m_nBlockRoom = 0;
-    uint64_t m_nItemsTaken = 0;
-    uint64_t m_nBytesTaken = 0;
-    uint64_t m_nItemsFreed = 0;
-    uint64_t m_nBytesFreed = 0;
-    uint64_t m_nBytesLive = 0;
-    uint64_t m_nItemsReused = 0;
-    uint64_t m_nFreeSlots = 0;
-    char* m_pCursor = nullptr;  // next free byte of the bump block
-    char* m_pBlockEnd = nullptr;  // end of the bump block
-    // Free-list heads of the small capacities: [0] slots whose data is not
-    // 8-aligned, [1] slots whose data is.
-    char* m_apSmallFree[2][kSmallClasses] = {};
-    char** m_ppTinyFree = nullptr;  // freed 4-byte slots, m_nTinyFree of them
-    size_t m_nTinyFree = 0;
-    size_t m_nTinyRoom = 0;
+    SPool m_Shared;  // its free-slot count includes the large slots
+    SPool m_aPools[kPools];
+    uint32_t m_dwPoolsTaken = 0;  // bit i: pool i has an owner (under the lock)
     CLargeClass* m_pLarge = nullptr;  // open-addressed, m_nLargeRoom entries
     size_t m_nLargeRoom = 0;  // 0 or a power of two
     size_t m_nLargeUsed = 0;
     bool m_bShutDown = false;
     mutable std::atomic_flag m_Lock;
+    static inline thread_local SPool* t_pPool = nullptr;
+    static inline thread_local const CFixedStrMapAllocator* t_pPoolOwner = nullptr;
 };
 
 // The one arena of the process; usable from any static initialiser.

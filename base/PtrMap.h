@@ -79,6 +79,11 @@ public:
     unsigned int GetCount() const { return m_b.m_nCount; }
     bool IsEmpty() const { return m_b.m_nCount == 0; }
     unsigned int GetHashTableSize() const { return m_b.m_nHashTableSize; }
+    // Sets the bucket count of a map that holds no table (new, or emptied by
+    // RemoveAll); does nothing otherwise. The count must be one of the ladder.
+    void mfn_v_SetEmptyTableSize(unsigned int n) {
+        if (!m_b.m_pHashTable && m_b.m_nCount == 0) m_b.SetTableSize(n);
+    }
 
     // Iteration in bucket order, each chain from its front; null at the end.
     CAssoc* mfn_p_GetFirstAssoc() const { return m_b.FirstFrom(0); }

@@ -57,37 +57,103 @@ CKArchive& operator<<(CKArchive& ar, const CDayStatData& d) {
 }
 
 namespace {
+thread_local IDayTableSizer* t_pSizer = nullptr;
+
+// Calls f(table) for the top-level tables of d in file order (the first 19
+// for the day part alone).
+template <class D, class F>
+void ForEachDayPartTable(D& d, F f) {
+    f(d.m_mapClientHost);
+    f(d.m_mapRemoteHost);
+    f(d.m_mapUser);
+    f(d.m_mapFile);
+    f(d.m_mapDirectory);
+    f(d.m_mapFileExt);
+    f(d.m_mapAgent);
+    f(d.m_mapHTTPError);
+    f(d.m_mapWin32Error);
+    f(d.m_mapFileReferrer);
+    f(d.m_mapReferrerURL);
+    f(d.m_mapReferrerSite);
+    f(d.m_mapTrackedFile);
+    f(d.m_mapStayLength);
+    f(d.m_mapServerName);
+    f(d.m_mapSiteName);
+    f(d.m_mapIPPort);
+    f(d.m_mapComputerName);
+    f(d.m_mapHostName);
+}
+template <class D, class F>
+void ForEachDayTable(D& d, F f) {
+    ForEachDayPartTable(d, f);
+    f(d.m_mapSearchKeyword);
+    f(d.m_mapSearchPhrase);
+    f(d.m_mapOS);
+    f(d.m_mapSpider);
+    f(d.m_mapBrowser);
+    f(d.m_mapTopDomain);
+    f(d.m_mapDomain);
+    f(d.m_mapISP);
+    f(d.m_mapDept);
+    f(d.m_mapClassCNet);
+    f(d.m_mapClassBNet);
+    f(d.m_mapClassANet);
+    f(d.m_mapUniqueVisitor);
+}
+
+// Reads top-level table iTable with load(), sized by the thread's sizer.
+template <class M, class F>
+void LoadTable(int iTable, M& map, F load) {
+    IDayTableSizer* pSizer = t_pSizer;
+    if (pSizer) map.mfn_v_SetEmptyTableSize(pSizer->mfn_n_Before(iTable));
+    load();
+    if (pSizer) pSizer->mfn_v_After(iTable, map.GetHashTableSize());
+}
+
 // The day part's reader; the path tree goes into pPath when given (d's own
 // tree is then left as it is).
 void ReadDayPart(CKArchive& ar, CDayStatData& d, CPackedPathTree* pPath) {
     ar >> d.m_tmFirst >> d.m_tmLast >> d.m_bHasData >> d.m_iReserved >> d.m_dwReferrerFlags >> d.m_TotalData;
-    fn_v_LoadFixedStringMap(ar, d.m_mapClientHost);
-    fn_v_LoadFixedStringMap(ar, d.m_mapRemoteHost);
-    fn_v_LoadFixedStringMap(ar, d.m_mapUser);
-    fn_v_LoadFixedStringMap(ar, d.m_mapFile);
-    fn_v_LoadFixedStringMap(ar, d.m_mapDirectory);
-    fn_v_LoadFixedStringMap(ar, d.m_mapFileExt);
-    fn_v_LoadFixedStringMap(ar, d.m_mapAgent);
-    fn_v_LoadFixedStringMap(ar, d.m_mapHTTPError);
-    fn_v_LoadFixedStringMap(ar, d.m_mapWin32Error);
-    fn_v_LoadFixedStringMap(ar, d.m_mapFileReferrer);
-    fn_v_LoadFixedStringMap(ar, d.m_mapReferrerURL);
-    fn_v_LoadFixedStringMap(ar, d.m_mapReferrerSite);
-    fn_v_LoadFixedStringMap(ar, d.m_mapTrackedFile);
-    fn_v_LoadCounterPtrMap(ar, d.m_mapStayLength);
+    int i = 0;
+    auto str = [&](auto& map) { LoadTable(i++, map, [&] { fn_v_LoadFixedStringMap(ar, map); }); };
+    str(d.m_mapClientHost);
+    str(d.m_mapRemoteHost);
+    str(d.m_mapUser);
+    str(d.m_mapFile);
+    str(d.m_mapDirectory);
+    str(d.m_mapFileExt);
+    str(d.m_mapAgent);
+    str(d.m_mapHTTPError);
+    str(d.m_mapWin32Error);
+    str(d.m_mapFileReferrer);
+    str(d.m_mapReferrerURL);
+    str(d.m_mapReferrerSite);
+    str(d.m_mapTrackedFile);
+    LoadTable(i++, d.m_mapStayLength, [&] { fn_v_LoadCounterPtrMap(ar, d.m_mapStayLength); });
     ar >> d.m_vecSearchEngine;
     if (pPath)
         pPath->mfn_v_Read(ar);
     else
         ar >> d.m_PathTree;
     ar >> d.m_vecServerAttack >> d.m_vecAdvertising >> d.m_vecHourData >> d.m_vecFileType;
-    fn_v_LoadFixedStringMap(ar, d.m_mapServerName);
-    fn_v_LoadFixedStringMap(ar, d.m_mapSiteName);
-    fn_v_LoadFixedStringMap(ar, d.m_mapIPPort);
-    fn_v_LoadFixedStringMap(ar, d.m_mapComputerName);
-    fn_v_LoadFixedStringMap(ar, d.m_mapHostName);
+    str(d.m_mapServerName);
+    str(d.m_mapSiteName);
+    str(d.m_mapIPPort);
+    str(d.m_mapComputerName);
+    str(d.m_mapHostName);
 }
 }  // namespace
+
+void fn_v_SetDayTableSizer(IDayTableSizer* pSizer) { t_pSizer = pSizer; }
+
+unsigned int fn_n_GetDayTableSize(const CExDayStatData& day, int iTable) {
+    int i = 0;
+    unsigned int n = 0;
+    ForEachDayTable(day, [&](const auto& map) {
+        if (i++ == iTable) n = map.GetHashTableSize();
+    });
+    return n;
+}
 
 CKArchive& operator<<(CKArchive& ar, const CExDayStatData& d) {
     ar << static_cast<const CDayStatData&>(d);
@@ -112,24 +178,27 @@ CKArchive& operator<<(CKArchive& ar, const CExDayStatData& d) {
 namespace {
 void ReadDay(CKArchive& ar, CExDayStatData& d, CPackedPathTree* pPath) {
     ReadDayPart(ar, d, pPath);
-    fn_v_LoadFixedStringMap(ar, d.m_mapSearchKeyword);
-    fn_v_LoadFixedStringMap(ar, d.m_mapSearchPhrase);
-    fn_v_LoadFixedStringMap(ar, d.m_mapOS);
-    fn_v_LoadFixedStringMap(ar, d.m_mapSpider);
-    fn_v_LoadFixedStringMap(ar, d.m_mapBrowser);
-    fn_v_LoadFixedStringMap(ar, d.m_mapTopDomain);
-    fn_v_LoadFixedStringMap(ar, d.m_mapDomain);
-    fn_v_LoadFixedStringMap(ar, d.m_mapISP);
-    fn_v_LoadFixedStringMap(ar, d.m_mapDept);
-    fn_v_LoadDwordPtrMap(ar, d.m_mapClassCNet);
-    fn_v_LoadDwordPtrMap(ar, d.m_mapClassBNet);
-    fn_v_LoadDwordPtrMap(ar, d.m_mapClassANet);
+    int i = 19;
+    auto str = [&](auto& map) { LoadTable(i++, map, [&] { fn_v_LoadFixedStringMap(ar, map); }); };
+    auto net = [&](auto& map) { LoadTable(i++, map, [&] { fn_v_LoadDwordPtrMap(ar, map); }); };
+    str(d.m_mapSearchKeyword);
+    str(d.m_mapSearchPhrase);
+    str(d.m_mapOS);
+    str(d.m_mapSpider);
+    str(d.m_mapBrowser);
+    str(d.m_mapTopDomain);
+    str(d.m_mapDomain);
+    str(d.m_mapISP);
+    str(d.m_mapDept);
+    net(d.m_mapClassCNet);
+    net(d.m_mapClassBNet);
+    net(d.m_mapClassANet);
     ar >> d.m_vecVisitDepth >> d.m_IPv4Data >> d.m_IPv6Data >> d.m_IPv6TunnelData >> d.m_vecRegion;
     d.m_mapUniqueVisitor.RemoveAll();
-    if (g_dwReadProfileDatFileVer > 0x100FF) {
-        fn_v_LoadSimpleFixedStringMap(ar, d.m_mapUniqueVisitor);
-        if (!d.m_mapUniqueVisitor.IsEmpty()) d.m_TotalData.m_i64UniqueVisitors = d.m_mapUniqueVisitor.GetCount();
-    }
+    LoadTable(i++, d.m_mapUniqueVisitor, [&] {
+        if (g_dwReadProfileDatFileVer > 0x100FF) fn_v_LoadSimpleFixedStringMap(ar, d.m_mapUniqueVisitor);
+    });
+    if (!d.m_mapUniqueVisitor.IsEmpty()) d.m_TotalData.m_i64UniqueVisitors = d.m_mapUniqueVisitor.GetCount();
 }
 
 // The version word, then the day; the file must end with it.

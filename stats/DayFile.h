@@ -43,3 +43,24 @@ void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day);
 // path tree is read into path (day's own tree is left empty), which the
 // caller adds with CPackedPathTree::mfn_v_AddTo. Throws as fn_v_LoadDayFile.
 void fn_v_LoadDayFileForSum(const std::string& sPath, CExDayStatData& day, CPackedPathTree& path);
+
+// The walk order of a table read from a day file follows the bucket count
+// the table had before (a reset keeps it), so a day read into a record that
+// held other days walks as it would in a record that held the days before
+// it only if its tables start from the same counts. While a thread has set
+// a sizer, its day reads ask it for each top-level table's count before the
+// table is read (the table is empty then) and tell it the count after.
+// Tables are numbered 0 to kDayFileTables - 1 in file order.
+class IDayTableSizer {
+public:
+    static constexpr int kDayFileTables = 32;
+    virtual unsigned int mfn_n_Before(int iTable) = 0;
+    virtual void mfn_v_After(int iTable, unsigned int nBuckets) = 0;
+
+protected:
+    ~IDayTableSizer() = default;
+};
+// The calling thread's sizer (null: none).
+void fn_v_SetDayTableSizer(IDayTableSizer* pSizer);
+// The bucket count of table iTable of day (file order, as above).
+unsigned int fn_n_GetDayTableSize(const CExDayStatData& day, int iTable);

@@ -163,43 +163,53 @@ CDayStatData& CDayStatData::operator=(const CDayStatData& o) {
 }
 
 CDayStatData& CDayStatData::operator+=(const CDayStatData& o) {
-    if (m_bHasData && o.m_bHasData) {
-        if (o.m_tmFirst < m_tmFirst) m_tmFirst = o.m_tmFirst;
-        if (o.m_tmLast > m_tmLast) m_tmLast = o.m_tmLast;
-    } else if (o.m_bHasData) {
-        m_tmFirst = o.m_tmFirst;
-        m_tmLast = o.m_tmLast;
-        m_bHasData = true;
-    }
-    m_dwReferrerFlags |= o.m_dwReferrerFlags;
-    m_TotalData += o.m_TotalData;
-    AddMap(m_mapClientHost, o.m_mapClientHost);
-    AddMap(m_mapRemoteHost, o.m_mapRemoteHost);
-    AddMap(m_mapUser, o.m_mapUser);
-    AddMap(m_mapFile, o.m_mapFile);
-    AddMap(m_mapDirectory, o.m_mapDirectory);
-    AddMap(m_mapFileExt, o.m_mapFileExt);
-    AddMap(m_mapAgent, o.m_mapAgent);
-    AddMap(m_mapHTTPError, o.m_mapHTTPError);
-    AddMap(m_mapWin32Error, o.m_mapWin32Error);
-    AddMap(m_mapFileReferrer, o.m_mapFileReferrer);
-    AddMap(m_mapReferrerURL, o.m_mapReferrerURL);
-    AddMap(m_mapReferrerSite, o.m_mapReferrerSite);
-    AddMap(m_mapTrackedFile, o.m_mapTrackedFile);
-    for (auto* p = o.m_mapStayLength.mfn_p_GetFirstAssoc(); p; p = o.m_mapStayLength.mfn_p_GetNextAssoc(p))
-        m_mapStayLength[p->key] += p->value;
-    AddVector(m_vecFileType, o.m_vecFileType, __LINE__);
-    AddVector(m_vecSearchEngine, o.m_vecSearchEngine, __LINE__);
-    mfn_v_AddServerAttackData(o);
-    AddVector(m_vecAdvertising, o.m_vecAdvertising, __LINE__);
-    AddVector(m_vecHourData, o.m_vecHourData, __LINE__);
-    m_PathTree += o.m_PathTree;
-    AddMap(m_mapIPPort, o.m_mapIPPort);
-    AddMap(m_mapSiteName, o.m_mapSiteName);
-    AddMap(m_mapServerName, o.m_mapServerName);
-    AddMap(m_mapComputerName, o.m_mapComputerName);
-    AddMap(m_mapHostName, o.m_mapHostName);
+    mfn_v_AddParts(o, kAddAllParts);
     return *this;
+}
+
+// The vector steps' debug lines name fixed line numbers, the same whichever
+// caller adds.
+void CDayStatData::mfn_v_AddParts(const CDayStatData& o, uint32_t dwParts) {
+    if (dwParts & kAddTotals) {
+        if (m_bHasData && o.m_bHasData) {
+            if (o.m_tmFirst < m_tmFirst) m_tmFirst = o.m_tmFirst;
+            if (o.m_tmLast > m_tmLast) m_tmLast = o.m_tmLast;
+        } else if (o.m_bHasData) {
+            m_tmFirst = o.m_tmFirst;
+            m_tmLast = o.m_tmLast;
+            m_bHasData = true;
+        }
+        m_dwReferrerFlags |= o.m_dwReferrerFlags;
+        m_TotalData += o.m_TotalData;
+    }
+    if (dwParts & kAddClientHost) AddMap(m_mapClientHost, o.m_mapClientHost);
+    if (dwParts & kAddRemoteHost) AddMap(m_mapRemoteHost, o.m_mapRemoteHost);
+    if (dwParts & kAddUser) AddMap(m_mapUser, o.m_mapUser);
+    if (dwParts & kAddFile) AddMap(m_mapFile, o.m_mapFile);
+    if (dwParts & kAddDirectory) AddMap(m_mapDirectory, o.m_mapDirectory);
+    if (dwParts & kAddFileExt) AddMap(m_mapFileExt, o.m_mapFileExt);
+    if (dwParts & kAddAgent) AddMap(m_mapAgent, o.m_mapAgent);
+    if (dwParts & kAddHTTPError) AddMap(m_mapHTTPError, o.m_mapHTTPError);
+    if (dwParts & kAddWin32Error) AddMap(m_mapWin32Error, o.m_mapWin32Error);
+    if (dwParts & kAddFileReferrer) AddMap(m_mapFileReferrer, o.m_mapFileReferrer);
+    if (dwParts & kAddReferrerURL) AddMap(m_mapReferrerURL, o.m_mapReferrerURL);
+    if (dwParts & kAddReferrerSite) AddMap(m_mapReferrerSite, o.m_mapReferrerSite);
+    if (dwParts & kAddTrackedFile) AddMap(m_mapTrackedFile, o.m_mapTrackedFile);
+    if (dwParts & kAddStayLength) {
+        for (auto* p = o.m_mapStayLength.mfn_p_GetFirstAssoc(); p; p = o.m_mapStayLength.mfn_p_GetNextAssoc(p))
+            m_mapStayLength[p->key] += p->value;
+    }
+    if (dwParts & kAddFileType) AddVector(m_vecFileType, o.m_vecFileType, 191);
+    if (dwParts & kAddSearchEngine) AddVector(m_vecSearchEngine, o.m_vecSearchEngine, 192);
+    if (dwParts & kAddServerAttack) mfn_v_AddServerAttackData(o);
+    if (dwParts & kAddAdvertising) AddVector(m_vecAdvertising, o.m_vecAdvertising, 194);
+    if (dwParts & kAddHour) AddVector(m_vecHourData, o.m_vecHourData, 195);
+    if (dwParts & kAddPathTree) m_PathTree += o.m_PathTree;
+    if (dwParts & kAddIPPort) AddMap(m_mapIPPort, o.m_mapIPPort);
+    if (dwParts & kAddSiteName) AddMap(m_mapSiteName, o.m_mapSiteName);
+    if (dwParts & kAddServerName) AddMap(m_mapServerName, o.m_mapServerName);
+    if (dwParts & kAddComputerName) AddMap(m_mapComputerName, o.m_mapComputerName);
+    if (dwParts & kAddHostName) AddMap(m_mapHostName, o.m_mapHostName);
 }
 
 // Keeps each list's order: the list whose first attack began strictly

@@ -74,6 +74,41 @@ public:
     // The reserved word stays. o must not be this object.
     CDayStatData& operator+=(const CDayStatData& o);
 
+    // The steps of operator+=, each changing its own members only (so that
+    // steps of one addition may run on different threads at once), in the
+    // order operator+= takes them. The vector steps log a size mismatch.
+    enum EAddPart : uint32_t {
+        kAddTotals = 1u << 0,  // time span, referrer kinds, totals
+        kAddClientHost = 1u << 1,
+        kAddRemoteHost = 1u << 2,
+        kAddUser = 1u << 3,
+        kAddFile = 1u << 4,
+        kAddDirectory = 1u << 5,
+        kAddFileExt = 1u << 6,
+        kAddAgent = 1u << 7,
+        kAddHTTPError = 1u << 8,
+        kAddWin32Error = 1u << 9,
+        kAddFileReferrer = 1u << 10,
+        kAddReferrerURL = 1u << 11,
+        kAddReferrerSite = 1u << 12,
+        kAddTrackedFile = 1u << 13,
+        kAddStayLength = 1u << 14,
+        kAddFileType = 1u << 15,
+        kAddSearchEngine = 1u << 16,
+        kAddServerAttack = 1u << 17,
+        kAddAdvertising = 1u << 18,
+        kAddHour = 1u << 19,
+        kAddPathTree = 1u << 20,
+        kAddIPPort = 1u << 21,
+        kAddSiteName = 1u << 22,
+        kAddServerName = 1u << 23,
+        kAddComputerName = 1u << 24,
+        kAddHostName = 1u << 25,
+    };
+    static constexpr uint32_t kAddAllParts = (1u << 26) - 1;
+    // The steps of operator+= named in dwParts, in its order.
+    void mfn_v_AddParts(const CDayStatData& o, uint32_t dwParts);
+
     // ---- visitor blocks ----
     // Closes the open visit of every visitor with hits (exit page, path end,
     // single- or multi-page visit, bounce, stay), then folds the referring

@@ -89,32 +89,45 @@ void CExDayStatData::mfn_v_InfectAllFlags() {
 }
 
 CExDayStatData& CExDayStatData::operator+=(const CExDayStatData& o) {
-    CDayStatData::operator+=(o);
-    AddMap(m_mapSearchKeyword, o.m_mapSearchKeyword);
-    AddMap(m_mapSearchPhrase, o.m_mapSearchPhrase);
-    AddMap(m_mapOS, o.m_mapOS);
-    AddMap(m_mapSpider, o.m_mapSpider);
-    AddMap(m_mapBrowser, o.m_mapBrowser);
-    AddMap(m_mapTopDomain, o.m_mapTopDomain);
-    AddMap(m_mapDomain, o.m_mapDomain);
-    AddMap(m_mapISP, o.m_mapISP);
-    AddMap(m_mapDept, o.m_mapDept);
-    AddNetworkMap(m_mapClassANet, o.m_mapClassANet);
-    AddNetworkMap(m_mapClassBNet, o.m_mapClassBNet);
-    AddNetworkMap(m_mapClassCNet, o.m_mapClassCNet);
-    for (size_t i = 0; i < m_vecVisitDepth.size() && i < o.m_vecVisitDepth.size(); ++i)
-        m_vecVisitDepth[i] += o.m_vecVisitDepth[i];
-    m_IPv4Data += o.m_IPv4Data;
-    m_IPv6Data += o.m_IPv6Data;
-    m_IPv6TunnelData += o.m_IPv6TunnelData;
-    if (m_vecRegion.size() == o.m_vecRegion.size()) {
-        for (size_t i = 0; i < m_vecRegion.size(); ++i) m_vecRegion[i] += o.m_vecRegion[i];
-    } else
-        KVSA_DEBUG_ERROR_MSG("invalid parameter");
-    for (auto* p = o.m_mapUniqueVisitor.mfn_p_GetFirstAssoc(); p; p = o.m_mapUniqueVisitor.mfn_p_GetNextAssoc(p))
-        m_mapUniqueVisitor.mfn_p_GetAssocLike(*p)->value.m_iValue += p->value.m_iValue;
-    if (!m_mapUniqueVisitor.IsEmpty()) m_TotalData.m_i64UniqueVisitors = m_mapUniqueVisitor.GetCount();
+    mfn_v_AddParts(o, kAddAllParts, kAddAllExParts);
     return *this;
+}
+
+void CExDayStatData::mfn_v_AddParts(const CExDayStatData& o, uint32_t dwParts, uint32_t dwExParts) {
+    CDayStatData::mfn_v_AddParts(o, dwParts);
+    if (dwExParts & kAddSearchKeyword) AddMap(m_mapSearchKeyword, o.m_mapSearchKeyword);
+    if (dwExParts & kAddSearchPhrase) AddMap(m_mapSearchPhrase, o.m_mapSearchPhrase);
+    if (dwExParts & kAddOS) AddMap(m_mapOS, o.m_mapOS);
+    if (dwExParts & kAddSpider) AddMap(m_mapSpider, o.m_mapSpider);
+    if (dwExParts & kAddBrowser) AddMap(m_mapBrowser, o.m_mapBrowser);
+    if (dwExParts & kAddTopDomain) AddMap(m_mapTopDomain, o.m_mapTopDomain);
+    if (dwExParts & kAddDomain) AddMap(m_mapDomain, o.m_mapDomain);
+    if (dwExParts & kAddISP) AddMap(m_mapISP, o.m_mapISP);
+    if (dwExParts & kAddDept) AddMap(m_mapDept, o.m_mapDept);
+    if (dwExParts & kAddClassANet) AddNetworkMap(m_mapClassANet, o.m_mapClassANet);
+    if (dwExParts & kAddClassBNet) AddNetworkMap(m_mapClassBNet, o.m_mapClassBNet);
+    if (dwExParts & kAddClassCNet) AddNetworkMap(m_mapClassCNet, o.m_mapClassCNet);
+    if (dwExParts & kAddVisitDepth) {
+        for (size_t i = 0; i < m_vecVisitDepth.size() && i < o.m_vecVisitDepth.size(); ++i)
+            m_vecVisitDepth[i] += o.m_vecVisitDepth[i];
+    }
+    if (dwExParts & kAddAddressFamilies) {
+        m_IPv4Data += o.m_IPv4Data;
+        m_IPv6Data += o.m_IPv6Data;
+        m_IPv6TunnelData += o.m_IPv6TunnelData;
+    }
+    if (dwExParts & kAddRegion) {
+        if (m_vecRegion.size() == o.m_vecRegion.size()) {
+            for (size_t i = 0; i < m_vecRegion.size(); ++i) m_vecRegion[i] += o.m_vecRegion[i];
+        } else {
+            fn_v_DebugErrorMessage(kUnit, 113, "invalid parameter");
+        }
+    }
+    if (dwExParts & kAddUniqueVisitor) {
+        for (auto* p = o.m_mapUniqueVisitor.mfn_p_GetFirstAssoc(); p; p = o.m_mapUniqueVisitor.mfn_p_GetNextAssoc(p))
+            m_mapUniqueVisitor.mfn_p_GetAssocLike(*p)->value.m_iValue += p->value.m_iValue;
+        if (!m_mapUniqueVisitor.IsEmpty()) m_TotalData.m_i64UniqueVisitors = m_mapUniqueVisitor.GetCount();
+    }
 }
 
 CExDayStatData& CExDayStatData::operator=(const CExDayStatData& o) {

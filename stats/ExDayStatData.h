@@ -49,6 +49,32 @@ public:
     // visitors; a non-empty unique-visitor table then sets the day's unique
     // visitor total to its entry count. o must not be this object.
     CExDayStatData& operator+=(const CExDayStatData& o);
+    // The steps of the derived part of operator+=, each changing its own
+    // members only, in its order; the country step logs a length mismatch.
+    // The unique-visitor step also sets the unique visitor total, which the
+    // base step kAddTotals adds to.
+    enum EAddExPart : uint32_t {
+        kAddSearchKeyword = 1u << 0,
+        kAddSearchPhrase = 1u << 1,
+        kAddOS = 1u << 2,
+        kAddSpider = 1u << 3,
+        kAddBrowser = 1u << 4,
+        kAddTopDomain = 1u << 5,
+        kAddDomain = 1u << 6,
+        kAddISP = 1u << 7,
+        kAddDept = 1u << 8,
+        kAddClassANet = 1u << 9,
+        kAddClassBNet = 1u << 10,
+        kAddClassCNet = 1u << 11,
+        kAddVisitDepth = 1u << 12,
+        kAddAddressFamilies = 1u << 13,
+        kAddRegion = 1u << 14,
+        kAddUniqueVisitor = 1u << 15,
+    };
+    static constexpr uint32_t kAddAllExParts = (1u << 16) - 1;
+    // The base steps named in dwParts (CDayStatData::mfn_v_AddParts), then
+    // the derived steps named in dwExParts, in operator+='s order.
+    void mfn_v_AddParts(const CExDayStatData& o, uint32_t dwParts, uint32_t dwExParts);
     // A copy of o's day and derived tables (and whether they were generated);
     // the pending blocks stay.
     CExDayStatData& operator=(const CExDayStatData& o);

@@ -106,40 +106,49 @@ void CWebReportData::mfn_v_Init(const CProjectData& project, const CProfileData&
 }
 
 CWebReportData& CWebReportData::operator+=(const CExDayStatData& day) {
-    const int iDay = day.m_tmFirst.GetDayIdx();
-    const int iMonth = day.m_tmFirst.GetMonthIdx();
-    const size_t nWeekday = static_cast<size_t>(day.m_tmFirst.GetDayOfWeek() - 1);
-    if (day.m_tmLast.GetDayIdx() != iDay) fn_v_DebugErrorMessage(kUnit, 196, "wrong date range");
-
-    CExDayStatData::operator+=(day);
-
-    m_mapDayData[iDay] += day.m_TotalData;
-    m_mapMonthData[iMonth] += day.m_TotalData;
-    if (nWeekday < m_vecDayOfWeekData.size()) m_vecDayOfWeekData[nWeekday] += day.m_TotalData;
-
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyServerName, day.m_mapServerName, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailySiteName, day.m_mapSiteName, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyIPPort, day.m_mapIPPort, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyComputerName, day.m_mapComputerName, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyHostName, day.m_mapHostName, iDay);
-    AddFileDaily(m_mapDailyFile, day.m_mapFile, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyDirectory, day.m_mapDirectory, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyFileExt, day.m_mapFileExt, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyHTTPError, day.m_mapHTTPError, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyReferrerURL, day.m_mapReferrerURL, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyReferrerSite, day.m_mapReferrerSite, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyTrackedFile, day.m_mapTrackedFile, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailySearchKeyword, day.m_mapSearchKeyword, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailySearchPhrase, day.m_mapSearchPhrase, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyOS, day.m_mapOS, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailySpider, day.m_mapSpider, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyBrowser, day.m_mapBrowser, iDay);
-    fn_v_AddFixedStrMapBaseDataToReportDailyData(m_mapDailyDept, day.m_mapDept, iDay);
-
-    AddVectorDaily(m_vecDailyFileType, day.m_vecFileType, iDay);
-    AddVectorDaily(m_vecDailySearchEngine, day.m_vecSearchEngine, iDay);
-    AddVectorDaily(m_vecDailyRegion, day.m_vecRegion, iDay);
+    mfn_v_AddDayParts(day, SDayParts());
     return *this;
+}
+
+void CWebReportData::mfn_v_AddDayParts(const CExDayStatData& day, const SDayParts& parts) {
+    const int iDay = day.m_tmFirst.GetDayIdx();
+    const uint32_t dw = parts.dwSet;
+    if ((dw & kAddSetDate) && day.m_tmLast.GetDayIdx() != iDay) fn_v_DebugErrorMessage(kUnit, 196, "wrong date range");
+
+    CExDayStatData::mfn_v_AddParts(day, parts.dwDay, parts.dwEx);
+
+    if (dw & kAddSetTotals) {
+        const int iMonth = day.m_tmFirst.GetMonthIdx();
+        const size_t nWeekday = static_cast<size_t>(day.m_tmFirst.GetDayOfWeek() - 1);
+        m_mapDayData[iDay] += day.m_TotalData;
+        m_mapMonthData[iMonth] += day.m_TotalData;
+        if (nWeekday < m_vecDayOfWeekData.size()) m_vecDayOfWeekData[nWeekday] += day.m_TotalData;
+    }
+    auto daily = [&](uint32_t dwPart, CKeyedDailyMap& table, const auto& src) {
+        if (dw & dwPart) fn_v_AddFixedStrMapBaseDataToReportDailyData(table, src, iDay);
+    };
+    daily(kAddDailyServerName, m_mapDailyServerName, day.m_mapServerName);
+    daily(kAddDailySiteName, m_mapDailySiteName, day.m_mapSiteName);
+    daily(kAddDailyIPPort, m_mapDailyIPPort, day.m_mapIPPort);
+    daily(kAddDailyComputerName, m_mapDailyComputerName, day.m_mapComputerName);
+    daily(kAddDailyHostName, m_mapDailyHostName, day.m_mapHostName);
+    if (dw & kAddDailyFile) AddFileDaily(m_mapDailyFile, day.m_mapFile, iDay);
+    daily(kAddDailyDirectory, m_mapDailyDirectory, day.m_mapDirectory);
+    daily(kAddDailyFileExt, m_mapDailyFileExt, day.m_mapFileExt);
+    daily(kAddDailyHTTPError, m_mapDailyHTTPError, day.m_mapHTTPError);
+    daily(kAddDailyReferrerURL, m_mapDailyReferrerURL, day.m_mapReferrerURL);
+    daily(kAddDailyReferrerSite, m_mapDailyReferrerSite, day.m_mapReferrerSite);
+    daily(kAddDailyTrackedFile, m_mapDailyTrackedFile, day.m_mapTrackedFile);
+    daily(kAddDailySearchKeyword, m_mapDailySearchKeyword, day.m_mapSearchKeyword);
+    daily(kAddDailySearchPhrase, m_mapDailySearchPhrase, day.m_mapSearchPhrase);
+    daily(kAddDailyOS, m_mapDailyOS, day.m_mapOS);
+    daily(kAddDailySpider, m_mapDailySpider, day.m_mapSpider);
+    daily(kAddDailyBrowser, m_mapDailyBrowser, day.m_mapBrowser);
+    daily(kAddDailyDept, m_mapDailyDept, day.m_mapDept);
+
+    if (dw & kAddDailyFileType) AddVectorDaily(m_vecDailyFileType, day.m_vecFileType, iDay);
+    if (dw & kAddDailySearchEngine) AddVectorDaily(m_vecDailySearchEngine, day.m_vecSearchEngine, iDay);
+    if (dw & kAddDailyRegion) AddVectorDaily(m_vecDailyRegion, day.m_vecRegion, iDay);
 }
 
 CWebReportData& CWebReportData::operator+=(const CWebReportData& o) {

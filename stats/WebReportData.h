@@ -74,6 +74,47 @@ public:
     // object.
     CWebReportData& operator+=(const CExDayStatData& day);
 
+    // The steps of adding a day that this class adds to the day part's: each
+    // changes its own members only, so that the steps of one day may run on
+    // different threads at once. The date step only logs a day that spans
+    // two dates.
+    enum EAddSetPart : uint32_t {
+        kAddSetDate = 1u << 0,
+        kAddSetTotals = 1u << 1,  // day, month and weekday totals
+        kAddDailyServerName = 1u << 2,
+        kAddDailySiteName = 1u << 3,
+        kAddDailyIPPort = 1u << 4,
+        kAddDailyComputerName = 1u << 5,
+        kAddDailyHostName = 1u << 6,
+        kAddDailyFile = 1u << 7,
+        kAddDailyDirectory = 1u << 8,
+        kAddDailyFileExt = 1u << 9,
+        kAddDailyHTTPError = 1u << 10,
+        kAddDailyReferrerURL = 1u << 11,
+        kAddDailyReferrerSite = 1u << 12,
+        kAddDailyTrackedFile = 1u << 13,
+        kAddDailySearchKeyword = 1u << 14,
+        kAddDailySearchPhrase = 1u << 15,
+        kAddDailyOS = 1u << 16,
+        kAddDailySpider = 1u << 17,
+        kAddDailyBrowser = 1u << 18,
+        kAddDailyDept = 1u << 19,
+        kAddDailyFileType = 1u << 20,
+        kAddDailySearchEngine = 1u << 21,
+        kAddDailyRegion = 1u << 22,
+    };
+    static constexpr uint32_t kAddAllSetParts = (1u << 23) - 1;
+    // Steps of the three levels (CDayStatData::EAddPart, EAddExPart,
+    // EAddSetPart).
+    struct SDayParts {
+        uint32_t dwDay = kAddAllParts;
+        uint32_t dwEx = kAddAllExParts;
+        uint32_t dwSet = kAddAllSetParts;
+    };
+    // The steps of operator+=(day) named in parts, in its order: the date
+    // step, the day part's steps, then this class's others.
+    void mfn_v_AddDayParts(const CExDayStatData& day, const SDayParts& parts);
+
     // Adds a whole period set (day part, day/month/weekday totals, every
     // keyed daily table and vector of day maps, by key and index); the
     // tracked-file list, histogram and summary stay. o must not be this

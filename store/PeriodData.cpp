@@ -1,6 +1,7 @@
 // Report-period data sets of the profile store: the sum of a period's day
 // files, held until another period is asked for, with the memory guard that
 // trims the sum through "tmp.dat" while the arena grows large.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -24,12 +25,21 @@
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
 #include "stats/PackedPathTree.h"
+#include "store/ParallelPeriodSum.h"
 #include "store/StatDataManager.h"
 
 namespace {
 constexpr const char* kUnit = "StatDataManager";
 constexpr unsigned int kMaxPeriodUniqueVisitors = 30000000;
 constexpr long kDaySeconds = 86400;
+// Threads of a sum on several threads: reading threads, summing threads
+// besides the caller, and day slots (the reading threads' and a few more, so
+// that reading goes on while the slowest task finishes a day).
+constexpr size_t kSumReaders = 3;
+constexpr size_t kSumWorkers = 4;
+constexpr size_t kSumSlots = kSumReaders + 5;
+// Processors a machine needs for the sum on several threads.
+constexpr unsigned int kSumMinCores = 4;
 // Days added between two trims before the guard may trim again.
 constexpr int kMinDaysBetweenTrims = 3;
 
@@ -144,21 +154,28 @@ CStatDataManager::EPeriodDay CStatDataManager::ReadPeriodDay(const CKTime& t, CE
     return LoadDayFileAt(ReadPath(sPath), day, &path) ? EPeriodDay::kRead : EPeriodDay::kDamaged;
 }
 
-bool CStatDataManager::ReadAheadFits(const CKTime& tStart, const CKTime& tLast) const {
-    if (!m_bReadAhead || tLast.GetTime() - tStart.GetTime() < kDaySeconds) return false;
-    // Reading ahead holds one day more than the sum on one thread, and the
+size_t CStatDataManager::ReadAheadRoom(const CKTime& tStart, const CKTime& tLast) const {
+    if (!m_bReadAhead || tLast.GetTime() - tStart.GetTime() < kDaySeconds) return 0;
+    // Reading ahead holds days besides the sum on one thread, and the
     // period memory guard compares the arena's footprint, which never
     // shrinks, with a share of physical memory: the guard would fire
-    // earlier. Only a sum that cannot come near the guard either way reads
-    // ahead, so both ways trim (not at all) alike. The sum's items are at
-    // most those of its days, and read ahead two days are held besides.
+    // earlier, and where it fires would depend on how the threads meet.
+    // Only a sum that cannot come near the guard either way reads ahead, so
+    // every way trims (not at all) alike. The sum's items are at most those
+    // of its days, and each day held holds at most as many: the room is the
+    // days that fit besides the sum.
     uint64_t nFileBytes = 0;
     for (CKTime cur = tStart; cur.GetTime() <= tLast.GetTime(); cur += CKTimeSpan(kDaySeconds)) {
         const int64_t n = fn_i64_GetFileSize(ReadPath(mfn_s_GetFileName(cur)).c_str());
         if (n > 0) nFileBytes += static_cast<uint64_t>(n);
     }
     const uint64_t nGuard = g_SystemInfo.mfn_i64_GetPhyMemSize() / 3;
-    return g_FixedStrMapAllocator.mfn_n_GetAllocSize() + 3 * kArenaBytesPerFileByte * nFileBytes < nGuard;
+    const uint64_t nTaken = g_FixedStrMapAllocator.mfn_n_GetAllocSize();
+    const uint64_t nPerDay = kArenaBytesPerFileByte * nFileBytes;
+    if (nTaken >= nGuard) return 0;
+    // Strictly below the guard: a room of n means nTaken + (1 + n) * nPerDay < nGuard.
+    const uint64_t nFit = nPerDay ? (nGuard - nTaken - 1) / nPerDay : kSumSlots + 1;
+    return nFit == 0 ? 0 : static_cast<size_t>(std::min<uint64_t>(nFit - 1, kSumSlots));
 }
 
 CWebReportData* CStatDataManager::mfn_p_GetStatData(int iPeriodIdx, CProgressCallbackData& progress) {
@@ -233,15 +250,30 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
         pProgress->mfn_v_SetRange64(0, llDays);
         pProgress->mfn_v_SetStatusText("Loading Data...");
     }
-    std::optional<CPeriodReadAhead> ahead;
-    if (ReadAheadFits(tStart, tLast)) {
+    auto fnRead = [this](const CKTime& t, CExDayStatData& d, CPackedPathTree& p) { return ReadPeriodDay(t, d, p); };
+    auto days = [&] {
         std::vector<CKTime> vecDays;
         for (CKTime cur = tStart; cur.GetTime() <= tLast.GetTime(); cur += CKTimeSpan(kDaySeconds))
             vecDays.push_back(cur);
+        return vecDays;
+    };
+    const size_t nRoom = ReadAheadRoom(tStart, tLast);
+    if (std::thread::hardware_concurrency() >= kSumMinCores && nRoom >= kSumSlots) {
+        std::optional<CParallelPeriodSum> sum;
         try {
-            ahead.emplace(std::move(vecDays), [this](const CKTime& t, CExDayStatData& d, CPackedPathTree& p) {
-                return ReadPeriodDay(t, d, p);
-            });
+            sum.emplace(m_WebReportData, days(), fnRead, kSumSlots, kSumReaders, kSumWorkers);
+        } catch (const std::system_error&) {
+            // No threads to be had: the days are summed as below.
+        }
+        if (sum) {
+            SumInParallel(*sum, tStart, tLast, pProgress);
+            return &m_WebReportData;
+        }
+    }
+    std::optional<CPeriodReadAhead> ahead;
+    if (nRoom >= 2) {
+        try {
+            ahead.emplace(days(), fnRead);
         } catch (const std::system_error&) {
             // No thread to be had: the days are read here.
         }
@@ -268,10 +300,7 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
         const CPackedPathTree& path = pSlot ? pSlot->path : pathHere;
         m_WebReportData += day;
         path.mfn_v_AddTo(m_WebReportData.m_PathTree);
-        if (m_WebReportData.m_mapUniqueVisitor.GetCount() > kMaxPeriodUniqueVisitors) {
-            m_WebReportData.m_mapUniqueVisitor.RemoveAll();
-            m_bUniqueVisitorExact = false;
-        }
+        CapPeriodUniqueVisitors();
         if (g_FixedStrMapAllocator.mfn_n_GetAllocSize() >= g_SystemInfo.mfn_i64_GetPhyMemSize() / 3 &&
             iAddedSinceTrim > kMinDaysBetweenTrims) {
             day.mfn_v_Reset();
@@ -282,12 +311,53 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
         }
         if (ahead) ahead->mfn_v_Give(static_cast<size_t>(k));
     }
+    FinishPeriodSum(pProgress, llDays);
+    return &m_WebReportData;
+}
+
+void CStatDataManager::CapPeriodUniqueVisitors() {
+    if (m_WebReportData.m_mapUniqueVisitor.GetCount() > kMaxPeriodUniqueVisitors) {
+        m_WebReportData.m_mapUniqueVisitor.RemoveAll();
+        m_bUniqueVisitorExact = false;
+    }
+}
+
+void CStatDataManager::FinishPeriodSum(CProgressCallbackData* pProgress, long long llDays) {
     if (m_WebReportData.m_mapUniqueVisitor.GetCount() > 0) {
         m_WebReportData.m_TotalData.m_i64UniqueVisitors = m_WebReportData.m_mapUniqueVisitor.GetCount();
         m_WebReportData.mfn_v_GenerateNumberOfVisitData();
     }
     if (pProgress) pProgress->mfn_v_SetPos(llDays);
-    return &m_WebReportData;
+}
+
+// The days go as on one thread: progress and cancel before each day, the
+// lines of its reading and the skip of a damaged day, its core steps and
+// the unique-visitor cap on this thread in day order. The memory guard is
+// not asked: the sum comes here only when it cannot fire (ReadAheadRoom).
+void CStatDataManager::SumInParallel(CParallelPeriodSum& sum, const CKTime& tStart, const CKTime& tLast,
+                                     CProgressCallbackData* pProgress) {
+    const long long llDays = (tLast.GetTime() - tStart.GetTime()) / kDaySeconds + 1;
+    long long k = 0;
+    for (CKTime cur = tStart; cur.GetTime() <= tLast.GetTime(); cur += CKTimeSpan(kDaySeconds), ++k) {
+        if (pProgress) {
+            if (pProgress->mfn_b_IsCanceled()) {
+                sum.mfn_v_Finish();
+                return;
+            }
+            pProgress->mfn_v_SetPos(k);
+        }
+        CParallelPeriodSum::SSlot& slot = sum.mfn_x_Take(static_cast<size_t>(k));
+        if (slot.eRead == EPeriodDay::kDamaged) LOG("skipped damaged day file %s", mfn_s_GetFileName(cur).c_str());
+        if (slot.eRead != EPeriodDay::kRead) {
+            sum.mfn_v_Dispatch(static_cast<size_t>(k), false);
+            continue;
+        }
+        m_WebReportData.mfn_v_AddDayParts(slot.day, CParallelPeriodSum::kCoreParts);
+        CapPeriodUniqueVisitors();
+        sum.mfn_v_Dispatch(static_cast<size_t>(k), true);
+    }
+    sum.mfn_v_Finish();
+    FinishPeriodSum(pProgress, llDays);
 }
 
 bool CStatDataManager::mfn_b_LimitDataSize(CWebReportData& set) {

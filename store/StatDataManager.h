@@ -41,6 +41,7 @@ class CProjectData;
 class CProfileData;
 class CProgressCallbackData;
 class CPackedPathTree;
+class CParallelPeriodSum;
 
 // Version words written at the head of "main.dat" and "ip.dat".
 constexpr unsigned int g_dwProfileInfoDatFileVer = 0x10000;
@@ -205,8 +206,9 @@ public:
     // the live day goes on in the store's other data object; off (the
     // default) it is closed on the caller's thread. Waits for a running close.
     void mfn_v_SetCloseWorker(bool bOn);
-    // With bOn, a period's sum (mfn_p_GetStatData) reads the next day file
-    // on a thread of its own while the day before is added, when the sum's
+    // With bOn, a period's sum (mfn_p_GetStatData) reads and adds its days
+    // on several threads (CParallelPeriodSum), or reads the next day file on
+    // a thread of its own while the day before is added, when the sum's
     // memory stays far from the period memory guard (PeriodData.cpp); the
     // set is the one summed on the calling thread alone. Off by default.
     void mfn_v_SetReadAhead(bool bOn) { m_bReadAhead = bOn; }
@@ -377,8 +379,17 @@ private:
     // logs a damaged file. Another thread may call it while nothing changes
     // the store's folder or files.
     EPeriodDay ReadPeriodDay(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) const;
-    // Whether the sum of tStart..tLast may read ahead (mfn_v_SetReadAhead).
-    bool ReadAheadFits(const CKTime& tStart, const CKTime& tLast) const;
+    // The days the sum of tStart..tLast may hold besides the sum when it
+    // reads ahead (mfn_v_SetReadAhead), at most those of the sum on several
+    // threads; 0 for none.
+    size_t ReadAheadRoom(const CKTime& tStart, const CKTime& tLast) const;
+    // The period sum's steps around its days (PeriodData.cpp): the
+    // unique-visitor cap after a day, the totals and progress at the end,
+    // and the days summed on several threads.
+    void CapPeriodUniqueVisitors();
+    void FinishPeriodSum(CProgressCallbackData* pProgress, long long llDays);
+    void SumInParallel(CParallelPeriodSum& sum, const CKTime& tStart, const CKTime& tLast,
+                       CProgressCallbackData* pProgress);
     bool m_bReadAhead = false;
     CWebReportData* PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode);
 

@@ -362,6 +362,37 @@ TEST(MapArena, ThreadsTakeAndFreeAtOnce) {
     EXPECT_EQ(a.mfn_n_GetBlockCount(), 0u);
 }
 
+// A pool reuses its own slots and hands its free ones to the shared lists
+// when its scope ends; the figures count its items throughout.
+TEST(MapArena, PoolReusesItsSlotsAndGivesThemBack) {
+    CFixedStrMapAllocator& a = g_FixedStrMapAllocator;
+    void* pKeep = a.malloc(16);  // the arena is not empty meanwhile
+    const uint64_t nTaken = a.mfn_n_GetItemCount(), nFreed = a.mfn_n_GetFreedItemCount();
+    const uint64_t nLive = a.mfn_n_GetLiveSize();
+    void* pFreedInPool = nullptr;
+    void* pLive = nullptr;
+    std::thread([&] {
+        CFixedStrMapAllocator::CPoolScope pool;
+        void* p = a.malloc(24);
+        a.free(p);
+        pFreedInPool = a.malloc(24);
+        EXPECT_EQ(pFreedInPool, p);
+        a.free(pFreedInPool);
+        pLive = a.mfn_p_MallocAligned(40);
+        EXPECT_EQ(a.mfn_n_GetItemCount(), nTaken + 3);
+        EXPECT_EQ(a.mfn_n_GetFreedItemCount(), nFreed + 2);
+    }).join();
+    EXPECT_EQ(a.mfn_n_GetItemCount(), nTaken + 3);
+    EXPECT_EQ(a.mfn_n_GetFreedItemCount(), nFreed + 2);
+    EXPECT_EQ(a.mfn_n_GetLiveSize(), nLive + 40);
+    void* r = a.malloc(24);
+    EXPECT_EQ(r, pFreedInPool);
+    a.free(r);
+    a.free(pLive);
+    EXPECT_EQ(a.mfn_n_GetLiveSize(), nLive);
+    a.free(pKeep);
+}
+
 TEST(MapArenaDeathTest, ReadOfAFreedItemIsReportedUnderAddressSanitizer) {
 #ifndef KVSA_TEST_ASAN
     GTEST_SKIP() << "needs AddressSanitizer";
