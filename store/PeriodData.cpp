@@ -61,15 +61,9 @@ class CPeriodReadAhead {
 public:
     using EPeriodDay = CStatDataManager::EPeriodDay;
     using FnRead = std::function<EPeriodDay(const CKTime&, CExDayStatData&, CPackedPathTree&)>;
-    struct SSlot {
-        CExDayStatData day;
-        CPackedPathTree path;
-        EPeriodDay eRead = EPeriodDay::kNone;
-        std::exception_ptr pError;
-        // Lines the reading wrote (the archive's errors, debug lines), for
-        // the caller to write in their place.
-        std::vector<std::pair<std::string, bool>> vecLines;
-    };
+    // A day read, with what its reading wrote: the slot of the sum on
+    // several threads.
+    using SSlot = CParallelPeriodSum::SSlot;
 
     // Throws std::system_error when no thread can be started.
     CPeriodReadAhead(std::vector<CKTime> vecDays, FnRead fnRead)
