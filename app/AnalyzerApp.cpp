@@ -16,6 +16,7 @@
 #include "app/LogSourceAddress.h"
 #include "base/FileUtil.h"
 #include "base/Format.h"
+#include "base/FreeAtExit.h"
 #include "base/Globals.h"
 #include "base/KException.h"
 #include "base/PathUtil.h"
@@ -47,14 +48,6 @@ CAnalyzerApp::CAnalyzerApp() {
 }
 
 CAnalyzerApp::~CAnalyzerApp() { m_aTaskItems.clear(); }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KVSA_FREE_AT_EXIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define KVSA_FREE_AT_EXIT 1
-#endif
-#endif
 
 #ifndef KVSA_FREE_AT_EXIT
 namespace {

@@ -7,6 +7,7 @@
 
 #include "app/EventLogManager.h"
 #include "base/FileUtil.h"
+#include "base/FreeAtExit.h"
 #include "base/Globals.h"
 #include "base/KFile.h"
 #include "classify/SearchEngineMatch.h"
@@ -72,14 +73,6 @@ std::string ReadDataDir() { return CLogDataManager::X().mfn_s_GetDataDir(); }
 bool CAscendingProjectDataSortByName::operator()(const CProjectData* a, const CProjectData* b) const {
     return strcasecmp(a->m_ProjectInfo.m_strName.c_str(), b->m_ProjectInfo.m_strName.c_str()) < 0;
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KVSA_FREE_AT_EXIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define KVSA_FREE_AT_EXIT 1
-#endif
-#endif
 
 CLogDataManager& CLogDataManager::X() {
 #ifdef KVSA_FREE_AT_EXIT
