@@ -4,9 +4,11 @@
 // The worker drives the source's CLogFileReader (reading, splitting, the time
 // window, file changes, comment and "#Fields:" lines) and copies each
 // accepted record into a batch together with what the reader would answer
-// right after it: the current file's position and progress offset; a
+// right after it: the current file's position and progress offset. A
 // pre-work hook given at construction (CRecordPreWork) then runs on the
-// copy, still on the worker. A batch
+// batch's copies on a second worker, the preparing one, while the first
+// reads and splits the lines after them; batches pass it in their order.
+// A batch
 // keeps the reader's line buffer block alive (CLogFileReader::mfn_p_GetBlock),
 // so the texts of its records stay where the reader split them. The file
 // list items the reader changed before a batch's first record travel with
@@ -52,14 +54,16 @@ class CLogFileReader;
 // come back from the other core each time.
 class alignas(64) CReadAheadSource {
 public:
-    // Records per batch at most, and batches ready ahead of the engine.
+    // Records per batch at most, batches ready ahead of the engine, and
+    // batches read that wait for the preparing worker.
     static constexpr size_t kMaxRecords = 2048;
     static constexpr size_t kMaxReady = 4;
+    static constexpr size_t kMaxToPrepare = 2;
 
     // Takes the reader's file list as it stands; the reader must not have
     // started reading (status 0). Nothing starts yet.
-    // pPreWork (may be null, must outlive this object) runs on the worker
-    // for every record it hands over.
+    // pPreWork (may be null, must outlive this object) runs on the
+    // preparing worker for every record handed over.
     explicit CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork = nullptr);
     // Stops the worker.
     ~CReadAheadSource();
@@ -135,13 +139,19 @@ private:
     };
 
     void mfn_v_Run();
+    // The preparing worker: runs the pre-work over each batch read and
+    // queues it for the engine, until the end batch has passed.
+    void mfn_v_RunPrepare();
     static void CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime);
     // Worker: a cleared batch (reused when one is free).
     std::unique_ptr<SBatch> mfn_p_TakeFree();
     // Worker: copies the items from m_iSynced to the current file into b.
     void mfn_v_SnapshotItems(SBatch& b);
-    // Worker: queues b; false when asked to stop.
+    // Reading worker: queues b for the next stage (the preparing worker, or
+    // the engine without pre-work); false when asked to stop.
     bool mfn_b_Push(std::unique_ptr<SBatch> b);
+    // Queues b for the engine; false when asked to stop.
+    bool mfn_b_PushReady(std::unique_ptr<SBatch> b);
     // Engine: writes the captured lines placed at or before record k.
     void mfn_v_Replay(size_t k);
     void mfn_v_ApplyItems(const SBatch& b);
@@ -184,9 +194,11 @@ private:
 
     // Shared, under m_Mutex.
     alignas(64) std::mutex m_Mutex;
-    std::condition_variable m_cvReady, m_cvRoom;
+    std::condition_variable m_cvReady, m_cvRoom, m_cvToPrepare, m_cvPrepareRoom;
     std::deque<std::unique_ptr<SBatch>> m_aReady;
+    std::deque<std::unique_ptr<SBatch>> m_aToPrepare;
     std::vector<std::unique_ptr<SBatch>> m_aFree;
     bool m_bStop = false;
     std::thread m_Thread;
+    std::thread m_PrepareThread;  // only with pre-work
 };

@@ -3,7 +3,8 @@
 // small buffers that make every batch boundary a block change) both hand out
 // the same records with the same progress, read states and run-log lines;
 // a resume from the states of a read-ahead pass cut anywhere reads on as
-// the direct pass would; a rewind starts over.
+// the direct pass would; a rewind starts over; a pre-work hook sees every
+// record handed out, before it is handed out.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -15,6 +16,7 @@
 
 #include "app/ProgressCallbackData.h"
 #include "base/Globals.h"
+#include "loginput/RecordPreWork.h"
 #include "tests/loginput/SourceFixtures.h"
 #include "tests/testutil/TestUtil.h"
 
@@ -324,5 +326,72 @@ TEST(ReadAhead, PositionsAskedRarelyAreThoseOfTheRecordJustRead) {
         const std::string sDirect = pass(cfg, false, in.iBufLen);
         EXPECT_GT(std::count(sDirect.begin(), sDirect.end(), '\n'), 5) << in.sName;
         EXPECT_EQ(sDirect, pass(cfg, true, in.iBufLen)) << in.sName;
+    }
+}
+
+namespace {
+
+// Marks a record done and answers a word made of its path and address: a
+// record handed out unprepared, or with another record's word, shows.
+class CTestPreWork : public CRecordPreWork {
+public:
+    static uint64_t WordOf(const CKField& r) {
+        uint64_t h = 1469598103934665603ull;
+        for (const ELogFileFieldType e : {emLFFTFileName, emLFFTRemoteHost})
+            for (const char* p = r.m_aValue[e].m_pch; p && *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+        return h | 1;
+    }
+    uint64_t mfn_u64_Prepare(CKField& r) const override {
+        r.m_Prepared.m_bDone = 1;
+        return WordOf(r);
+    }
+};
+
+}  // namespace
+
+// With a pre-work hook the records are prepared on a worker of their own
+// between the reading worker and the engine: every record comes out
+// prepared with its own word beside it, in the order of direct reading,
+// also when the engine stops early or a source ends in a damaged stream.
+TEST(ReadAhead, PreWorkPreparesEveryRecordBeforeItIsHandedOut) {
+    kvsatest::TempDir dir;
+    std::vector<SInput> aInputs;
+    for (const SInput& in : Inputs(dir))
+        if (in.sName.find("generated, small") != std::string::npos || in.sName.find("damaged") != std::string::npos ||
+            in.sName.find("long lines") != std::string::npos)
+            aInputs.push_back(in);
+    ASSERT_EQ(aInputs.size(), 3u);
+    const CTestPreWork preWork;
+    for (const SInput& in : aInputs) {
+        const CLogFileCfgData cfg = ConfigOf(in);
+        const SPass direct = ReadPass(cfg, false, in.iBufLen);
+        for (const int64_t nMax : {int64_t{-1}, int64_t{3000}}) {
+            const std::string sCase = in.sName + (nMax < 0 ? "" : ", stopped early");
+            CHTTPLogFileManager manager;
+            PrepareManager(manager, cfg, true, in.iBufLen, nullptr);
+            manager.mfn_v_SetRecordPreWork(&preWork);
+            size_t n = 0;
+            try {
+                for (; nMax < 0 || static_cast<int64_t>(n) < nMax; ++n) {
+                    CKField* p = manager.mfn_p_ReadNextRecord();
+                    if (!p) break;
+                    ASSERT_LT(n, direct.aRecords.size()) << sCase;
+                    const std::string sGot = RecordText(*p);
+                    ASSERT_EQ(direct.aRecords[n].substr(0, sGot.size()), sGot) << sCase << " record " << n;
+                    ASSERT_TRUE(p->m_Prepared.m_bDone) << sCase << " record " << n;
+                    size_t nHints = 0;
+                    const uint64_t* pHints = manager.mfn_p_GetHints(nHints);
+                    if (in.aSources.size() == 1) {
+                        ASSERT_TRUE(pHints != nullptr && nHints > 0) << sCase << " record " << n;
+                        ASSERT_EQ(pHints[0], CTestPreWork::WordOf(*p)) << sCase << " record " << n;
+                    }
+                }
+            } catch (const std::exception&) {
+                // A damaged stream ends the pass as it ends the direct one.
+            }
+            if (nMax < 0) {
+                EXPECT_EQ(n, direct.aRecords.size()) << sCase;
+            }
+        }
     }
 }
