@@ -134,6 +134,16 @@ void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
             const CKField& r = pAhead[kPrefetchAhead / 2];
             for (const ELogFileFieldType e : {emLFFTRemoteHost, emLFFTFileName, emLFFTUserAgent, emLFFTReferrer})
                 if (const char* t = r.m_aValue[e].m_pch) __builtin_prefetch(t);
+            // The referring URL's bucket, from the hash the worker took, and
+            // its chain a few records later.
+            const CKFieldPrepared& pre = r.m_Prepared;
+            if (m_pLiveDayData && pre.m_bDone && pre.m_nReferrer != CKFieldPrepared::kUnknownLength)
+                m_pLiveDayData->m_mapReferrerURL.mfn_v_PrefetchBucket(pre.m_dwReferrerHash);
+        }
+        if (nRecords > kPrefetchAhead / 4) {
+            const CKFieldPrepared& pre = pAhead[kPrefetchAhead / 4].m_Prepared;
+            if (m_pLiveDayData && pre.m_bDone && pre.m_nReferrer != CKFieldPrepared::kUnknownLength)
+                m_pLiveDayData->m_mapReferrerURL.mfn_v_PrefetchChain(pre.m_dwReferrerHash);
         }
     }
     const CDayStatData* pBlock = m_pLiveDayData;
@@ -270,7 +280,12 @@ void CLogFileAnalyzer::HandToLane(CKField* pRecord, CDayStatData& block, size_t 
         w.m_dwPathKeyHash = m_dwFileKeyHash;
         bFlags |= CVisitWork::kPathHashed;
     }
+    if (m_bExternalReferrer) bFlags |= CVisitWork::kExternalReferrer;
     w.m_bFlags = bFlags;
+    w.m_pReferrerURL = m_pCurReferrerURLAssoc;
+    w.m_pSearchPhrase = m_pCurSearchPhrase;
+    w.m_pStolenObject = m_pCurStolenObject;
+    w.m_nReferrerKey = m_nCurReferrerKey;
     m_pLane->mfn_v_Push(m_nLaneSeq);
 }
 
@@ -290,6 +305,13 @@ void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w, CDayStatData& block, 
     m_dwCurAgentFlags = w.m_dwAgentFlags;
     m_pcszCurFileKey = w.m_pcszFileKey;
     m_pCurFileShadow = w.m_pFileShadow;
+    // What the hit side's referrer step found.
+    m_pCurReferrerURLAssoc = w.m_pReferrerURL;
+    m_pCurReferrerURL = w.m_pReferrerURL ? &w.m_pReferrerURL->value : nullptr;
+    m_pCurSearchPhrase = w.m_pSearchPhrase;
+    m_pCurStolenObject = w.m_pStolenObject;
+    m_nCurReferrerKey = w.m_nReferrerKey;
+    m_bExternalReferrer = (w.m_bFlags & CVisitWork::kExternalReferrer) != 0;
 
     struct CRecordVisitorScope {
         CClientHostStatData*& m_p;
@@ -321,9 +343,9 @@ void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w, CDayStatData& block, 
     // The visitor side of the steps, in their order.
     static constexpr CCountStep kVisitSteps[] = {
         &CLogFileAnalyzer::mfn_v_StatVisitorData, &CLogFileAnalyzer::mfn_v_StatHourData,
-        &CLogFileAnalyzer::StatReferrerItems,     &CLogFileAnalyzer::StatReferrerVisit,
-        &CLogFileAnalyzer::mfn_v_StatUserData,    &CLogFileAnalyzer::mfn_v_StatAdvertData,
-        &CLogFileAnalyzer::mfn_v_StatVisitsData,  &CLogFileAnalyzer::mfn_v_StatServerData,
+        &CLogFileAnalyzer::StatReferrerVisit,     &CLogFileAnalyzer::mfn_v_StatUserData,
+        &CLogFileAnalyzer::mfn_v_StatAdvertData,  &CLogFileAnalyzer::mfn_v_StatVisitsData,
+        &CLogFileAnalyzer::mfn_v_StatServerData,
     };
     for (CCountStep step : kVisitSteps) (this->*step)(pRecord, block);
 }
@@ -407,10 +429,13 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         block.m_TotalData.m_i64ClientBytes += Value(pRecord, emLFFTCSBytes);
         if (m_pLane) {
             // The hit side here, in the order of the steps below; the lane
-            // counts the visitor side.
+            // counts the visitor side. The referrer step's first half needs
+            // nothing the visitor steps set but the visitor's last referrer,
+            // which the lane slot remembers instead.
             static constexpr CCountStep kHitSteps[] = {
                 &CLogFileAnalyzer::mfn_v_StatFileData,
                 &CLogFileAnalyzer::mfn_v_StatAgentData,
+                &CLogFileAnalyzer::StatReferrerItems,
             };
             for (CCountStep step : kHitSteps) (this->*step)(pRecord, block);
             HandToLane(pRecord, block, nVisitorID, dwVisitorHash);

@@ -154,8 +154,12 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
     char* pszReferrer = pRecord->m_aValue[emLFFTReferrer].m_pch;
     if (!pszReferrer || !*pszReferrer) return;
     // A visitor's records often repeat its last referrer (the page that
-    // holds the images and style sheets requested next).
-    CReferrerURLMap::CAssoc* pURLAssoc = m_pCurVisitor ? m_pCurVisitor->m_pLastReferrerURL : nullptr;
+    // holds the images and style sheets requested next). With a lane, the
+    // hit side remembers it in the visitor's slot.
+    CReferrerURLMap::CAssoc** ppLast = m_pCurVisitor ? &m_pCurVisitor->m_pLastReferrerURL
+                                       : m_pLaneSlot  ? &m_pLaneSlot->m_pReferrerURL
+                                                      : nullptr;
+    CReferrerURLMap::CAssoc* pURLAssoc = ppLast ? *ppLast : nullptr;
     const CKFieldPrepared& pre = pRecord->m_Prepared;
     const uint16_t nLen = pre.m_bDone ? pre.m_nReferrer : CKFieldPrepared::kUnknownLength;
     if (nLen != CKFieldPrepared::kUnknownLength) {
@@ -165,9 +169,10 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
     } else if (!pURLAssoc || !fn_b_IsKeyText(pURLAssoc->key, pszReferrer, nLen)) {
         pURLAssoc = block.m_mapReferrerURL.GetAssoc(pszReferrer);
     }
-    if (m_pCurVisitor) m_pCurVisitor->m_pLastReferrerURL = pURLAssoc;
+    if (ppLast) *ppLast = pURLAssoc;
     CReferrerURLStatData& url = pURLAssoc->value;
     m_pCurReferrerURLAssoc = pURLAssoc;
+    m_nCurReferrerKey = pURLAssoc->key.mfn_n_GetLength();
     m_pCurReferrerURL = &url;
 
     if (url.m_pSite) {
@@ -204,13 +209,8 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
             m_pCurSearchEngine = &block.m_vecSearchEngine[static_cast<size_t>(site.m_iSiteType)];
         if (m_pCurFile) {
             const char* pcszPhrase = url.m_pSearchPhrase ? url.m_pSearchPhrase->key.c_str() : "";
-            if (CLaneShadow* s = m_pCurFileShadow) {
-                ++s->m_dwSearched;
-                ++CLaneShadows::mfn_r_SearchPhrases(*s)[pcszPhrase].m_i64Hits;
-            } else {
-                ++m_pCurFile->m_dwSearched;
-                ++m_pCurFile->m_mapSearchPhrase[pcszPhrase].m_i64Hits;
-            }
+            ++m_pCurFile->m_dwSearched;
+            ++m_pCurFile->m_mapSearchPhrase[pcszPhrase].m_i64Hits;
         }
     }
     m_bExternalReferrer = site.m_iSiteType != CReferrerSiteStatData::kInternalSite;
@@ -219,12 +219,8 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
     // holds the current file's key, and its stolen-object entry is found
     // once per day.
     if (m_pCurFile && !CurFileIsPage() && m_bExternalReferrer) {
-        CFileReferrerStataData*& pObject =
-            m_pCurFileShadow ? m_pCurFileShadow->m_pStolenObject : m_pCurFile->m_pStolenObject;
-        // Made before the shadow was (an earlier fold of the same block).
-        if (!pObject && m_pCurFileShadow) pObject = m_pCurFile->m_pStolenObject;
-        if (!pObject)
-            pObject = &block.m_mapFileReferrer[m_pShadows ? m_pcszCurFileKey : static_cast<const char*>(m_bufURL)];
+        CFileReferrerStataData*& pObject = m_pCurFile->m_pStolenObject;
+        if (!pObject) pObject = &block.m_mapFileReferrer[static_cast<const char*>(m_bufURL)];
         m_pCurStolenObject = pObject;
     }
 }
@@ -232,12 +228,20 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
 void CLogFileAnalyzer::StatReferrerVisit(CKField* pRecord, CDayStatData&) {
     CReferrerURLMap::CAssoc* pURLAssoc = m_pCurReferrerURLAssoc;
     if (!pURLAssoc) return;
+    // With a lane, the hit side reads the URL and phrase entries for its
+    // records: the visits go to their shadows, and the visitor's pending
+    // counts to its old links before they change.
+    auto visits = [this](CWebBaseStatData& e) -> int64_t& {
+        return m_pShadows ? m_pShadows->mfn_r_OfEntry(e).m_i64Visits : e.m_i64Visits;
+    };
     if (m_pCurSearchPhrase && m_pCurVisitor && m_pCurVisitor->m_pSearchPhrase != m_pCurSearchPhrase) {
+        if (m_pShadows) CLaneShadows::mfn_v_SettleVisitCounts(*m_pCurVisitor);
         m_pCurVisitor->m_pSearchPhrase = m_pCurSearchPhrase;
-        ++m_pCurSearchPhrase->m_i64Visits;
+        ++visits(*m_pCurSearchPhrase);
     }
     if (m_bExternalReferrer && m_pCurVisitor) {
-        if (!m_pCurVisitor->m_pReferrerURL) ++pURLAssoc->value.m_i64Visits;
+        if (!m_pCurVisitor->m_pReferrerURL) ++visits(pURLAssoc->value);
+        if (m_pShadows && m_pCurVisitor->m_pReferrerURL != pURLAssoc) CLaneShadows::mfn_v_SettleVisitCounts(*m_pCurVisitor);
         m_pCurVisitor->m_pReferrerURL = pURLAssoc;
     }
     // The object's and the pair's counters are added with the batch (the
@@ -245,7 +249,7 @@ void CLogFileAnalyzer::StatReferrerVisit(CKField* pRecord, CDayStatData&) {
     // by the first half).
     if (m_pCurStolenObject)
         m_pCurStolenHit = &m_StolenObjectBatch.mfn_r_Queue(*m_pCurStolenObject, *pURLAssoc,
-                                                           pRecord->mfn_i64_GetValue(emLFFTBytes));
+                                                           pRecord->mfn_i64_GetValue(emLFFTBytes), m_nCurReferrerKey);
 }
 
 void CLogFileAnalyzer::ClassifyReferrerSite(CReferrerSiteStatData& site, const char* pcszSite, CDayStatData& block) {

@@ -152,6 +152,7 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         ++v.m_i64Visits;
         if (pAddr) ++pAddr->m_i64Visits;
         v.m_tmVisitStart = m_tmRecord;
+        if (m_pShadows) CLaneShadows::mfn_v_SettleVisitCounts(v);
         v.m_pReferrerURL = nullptr;
     }
     v.m_tmLastAccess = m_tmRecord;
@@ -271,8 +272,17 @@ void CLogFileAnalyzer::mfn_v_StatVisitsData(CKField* pRecord, CDayStatData& bloc
         r.m_i64Bandwidth += nBytes;
         r.m_i64PageViews += m_iIsPage;
     };
-    if (v.m_pReferrerURL) count(v.m_pReferrerURL->value);
-    if (v.m_pSearchPhrase) count(*v.m_pSearchPhrase);
+    if (m_pShadows) {
+        // The lane adds them up on the visitor (see CLaneShadows).
+        if (v.m_pReferrerURL || v.m_pSearchPhrase) {
+            ++v.m_i64PendingHits;
+            v.m_i64PendingBandwidth += nBytes;
+            v.m_i64PendingPageViews += m_iIsPage;
+        }
+    } else {
+        if (v.m_pReferrerURL) count(v.m_pReferrerURL->value);
+        if (v.m_pSearchPhrase) count(*v.m_pSearchPhrase);
+    }
     if (m_iAdIdx >= 0 && static_cast<size_t>(m_iAdIdx) < block.m_vecAdvertising.size() &&
         FirstInVisit(v, fn_p_AdvertVisitKey(m_iAdIdx))) {
         CAdvertisingStatData& ad = block.m_vecAdvertising[m_iAdIdx];

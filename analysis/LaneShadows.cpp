@@ -20,11 +20,6 @@ CLaneShadow& CLaneShadows::mfn_r_NewForFile(CWebFileStatData& f) {
     return s;
 }
 
-CBaseStatMap& CLaneShadows::mfn_r_SearchPhrases(CLaneShadow& s) {
-    if (!s.m_pSearchPhrase) s.m_pSearchPhrase = std::make_unique<CBaseStatMap>();
-    return *s.m_pSearchPhrase;
-}
-
 void CLaneShadows::Grow() {
     std::vector<CSlot> aOld(m_aSlot.empty() ? kInitialSlots : m_aSlot.size() * 2);
     aOld.swap(m_aSlot);
@@ -48,21 +43,8 @@ void CLaneShadows::FoldOne(CLaneShadow& s) {
     f.m_dwEntries += s.m_dwEntries;
     f.m_dwExits += s.m_dwExits;
     f.m_dwBounces += s.m_dwBounces;
-    f.m_dwSearched += s.m_dwSearched;
     f.m_dwFileFlags |= s.m_dwFileFlags;
     f.m_pLaneShadow = nullptr;
-    if (s.m_pStolenObject) f.m_pStolenObject = s.m_pStolenObject;
-    if (!s.m_pSearchPhrase) return;
-    // Only the lane fills the table while it runs, and a block is folded
-    // before it is closed or emptied: the table is taken over as it was
-    // built, so its walk order is the one-thread run's. Should the entry
-    // have one already (a block folded twice), the counts are added key by
-    // key.
-    if (f.m_mapSearchPhrase.GetCount() == 0) {
-        f.m_mapSearchPhrase.mfn_v_Swap(*s.m_pSearchPhrase);
-    } else {
-        for (auto& e : *s.m_pSearchPhrase) f.m_mapSearchPhrase[e.key.c_str()] += e.value;
-    }
 }
 
 void CLaneShadows::mfn_v_Fold(CDayStatData& block) {
@@ -71,7 +53,10 @@ void CLaneShadows::mfn_v_Fold(CDayStatData& block) {
     m_aFileShadow.clear();
     m_aShadow.clear();
     std::fill(m_aSlot.begin(), m_aSlot.end(), CSlot{});
-    for (auto& e : block.m_mapClientHost) e.value.m_pCurPageShadow = nullptr;
+    for (auto& e : block.m_mapClientHost) {
+        e.value.m_pCurPageShadow = nullptr;
+        mfn_v_SettleVisitCounts(e.value);
+    }
     CWebDailyStatData& t = block.m_TotalData;
     t.m_i64Visits += m_Totals.m_i64Visits;
     t.m_i64Entries += m_Totals.m_i64Entries;

@@ -1,9 +1,9 @@
 // CLaneShadows: what the visitor side adds to entries of the hit side's
 // tables while the two run on different threads (see VisitLane.h).
 //
-// Files, directories and agents are looked up and counted by the hit side;
-// the visitor side adds visits, entries, exits, bounces, view time, search
-// phrases, spider marks and stolen-object links to the same entries, and
+// Files, directories, agents, referring URLs and search phrases are looked
+// up and counted by the hit side; the visitor side adds visits, entries,
+// exits, bounces, view time and spider marks to the same entries, and
 // visits, entries, bounces and stay to the day's totals. Written into the
 // entries, those would keep the entries' cache lines moving between the two
 // cores for nearly every record. Here they go into counters of their own
@@ -19,6 +19,11 @@
 // counters on the lane's; mfn_v_Fold on the hit side's with the lane idle.
 // The shadows are folded and dropped before their block is closed, saved or
 // emptied, so an entry always outlives its shadow.
+//
+// A visit's hits also count on its referring URL and search phrase: the lane
+// adds them up on the visitor's record (hot for every record of the
+// visitor) and into the two entries only when one of the visitor's links
+// changes or at the fold (mfn_v_SettleVisitCounts).
 #pragma once
 
 #include <cstddef>
@@ -29,7 +34,7 @@
 
 #include "stats/DayStatData.h"
 
-// One entry's added counters (a directory or an agent uses m_i64Visits
+// One entry's added counters (another entry than a file uses the visits
 // only).
 struct CLaneShadow {
     // What the lane reads and adds for nearly every record first, on the
@@ -46,10 +51,7 @@ struct CLaneShadow {
     unsigned int m_dwExits = 0;
     unsigned int m_dwBounces = 0;
     unsigned int m_dwFileFlags = 0;
-    unsigned int m_dwSearched = 0;
     bool m_bFile = false;
-    CFileReferrerStataData* m_pStolenObject = nullptr;  // the file's, once made
-    std::unique_ptr<CBaseStatMap> m_pSearchPhrase;  // the file's search phrases, once one came
 };
 
 class CLaneShadows {
@@ -63,14 +65,26 @@ public:
     // (made on first use), and the shadow of the visitor's current page.
     CLaneShadow& mfn_r_OfFile(CWebFileStatData& f) { return Of(&f, true); }
     CLaneShadow& mfn_r_OfEntry(CWebBaseStatData& e) { return Of(&e, false); }
+    // Lane, or the hit side with the lane idle: adds v's pending counts to
+    // its visit referrer and search phrase, and clears them. Due before
+    // either link of v changes.
+    static void mfn_v_SettleVisitCounts(CClientHostStatData& v) {
+        if (v.m_i64PendingHits == 0 && v.m_i64PendingBandwidth == 0 && v.m_i64PendingPageViews == 0) return;
+        auto add = [&v](CWebBaseStatData& e) {
+            e.m_i64Hits += v.m_i64PendingHits;
+            e.m_i64Bandwidth += v.m_i64PendingBandwidth;
+            e.m_i64PageViews += v.m_i64PendingPageViews;
+        };
+        if (v.m_pReferrerURL) add(v.m_pReferrerURL->value);
+        if (v.m_pSearchPhrase) add(*v.m_pSearchPhrase);
+        v.m_i64PendingHits = v.m_i64PendingBandwidth = v.m_i64PendingPageViews = 0;
+    }
     CLaneShadow& mfn_r_OfPage(CClientHostStatData& v) {
         CLaneShadow* p = v.m_pCurPageShadow;
         return p && p->m_pKey == v.m_pCurPage ? *p : mfn_r_OfFile(*v.m_pCurPage);
     }
     // The day's totals the visitor side added to.
     CWebDailyStatData& mfn_r_Totals() { return m_Totals; }
-    // A file's search-phrase table as the visitor side fills it.
-    static CBaseStatMap& mfn_r_SearchPhrases(CLaneShadow& s);
 
     // Adds everything to the entries and the block's totals, unlinks the
     // shadows from the block's files and visitors, and drops them.

@@ -315,6 +315,7 @@ public:
     CClientHostStatData* m_pCurVisitor = nullptr;
     CReferrerURLStatData* m_pCurReferrerURL = nullptr;
     CReferrerURLMap::CAssoc* m_pCurReferrerURLAssoc = nullptr;  // entry of m_pCurReferrerURL
+    uint64_t m_nCurReferrerKey = 0;  // the length of its key
     CReferrerSiteStatData* m_pCurReferrerSite = nullptr;
     CSearchEngineStatData* m_pCurSearchEngine = nullptr;
     CReferrerStatData* m_pCurSearchPhrase = nullptr;
@@ -370,10 +371,11 @@ private:
     // Internal site, search engine or another site, for a site entry of a
     // referrer URL met for the first time.
     void ClassifyReferrerSite(CReferrerSiteStatData& site, const char* pcszSite, CDayStatData& block);
-    // The two halves of the referrer step (both on the visitor side when a
-    // lane runs): the referring URL, its site and phrase, the file's search
-    // phrase and its stolen-object entry; then the visitor's search phrase
-    // and visit referrer, and the stolen-object hit.
+    // The two halves of the referrer step: the referring URL, its site and
+    // phrase, the file's search phrase and its stolen-object entry (on the
+    // hit side when a lane runs, which hands the lane what it found); then
+    // the visitor's search phrase and visit referrer, and the stolen-object
+    // hit (on the lane).
     void StatReferrerItems(CKField* pRecord, CDayStatData& block);
     void StatReferrerVisit(CKField* pRecord, CDayStatData& block);
     bool m_bExternalReferrer = false;  // set by StatReferrerItems: the site is not this one
@@ -382,14 +384,16 @@ private:
     void HandToLane(CKField* pRecord, CDayStatData& block, size_t nVisitorID, unsigned int dwVisitorHash);
     // The lane's engine: the visitor side of one record.
     void CountVisitSide(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart);
-    // The agent entry the hit side remembers per visitor while a lane has
-    // the visitors (and their own last-agent links), by the visitor id's
-    // hash: a slot another visitor took only costs a lookup, since the
-    // entry is checked by its key. Emptied whenever the lane is waited for.
+    // The agent and referring-URL entries the hit side remembers per
+    // visitor while a lane has the visitors (and their own last-agent and
+    // last-referrer links), by the visitor id's hash: a slot another visitor
+    // took only costs a lookup, since an entry is checked by its key.
+    // Emptied whenever the lane is waited for.
     struct CLaneSlot {
         unsigned int m_dwVisitorHash = 0;
         bool m_bUsed = false;
         CBaseStatMap::CAssoc* m_pAgent = nullptr;
+        CReferrerURLMap::CAssoc* m_pReferrerURL = nullptr;
     };
     static constexpr size_t kLaneSlots = 8192;
     std::unique_ptr<CLaneSlot[]> m_aLaneSlot;

@@ -106,7 +106,9 @@ void CVisitLane::mfn_v_Push(uint64_t nSeq) {
     ++m_nWrite;
     // The slots come back from the lane's core: asked for, to be written,
     // a few ahead.
-    PrefetchToWrite(&m_aWork[(m_nWrite + 8) & (kCapacity - 1)]);
+    CVisitWork* pAhead = &m_aWork[(m_nWrite + 8) & (kCapacity - 1)];
+    PrefetchToWrite(pAhead);
+    PrefetchToWrite(reinterpret_cast<const char*>(pAhead) + 64);
     if (m_nWrite % kGroup == 0) mfn_v_Publish(false);
     // The next slot must be free before it is filled. A full ring means the
     // lane is behind: the engine waits until half of it is free, so that
@@ -167,29 +169,16 @@ void CVisitLane::mfn_v_Run() {
                     __builtin_prefetch(a.m_pFileShadow, 1);
                     __builtin_prefetch(reinterpret_cast<const char*>(a.m_pFileShadow) + 64, 1);
                 }
-                // The record's fields, and the address and referrer texts the
-                // steps compare, come from the other cores.
+                // The record's fields, and the address text the steps
+                // compare, come from the other cores.
                 const char* pRecord = reinterpret_cast<const char*>(a.m_pRecord);
                 for (size_t i = 0; i < sizeof(CKField); i += 64) __builtin_prefetch(pRecord + i);
             }
             if (m_nRead + kPrefetchAhead / 2 < nEnd) {
                 const CVisitWork& a = m_aWork[(m_nRead + kPrefetchAhead / 2) & (kCapacity - 1)];
                 const CKField& r = *a.m_pRecord;
-                for (const ELogFileFieldType e : {emLFFTRemoteHost, emLFFTReferrer})
-                    if (const char* p = r.m_aValue[e].m_pch) __builtin_prefetch(p);
+                if (const char* p = r.m_aValue[emLFFTRemoteHost].m_pch) __builtin_prefetch(p);
                 m_pDayBlock->m_mapClientHost.mfn_v_PrefetchChain(a.m_dwVisitorHash);
-                // The referrer URL's bucket (from its hash taken ahead), and
-                // the rest of a long referrer's text.
-                const CKFieldPrepared& pre = r.m_Prepared;
-                if (pre.m_bDone && pre.m_nReferrer != CKFieldPrepared::kUnknownLength) {
-                    m_pDayBlock->m_mapReferrerURL.mfn_v_PrefetchBucket(pre.m_dwReferrerHash);
-                    if (pre.m_nReferrer > 64) __builtin_prefetch(r.m_aValue[emLFFTReferrer].m_pch + 64);
-                }
-            }
-            if (m_nRead + kPrefetchAhead / 4 < nEnd) {
-                const CKFieldPrepared& pre = m_aWork[(m_nRead + kPrefetchAhead / 4) & (kCapacity - 1)].m_pRecord->m_Prepared;
-                if (pre.m_bDone && pre.m_nReferrer != CKFieldPrepared::kUnknownLength)
-                    m_pDayBlock->m_mapReferrerURL.mfn_v_PrefetchChain(pre.m_dwReferrerHash);
             }
             mfn_v_Handle(m_aWork[m_nRead & (kCapacity - 1)]);
             if ((m_nRead + 1) % kGroup == 0 && m_nRead + 1 < nEnd) {

@@ -1,14 +1,15 @@
 // CVisitLane: the visitor side of the record handling, run on a thread of its
 // own a few hundred records behind the engine's thread.
 //
-// The engine's thread counts a record's status, totals, file, agent,
-// referrer and advertisement hits, then hands the lane a CVisitWork: the
-// record (which the log input holds valid until the lane is past it), its
-// block and the entries those steps found. The lane takes the works in
+// The engine's thread counts a record's status, totals, file, agent and
+// referrer hits (the referring URL, its site and search phrase, the file's
+// search phrases and stolen-object entry), then hands the lane a CVisitWork:
+// the record (which the log input holds valid until the lane is past it),
+// its block and the entries those steps found. The lane takes the works in
 // record order and, on an engine object of its own whose current-item
 // members it fills from each work, finds the visitor and counts the visitor,
-// address, visit, path, hour, user, visit-referrer, stolen-object and server
-// tables. So each table is written by one thread only; in entries both sides
+// address, visit, path, hour, user, visit-referrer, stolen-object-hit and
+// server tables. So each table is written by one thread only; in entries both sides
 // reach (files, directories, agents, referring URLs, search phrases) the two
 // write different members. The members of such an entry the lane reads
 // (file type, directory, attack index, agent flags, the URL's key) are set
@@ -38,12 +39,12 @@ class CLogFileManager;
 class CProfileData;
 class CProjectData;
 
-// What the visitor side of one record needs from the hit side: one cache
-// line. The record's visitor id, its length and map hash are in its
+// What the visitor side of one record needs from the hit side: two cache
+// lines. The record's visitor id, its length and map hash are in its
 // m_Prepared block (the hit side fills them in when the read-ahead worker
 // did not); the file's directory and attack index are in its shadow.
 struct alignas(64) CVisitWork {
-    enum : uint8_t { kError = 1, kView = 2, kPage = 4, kPathHashed = 8 };
+    enum : uint8_t { kError = 1, kView = 2, kPage = 4, kPathHashed = 8, kExternalReferrer = 16 };
     CKField* m_pRecord = nullptr;  // held valid by the log input until the lane is past it
     CWebFileStatData* m_pFile = nullptr;  // after home-page aliasing
     CLaneShadow* m_pFileShadow = nullptr;  // the lane's counters for the file entry
@@ -58,15 +59,21 @@ struct alignas(64) CVisitWork {
     unsigned int m_dwAgentFlags = 0;
     int m_iAdIdx = -1;
     uint8_t m_bFlags = 0;
+    // The referrer step's finds (null for none): the referring URL's entry,
+    // its search phrase and the file's stolen-object entry.
+    CReferrerURLMap::CAssoc* m_pReferrerURL = nullptr;
+    CReferrerStatData* m_pSearchPhrase = nullptr;
+    CFileReferrerStataData* m_pStolenObject = nullptr;
+    uint64_t m_nReferrerKey = 0;  // the length of the URL entry's key
 };
-static_assert(sizeof(CVisitWork) == 64);
+static_assert(sizeof(CVisitWork) == 128);
 
 class CVisitLane {
 public:
     // Works ahead of the lane at most (a power of two). About 10 ms of
     // records: on a busy host either thread may lose its core for a time
     // slice, and the other then goes on instead of waiting. The read-ahead
-    // batches the records sit in are held that much longer (about 1 MiB of
+    // batches the records sit in are held that much longer (2 MiB of
     // slots, and some 10 MiB of held batches at most).
     static constexpr size_t kCapacity = 16384;
     static_assert((kCapacity & (kCapacity - 1)) == 0);

@@ -8,6 +8,7 @@ void CClientHostStatData::mfn_v_Reset() {
     m_pCurPage = nullptr;
     m_pCurPageShadow = nullptr;
     m_pReferrerURL = nullptr;
+    m_i64PendingHits = m_i64PendingBandwidth = m_i64PendingPageViews = 0;
     m_pIPRange = nullptr;
     m_pIntranetDept = nullptr;
     m_pSearchPhrase = nullptr;

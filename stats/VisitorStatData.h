@@ -61,6 +61,13 @@ public:
     // the page (checked against the page before use); not copied or stored.
     CLaneShadow* m_pCurPageShadow = nullptr;
     CReferrerURLMap::CAssoc* m_pReferrerURL = nullptr;
+    // The analysis's visitor lane: the hits, bandwidth and page views of
+    // this visitor's records not yet added to m_pReferrerURL and
+    // m_pSearchPhrase (added before either changes and when the lane's
+    // counters are folded); not copied or stored.
+    int64_t m_i64PendingHits = 0;
+    int64_t m_i64PendingBandwidth = 0;
+    int64_t m_i64PendingPageViews = 0;
     const CIPRangeData* m_pIPRange = nullptr;
     const CIPRecord* m_pIntranetDept = nullptr;
     CReferrerStatData* m_pSearchPhrase = nullptr;
