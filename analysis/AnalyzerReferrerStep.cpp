@@ -229,19 +229,22 @@ void CLogFileAnalyzer::StatReferrerVisit(CKField* pRecord, CDayStatData&) {
     CReferrerURLMap::CAssoc* pURLAssoc = m_pCurReferrerURLAssoc;
     if (!pURLAssoc) return;
     // With a lane, the hit side reads the URL and phrase entries for its
-    // records: the visits go to their shadows, and the visitor's pending
-    // counts to its old links before they change.
-    auto visits = [this](CWebBaseStatData& e) -> int64_t& {
-        return m_pShadows ? m_pShadows->mfn_r_OfEntry(e).m_i64Visits : e.m_i64Visits;
+    // records: their visits are added later (see CLaneShadows), and the
+    // visitor's pending counts go to its old links before they change.
+    auto visit = [this](CWebBaseStatData& e) {
+        if (m_pShadows)
+            m_pShadows->mfn_v_AddVisitLater(e);
+        else
+            ++e.m_i64Visits;
     };
     if (m_pCurSearchPhrase && m_pCurVisitor && m_pCurVisitor->m_pSearchPhrase != m_pCurSearchPhrase) {
-        if (m_pShadows) CLaneShadows::mfn_v_SettleVisitCounts(*m_pCurVisitor);
+        if (m_pShadows) m_pShadows->mfn_v_SettleVisitCounts(*m_pCurVisitor);
         m_pCurVisitor->m_pSearchPhrase = m_pCurSearchPhrase;
-        ++visits(*m_pCurSearchPhrase);
+        visit(*m_pCurSearchPhrase);
     }
     if (m_bExternalReferrer && m_pCurVisitor) {
-        if (!m_pCurVisitor->m_pReferrerURL) ++visits(pURLAssoc->value);
-        if (m_pShadows && m_pCurVisitor->m_pReferrerURL != pURLAssoc) CLaneShadows::mfn_v_SettleVisitCounts(*m_pCurVisitor);
+        if (!m_pCurVisitor->m_pReferrerURL) visit(pURLAssoc->value);
+        if (m_pShadows && m_pCurVisitor->m_pReferrerURL != pURLAssoc) m_pShadows->mfn_v_SettleVisitCounts(*m_pCurVisitor);
         m_pCurVisitor->m_pReferrerURL = pURLAssoc;
     }
     // The object's and the pair's counters are added with the batch (the

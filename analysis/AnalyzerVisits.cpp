@@ -152,7 +152,7 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         ++v.m_i64Visits;
         if (pAddr) ++pAddr->m_i64Visits;
         v.m_tmVisitStart = m_tmRecord;
-        if (m_pShadows) CLaneShadows::mfn_v_SettleVisitCounts(v);
+        if (m_pShadows) m_pShadows->mfn_v_SettleVisitCounts(v);
         v.m_pReferrerURL = nullptr;
     }
     v.m_tmLastAccess = m_tmRecord;

@@ -47,7 +47,20 @@ void CLaneShadows::FoldOne(CLaneShadow& s) {
     f.m_pLaneShadow = nullptr;
 }
 
+void CLaneShadows::AddCounts() {
+    for (const CCounts& c : m_aCounts) __builtin_prefetch(&c.m_pEntry->m_i64Hits, 1);
+    for (const CCounts& c : m_aCounts) {
+        CWebBaseStatData& e = *c.m_pEntry;
+        e.m_i64Hits += c.m_i64Hits;
+        e.m_i64Bandwidth += c.m_i64Bandwidth;
+        e.m_i64PageViews += c.m_i64PageViews;
+        e.m_i64Visits += c.m_i64Visits;
+    }
+    m_aCounts.clear();
+}
+
 void CLaneShadows::mfn_v_Fold(CDayStatData& block) {
+    AddCounts();
     for (CLaneShadow& s : m_aFileShadow) FoldOne(s);
     for (CLaneShadow& s : m_aShadow) FoldOne(s);
     m_aFileShadow.clear();
@@ -57,6 +70,7 @@ void CLaneShadows::mfn_v_Fold(CDayStatData& block) {
         e.value.m_pCurPageShadow = nullptr;
         mfn_v_SettleVisitCounts(e.value);
     }
+    AddCounts();
     CWebDailyStatData& t = block.m_TotalData;
     t.m_i64Visits += m_Totals.m_i64Visits;
     t.m_i64Entries += m_Totals.m_i64Entries;

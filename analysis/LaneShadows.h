@@ -22,8 +22,10 @@
 //
 // A visit's hits also count on its referring URL and search phrase: the lane
 // adds them up on the visitor's record (hot for every record of the
-// visitor) and into the two entries only when one of the visitor's links
-// changes or at the fold (mfn_v_SettleVisitCounts).
+// visitor), takes them from there when one of the visitor's links changes
+// (mfn_v_SettleVisitCounts) and adds them, and the visits of those entries,
+// into the entries a group at a time, each group's entries asked for at
+// once; the fold adds the rest.
 #pragma once
 
 #include <cstddef>
@@ -65,20 +67,19 @@ public:
     // (made on first use), and the shadow of the visitor's current page.
     CLaneShadow& mfn_r_OfFile(CWebFileStatData& f) { return Of(&f, true); }
     CLaneShadow& mfn_r_OfEntry(CWebBaseStatData& e) { return Of(&e, false); }
-    // Lane, or the hit side with the lane idle: adds v's pending counts to
-    // its visit referrer and search phrase, and clears them. Due before
-    // either link of v changes.
-    static void mfn_v_SettleVisitCounts(CClientHostStatData& v) {
+    // Lane: takes v's pending counts for its visit referrer and search
+    // phrase, to be added with a group of others, and clears them. Due
+    // before either link of v changes.
+    void mfn_v_SettleVisitCounts(CClientHostStatData& v) {
         if (v.m_i64PendingHits == 0 && v.m_i64PendingBandwidth == 0 && v.m_i64PendingPageViews == 0) return;
-        auto add = [&v](CWebBaseStatData& e) {
-            e.m_i64Hits += v.m_i64PendingHits;
-            e.m_i64Bandwidth += v.m_i64PendingBandwidth;
-            e.m_i64PageViews += v.m_i64PendingPageViews;
-        };
-        if (v.m_pReferrerURL) add(v.m_pReferrerURL->value);
-        if (v.m_pSearchPhrase) add(*v.m_pSearchPhrase);
+        const CCounts c{nullptr, v.m_i64PendingHits, v.m_i64PendingBandwidth, v.m_i64PendingPageViews, 0};
         v.m_i64PendingHits = v.m_i64PendingBandwidth = v.m_i64PendingPageViews = 0;
+        if (v.m_pReferrerURL) AddLater(&v.m_pReferrerURL->value, c);
+        if (v.m_pSearchPhrase) AddLater(v.m_pSearchPhrase, c);
     }
+    // Lane: a visit of a referring URL or search phrase entry, added the
+    // same way.
+    void mfn_v_AddVisitLater(CWebBaseStatData& e) { AddLater(&e, CCounts{nullptr, 0, 0, 0, 1}); }
     CLaneShadow& mfn_r_OfPage(CClientHostStatData& v) {
         CLaneShadow* p = v.m_pCurPageShadow;
         return p && p->m_pKey == v.m_pCurPage ? *p : mfn_r_OfFile(*v.m_pCurPage);
@@ -127,12 +128,26 @@ private:
     }
     void Grow();
     static void FoldOne(CLaneShadow& s);
+    // Adds the counts taken (their entries asked for first, all at once:
+    // each is likely far from every cache) and empties the group.
+    void AddCounts();
+    struct CCounts {
+        CWebBaseStatData* m_pEntry;
+        int64_t m_i64Hits, m_i64Bandwidth, m_i64PageViews, m_i64Visits;
+    };
+    void AddLater(CWebBaseStatData* pEntry, CCounts c) {
+        c.m_pEntry = pEntry;
+        m_aCounts.push_back(c);
+        if (m_aCounts.size() >= kCountsGroup) AddCounts();
+    }
+    static constexpr size_t kCountsGroup = 64;
 
     // Lane's.
     std::vector<CSlot> m_aSlot;  // open addressing by the entry's address
     size_t m_nMask = 0;
     std::deque<CLaneShadow> m_aShadow;  // stable addresses
     CWebDailyStatData m_Totals;
+    std::vector<CCounts> m_aCounts;
     // Hit side's.
     alignas(64) std::deque<CLaneShadow> m_aFileShadow;
 };

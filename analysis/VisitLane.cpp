@@ -21,6 +21,7 @@ constexpr int kSpins = 1000;
 constexpr uint64_t kWakeBacklog = 512;
 // How far ahead the lane asks for a visitor's bucket, and for its chain.
 constexpr uint64_t kPrefetchAhead = 8;
+constexpr uint64_t kSlotAhead = 24;
 
 // PREFETCHW where the processor has it (a no-op elsewhere): GCC emits only
 // a read prefetch for the baseline x86-64 target.
@@ -162,6 +163,13 @@ void CVisitLane::mfn_v_Run() {
             }
         }
         for (; m_nRead < nEnd; ++m_nRead) {
+            // The slots come from the engine's core: asked for further
+            // ahead than the look-ahead reads them.
+            if (m_nRead + kSlotAhead < nEnd) {
+                const char* pSlot = reinterpret_cast<const char*>(&m_aWork[(m_nRead + kSlotAhead) & (kCapacity - 1)]);
+                __builtin_prefetch(pSlot);
+                __builtin_prefetch(pSlot + 64);
+            }
             if (m_nRead + kPrefetchAhead < nEnd) {
                 const CVisitWork& a = m_aWork[(m_nRead + kPrefetchAhead) & (kCapacity - 1)];
                 m_pDayBlock->m_mapClientHost.mfn_v_PrefetchBucket(a.m_dwVisitorHash);
