@@ -20,10 +20,10 @@ void CReadAheadSource::SBatch::mfn_v_Clear() {
     pError = nullptr;
 }
 
-CReadAheadSource::CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork)
+CReadAheadSource::CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork, bool bPrepareAside)
     : m_aFileList(reader.mfn_x_GetFileList()), m_iStatus(reader.mfn_i_GetStatus()),
       m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()), m_Reader(reader),
-      m_pPreWork(pPreWork) {
+      m_pPreWork(pPreWork), m_bPrepareAside(pPreWork && bPrepareAside) {
     m_iSynced = std::max(m_iFile, 0);
 }
 
@@ -138,7 +138,7 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
         }
         if (!m_Thread.joinable()) {
             m_Thread = std::thread(&CReadAheadSource::mfn_v_Run, this);
-            if (m_pPreWork) m_PrepareThread = std::thread(&CReadAheadSource::mfn_v_RunPrepare, this);
+            if (m_bPrepareAside) m_PrepareThread = std::thread(&CReadAheadSource::mfn_v_RunPrepare, this);
         }
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
@@ -211,7 +211,7 @@ void CReadAheadSource::mfn_v_SnapshotItems(SBatch& b) {
 }
 
 bool CReadAheadSource::mfn_b_Push(std::unique_ptr<SBatch> b) {
-    if (!m_pPreWork) return mfn_b_PushReady(std::move(b));
+    if (!m_bPrepareAside) return mfn_b_PushReady(std::move(b));
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_cvPrepareRoom.wait(lock, [this] { return m_bStop || m_aToPrepare.size() < kMaxToPrepare; });
@@ -262,7 +262,8 @@ void CReadAheadSource::mfn_v_Run() {
             const int iCur = m_Reader.mfn_i_GetCurFileIndex();
             const bool bItem = iCur >= 0 && static_cast<size_t>(iCur) < aList.size();
             pBatch->aRecords.push_back(m_Reader.mfn_x_GetRecord());
-            if (!m_pPreWork) pBatch->aHints.push_back(0);
+            if (!m_bPrepareAside)
+                pBatch->aHints.push_back(m_pPreWork ? m_pPreWork->mfn_u64_Prepare(pBatch->aRecords.back()) : 0);
             pBatch->aPos.push_back(bItem ? aList[static_cast<size_t>(iCur)].m_i64Position : 0);
             pBatch->aInFile.push_back(m_Reader.mfn_i64_AnalyzePosInCurFile());
         }
@@ -288,7 +289,7 @@ void CReadAheadSource::mfn_v_Run() {
         pEnd->bEnd = true;
         pEnd->pError = std::current_exception();
         // It goes where the batches before it went, to stay behind them.
-        if (m_pPreWork) {
+        if (m_bPrepareAside) {
             m_aToPrepare.push_back(std::move(pEnd));
             m_cvToPrepare.notify_one();
         } else {

@@ -7,7 +7,8 @@
 // right after it: the current file's position and progress offset. A
 // pre-work hook given at construction (CRecordPreWork) then runs on the
 // batch's copies on a second worker, the preparing one, while the first
-// reads and splits the lines after them; batches pass it in their order.
+// reads and splits the lines after them; batches pass it in their order
+// (or, when asked, on the first worker right after each copy).
 // A batch
 // keeps the reader's line buffer block alive (CLogFileReader::mfn_p_GetBlock),
 // so the texts of its records stay where the reader split them. The file
@@ -62,9 +63,12 @@ public:
 
     // Takes the reader's file list as it stands; the reader must not have
     // started reading (status 0). Nothing starts yet.
-    // pPreWork (may be null, must outlive this object) runs on the
-    // preparing worker for every record handed over.
-    explicit CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork = nullptr);
+    // pPreWork (may be null, must outlive this object) runs for every
+    // record handed over: on the preparing worker with bPrepareAside, else
+    // on the reading worker (one thread and fewer batches in flight, for a
+    // run that reads many sources side by side).
+    explicit CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork = nullptr,
+                              bool bPrepareAside = true);
     // Stops the worker.
     ~CReadAheadSource();
     CReadAheadSource(const CReadAheadSource&) = delete;
@@ -190,6 +194,7 @@ private:
     alignas(64) int m_iSynced = 0;
     CLogFileReader& m_Reader;
     const CRecordPreWork* m_pPreWork;
+    const bool m_bPrepareAside;  // the pre-work runs on the preparing worker
     std::vector<SLine> m_aPendingLog;  // k filled in when placed
 
     // Shared, under m_Mutex.

@@ -349,18 +349,20 @@ public:
 
 }  // namespace
 
-// With a pre-work hook the records are prepared on a worker of their own
-// between the reading worker and the engine: every record comes out
-// prepared with its own word beside it, in the order of direct reading,
-// also when the engine stops early or a source ends in a damaged stream.
+// With a pre-work hook the records of one source are prepared on a worker
+// of their own between the reading worker and the engine, those of several
+// sources on each source's reading worker: every record comes out prepared
+// (with its own word beside it, for one source), in the order of direct
+// reading, also when the engine stops early or a source ends in a damaged
+// stream.
 TEST(ReadAhead, PreWorkPreparesEveryRecordBeforeItIsHandedOut) {
     kvsatest::TempDir dir;
     std::vector<SInput> aInputs;
     for (const SInput& in : Inputs(dir))
         if (in.sName.find("generated, small") != std::string::npos || in.sName.find("damaged") != std::string::npos ||
-            in.sName.find("long lines") != std::string::npos)
+            in.sName.find("long lines") != std::string::npos || in.sName.find("two sources") != std::string::npos)
             aInputs.push_back(in);
-    ASSERT_EQ(aInputs.size(), 3u);
+    ASSERT_EQ(aInputs.size(), 4u);
     const CTestPreWork preWork;
     for (const SInput& in : aInputs) {
         const CLogFileCfgData cfg = ConfigOf(in);
