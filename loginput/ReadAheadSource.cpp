@@ -212,24 +212,22 @@ void CReadAheadSource::mfn_v_SnapshotItems(SBatch& b) {
 
 bool CReadAheadSource::mfn_b_Push(std::unique_ptr<SBatch> b) {
     if (!m_bPrepareAside) return mfn_b_PushReady(std::move(b));
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        m_cvPrepareRoom.wait(lock, [this] { return m_bStop || m_aToPrepare.size() < kMaxToPrepare; });
-        if (m_bStop) return false;
-        m_aToPrepare.push_back(std::move(b));
-    }
-    m_cvToPrepare.notify_one();
-    return true;
+    return PushTo(m_aToPrepare, kMaxToPrepare, m_cvPrepareRoom, m_cvToPrepare, std::move(b));
 }
 
 bool CReadAheadSource::mfn_b_PushReady(std::unique_ptr<SBatch> b) {
+    return PushTo(m_aReady, kMaxReady, m_cvRoom, m_cvReady, std::move(b));
+}
+
+bool CReadAheadSource::PushTo(std::deque<std::unique_ptr<SBatch>>& queue, size_t nMax, std::condition_variable& cvRoom,
+                              std::condition_variable& cvFilled, std::unique_ptr<SBatch> b) {
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_cvRoom.wait(lock, [this] { return m_bStop || m_aReady.size() < kMaxReady; });
+        cvRoom.wait(lock, [&] { return m_bStop || queue.size() < nMax; });
         if (m_bStop) return false;
-        m_aReady.push_back(std::move(b));
+        queue.push_back(std::move(b));
     }
-    m_cvReady.notify_one();
+    cvFilled.notify_one();
     return true;
 }
 

@@ -156,6 +156,10 @@ private:
     bool mfn_b_Push(std::unique_ptr<SBatch> b);
     // Queues b for the engine; false when asked to stop.
     bool mfn_b_PushReady(std::unique_ptr<SBatch> b);
+    // Queues b in queue once it holds fewer than nMax (waiting on cvRoom)
+    // and tells cvFilled; false when asked to stop.
+    bool PushTo(std::deque<std::unique_ptr<SBatch>>& queue, size_t nMax, std::condition_variable& cvRoom,
+                std::condition_variable& cvFilled, std::unique_ptr<SBatch> b);
     // Engine: writes the captured lines placed at or before record k.
     void mfn_v_Replay(size_t k);
     void mfn_v_ApplyItems(const SBatch& b);
