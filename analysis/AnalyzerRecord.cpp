@@ -124,6 +124,12 @@ void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
     // The records come from the read-ahead worker's core: a record's fields
     // are asked for kPrefetchAhead records early, the texts the steps
     // compare first half as early, once its fields are likely here.
+    const CDayStatData* pBlock = m_pLiveDayData;
+    // The referring URL's hash the worker took (null without one).
+    auto referrerHashed = [](const CKField& r) {
+        const CKFieldPrepared& pre = r.m_Prepared;
+        return pre.m_bDone && pre.m_nReferrer != CKFieldPrepared::kUnknownLength ? &pre.m_dwReferrerHash : nullptr;
+    };
     size_t nRecords = 0;
     if (const CKField* pAhead = logManager.mfn_p_GetRecordsAhead(nRecords)) {
         if (nRecords > kPrefetchAhead) {
@@ -134,19 +140,15 @@ void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
             const CKField& r = pAhead[kPrefetchAhead / 2];
             for (const ELogFileFieldType e : {emLFFTRemoteHost, emLFFTFileName, emLFFTUserAgent, emLFFTReferrer})
                 if (const char* t = r.m_aValue[e].m_pch) __builtin_prefetch(t);
-            // The referring URL's bucket, from the hash the worker took, and
-            // its chain a few records later.
-            const CKFieldPrepared& pre = r.m_Prepared;
-            if (m_pLiveDayData && pre.m_bDone && pre.m_nReferrer != CKFieldPrepared::kUnknownLength)
-                m_pLiveDayData->m_mapReferrerURL.mfn_v_PrefetchBucket(pre.m_dwReferrerHash);
+            // The referring URL's bucket, and its chain a few records later.
+            if (const unsigned int* pHash = referrerHashed(r); pHash && pBlock)
+                pBlock->m_mapReferrerURL.mfn_v_PrefetchBucket(*pHash);
         }
         if (nRecords > kPrefetchAhead / 4) {
-            const CKFieldPrepared& pre = pAhead[kPrefetchAhead / 4].m_Prepared;
-            if (m_pLiveDayData && pre.m_bDone && pre.m_nReferrer != CKFieldPrepared::kUnknownLength)
-                m_pLiveDayData->m_mapReferrerURL.mfn_v_PrefetchChain(pre.m_dwReferrerHash);
+            if (const unsigned int* pHash = referrerHashed(pAhead[kPrefetchAhead / 4]); pHash && pBlock)
+                pBlock->m_mapReferrerURL.mfn_v_PrefetchChain(*pHash);
         }
     }
-    const CDayStatData* pBlock = m_pLiveDayData;
     size_t n = 0;
     const uint64_t* pHints = logManager.mfn_p_GetHints(n);
     if (!pBlock || !pHints) return;
@@ -307,7 +309,6 @@ void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w, CDayStatData& block, 
     m_pCurFileShadow = w.m_pFileShadow;
     // What the hit side's referrer step found.
     m_pCurReferrerURLAssoc = w.m_pReferrerURL;
-    m_pCurReferrerURL = w.m_pReferrerURL ? &w.m_pReferrerURL->value : nullptr;
     m_pCurSearchPhrase = w.m_pSearchPhrase;
     m_pCurStolenObject = w.m_pStolenObject;
     m_nCurReferrerKey = w.m_nReferrerKey;

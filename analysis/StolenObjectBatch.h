@@ -93,11 +93,8 @@ public:
     // Queues a hit; a full batch is added (or handed over) first. The
     // returned hit stays queued (and may still be marked new in the visit)
     // until the next mfn_r_Queue or mfn_v_Flush. nURLKey is the length of
-    // url's key, passed by a caller that has it (the entry itself may sit
-    // in another core's cache).
-    CStolenObjectHit& mfn_r_Queue(CFileReferrerStataData& object, CReferrerURLMap::CAssoc& url, int64_t i64Bytes) {
-        return mfn_r_Queue(object, url, i64Bytes, url.key.mfn_n_GetLength());
-    }
+    // url's key, passed by the caller (the entry itself may sit in another
+    // core's cache).
     CStolenObjectHit& mfn_r_Queue(CFileReferrerStataData& object, CReferrerURLMap::CAssoc& url, int64_t i64Bytes,
                                   size_t nURLKey) {
         if (m_nCount == m_nFill) Full();
