@@ -62,8 +62,11 @@ void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
     mfn_v_FlushStolenObjects();
     CStatDataManager& store = m_StatDataManager;
     // The day before the finished one may still be closing on the store's
-    // worker: the switch writes only after it is done and did not fail.
-    store.mfn_v_FinishDayClose();
+    // worker. The store waits for it where the switch first needs it (the
+    // close of the finished day, or a read of the address set), so that it
+    // goes on while the lane drains and the visits are settled; nothing the
+    // switch does before writes to the store, and a close that failed stops
+    // the switch's writes (CheckStoreWrites below then fails the run).
     CheckStoreWrites();
     if (m_pLiveDayData) {
         mfn_v_ApplyVisitorFilter(true);
@@ -80,6 +83,7 @@ void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
     // Switched at the new day's first record, so that visits idle by then
     // close in the finished day and only the others are carried.
     m_pLiveDayData = store.mfn_p_GetLiveDayStatData(m_tmRecord);
+    CheckStoreWrites();  // the close before failed: nothing more is written
     // The address set when no close on the worker took it.
     store.mfn_v_WriteHandedUniqueIPData();
     m_iDayIdx = iNewDayIdx;

@@ -17,8 +17,6 @@
 namespace {
 const char* const kUnit = "LogFileAnalyzer";
 
-using CCountStep = void (CLogFileAnalyzer::*)(CKField*, CDayStatData&);
-
 int64_t Value(const CKField* p, ELogFileFieldType e) { return p->mfn_i64_GetValue(e); }
 
 void LowerInPlace(char* p) {
@@ -341,14 +339,16 @@ void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w, CDayStatData& block, 
             PrefetchVisitSlots(v, block);
         }
     }
-    // The visitor side of the steps, in their order.
-    static constexpr CCountStep kVisitSteps[] = {
-        &CLogFileAnalyzer::mfn_v_StatVisitorData, &CLogFileAnalyzer::mfn_v_StatHourData,
-        &CLogFileAnalyzer::StatReferrerVisit,     &CLogFileAnalyzer::mfn_v_StatUserData,
-        &CLogFileAnalyzer::mfn_v_StatAdvertData,  &CLogFileAnalyzer::mfn_v_StatVisitsData,
-        &CLogFileAnalyzer::mfn_v_StatServerData,
-    };
-    for (CCountStep step : kVisitSteps) (this->*step)(pRecord, block);
+    // The visitor side of the steps, in their order. Called one by one, not
+    // from a table: calls through member pointers cost a tenth of the lane's
+    // instructions.
+    mfn_v_StatVisitorData(pRecord, block);
+    mfn_v_StatHourData(pRecord, block);
+    StatReferrerVisit(pRecord, block);
+    mfn_v_StatUserData(pRecord, block);
+    mfn_v_StatAdvertData(pRecord, block);
+    mfn_v_StatVisitsData(pRecord, block);
+    mfn_v_StatServerData(pRecord, block);
 }
 
 bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
@@ -433,24 +433,12 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
             // counts the visitor side. The referrer step's first half needs
             // nothing the visitor steps set but the visitor's last referrer,
             // which the lane slot remembers instead.
-            static constexpr CCountStep kHitSteps[] = {
-                &CLogFileAnalyzer::mfn_v_StatFileData,
-                &CLogFileAnalyzer::mfn_v_StatAgentData,
-                &CLogFileAnalyzer::StatReferrerItems,
-            };
-            for (CCountStep step : kHitSteps) (this->*step)(pRecord, block);
+            mfn_v_StatFileData(pRecord, block);
+            mfn_v_StatAgentData(pRecord, block);
+            StatReferrerItems(pRecord, block);
             HandToLane(pRecord, block, nVisitorID, dwVisitorHash);
             return true;
         }
-        // The counting steps after the totals, in the order each relies on
-        // the current items the earlier ones set.
-        static constexpr CCountStep kSteps[] = {
-            &CLogFileAnalyzer::mfn_v_StatFileData,     &CLogFileAnalyzer::mfn_v_StatAgentData,
-            &CLogFileAnalyzer::mfn_v_StatVisitorData,  &CLogFileAnalyzer::mfn_v_StatHourData,
-            &CLogFileAnalyzer::mfn_v_StatReferrerData, &CLogFileAnalyzer::mfn_v_StatUserData,
-            &CLogFileAnalyzer::mfn_v_StatAdvertData,   &CLogFileAnalyzer::mfn_v_StatVisitsData,
-            &CLogFileAnalyzer::mfn_v_StatServerData,
-        };
         // The visitor entry is found once, before the steps that reuse it;
         // the guard clears it however the steps end.
         struct CRecordVisitorScope {
@@ -461,7 +449,17 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
                                ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, nVisitorID, dwVisitorHash)->value
                                : nullptr;
         PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
-        for (CCountStep step : kSteps) (this->*step)(pRecord, block);
+        // The counting steps after the totals, in the order each relies on
+        // the current items the earlier ones set.
+        mfn_v_StatFileData(pRecord, block);
+        mfn_v_StatAgentData(pRecord, block);
+        mfn_v_StatVisitorData(pRecord, block);
+        mfn_v_StatHourData(pRecord, block);
+        mfn_v_StatReferrerData(pRecord, block);
+        mfn_v_StatUserData(pRecord, block);
+        mfn_v_StatAdvertData(pRecord, block);
+        mfn_v_StatVisitsData(pRecord, block);
+        mfn_v_StatServerData(pRecord, block);
         return true;
     } catch (const CKException& e) {
         KVSA_DEBUG_ERROR_MSG("exception catched");

@@ -265,6 +265,9 @@ void CStatDataManager::CloseLeftDay() {
     // A handed-over address set goes with this close when it runs on the
     // worker; otherwise it is written before the day, or by the caller.
     WaitForDayClose();
+    // After a close that failed no later day is written: the run fails at
+    // the caller's next check.
+    if (m_bWriteFailed) return;
     if (!m_bCloseWorker || !m_bLiveStatus) {
         if (!mfn_b_SaveCurDayData()) m_bWriteFailed = true;
         return;
