@@ -248,13 +248,29 @@ public:
     // Iteration in bucket order, each chain from its front; null at the end.
     CAssoc* mfn_p_GetFirstAssoc() const { return m_b.FirstFrom(0); }
     CAssoc* mfn_p_GetNextAssoc(const CAssoc* p) const { return m_b.Next(p, HashOf); }
+    // The walk of mfn_p_GetNextAssoc, keeping the bucket it is in: a chain's
+    // end then leads to the next bucket without the node's hash (see
+    // FirstFromAt). A table grown under the walk is found by its address and
+    // size, and the walk goes on from the node's hash as before.
     class iterator {
     public:
-        iterator(const kfixed_stringmap* pMap, CAssoc* p) : m_pMap(pMap), m_p(p) {}
+        iterator(const kfixed_stringmap* pMap, CAssoc* p, unsigned int nBucket)
+            : m_pMap(pMap), m_p(p), m_nBucket(nBucket), m_pTable(pMap->m_b.m_pHashTable),
+              m_nTableSize(pMap->m_b.m_nHashTableSize) {}
         CAssoc& operator*() const { return *m_p; }
         CAssoc* operator->() const { return m_p; }
         iterator& operator++() {
-            m_p = m_pMap->mfn_p_GetNextAssoc(m_p);
+            if (m_p->pNext) {
+                m_p = m_p->pNext;
+                return *this;
+            }
+            const auto& b = m_pMap->m_b;
+            if (b.m_pHashTable != m_pTable || b.m_nHashTableSize != m_nTableSize) {
+                m_pTable = b.m_pHashTable;
+                m_nTableSize = b.m_nHashTableSize;
+                m_nBucket = b.Bucket(HashOf(*m_p));
+            }
+            m_p = b.FirstFromAt(m_nBucket + 1, m_nBucket);
             return *this;
         }
         bool operator==(const iterator& o) const { return m_p == o.m_p; }
@@ -263,9 +279,16 @@ public:
     private:
         const kfixed_stringmap* m_pMap;
         CAssoc* m_p;
+        unsigned int m_nBucket;  // of m_p
+        CAssoc* const* m_pTable;  // the table m_nBucket is of
+        unsigned int m_nTableSize;
     };
-    iterator begin() const { return iterator(this, mfn_p_GetFirstAssoc()); }
-    iterator end() const { return iterator(this, nullptr); }
+    iterator begin() const {
+        unsigned int nBucket = 0;
+        CAssoc* p = m_b.FirstFromAt(0, nBucket);
+        return iterator(this, p, nBucket);
+    }
+    iterator end() const { return iterator(this, nullptr, 0); }
 
     // Destroys every entry and returns all memory to the arena; the bucket
     // count stays.

@@ -79,6 +79,23 @@ struct CMapBuckets {
             if (m_pHashTable[b]) return m_pHashTable[b];
         return nullptr;
     }
+    // The same, with the bucket it was found in (rBucket; unchanged at the
+    // end). A walk that keeps its bucket finds the next one without reading
+    // the node it is on, so the processor can fetch the nodes of several
+    // buckets at once; the node kWalkAhead buckets on is asked for too.
+    static constexpr unsigned int kWalkAhead = 8;
+    CAssoc* FirstFromAt(unsigned int b, unsigned int& rBucket) const {
+        if (!m_pHashTable) return nullptr;
+        for (; b < m_nHashTableSize; ++b) {
+            if (CAssoc* p = m_pHashTable[b]) {
+                if (b + kWalkAhead < m_nHashTableSize)
+                    if (const CAssoc* pAhead = m_pHashTable[b + kWalkAhead]) __builtin_prefetch(pAhead);
+                rBucket = b;
+                return p;
+            }
+        }
+        return nullptr;
+    }
     // The node after p in iteration order; hashOf(node) gives a node's hash.
     template <class HASHOF>
     CAssoc* Next(const CAssoc* p, HASHOF hashOf) const {

@@ -1,6 +1,6 @@
 // kfixed_stringmap under log-like keys: inserts of N distinct URL-like keys
-// (20-120 bytes), and 1,000,000 lookups of existing keys, skewed (log-uniform
-// ranks, close to Zipf with s = 1) and uniform. Reports ns per operation,
+// (20-120 bytes), 1,000,000 lookups of existing keys, skewed (log-uniform
+// ranks, close to Zipf with s = 1) and uniform, and walks over all entries. Reports ns per operation,
 // arena bytes per entry and chain lengths (the table grows while the map
 // holds more entries than buckets, up to 92,696,927 buckets).
 //
@@ -148,6 +148,25 @@ void RunLookups(benchmark::State& state, bool bSkewed) {
     state.counters["chain_avg"] = static_cast<double>(m.GetCount()) / m.GetHashTableSize();
 }
 
+// A walk over every entry, as the day close, the save and the report sums
+// do for each table: ns per entry.
+void BM_Walk(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const KeySet& keys = Keys(n);
+    BenchMap m;
+    for (size_t i = 0; i < n; ++i) ++m[keys.Key(i)].m_i64Hits;
+    double nsTotal = 0;
+    for (auto _ : state) {
+        int64_t nSum = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        for (auto& e : m) nSum += e.value.m_i64Hits;
+        auto t1 = std::chrono::steady_clock::now();
+        nsTotal += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        if (nSum != static_cast<int64_t>(n)) state.SkipWithError("missing entry");
+    }
+    state.counters["ns_per_entry"] = nsTotal / (static_cast<double>(n) * state.iterations());
+}
+
 void BM_LookupSkewed(benchmark::State& state) { RunLookups(state, true); }
 void BM_LookupUniform(benchmark::State& state) { RunLookups(state, false); }
 
@@ -169,5 +188,7 @@ BENCHMARK(BM_LookupUniform)
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+BENCHMARK(BM_Walk)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

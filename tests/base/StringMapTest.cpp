@@ -142,6 +142,41 @@ TEST(StringMap, IterationRunsInBucketOrder) {
     EXPECT_EQ(Keys(m), (std::vector<std::string>{"ab", "a", "b"}));
 }
 
+// The range walk keeps its bucket instead of taking it from each node's hash:
+// it must visit what the node-by-node walk visits, in the same order, also
+// when the walk's body looks keys up (moving nodes to their chain fronts) or
+// inserts so many that the table grows under it.
+TEST(StringMap, RangeWalkFollowsTheNodeWalk) {
+    enum { kPlain, kLookups, kGrowth };
+    for (int mode : {kPlain, kLookups, kGrowth}) {
+        SCOPED_TRACE(mode);
+        IntMap a, b;
+        InsertNumbered(a, 300);
+        InsertNumbered(b, 300);
+        auto body = [&](IntMap& m, int i) {
+            if (mode == kLookups) m.mfn_p_Lookup(("key" + std::to_string((i * 7) % 300)).c_str());
+            if (mode == kGrowth && i % 10 == 0) InsertNumbered(m, 40, ("more" + std::to_string(i) + "-").c_str());
+        };
+        std::vector<std::string> byRange, byNode;
+        int i = 0;
+        for (auto& e : a) {
+            byRange.push_back(e.key.c_str());
+            body(a, i++);
+            if (i > 5000) break;
+        }
+        i = 0;
+        for (IntMap::CAssoc* p = b.mfn_p_GetFirstAssoc(); p; p = b.mfn_p_GetNextAssoc(p)) {
+            byNode.push_back(p->key.c_str());
+            body(b, i++);
+            if (i > 5000) break;
+        }
+        EXPECT_EQ(byRange, byNode);
+        if (mode == kGrowth) {
+            EXPECT_GT(a.GetHashTableSize(), 383u);
+        }
+    }
+}
+
 TEST(StringMap, LookupMovesFoundNodeToChainFront) {
     // Three keys of one bucket, inserted first to last: the chain is
     // last-inserted first.
