@@ -340,8 +340,8 @@ void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w, CDayStatData& block, 
         }
     }
     // The visitor side of the steps, in their order. Called one by one, not
-    // from a table: calls through member pointers cost a tenth of the lane's
-    // instructions.
+    // from a table: calls through member pointers cost about a twentieth of
+    // the lane's instructions.
     mfn_v_StatVisitorData(pRecord, block);
     mfn_v_StatHourData(pRecord, block);
     StatReferrerVisit(pRecord, block);
