@@ -60,7 +60,6 @@ void CLaneShadows::AddCounts() {
 }
 
 void CLaneShadows::mfn_v_Fold(CDayStatData& block) {
-    AddCounts();
     for (CLaneShadow& s : m_aFileShadow) FoldOne(s);
     for (CLaneShadow& s : m_aShadow) FoldOne(s);
     m_aFileShadow.clear();

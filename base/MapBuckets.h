@@ -74,10 +74,8 @@ struct CMapBuckets {
 
     // Head of the first non-empty bucket from b on; null past the last.
     CAssoc* FirstFrom(unsigned int b) const {
-        if (!m_pHashTable) return nullptr;
-        for (; b < m_nHashTableSize; ++b)
-            if (m_pHashTable[b]) return m_pHashTable[b];
-        return nullptr;
+        unsigned int nBucket = 0;
+        return FirstFromAt(b, nBucket);
     }
     // The same, with the bucket it was found in (rBucket; unchanged at the
     // end). A walk that keeps its bucket finds the next one without reading
