@@ -1,18 +1,40 @@
 #include "report/pages/VisitPathIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "report/ReportGenerator.h"
 #include "report/SortHelpers.h"
 #include "stats/VisitPathItem.h"
 #include "stats/WebReportData.h"
 
-CVisitPathIndex::CVisitPathIndex(const CWebVisitPathItem& root) {
-    using CChildAssoc = CWebVisitPathItem::CChildAssoc;
+namespace {
+using CChildAssoc = CWebVisitPathItem::CChildAssoc;
+
+// The children of a node, in descending byte order of their page names.
+void ChildrenDescending(const CWebVisitPathItem& node, std::vector<const CChildAssoc*>& vec) {
+    vec.clear();
+    const auto& map = node.m_ChildMap;
+    for (const CChildAssoc* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) vec.push_back(p);
+    std::sort(vec.begin(), vec.end(), [](const CChildAssoc* a, const CChildAssoc* b) {
+        return std::strcmp(a->key.c_str(), b->key.c_str()) > 0;
+    });
+}
+
+// Below this many visits a tree is numbered on one thread: the threads
+// would cost more than they save.
+constexpr int64_t kSideBySideMinPathHits = 20000;
+constexpr unsigned int kIndexThreads = 6;
+}  // namespace
+
+void CVisitPathIndex::NumberSubtree(const CWebVisitPathItem& top, const char* pcszPage, CNodes& vec) {
     // Pre-order by an explicit stack: a node is numbered when popped, its
     // children pushed in descending name order so the smallest comes next.
     struct SPending {
@@ -20,32 +42,98 @@ CVisitPathIndex::CVisitPathIndex(const CWebVisitPathItem& root) {
         const char* pcszPage;
         uint32_t dwParent;
     };
-    std::vector<SPending> stack{{&root, "", kNone}};
+    std::vector<SPending> stack{{&top, pcszPage, kNone}};
     std::vector<const CChildAssoc*> children;
     while (!stack.empty()) {
         const SPending cur = stack.back();
         stack.pop_back();
-        const uint32_t dwSelf = static_cast<uint32_t>(m_vecNode.size());
-        m_vecNode.push_back({cur.pNode, cur.pcszPage, cur.dwParent, 1, cur.pNode->m_dwHits});
-        children.clear();
-        const auto& map = cur.pNode->m_ChildMap;
-        for (const CChildAssoc* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) children.push_back(p);
-        std::sort(children.begin(), children.end(), [](const CChildAssoc* a, const CChildAssoc* b) {
-            return std::strcmp(a->key.c_str(), b->key.c_str()) > 0;
-        });
+        const uint32_t dwSelf = static_cast<uint32_t>(vec.size());
+        const unsigned int dwEnds = cur.pNode->m_dwHits;
+        vec.push_back({cur.pNode, cur.pcszPage, dwEnds, cur.dwParent, 1, dwEnds});
+        ChildrenDescending(*cur.pNode, children);
         for (const CChildAssoc* p : children) stack.push_back({&p->value, p->key.c_str(), dwSelf});
     }
     // Children carry higher numbers than their parent: one backward pass
     // adds each subtree into its parent (dwEnd holds the size meanwhile).
-    for (size_t i = m_vecNode.size(); i-- > 1;) {
-        SNode& parent = m_vecNode[m_vecNode[i].dwParent];
-        parent.dwEnd += m_vecNode[i].dwEnd;
-        parent.i64SubtreeHits += m_vecNode[i].i64SubtreeHits;
+    for (size_t i = vec.size(); i-- > 1;) {
+        SNode& parent = vec[vec[i].dwParent];
+        parent.dwEnd += vec[i].dwEnd;
+        parent.i64SubtreeHits += vec[i].i64SubtreeHits;
     }
-    for (size_t i = 0; i < m_vecNode.size(); ++i) m_vecNode[i].dwEnd += static_cast<uint32_t>(i);
+    for (size_t i = 0; i < vec.size(); ++i) vec[i].dwEnd += static_cast<uint32_t>(i);
 }
 
-unsigned int CVisitPathIndex::mfn_dw_GetPathEnds(uint32_t i) const { return m_vecNode[i].pNode->m_dwHits; }
+void CVisitPathIndex::RunSideBySide(unsigned int nThreads, const std::function<void()>& work) {
+    std::exception_ptr pError;
+    std::mutex errorLock;
+    auto run = [&] {
+        try {
+            work();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(errorLock);
+            if (!pError) pError = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned int t = 1; t < nThreads; ++t) {
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // the threads started and this one do the rest
+        }
+    }
+    run();
+    for (std::thread& t : threads) t.join();
+    if (pError) std::rethrow_exception(pError);
+}
+
+CVisitPathIndex::CVisitPathIndex(const CWebVisitPathItem& root, unsigned int nThreads) {
+    std::vector<const CChildAssoc*> tops;
+    ChildrenDescending(root, tops);
+    if (nThreads < 2 || tops.size() < 2) {
+        NumberSubtree(root, "", m_vecNode);
+        return;
+    }
+    // The subtrees of the root's children are numbered side by side, each
+    // from 0 in a vector of its own, then copied end to end behind the root
+    // in ascending name order: the numbers are those of one walk, while the
+    // threads wait for their nodes' memory at the same time.
+    std::reverse(tops.begin(), tops.end());
+    nThreads = static_cast<unsigned int>(std::min<size_t>(nThreads, tops.size()));
+    std::vector<CNodes> parts(tops.size());
+    std::atomic<size_t> next{0};
+    RunSideBySide(nThreads, [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tops.size();)
+            NumberSubtree(tops[i]->value, tops[i]->key.c_str(), parts[i]);
+    });
+
+    std::vector<uint32_t> vecOffset(parts.size());
+    size_t nTotal = 1;
+    const unsigned int dwRootEnds = root.m_dwHits;
+    int64_t i64RootHits = dwRootEnds;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        vecOffset[i] = static_cast<uint32_t>(nTotal);
+        nTotal += parts[i].size();
+        i64RootHits += parts[i][0].i64SubtreeHits;
+    }
+    m_vecNode.resize(nTotal);
+    m_vecNode[0] = {&root, "", i64RootHits, kNone, static_cast<uint32_t>(nTotal), dwRootEnds};
+    next = 0;
+    RunSideBySide(nThreads, [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
+            const uint32_t dwOffset = vecOffset[i];
+            SNode* pOut = &m_vecNode[dwOffset];
+            for (SNode n : parts[i]) {
+                n.dwParent = n.dwParent == kNone ? 0 : n.dwParent + dwOffset;
+                n.dwEnd += dwOffset;
+                *pOut++ = n;
+            }
+            CNodes().swap(parts[i]);
+        }
+    });
+}
+
+unsigned int CVisitPathIndex::mfn_dw_GetPathEnds(uint32_t i) const { return m_vecNode[i].dwEnds; }
 
 void CVisitPathIndex::mfn_v_BuildPageTable() const {
     m_vecNextOfPage.assign(m_vecNode.size(), kNone);
@@ -69,7 +157,7 @@ void CVisitPathIndex::mfn_v_GetPageNodes(std::string_view sPage, std::vector<uin
 void CVisitPathIndex::mfn_v_GetPathEnds(std::vector<uint32_t>& vec) const {
     vec.clear();
     for (size_t i = 0; i < m_vecNode.size(); ++i)
-        if (m_vecNode[i].pNode->m_dwHits > 0) vec.push_back(static_cast<uint32_t>(i));
+        if (m_vecNode[i].dwEnds > 0) vec.push_back(static_cast<uint32_t>(i));
 }
 
 void CVisitPathIndex::mfn_v_GetPathEndsThroughPage(std::string_view sPage, std::vector<uint32_t>& vec) const {
@@ -81,14 +169,14 @@ void CVisitPathIndex::mfn_v_GetPathEndsThroughPage(std::string_view sPage, std::
         if (dwTop < dwCovered) continue;  // the page occurs higher on this path
         dwCovered = m_vecNode[dwTop].dwEnd;
         for (uint32_t i = dwTop; i < dwCovered; ++i)
-            if (m_vecNode[i].pNode->m_dwHits > 0) vec.push_back(i);
+            if (m_vecNode[i].dwEnds > 0) vec.push_back(i);
     }
 }
 
 void CVisitPathIndex::mfn_v_RankPathEnds(std::vector<uint32_t>& vec, size_t nTop) const {
     const auto cmp = [this](uint32_t a, uint32_t b) {
-        const unsigned int ha = m_vecNode[a].pNode->m_dwHits;
-        const unsigned int hb = m_vecNode[b].pNode->m_dwHits;
+        const unsigned int ha = m_vecNode[a].dwEnds;
+        const unsigned int hb = m_vecNode[b].dwEnds;
         return ha != hb ? ha > hb : a < b;
     };
     kvsa_detail::SortRankingPrefix(vec, nTop, cmp);
@@ -118,8 +206,12 @@ void fn_v_StartVisitPathIndex(CReportGenerator& gen) {
     const CWebVisitPathItem* pRoot = &RootOf(gen);
     const SVisitPathSetKey key = KeyOf(gen);
     try {
-        gen.m_futVisitPathIndex = std::async(std::launch::async, [pRoot, key] {
-                                      auto p = std::make_shared<CVisitPathIndex>(*pRoot);
+        // A large tree is numbered on several threads (the set's other
+        // pages go on meanwhile on theirs).
+        const unsigned int nThreads =
+            key.i64PathHits >= kSideBySideMinPathHits ? std::min(std::thread::hardware_concurrency(), kIndexThreads) : 1;
+        gen.m_futVisitPathIndex = std::async(std::launch::async, [pRoot, key, nThreads] {
+                                      auto p = std::make_shared<CVisitPathIndex>(*pRoot, nThreads);
                                       p->m_SetKey = key;
                                       return p;
                                   }).share();

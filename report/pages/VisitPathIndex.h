@@ -19,13 +19,17 @@
 //
 // Validity: the index points into the tree and is valid while the tree is
 // unchanged (a set's period data does not change while its reports are
-// written). Building walks the tree without recursion; 32 bytes a node.
+// written). Building walks the tree without recursion; 40 bytes a node.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CReportGenerator;
@@ -45,7 +49,11 @@ class CVisitPathIndex {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    explicit CVisitPathIndex(const CWebVisitPathItem& root);
+    // nThreads threads (this one among them) number the subtrees of the
+    // root's children side by side; the numbers are the same for any count.
+    // Throws what allocation throws; a thread that cannot be started leaves
+    // its share to the others.
+    explicit CVisitPathIndex(const CWebVisitPathItem& root, unsigned int nThreads = 1);
 
     uint32_t mfn_dw_GetNodeCount() const { return static_cast<uint32_t>(m_vecNode.size()); }
     const CWebVisitPathItem& mfn_x_GetNode(uint32_t i) const { return *m_vecNode[i].pNode; }
@@ -74,13 +82,36 @@ private:
     struct SNode {
         const CWebVisitPathItem* pNode;
         const char* pcszPage;
+        int64_t i64SubtreeHits;
         uint32_t dwParent;
         uint32_t dwEnd;
-        int64_t i64SubtreeHits;
+        // The node's path-end count, copied so that rankings and scans
+        // stay in this array instead of visiting the tree's nodes.
+        unsigned int dwEnds;
     };
+    // Appends the subtree of top to vec in pre-order, numbered from 0 (top
+    // has parent kNone), with subtree ends and sums.
+    // An allocator that leaves a new node unwritten (resize before a copy
+    // writes each node once, on the thread that copies it).
+    struct SNoInit : std::allocator<SNode> {
+        template <class U>
+        struct rebind {
+            using other = std::conditional_t<std::is_same_v<U, SNode>, SNoInit, std::allocator<U>>;
+        };
+        void construct(SNode* p) noexcept { ::new (static_cast<void*>(p)) SNode; }
+        template <class... A>
+        void construct(SNode* p, A&&... a) {
+            ::new (static_cast<void*>(p)) SNode{std::forward<A>(a)...};
+        }
+    };
+    using CNodes = std::vector<SNode, SNoInit>;
+    static void NumberSubtree(const CWebVisitPathItem& top, const char* pcszPage, CNodes& vec);
+    // Runs work on nThreads threads, this one among them (on fewer when no
+    // more can be started); rethrows the first exception a run threw.
+    static void RunSideBySide(unsigned int nThreads, const std::function<void()>& work);
     void mfn_v_BuildPageTable() const;
 
-    std::vector<SNode> m_vecNode;
+    CNodes m_vecNode;
     // Page name -> its first node; m_vecNextOfPage chains the others.
     // Built once, also when reports of one set ask from several threads.
     mutable std::unordered_map<std::string_view, uint32_t> m_mapFirstOfPage;

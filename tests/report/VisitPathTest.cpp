@@ -72,6 +72,51 @@ TEST_F(VisitPathTree, PageNodesAndPathsThroughAPage) {
     EXPECT_EQ(PathOf(idx, v[1]), "/a /f /b");
 }
 
+// Numbered on several threads, a tree gets the numbers, parents, subtree
+// ends and sums, pages and path ends of the walk on one thread: here with
+// many first pages, deep and empty subtrees, and more threads than first
+// pages in the small case.
+TEST(VisitPathIndexThreads, SameIndexForAnyThreadCount) {
+    CWebVisitPathItem big;
+    unsigned int n = 1;
+    for (int a = 0; a < 40; ++a)
+        for (int b = 0; b < a % 7; ++b)
+            for (int c = 0; c < (a + b) % 4; ++c) {
+                const std::string sA = "/p" + std::to_string(a * 37 % 41), sB = "/q" + std::to_string(b);
+                const std::string sC = "/p" + std::to_string(c);
+                AddPath(big, {sA.c_str(), sB.c_str(), sC.c_str()}, n++ % 5);
+                AddPath(big, {sA.c_str()}, n++ % 3);
+            }
+    CWebVisitPathItem small;
+    AddPath(small, {"/b"}, 2);
+    AddPath(small, {"/a", "/c"}, 1);
+    for (const CWebVisitPathItem* pRoot : {&big, &small}) {
+        const CVisitPathIndex one(*pRoot);
+        ASSERT_GT(one.mfn_dw_GetNodeCount(), 3u);
+        for (unsigned int nThreads : {2u, 3u, 8u}) {
+            const CVisitPathIndex idx(*pRoot, nThreads);
+            ASSERT_EQ(idx.mfn_dw_GetNodeCount(), one.mfn_dw_GetNodeCount()) << nThreads;
+            for (uint32_t i = 0; i < one.mfn_dw_GetNodeCount(); ++i) {
+                SCOPED_TRACE(testing::Message() << nThreads << " threads, node " << i);
+                EXPECT_EQ(&idx.mfn_x_GetNode(i), &one.mfn_x_GetNode(i));
+                EXPECT_STREQ(idx.mfn_pcsz_GetPage(i), one.mfn_pcsz_GetPage(i));
+                EXPECT_EQ(idx.mfn_dw_GetParent(i), one.mfn_dw_GetParent(i));
+                EXPECT_EQ(idx.mfn_dw_GetSubtreeEnd(i), one.mfn_dw_GetSubtreeEnd(i));
+                EXPECT_EQ(idx.mfn_i64_GetSubtreeHits(i), one.mfn_i64_GetSubtreeHits(i));
+                EXPECT_EQ(idx.mfn_dw_GetPathEnds(i), one.mfn_x_GetNode(i).m_dwHits);
+            }
+            std::vector<uint32_t> a, b;
+            idx.mfn_v_GetPathEnds(a);
+            one.mfn_v_GetPathEnds(b);
+            idx.mfn_v_RankPathEnds(a, 5);
+            one.mfn_v_RankPathEnds(b, 5);
+            a.resize(std::min<size_t>(a.size(), 5));
+            b.resize(std::min<size_t>(b.size(), 5));
+            EXPECT_EQ(a, b);
+        }
+    }
+}
+
 TEST_F(VisitPathTree, RenderingNumbersTheSteps) {
     const CVisitPathIndex idx(root);
     std::string s = "old";
