@@ -4,6 +4,11 @@
 #include "app/EventLogManager.h"
 #include "config/ConfigFileManager.h"
 
+namespace {
+// The child node of one host entry, the stored form's own key.
+const char* const kHostEntryNode = "specification";
+}  // namespace
+
 bool fn_i_CompareSearchEngineData(const CSearchEngineData& a, const CSearchEngineData& b) {
     return fn_i_CompareNoCase(a.m_strName, b.m_strName) < 0;
 }
@@ -34,8 +39,8 @@ bool CSearchEngineData::mfn_b_Load(CConfigNode* pNode) {
         fn_v_DebugErrorHere("SearchEngineData", __LINE__);
         return false;
     }
-    for (CConfigNode* p = pNode->mfn_p_GetChildNode("specification"); p;
-         p = pNode->mfn_p_GetChildNode("specification", p)) {
+    for (CConfigNode* p = pNode->mfn_p_GetChildNode(kHostEntryNode); p;
+         p = pNode->mfn_p_GetChildNode(kHostEntryNode, p)) {
         CSearchEngineSpecialData s;
         if (!s.mfn_b_Load(p)) {
             fn_v_DebugErrorHere("SearchEngineData", __LINE__);
@@ -52,7 +57,7 @@ bool CSearchEngineData::mfn_b_Save(CConfigNode* pNode) const {
         return false;
     }
     for (const CSearchEngineSpecialData& s : m_vecSpecial) {
-        CConfigNode* pChild = pNode->mfn_p_AddChildNode("specification");
+        CConfigNode* pChild = pNode->mfn_p_AddChildNode(kHostEntryNode);
         if (!pChild || !s.mfn_b_Save(pChild) || !pChild->mfn_b_EndSaveChildNode()) {
             fn_v_DebugErrorHere("SearchEngineData", __LINE__);
             return false;

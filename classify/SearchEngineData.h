@@ -16,10 +16,10 @@ public:
     CSearchEngineData(const CSearchEngineData&) = default;
     CSearchEngineData& operator=(const CSearchEngineData&) = default;
 
-    // "name", then every child "specification" in file order (the host
+    // "name", then every host-entry child node in file order (the host
     // entries are emptied first); false at a missing name or a failing entry.
     bool mfn_b_Load(CConfigNode* pNode);
-    // "name", then one child "specification" per host entry.
+    // "name", then one child node per host entry.
     bool mfn_b_Save(CConfigNode* pNode) const;
 
     bool operator==(const CSearchEngineData& o) const {
