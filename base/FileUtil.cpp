@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "app/EventLogManager.h"
 #include "base/Buffer.h"
@@ -226,6 +228,34 @@ bool fn_b_CopyFile(const std::string& sSrc, const std::string& sDst, bool bFailI
         if (bPlain) unlink(sDst.c_str());
     }
     return ok;
+}
+
+namespace {
+// Whether the plain file sDst, another file than sSrc, holds sSrc's bytes.
+bool SameBytes(const std::string& sSrc, const std::string& sDst) {
+    struct stat stSrc, stDst;
+    if (stat(sSrc.c_str(), &stSrc) != 0 || stat(sDst.c_str(), &stDst) != 0) return false;
+    if (!S_ISREG(stSrc.st_mode) || !S_ISREG(stDst.st_mode) || stSrc.st_size != stDst.st_size) return false;
+    if (stSrc.st_dev == stDst.st_dev && stSrc.st_ino == stDst.st_ino) return false;  // fn_b_CopyFile refuses
+    const int fdSrc = open(sSrc.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fdDst = fdSrc < 0 ? -1 : open(sDst.c_str(), O_RDONLY | O_CLOEXEC);
+    bool bSame = fdSrc >= 0 && fdDst >= 0;
+    constexpr size_t kChunk = 65536;
+    std::unique_ptr<char[]> a(new char[kChunk]), b(new char[kChunk]);
+    for (off_t nLeft = stSrc.st_size; bSame && nLeft > 0;) {
+        const size_t n = static_cast<size_t>(std::min<off_t>(nLeft, kChunk));
+        bSame = read(fdSrc, a.get(), n) == static_cast<ssize_t>(n) && read(fdDst, b.get(), n) == static_cast<ssize_t>(n) &&
+                std::memcmp(a.get(), b.get(), n) == 0;
+        nLeft -= static_cast<off_t>(n);
+    }
+    if (fdSrc >= 0) close(fdSrc);
+    if (fdDst >= 0) close(fdDst);
+    return bSame;
+}
+}  // namespace
+
+bool fn_b_CopyFileUnlessSame(const std::string& sSrc, const std::string& sDst) {
+    return SameBytes(sSrc, sDst) || fn_b_CopyFile(sSrc, sDst, false);
 }
 
 bool fn_b_RemoveDir(const std::string& sFolder) {

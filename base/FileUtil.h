@@ -45,6 +45,10 @@ bool fn_b_FindFiles(const std::string& sPattern, std::vector<std::string>& out);
 // opened, the partial copy is removed (when it is a plain file). Copying a
 // file onto itself is refused.
 bool fn_b_CopyFile(const std::string& sSrc, const std::string& sDst, bool bFailIfExists);
+// As fn_b_CopyFile(sSrc, sDst, false), but a destination that is another
+// plain file already holding exactly the source's bytes is left as it is
+// (not truncated and written again); true then.
+bool fn_b_CopyFileUnlessSame(const std::string& sSrc, const std::string& sDst);
 
 // Removes a profile's store folder: deletes only the plain files the store
 // writes ("main.dat", "live.dat", "tmp.dat", "ip.dat" and the day files

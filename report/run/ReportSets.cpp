@@ -215,7 +215,8 @@ bool CReportGenerator::mfn_b_CopyTemplateFiles(const std::string& sFolder) {
         const std::string sSrc = m_pReportTemplate->mfn_s_GetFullPathFromFileName(sName);
         const std::string sDst = sFolder + sName;
         fn_b_MakeFileWriteable(sDst);
-        if (!fn_b_CopyFile(sSrc, sDst, false)) KVSA_THROW_ERROR("Failed in copying " + sSrc + " to " + sDst);
+        // A set written again keeps the copies that did not change.
+        if (!fn_b_CopyFileUnlessSame(sSrc, sDst)) KVSA_THROW_ERROR("Failed in copying " + sSrc + " to " + sDst);
         mfn_v_AddRptFile(sDst);
     }
     return true;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,45 @@ TEST(FileSystem, CopyFileCopiesAndRefuses) {
     // Onto itself (also through another spelling of the path): refused, the
     // source survives.
     EXPECT_FALSE(fn_b_CopyFile(dir.file("src"), dir.path() + "/./src", false));
+    EXPECT_EQ(ReadFile(dir.file("src")), data);
+}
+
+// A destination with the source's bytes is left untouched (its time
+// stays); any other one is written as by a copy.
+TEST(FileSystem, CopyFileUnlessSameKeepsOnlyAnEqualCopy) {
+    TempDir dir;
+    const std::string data = Pattern(70000);  // more than one compared chunk
+    WriteFile(dir.file("src"), data);
+    std::string sChanged = data;
+    sChanged[69999] ^= 1;
+    const struct {
+        const char* pcszCase;
+        std::optional<std::string> before;  // nothing: no destination
+        bool bKept;
+    } cases[] = {
+        {"missing", std::nullopt, false},
+        {"equal", data, true},
+        {"same size, last byte differs", sChanged, false},
+        {"shorter", data.substr(0, 100), false},
+        {"empty", std::string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pcszCase);
+        const std::string sDst = dir.file("dst");
+        std::remove(sDst.c_str());
+        if (c.before) {
+            WriteFile(sDst, *c.before);
+            const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, sDst.c_str(), old, 0), 0);
+        }
+        ASSERT_TRUE(fn_b_CopyFileUnlessSame(dir.file("src"), sDst));
+        EXPECT_EQ(ReadFile(sDst), data);
+        struct stat st;
+        ASSERT_EQ(stat(sDst.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec == 1000000000, c.bKept);
+    }
+    // Onto itself it is refused, as by the copy.
+    EXPECT_FALSE(fn_b_CopyFileUnlessSame(dir.file("src"), dir.path() + "/./src"));
     EXPECT_EQ(ReadFile(dir.file("src")), data);
 }
 
