@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "analysis/LogFileAnalyzer.h"
 #include "app/EventLogManager.h"
@@ -38,6 +40,12 @@ inline void Pause() {
     __builtin_ia32_pause();
 #endif
 }
+CVisitWork* MakeWorks() {
+    static_assert(std::is_trivially_destructible_v<CVisitWork>, "the ring is freed without destructors");
+    auto* p = static_cast<CVisitWork*>(fn_p_AllocHugePages(CVisitLane::kCapacity * sizeof(CVisitWork)));
+    std::uninitialized_default_construct_n(p, CVisitLane::kCapacity);
+    return p;
+}
 }  // namespace
 
 struct alignas(64) CVisitLane::CEngine {
@@ -46,7 +54,7 @@ struct alignas(64) CVisitLane::CEngine {
 
 CVisitLane::CVisitLane(CProjectData& project, CProfileData& profile, int64_t i64SessionMinutes)
     : m_pOwnEngine(std::make_unique<CEngine>()), m_pEngine(&m_pOwnEngine->m_Engine),
-      m_aWork(new CVisitWork[kCapacity]), m_aSeq(new uint64_t[kCapacity]()) {
+      m_aWork(MakeWorks()), m_aSeq(new uint64_t[kCapacity]()) {
     m_pEngine->m_pProject = &project;
     m_pEngine->m_pProfile = &profile;
     m_pEngine->m_i64SessionMinutes = i64SessionMinutes;

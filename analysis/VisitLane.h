@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "analysis/LaneShadows.h"
+#include "base/HugePages.h"
 #include "base/KTime.h"
 #include "loginput/LogField.h"
 #include "stats/DayStatData.h"
@@ -125,7 +126,9 @@ private:
     struct CEngine;  // the lane's own engine, on cache lines of its own
     std::unique_ptr<CEngine> m_pOwnEngine;
     CLogFileAnalyzer* m_pEngine = nullptr;  // the lane's own current-item members
-    std::unique_ptr<CVisitWork[]> m_aWork;
+    // The ring of works, 2 MiB on a huge page of its own when the kernel
+    // has one (one page fault at the lane's start, not 512).
+    std::unique_ptr<CVisitWork[], SFreeDeleter> m_aWork;
     std::thread m_Thread;
     // Engine's thread.
     alignas(64) uint64_t m_nWrite = 0;  // works filled

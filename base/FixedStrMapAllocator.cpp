@@ -5,10 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
-
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
+#include "base/HugePages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KVSA_ARENA_POISON 1
@@ -54,7 +53,6 @@ size_t LargeSlot(uint32_t nKey, size_t nMask) {
     uint32_t h = nKey * 0x9E3779B1u;
     return (h ^ (h >> 15)) & nMask;
 }
-constexpr size_t kHugePage = 2 * 1024 * 1024;
 }  // namespace
 
 constinit CFixedStrMapAllocator g_FixedStrMapAllocator;
@@ -80,15 +78,8 @@ CFixedStrMapAllocator::~CFixedStrMapAllocator() {
 char* CFixedStrMapAllocator::NewBlock(size_t nBytes) {
     // Shared blocks sit on a huge-page boundary and ask the kernel for huge
     // pages: the tables are walked at random, so fewer TLB misses.
-    void* p = nullptr;
-    if (nBytes == kBlockSize) {
-        p = std::aligned_alloc(kHugePage, nBytes);
-#ifdef MADV_HUGEPAGE
-        if (p) madvise(p, nBytes, MADV_HUGEPAGE);
-#endif
-    } else {
-        p = std::malloc(nBytes);
-    }
+    if (nBytes == kBlockSize) return static_cast<char*>(fn_p_AllocHugePages(nBytes));
+    void* p = std::malloc(nBytes);
     if (!p) throw std::bad_alloc();
     return static_cast<char*>(p);
 }

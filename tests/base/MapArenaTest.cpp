@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "base/FixedStrMapAllocator.h"
 #include "base/FixedStringMap.h"
+#include "base/HugePages.h"
 #include "base/KException.h"
 #include "base/KPlex.h"
 #include "tests/testutil/TestUtil.h"
@@ -23,6 +25,19 @@ int SizeWord(const void* p) {
 }
 
 }  // namespace
+
+// Huge-page memory (the arena's blocks, the visit lane's ring) starts on a
+// huge-page boundary and holds its whole rounded size, also for 0 bytes.
+TEST(HugePages, AlignedAndRoundedUp) {
+    for (const size_t n : {size_t{0}, size_t{1}, kHugePageBytes, kHugePageBytes + 1}) {
+        SCOPED_TRACE(n);
+        std::unique_ptr<char, SFreeDeleter> p(static_cast<char*>(fn_p_AllocHugePages(n)));
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(p.get()) % kHugePageBytes, 0u);
+        const size_t nRounded = n <= kHugePageBytes ? kHugePageBytes : 2 * kHugePageBytes;
+        std::memset(p.get(), 0x5a, nRounded);  // AddressSanitizer checks the whole range
+        EXPECT_EQ(p.get()[nRounded - 1], 0x5a);
+    }
+}
 
 TEST(MapArena, ItemsPackOnFourByteBoundariesBehindSizeWords) {
     CFixedStrMapAllocator a;
