@@ -209,3 +209,63 @@ TEST_F(KvsaAppendRun, DISABLED_AppendedLinesEqualOneRunOverTheWholeLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The day figures of a data folder's day files that a resumed run must
+// share with one run over the same lines, one "<day file> <name>=<value>"
+// line each.
+std::string DayTotals(const std::string& sDb) {
+    static const std::regex kTotal(
+        "(== [0-9]+\\.dat|(day|first|last|hits|visits|pageviews|bytes_sent|bounces|entries|exits|unique_visitors|"
+        "spider_hits)=.*)");
+    std::string sTotals;
+    const std::string sDump = kvsatest::DumpDayFiles(sDb);
+    size_t i = 0;
+    while (i < sDump.size()) {
+        size_t j = sDump.find('\n', i);
+        if (j == std::string::npos) j = sDump.size();
+        const std::string sLine = sDump.substr(i, j - i);
+        if (std::regex_match(sLine, kTotal)) sTotals += sLine + "\n";
+        i = j + 1;
+    }
+    return sTotals;
+}
+
+}  // namespace
+
+// A data folder written by an earlier build (tests/data/resume_fixture, see
+// its README: three days, visits open in "live.dat") is taken up by this
+// build: the appended lines are read on from the stored position (the log
+// now lives under another path and is found by its head), the open visits go
+// on, and every day, old and new, has the totals of one run over all lines.
+TEST_F(KvsaAppendRun, DataFolderOfAnEarlierBuildLoadsAndGoesOn) {
+    const std::string sFixture = std::string(KVSA_TEST_DATA_DIR) + "/resume_fixture";
+    const std::string sFirst = kvsatest::ReadFile(sFixture + "/first.log");
+    const std::string sMore = kvsatest::ReadFile(sFixture + "/more.log");
+    ASSERT_FALSE(sFirst.empty());
+    ASSERT_FALSE(sMore.empty());
+    fs::copy(sFixture + "/db", Path("inc.db"), fs::copy_options::recursive);
+    ASSERT_TRUE(fs::exists(Path("inc.db/live.dat")));
+    const std::string sLog = Path("access.log");
+    kvsatest::WriteFile(sLog, sFirst + sMore);
+    kvsatest::RunResult r = RunOn(sLog, "inc");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(kSuccess + Path("inc.out") + "/"), std::string::npos) << r.out;
+
+    kvsatest::WriteFile(Path("whole.log"), sFirst + sMore);
+    r = RunOn(Path("whole.log"), "one");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string sTotals = DayTotals(Path("inc.db"));
+    EXPECT_NE(sTotals.find("== 20240301.dat"), std::string::npos) << sTotals;
+    EXPECT_NE(sTotals.find("== 20240304.dat"), std::string::npos) << sTotals;
+    EXPECT_EQ(sTotals, DayTotals(Path("one.db")));
+    // The whole range sums every stored day, the earlier build's among them.
+    for (const char* pcszPage : {"Daily_Hits.xml", "Daily_Visits.xml", "Daily_PageViews.xml", "Daily_Bandwidth.xml"})
+        EXPECT_EQ(PageText(Path("inc.out/") + pcszPage), PageText(Path("one.out/") + pcszPage)) << pcszPage;
+
+    // A second resume with nothing new keeps the figures.
+    r = RunOn(sLog, "inc");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(DayTotals(Path("inc.db")), sTotals);
+}
