@@ -3,7 +3,10 @@
 # again with daily and monthly sets, next to Debian's analog on the same file
 # when it is installed. Prints wall time, peak RSS and the ratios, and the
 # cost of the runs that follow a first one on the same folders: a second run
-# over the unchanged log, and a run after 1% more lines (a slice of the day
+# over the unchanged log (it reads nothing new and builds the whole-range set
+# again, as every run does, so that changed report options take effect; it
+# costs about what an appended run's whole-range set costs), and a run after
+# 1% more lines (a slice of the day
 # after the log's last day) were appended, whose stored files and report
 # pages are checked against one run over the whole appended log.
 #

@@ -24,6 +24,16 @@
 namespace {
 constexpr const char* kUnit = "ReportGenerator";
 
+// Whether two set-folder maps hold the same periods and folders.
+bool SameSets(const khash_map<int, std::string>& a, const khash_map<int, std::string>& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [iIdx, sFolder] : a) {
+        const auto it = b.find(iIdx);
+        if (it == b.end() || it->second != sFolder) return false;
+    }
+    return true;
+}
+
 // A period sum trims itself through the data folder's one "tmp.dat" once the
 // arena passes a third of the memory figure. Sets are summed side by side
 // only where that bound lies far above what a few sets in flight hold, so
@@ -120,9 +130,10 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
 
     kvector<int> vecIdx;
     mfn_v_GetNeedUpdateReportDayIdx(vecIdx);
-    // An empty list: no day was touched and every set is present and
-    // recorded, so the pages on disk are those this run would write.
-    const bool bUpToDate = vecIdx.empty() && store.m_mapTouchedDay.empty();
+    // With no day touched, a run that records the sets it found (the whole
+    // range built again into its folder) has nothing to store.
+    const bool bNoneTouched = store.m_mapTouchedDay.empty();
+    const khash_map<int, std::string> mapSetsBefore = store.m_mapReportSetFolder;
 
     // Latest first; a failed set is logged and left out of "main.dat", and
     // the remaining sets are still written.
@@ -135,8 +146,9 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
         }
     }
 
-    // Nothing built and nothing to record: "main.dat" stays as it is.
-    if (!bUpToDate) {
+    // Nothing touched and every set recorded where it was: "main.dat" has
+    // nothing new to hold and stays as it is.
+    if (!bNoneTouched || !SameSets(mapSetsBefore, store.m_mapReportSetFolder)) {
         try {
             // Once every set is written, the touched days are reported; a run
             // that stopped short keeps them, so the next run rebuilds their sets.

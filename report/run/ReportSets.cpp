@@ -97,18 +97,11 @@ void CReportGenerator::mfn_v_GetNeedUpdateReportDayIdx(kvector<int>& vecIdx) {
         if (dest.m_bDaily && stale(iDay)) vecIdx.push_back(iDay);
         addPeriods(iDay, true);
     }
-    if (vecChanged.empty() && vecIdx.empty()) {
-        // Nothing new and every set present: the whole range is built again
-        // only when its set is missing, was recorded for another folder, or
-        // its period is cut by a time range (which may follow the clock).
-        const auto it = m_pStatDataManager->m_mapReportSetFolder.find(0);
-        const bool bRecordedHere =
-            it != m_pStatDataManager->m_mapReportSetFolder.end() && it->second == mfn_s_GetReportFullPath(0);
-        if (stale(0) || !bRecordedHere || mfn_x_GetProfile().m_TimeRange.mfn_i_GetMode() != 0) vecIdx.push_back(0);
-    } else {
-        vecIdx.push_back(0);
-        std::sort(vecIdx.begin(), vecIdx.end());
-    }
+    // The whole range is built on every run, also when nothing is new: the
+    // report options of this run (title, language, table rows, page names)
+    // then take effect. Periods that got no new data keep their sets.
+    vecIdx.push_back(0);
+    std::sort(vecIdx.begin(), vecIdx.end());
     mfn_v_ApplyProfileTimeRange2NeedUpdateReportDayIdx(vecIdx);
 }
 

@@ -1,7 +1,7 @@
 // Repeat runs of the built kvsa on one data and report folder: a run over an
-// unchanged log leaves every report file and "main.dat" as they were, a run
-// after a missing set, a rewritten day file or appended lines builds only the
-// sets concerned, and the appended lines are counted as one run over the
+// unchanged log builds only the whole-range set again and leaves "main.dat"
+// as it was, a run after a missing set, a rewritten day file or appended
+// lines builds the sets concerned and the whole range, and the appended lines are counted as one run over the
 // whole log counts them.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -72,7 +72,7 @@ std::string PageText(const std::string& sPath) {
     return std::regex_replace(std::regex_replace(kvsatest::ReadFile(sPath), kGenerated, "Generated"), kId, "?id=");
 }
 
-TEST_F(KvsaAppendRun, UnchangedLogRewritesNothingAndAppendedDayCountsLikeOneRun) {
+TEST_F(KvsaAppendRun, UnchangedLogRebuildsWholeRangeOnlyAndAppendedDayCountsLikeOneRun) {
     const std::string sFirst = GenLog("--days 3 --visitors 300", 4000, 1);
     const std::string sMore = GenLog("--start 2024-03-04 --days 1 --visitors 300", 600, 9);
     const std::string sLog = Path("access.log");
@@ -81,7 +81,8 @@ TEST_F(KvsaAppendRun, UnchangedLogRewritesNothingAndAppendedDayCountsLikeOneRun)
     kvsatest::RunResult r = RunOn(sLog, "inc");
     ASSERT_EQ(r.status, 0) << r.out;
 
-    // Nothing new: no set is built again, no page touched, nothing stored.
+    // Nothing new: the whole-range set alone is built again (so this run's
+    // report options take effect); no period set is touched, nothing stored.
     const auto stamps = Stamps(Path("inc.out"));
     const std::string sMain = kvsatest::ReadFile(Path("inc.db/main.dat"));
     ASSERT_GT(stamps.size(), 20u);
@@ -90,9 +91,30 @@ TEST_F(KvsaAppendRun, UnchangedLogRewritesNothingAndAppendedDayCountsLikeOneRun)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("No new log records"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(kSuccess + Path("inc.out") + "/"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("Generating Report"), std::string::npos) << r.out;
-    EXPECT_TRUE(Stamps(Path("inc.out")) == stamps);
+    EXPECT_NE(fs::last_write_time(Path("inc.out/General_Statistics.html")), stamps.at("General_Statistics.html"));
+    for (const auto& [sFile, t] : Stamps(Path("inc.out"))) {
+        if (sFile.find('/') != std::string::npos) {
+            EXPECT_EQ(t, stamps.at(sFile)) << sFile;
+        }
+    }
     EXPECT_EQ(kvsatest::ReadFile(Path("inc.db/main.dat")), sMain);
+
+    // Another project name (the page titles) with nothing new: every
+    // whole-range page carries it, the period sets keep theirs.
+    r = Run("-f '" + sLog + "' -d '" + Path("inc.db") + "' -o '" + Path("inc.out") +
+            "' --dailyreport --monthlyreport -p RenamedSite");
+    ASSERT_EQ(r.status, 0) << r.out;
+    int nPages = 0;
+    for (auto& e : fs::directory_iterator(Path("inc.out"))) {
+        if (e.path().extension() != ".html") continue;
+        ++nPages;
+        EXPECT_NE(kvsatest::ReadFile(e.path().string()).find("<title>RenamedSite - "), std::string::npos)
+            << e.path();
+    }
+    EXPECT_GT(nPages, 20);
+    EXPECT_EQ(kvsatest::ReadFile(Path("inc.out/daily/20240303/index.html")).find("RenamedSite"), std::string::npos);
+    r = RunOn(sLog, "inc");  // back to the default title for the steps below
+    ASSERT_EQ(r.status, 0) << r.out;
 
     // The whole-range index page gone: that set alone is built again.
     fs::remove(Path("inc.out/index.html"));
@@ -112,8 +134,10 @@ TEST_F(KvsaAppendRun, UnchangedLogRewritesNothingAndAppendedDayCountsLikeOneRun)
     EXPECT_NE(fs::last_write_time(Path("inc.out/daily/20240302/index.html")), stamps.at("daily/20240302/index.html"));
     EXPECT_NE(fs::last_write_time(Path("inc.out/month/202403/index.html")), stamps.at("month/202403/index.html"));
     EXPECT_EQ(fs::last_write_time(Path("inc.out/daily/20240303/index.html")), stamps.at("daily/20240303/index.html"));
+    const auto tDay = fs::last_write_time(Path("inc.out/daily/20240302/index.html"));
     r = RunOn(sLog, "inc");
-    EXPECT_EQ(r.out.find("Generating Report"), std::string::npos) << r.out;
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fs::last_write_time(Path("inc.out/daily/20240302/index.html")), tDay);
 
     // A new day appended: its set, the month and the whole range are built;
     // an earlier day that the new lines did not reach keeps its pages.
