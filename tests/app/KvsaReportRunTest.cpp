@@ -233,6 +233,25 @@ TEST_F(KvsaReportRun, NumbersAreGroupedUnderEveryClassicLocaleName) {
     EXPECT_EQ(TotalHits("LC_ALL=C.UTF-8"), "3000");
 }
 
+// Each head, series and unit reads as its report writes it: "Pageviews",
+// and "PageViews" only in the search engines' head (the language file once
+// gave one of them for both, keys matching ignoring case).
+TEST_F(KvsaReportRun, RealSetHeadsReadAsWritten) {
+    const std::string sShared = kvsatest::SharedTestDataDir();
+    if (sShared.empty()) GTEST_SKIP() << "no shared real logs";
+    const kvsatest::RunResult r =
+        Run("-q -f '" + sShared + "/apache-combined-semicomplete-2015/apache_logs' -o '" + Path("out") + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto Head = [](const std::string& s) { return "<p align=\"center\">&nbsp;" + s + "&nbsp;</p>"; };
+    const std::string sBrowsers = kvsatest::ReadFile(Path("out/Top_Browsers.html"));
+    EXPECT_NE(sBrowsers.find(Head("Pageviews")), std::string::npos);
+    EXPECT_EQ(sBrowsers.find("PageViews"), std::string::npos);
+    const std::string sEngines = kvsatest::ReadFile(Path("out/Top_Search_Engines.html"));
+    EXPECT_NE(sEngines.find(Head("PageViews")), std::string::npos);
+    EXPECT_EQ(sEngines.find(Head("Pageviews")), std::string::npos);
+    EXPECT_NE(kvsatest::ReadFile(Path("out/Daily_PageViews.xml")).find("suffix_h=' Pageviews'"), std::string::npos);
+}
+
 TEST_F(KvsaReportRun, FailuresEndWithoutTheSuccessLine) {
     const std::string sLog = Path("access.log");
     GenLog(sLog, 200, 1);
