@@ -94,9 +94,12 @@ void CAnalyzerApp::InitNumberLocale() {
     } catch (const std::exception&) {
         sName.clear();
     }
-    if (sName.empty() || sName == "C" || sName == "*" || sName == "POSIX") {
+    if (fn_b_IsClassicLocaleName(sName)) {
         sName = CLogDataManager::X().mfn_x_GetWebLogOption().m_strDefLocale;
-        if (sName.empty()) sName = "en_US.utf8";
+        // A "C.<codeset>" deflocale is the environment's classic locale that
+        // earlier data files recorded as the default; it is taken as empty.
+        // A "C" set by hand stays: kvsa never records that one itself.
+        if (sName.empty() || sName.rfind("C.", 0) == 0) sName = "en_US.utf8";
     }
     if (!fn_b_SetNumberLocale(sName.c_str()))
         KVSA_DEBUG_NOTICE(fn_s_Format("number locale %s not available, using en_US grouping", sName.c_str()));

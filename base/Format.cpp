@@ -69,6 +69,10 @@ bool fn_b_SetNumberLocale(const char* pcszName) {
     }
 }
 
+bool fn_b_IsClassicLocaleName(const std::string& sName) {
+    return sName.empty() || sName == "C" || sName == "*" || sName == "POSIX" || sName.rfind("C.", 0) == 0;
+}
+
 std::string CInitVar::FormatNumber(long lValue) const {
     std::ostringstream os;
     os.imbue(g_loc);

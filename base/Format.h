@@ -21,6 +21,10 @@ extern std::locale g_loc;
 // a machine with only "C" and "C.UTF-8") installs the built-in en_US number
 // form, "," every three digits and "." for decimals, and returns false.
 bool fn_b_SetNumberLocale(const char* pcszName);
+// True for the names of the classic locale, which groups no digits: "", "C",
+// "*", "POSIX" and every "C.<codeset>" ("C.UTF-8", "C.utf8", Debian's
+// default). The number locale replaces them by a grouping one.
+bool fn_b_IsClassicLocaleName(const std::string& sName);
 
 class CInitVar {
 public:

@@ -16,9 +16,11 @@ constexpr const char* kUnit = "LogOption";
 constexpr uint32_t kdwVerBeforeCheckNewVersion = 0x10004;
 constexpr uint32_t kdwVerBeforeIntranet = 0x10008;
 
+// The classic locale ("C", "C.UTF-8", ...) is recorded as no default, so
+// the number locale takes its grouping default.
 std::string CleanLocaleName(const char* pcszName) {
     std::string s = pcszName ? pcszName : "";
-    if (s == "C" || s == "*") s.clear();
+    if (fn_b_IsClassicLocaleName(s)) s.clear();
     return s;
 }
 

@@ -73,10 +73,11 @@ bool fn_b_GetVectorItemName(int iReportID, int iPos, std::string& sName) {
     switch (iReportID) {
         case emRIDMostActiveCountriesPie:
         case emRIDDailyVisitorCountries: {
-            // The names of the data manager's country-name map, read from
-            // its table so that a run without a location database names
-            // them too.
-            if (iPos < 0 || iPos > emCIDEurope) break;
+            // The English names of the country table, every position of the
+            // per-country vector (0 to 242, "Asia/Pacific Region" included),
+            // read from the table so that a run without a location database
+            // names them too.
+            if (iPos < 0 || iPos >= kCountryCount) break;
             sName = CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(g_apcszCountryName[iPos]);
             return true;
         }

@@ -61,6 +61,15 @@ protected:
         return std::regex_search(sPage, m, re) ? m[1].str() : "(missing)";
     }
 
+    // A count as the pages show it: "," every three digits (the number
+    // locale of a classic or en_US environment).
+    static std::string Grouped(long long n) {
+        std::string s = std::to_string(n);
+        for (int i = static_cast<int>(s.size()) - 3; i > (s[0] == '-' ? 1 : 0); i -= 3)
+            s.insert(static_cast<size_t>(i), ",");
+        return s;
+    }
+
     static std::string Browser() {
         for (const char* p : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
             if (fs::exists(p)) return p;
@@ -158,9 +167,9 @@ TEST_F(KvsaReportRun, GeneralPageTotalsEqualTheGeneratorsCounts) {
         if (k.rfind("status ", 0) == 0 && std::stoi(k.substr(7)) >= 400) nFailed += v;
     char szMB[32];
     std::snprintf(szMB, sizeof szMB, "%.2f&nbsp;MB", static_cast<double>(st["sent_bytes"]) / 1048576.0);
-    EXPECT_EQ(GeneralValue(sPage, "Total Hits"), std::to_string(st["records"]));
-    EXPECT_EQ(GeneralValue(sPage, "Cached Requests"), std::to_string(st["status 304"]));
-    EXPECT_EQ(GeneralValue(sPage, "Failed Requests"), std::to_string(nFailed));
+    EXPECT_EQ(GeneralValue(sPage, "Total Hits"), Grouped(st["records"]));
+    EXPECT_EQ(GeneralValue(sPage, "Cached Requests"), Grouped(st["status 304"]));
+    EXPECT_EQ(GeneralValue(sPage, "Failed Requests"), Grouped(nFailed));
     EXPECT_EQ(GeneralValue(sPage, "Total Bandwidth"), szMB);
 }
 
@@ -190,8 +199,57 @@ TEST_F(KvsaReportRun, FilteredRunCountsOnlyWhatPasses) {
     kvsatest::RunResult r = Run("-q -f '" + sLog + "' -o '" + Path("out") + "' --hitfilter='" + Path("hit.ml") + "'");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string sPage = kvsatest::ReadFile(Path("out/General_Statistics.html"));
-    EXPECT_EQ(GeneralValue(sPage, "Total Hits"), std::to_string(st["status 404"]));
+    EXPECT_EQ(GeneralValue(sPage, "Total Hits"), Grouped(st["status 404"]));
     EXPECT_EQ(GeneralValue(sPage, "Cached Requests"), "0");
+}
+
+// The classic locale groups no digits, so under any of its names (Debian's
+// default is C.UTF-8) the pages take en_US grouping, or the built-in form of
+// it where en_US is not installed. A data file that recorded "C.UTF-8" as its
+// default locale groups too; a "C" set there by hand is kept.
+TEST_F(KvsaReportRun, NumbersAreGroupedUnderEveryClassicLocaleName) {
+    const std::string sLog = Path("access.log");
+    GenLog(sLog, 3000, 1);
+    const std::string sDataFile = Path("data/kvsa.ml");
+    auto TotalHits = [&](const std::string& sEnv) {
+        fs::remove_all(Path("out"));
+        const kvsatest::RunResult r = Run("-q -f '" + sLog + "' -o '" + Path("out") + "'", "env -u LANG " + sEnv);
+        EXPECT_EQ(r.status, 0) << r.out;
+        return GeneralValue(kvsatest::ReadFile(Path("out/General_Statistics.html")), "Total Hits");
+    };
+    auto SetDefLocale = [&](const std::string& sName) {
+        std::string sText = kvsatest::ReadFile(sDataFile);
+        sText = std::regex_replace(sText, std::regex("deflocale=\"[^\"]*\""), "deflocale=\"" + sName + "\"");
+        kvsatest::WriteFile(sDataFile, sText);
+    };
+    for (const char* pcszEnv : {"LC_ALL=C.UTF-8", "LC_ALL=C.utf8", "LC_ALL=C", "LC_ALL=POSIX", "LANG=C.UTF-8"}) {
+        fs::remove_all(Path("data"));
+        EXPECT_EQ(TotalHits(pcszEnv), "3,000") << pcszEnv;
+        EXPECT_NE(kvsatest::ReadFile(sDataFile).find("deflocale=\"\""), std::string::npos) << pcszEnv;
+    }
+    SetDefLocale("C.UTF-8");
+    EXPECT_EQ(TotalHits("LC_ALL=C.UTF-8"), "3,000");
+    SetDefLocale("C");
+    EXPECT_EQ(TotalHits("LC_ALL=C.UTF-8"), "3000");
+}
+
+// Each head, series and unit reads as its report writes it: "Pageviews",
+// and "PageViews" only in the search engines' head (the language file once
+// gave one of them for both, keys matching ignoring case).
+TEST_F(KvsaReportRun, RealSetHeadsReadAsWritten) {
+    const std::string sShared = kvsatest::SharedTestDataDir();
+    if (sShared.empty()) GTEST_SKIP() << "no shared real logs";
+    const kvsatest::RunResult r =
+        Run("-q -f '" + sShared + "/apache-combined-semicomplete-2015/apache_logs' -o '" + Path("out") + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto Head = [](const std::string& s) { return "<p align=\"center\">&nbsp;" + s + "&nbsp;</p>"; };
+    const std::string sBrowsers = kvsatest::ReadFile(Path("out/Top_Browsers.html"));
+    EXPECT_NE(sBrowsers.find(Head("Pageviews")), std::string::npos);
+    EXPECT_EQ(sBrowsers.find("PageViews"), std::string::npos);
+    const std::string sEngines = kvsatest::ReadFile(Path("out/Top_Search_Engines.html"));
+    EXPECT_NE(sEngines.find(Head("PageViews")), std::string::npos);
+    EXPECT_EQ(sEngines.find(Head("Pageviews")), std::string::npos);
+    EXPECT_NE(kvsatest::ReadFile(Path("out/Daily_PageViews.xml")).find("suffix_h=' Pageviews'"), std::string::npos);
 }
 
 TEST_F(KvsaReportRun, FailuresEndWithoutTheSuccessLine) {
@@ -246,9 +304,10 @@ TEST_F(KvsaReportRun, HostileLogIsReportedInertly) {
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_TRUE(fs::exists(Path("out/index.html")));
     // Every record of the real set and the crafted lines is counted.
-    EXPECT_EQ(GeneralValue(kvsatest::ReadFile(Path("out/General_Statistics.html")), "Total Hits"), "38491");
+    EXPECT_EQ(GeneralValue(kvsatest::ReadFile(Path("out/General_Statistics.html")), "Total Hits"), "38,491");
     if (Browser().empty()) GTEST_SKIP() << "chromium is not installed: pages not opened in a browser";
-    const std::string sCmd = "python3 '" + (fs::path(__FILE__).parent_path() / "report_in_browser_test.py").string() +
+    const std::string sCmd = "python3 '" +
+                             (fs::path(KVSA_SOURCE_DIR) / "tests" / "app" / "report_in_browser_test.py").string() +
                              "' '" + Path("out") + "' --hostile > '" + Path("browser.txt") + "' 2>&1";
     const int st = std::system(sCmd.c_str());
     EXPECT_EQ(WEXITSTATUS(st), 0) << kvsatest::ReadFile(Path("browser.txt"));

@@ -92,6 +92,13 @@ TEST(FormatNumber, GroupsWithoutAnInstalledLocale) {
     EXPECT_EQ(fn_s_FormatNumber(1234567), "1234567");
 }
 
+TEST(FormatNumber, ClassicLocaleNames) {
+    for (const char* p : {"", "C", "*", "POSIX", "C.UTF-8", "C.utf8", "C.ISO-8859-1"})
+        EXPECT_TRUE(fn_b_IsClassicLocaleName(p)) << p;
+    for (const char* p : {"en_US.utf8", "de_DE.UTF-8", "Catalan", "CA.utf8", "c"})
+        EXPECT_FALSE(fn_b_IsClassicLocaleName(p)) << p;
+}
+
 TEST(FormatDate, OrdersAndStyles) {
     struct {
         int order;

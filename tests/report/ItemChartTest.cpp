@@ -153,21 +153,23 @@ TEST(ItemChart, VectorChartsNameEntriesByPosition) {
     regions[emCIDUnitedKingdom].m_i64Visits = 5;
     regions[225].m_i64Visits = 5;  // a tie with the United Kingdom: lower position first
     regions[44].m_i64Visits = 3;
-    regions[242].m_i64Visits = 9;  // no name: an empty point
+    regions[emCIDAsiaPacific].m_i64Visits = 9;  // the last country position
+    regions.resize(kCountryCount + 1);          // a position past the table: no name, an empty point
+    regions[kCountryCount].m_i64Visits = 7;
     SChartData c =
         page.Chart(fn_x_GetTopChartRows(), emRIDMostActiveCountriesPie, {.nItems = 10, .eSort = emRSFTVisits});
     EXPECT_TRUE(c.bLegend);
     EXPECT_EQ(c.sUnit, "Visits");
-    EXPECT_EQ(c.aLabels, (std::vector<std::string>{"", g_apcszCountryName[emCIDUnitedKingdom], g_apcszCountryName[225],
-                                                   g_apcszCountryName[44]}));
-    EXPECT_EQ(c.aSeries[0].second, (CValues{0, 5, 5, 3}));
+    EXPECT_EQ(c.aLabels, (std::vector<std::string>{"Asia/Pacific Region", "", g_apcszCountryName[emCIDUnitedKingdom],
+                                                   g_apcszCountryName[225], g_apcszCountryName[44]}));
+    EXPECT_EQ(c.aSeries[0].second, (CValues{9, 0, 5, 5, 3}));
     page.period.m_vecDailyRegion[225][20240305] = Counts(0, 5);
     std::vector<size_t> aDaysBefore;
     for (const CDailyBaseMap& m : page.period.m_vecDailyRegion) aDaysBefore.push_back(m.size());
     c = page.Chart(fn_x_GetDailyItemChartRows(), emRIDDailyVisitorCountries, {.eSort = emRSFTVisits});
-    EXPECT_EQ(Names(c), (std::vector<std::string>{g_apcszCountryName[emCIDUnitedKingdom], g_apcszCountryName[225],
-                                                  g_apcszCountryName[44]}));
-    EXPECT_EQ(c.aSeries[1].second, (CValues{0, 5}));
+    EXPECT_EQ(Names(c), (std::vector<std::string>{"Asia/Pacific Region", g_apcszCountryName[emCIDUnitedKingdom],
+                                                  g_apcszCountryName[225], g_apcszCountryName[44]}));
+    EXPECT_EQ(c.aSeries[2].second, (CValues{0, 5}));
     std::vector<size_t> aDaysAfter;  // looked up, not inserted
     for (const CDailyBaseMap& m : page.period.m_vecDailyRegion) aDaysAfter.push_back(m.size());
     EXPECT_EQ(aDaysAfter, aDaysBefore);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,12 @@
 #include "tests/testutil/TestUtil.h"
 
 namespace {
+
+std::string fn_s_LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
 
 const char* const kFrench =
     "; a comment before anything\r\n"
@@ -175,6 +185,47 @@ TEST_F(Lang, ShippedEnglishFile) {
     EXPECT_EQ(lm.mfn_s_Query("Field", "KB"), "KB");
     EXPECT_EQ(lm.mfn_s_Query("Report", "Daily Dept."), "Daily Dept.");
     EXPECT_EQ(lm.mfn_s_Query("Report", "Not In The File"), "Not In The File");
+}
+
+// Keys match ignoring case, so two keys of one section that differ only in
+// case leave one text for both (the later one): "PageViews" once replaced
+// every "Pageviews". Read line by line as written, since the loaded data
+// keeps only the survivor.
+TEST_F(Lang, ShippedFilesHoldEveryKeyOncePerSection) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(KVSA_SOURCE_DIR) / "runtime" / "language";
+    size_t nFiles = 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string sName = e.path().filename().string();
+        if (sName.rfind("kvsa", 0) != 0 || e.path().extension() != ".lng") continue;
+        ++nFiles;
+        std::istringstream in(kvsatest::ReadFile(e.path().string()));
+        std::string sLine, sSection;
+        std::map<std::string, std::string> mapSeen;  // section + lower-cased key -> key as written
+        std::set<std::string> setSections;
+        for (int iLine = 1; std::getline(in, sLine); ++iLine) {
+            if (!sLine.empty() && sLine.back() == '\r') sLine.pop_back();
+            if (sLine.empty() || sLine[0] == ';') continue;
+            if (sLine[0] == '[') {
+                sSection = fn_s_LowerAscii(sLine.substr(1, sLine.find(']') - 1));
+                EXPECT_TRUE(setSections.insert(sSection).second)
+                    << sName << ":" << iLine << " [" << sSection << "] again";
+                continue;
+            }
+            const size_t nEq = sLine.find('=');
+            if (nEq == std::string::npos) continue;
+            std::string sKey = sLine.substr(0, nEq);
+            while (!sKey.empty() && sKey.back() == ' ') sKey.pop_back();
+            const auto [it, bNew] = mapSeen.emplace(sSection + "\n" + fn_s_LowerAscii(sKey), sKey);
+            EXPECT_TRUE(bNew) << sName << ":" << iLine << " [" << sSection << "] " << sKey << " repeats " << it->second;
+        }
+    }
+    EXPECT_GE(nFiles, 1u);
+
+    ASSERT_TRUE(lm.mfn_b_LoadLangInfo((std::string(KVSA_RUNTIME_DIR) + "/language").c_str(), "kvsa*.lng"));
+    ASSERT_TRUE(lm.mfn_b_SetCurLangByLangName("English"));
+    for (const char* pcszHead : {"Pageviews", "PageViews", "Hits", "% of Total &nbsp;Pageviews"})
+        EXPECT_EQ(lm.mfn_s_Query("Field", pcszHead), pcszHead);
 }
 
 TEST_F(Lang, PinyinOfChineseNames) {
