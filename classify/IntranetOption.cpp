@@ -1,5 +1,7 @@
 #include "classify/IntranetOption.h"
 
+#include <algorithm>
+
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 #include "config/ConfigFileManager.h"
@@ -28,6 +30,52 @@ const CIPRecord* CIntranetOption::mfn_p_GetIPRecordDataByIP(const CIPAddr& addr)
     const CIPRange& n = m_vecRecord[i].m_IPRange;
     if (n.m_Start <= addr && n.m_End >= addr) return &m_vecRecord[i];
     return nullptr;
+}
+
+namespace {
+
+// Family first, then start address: the lookup compares by the record's
+// family, so each family forms one ascending run.
+bool StartsBefore(const CIPRecord& a, const CIPRecord& b) {
+    const int fa = a.m_IPRange.m_Start.mfn_i_GetFamily(), fb = b.m_IPRange.m_Start.mfn_i_GetFamily();
+    if (fa != fb) return fa < fb;
+    return a.m_IPRange.m_Start < b.m_IPRange.m_Start;
+}
+
+bool Overlap(const CIPRecord& a, const CIPRecord& b) {
+    if (a.m_IPRange.m_Start.mfn_i_GetFamily() != b.m_IPRange.m_Start.mfn_i_GetFamily()) return false;
+    return !(a.m_IPRange.m_End < b.m_IPRange.m_Start) && !(b.m_IPRange.m_End < a.m_IPRange.m_Start);
+}
+
+std::string RangeText(const CIPRecord& r) {
+    return r.m_IPRange.m_Start.mfn_s_GetStr() + "-" + r.m_IPRange.m_End.mfn_s_GetStr() + " (" + r.m_strDeptName +
+           ")";
+}
+
+}  // namespace
+
+void CIntranetOption::mfn_v_OrderForLookup() {
+    // Each record in turn goes into its place among the records kept so far;
+    // those are ascending and disjoint, so only its two neighbours can overlap.
+    kvector<CIPRecord> kept;
+    kept.reserve(m_vecRecord.size());
+    for (CIPRecord& r : m_vecRecord) {
+        auto it = std::upper_bound(kept.begin(), kept.end(), r, StartsBefore);
+        const CIPRecord* pClash = nullptr;
+        if (it != kept.begin() && Overlap(*(it - 1), r))
+            pClash = &*(it - 1);
+        else if (it != kept.end() && Overlap(*it, r))
+            pClash = &*it;
+        if (pClash) {
+            fn_v_LogWarning("IntranetOption", __LINE__,
+                            "intranet ranges " + RangeText(*pClash) + " and " + RangeText(r) +
+                                " overlap; the second is not used");
+            m_vecOverlapping.push_back(std::move(r));
+            continue;
+        }
+        kept.insert(it, std::move(r));
+    }
+    m_vecRecord.swap(kept);
 }
 
 namespace {
@@ -113,25 +161,30 @@ bool CIPRecord::mfn_b_Save(CConfigNode* pNode) const {
 }
 
 bool CIntranetOption::mfn_b_Load(CConfigNode* pNode) {
-    m_vecRecord.clear();
+    mfn_v_Reset();
+    bool bOk = true;
     for (CConfigNode* p = pNode->mfn_p_GetChildNode("iprecord"); p; p = pNode->mfn_p_GetChildNode("iprecord", p)) {
         CIPRecord r;
         if (!r.mfn_b_Load(p)) {
             fn_v_DebugErrorHere("IntranetOption", __LINE__);
-            return false;
+            bOk = false;
+            break;
         }
         m_vecRecord.push_back(r);
     }
-    return true;
+    mfn_v_OrderForLookup();
+    return bOk;
 }
 
 bool CIntranetOption::mfn_b_Save(CConfigNode* pNode) const {
     pNode->mfn_b_AddComment(gs_szIntranetComment);
-    for (const CIPRecord& r : m_vecRecord) {
-        CConfigNode* pChild = pNode->mfn_p_AddChildNode("iprecord");
-        if (!pChild || !r.mfn_b_Save(pChild) || !pChild->mfn_b_EndSaveChildNode()) {
-            fn_v_DebugErrorHere("IntranetOption", __LINE__);
-            return false;
+    for (const kvector<CIPRecord>* pList : {&m_vecRecord, &m_vecOverlapping}) {
+        for (const CIPRecord& r : *pList) {
+            CConfigNode* pChild = pNode->mfn_p_AddChildNode("iprecord");
+            if (!pChild || !r.mfn_b_Save(pChild) || !pChild->mfn_b_EndSaveChildNode()) {
+                fn_v_DebugErrorHere("IntranetOption", __LINE__);
+                return false;
+            }
         }
     }
     return true;

@@ -32,20 +32,33 @@ public:
 
 class CIntranetOption {
 public:
-    void mfn_v_Reset() { m_vecRecord.clear(); }
+    void mfn_v_Reset() {
+        m_vecRecord.clear();
+        m_vecOverlapping.clear();
+    }
 
-    // Empties the list, then appends one record per child "iprecord" in file
+    // Empties the list, then reads one record per child "iprecord" in file
     // order; a failing record ends the load with false, the records before it
-    // stay.
+    // stay. The records read are then ordered for the lookup (see
+    // mfn_v_OrderForLookup).
     bool mfn_b_Load(CConfigNode* pNode);
-    // An explanatory comment, then one child "iprecord" per record.
+    // An explanatory comment, then one child "iprecord" per record: the
+    // looked-up records in address order, then those left out as overlapping.
     bool mfn_b_Save(CConfigNode* pNode) const;
 
-    // Binary search over the records in stored order (expected ascending and
-    // not overlapping; nothing checks it): the record whose range holds the
-    // address, both ends included, or null. The record's family decides how
-    // the addresses compare.
+    // Sorts m_vecRecord by family, then start address, so that records given
+    // in any order are all found. A record whose range overlaps one that comes
+    // earlier in the current order (file order after a load) is moved to
+    // m_vecOverlapping with the warning "intranet ranges <a>-<b> (<dept>) and
+    // <c>-<d> (<dept>) overlap; the second is not used"; it is still saved.
+    void mfn_v_OrderForLookup();
+
+    // Binary search over m_vecRecord (ascending and not overlapping after a
+    // load): the record whose range holds the address, both ends included, or
+    // null. The record's family decides how the addresses compare.
     const CIPRecord* mfn_p_GetIPRecordDataByIP(const CIPAddr& addr) const;
 
     kvector<CIPRecord> m_vecRecord;
+    // Records that overlap an earlier one: not looked up, kept for the save.
+    kvector<CIPRecord> m_vecOverlapping;
 };

@@ -260,3 +260,74 @@ TEST(StoredForm, IntranetRoundTripAndVersionGate) {
     EXPECT_EQ(back.m_vecRecord[0].m_strISP, "");
     EXPECT_EQ(back.m_vecRecord[0].m_eCountry, 13);
 }
+
+// Ranges written in any order are all found after a load; a range that
+// overlaps one given before it is named in a warning, not looked up, and still
+// saved, so a later save keeps every record of the file.
+TEST(StoredForm, IntranetRangesInFileOrderAndOverlaps) {
+    TempDir dir;
+    VersionScope ver(0x40600);
+    auto record = [](const char* start, const char* end, const char* dept) {
+        return std::string("<iprecord>\n<iprange>\n<startip>\naddr=\"") + start + "\"\n</startip>\n<endip>\naddr=\"" +
+               end + "\"\n</endip>\n</iprange>\ndeptname=\"" + dept +
+               "\"\ndomain=\"\"\nisp=\"\"\ncountry=225\nstate=\"\"\ncity=\"\"\n</iprecord>\n";
+    };
+    const std::string five = record("10.3.0.0", "10.3.255.255", "Texas") + record("10.1.0.0", "10.1.255.255", "Ohio") +
+                             record("172.16.0.0", "172.16.0.255", "Beijing") +
+                             record("10.2.0.0", "10.2.0.9", "Utah") + record("10.0.0.0", "10.0.255.255", "Iowa");
+    CIntranetOption opt;
+    {
+        kvsatest::CapturedRunLog log;
+        ASSERT_TRUE(LoadText(dir, "<option>\n" + five + "</option>\n", [&](CConfigNode* n) { return opt.mfn_b_Load(n); }));
+        EXPECT_EQ(log.Text().find("WARNING!"), std::string::npos) << log.Text();
+    }
+    struct Case {
+        const char* ip;
+        const char* dept;
+    } cases[] = {{"10.3.0.0", "Texas"},    {"10.3.255.255", "Texas"}, {"10.1.2.3", "Ohio"},   {"172.16.0.7", "Beijing"},
+                 {"10.2.0.9", "Utah"},     {"10.2.0.10", "-"},        {"10.0.0.1", "Iowa"},   {"9.255.255.255", "-"},
+                 {"172.16.1.0", "-"}};
+    auto lookup = [](const CIntranetOption& o, const char* ip) {
+        CIPAddr a;
+        fn_b_Ascii2Addr(ip, a);
+        const CIPRecord* p = o.mfn_p_GetIPRecordDataByIP(a);
+        return std::string(p ? p->m_strDeptName : "-");
+    };
+    for (const auto& c : cases) EXPECT_EQ(lookup(opt, c.ip), c.dept) << c.ip;
+
+    // The sixth record overlaps Ohio (given before it), the seventh touches
+    // Utah's last address; both are left out, the eighth (disjoint) is used.
+    const std::string more = five + record("10.1.128.0", "10.2.0.0", "Kent") + record("10.2.0.9", "10.2.0.9", "Bern") +
+                             record("10.2.0.11", "10.2.0.20", "Lyon");
+    CIntranetOption withOverlap;
+    {
+        kvsatest::CapturedRunLog log(false);
+        ASSERT_TRUE(LoadText(dir, "<option>\n" + more + "</option>\n",
+                             [&](CConfigNode* n) { return withOverlap.mfn_b_Load(n); }));
+        EXPECT_NE(log.Text().find("WARNING! intranet ranges 10.1.0.0-10.1.255.255 (Ohio) and 10.1.128.0-10.2.0.0 "
+                                  "(Kent) overlap; the second is not used"),
+                  std::string::npos)
+            << log.Text();
+        EXPECT_NE(log.Text().find("WARNING! intranet ranges 10.2.0.0-10.2.0.9 (Utah) and 10.2.0.9-10.2.0.9 (Bern) "
+                                  "overlap; the second is not used"),
+                  std::string::npos)
+            << log.Text();
+    }
+    for (const auto& c : cases) EXPECT_EQ(lookup(withOverlap, c.ip), c.dept) << c.ip;
+    EXPECT_EQ(lookup(withOverlap, "10.1.200.0"), "Ohio");
+    EXPECT_EQ(lookup(withOverlap, "10.2.0.15"), "Lyon");
+    ASSERT_EQ(withOverlap.m_vecRecord.size(), 6u);
+    ASSERT_EQ(withOverlap.m_vecOverlapping.size(), 2u);
+
+    // Saved and read again: the same eight records, the same two left out.
+    const std::string text = SaveText(dir, "o.ml", [&](CConfigNode* n) { return withOverlap.mfn_b_Save(n); });
+    CIntranetOption back;
+    {
+        kvsatest::CapturedRunLog log;
+        ASSERT_TRUE(LoadText(dir, text, [&](CConfigNode* n) { return back.mfn_b_Load(n); }));
+    }
+    EXPECT_EQ(back.m_vecRecord.size(), 6u);
+    ASSERT_EQ(back.m_vecOverlapping.size(), 2u);
+    EXPECT_EQ(back.m_vecOverlapping[0].m_strDeptName, "Kent");
+    EXPECT_EQ(back.m_vecOverlapping[1].m_strDeptName, "Bern");
+}
