@@ -201,14 +201,12 @@ std::string fn_s_ReFormatRefererURL(const std::string& s) {
 std::string fn_s_ReFormatPageTitle(const std::string& s) { return fn_s_HtmlEscape(Head(s)); }
 
 std::string fn_s_ReFormatFileURL(const std::string& s) {
-    const std::string_view v = Head(s);
-    std::string out;
-    out.reserve(v.size());
-    for (char c : v) {
-        if (c == '<' || c == '>')
-            out += ' ';
-        else
-            fn_v_AppendHtmlEscapedChar(out, c);
+    std::string sBlanked(Head(s));
+    for (char& c : sBlanked) {
+        if (c == '<' || c == '>') c = ' ';
     }
+    std::string out;
+    out.reserve(sBlanked.size());
+    fn_v_AppendHtmlEscapedLinkTarget(out, sBlanked);
     return out;
 }

@@ -70,12 +70,13 @@ std::string fn_s_GetMonthName(int i, bool bShort = true);
 std::string fn_s_StrFTime(const char* pcszFormat, const tm& tmValue);
 
 // Cell texts from log data, each over the first 4096 bytes (cut on a whole
-// UTF-8 character) and HTML-escaped:
+// UTF-8 character), HTML-escaped and well-formed UTF-8 (fn_s_HtmlEscape):
 // a referrer with a blank after each of " & ' / = ? and after every 41st
 // character of a run without them (from the 21st character on), so that long
 // addresses wrap inside a table cell;
 std::string fn_s_ReFormatRefererURL(const std::string& s);
 // a page title, escaped;
 std::string fn_s_ReFormatPageTitle(const std::string& s);
-// a file address with '<' and '>' replaced by blanks, the rest escaped.
+// a file address for a link target: '<' and '>' replaced by blanks, bytes of
+// no well-formed UTF-8 character as %XX, the rest escaped.
 std::string fn_s_ReFormatFileURL(const std::string& s);

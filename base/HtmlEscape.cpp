@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/Utf8Text.h"
+
 void fn_v_AppendHtmlEscapedChar(std::string& out, char c) {
     switch (c) {
         case '&': out += "&amp;"; break;
@@ -13,8 +15,37 @@ void fn_v_AppendHtmlEscapedChar(std::string& out, char c) {
     }
 }
 
+namespace {
+
+// The escape of s (keep says which ASCII bytes stay): the five markup
+// characters as entities, well-formed UTF-8 characters as they are, and
+// every byte that starts no well-formed character as U+FFFD, so the text
+// reads the same in a page declared UTF-8 whatever bytes the log held.
+template <class Keep>
+void AppendEscapedUTF8(std::string& out, std::string_view s, Keep keep) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            if (keep(p[i])) fn_v_AppendHtmlEscapedChar(out, s[i]);
+            ++i;
+            continue;
+        }
+        const size_t len = fn_n_UTF8SequenceLength(p + i, n - i);
+        if (len) {
+            out.append(s.data() + i, len);
+            i += len;
+        } else {
+            out += kUTF8Replacement;
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
 void fn_v_AppendHtmlEscaped(std::string& out, std::string_view s) {
-    for (char c : s) fn_v_AppendHtmlEscapedChar(out, c);
+    AppendEscapedUTF8(out, s, [](unsigned char) { return true; });
 }
 
 std::string fn_s_HtmlEscape(std::string_view s) {
@@ -27,11 +58,7 @@ std::string fn_s_HtmlEscape(std::string_view s) {
 std::string fn_s_XmlEscape(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
-        fn_v_AppendHtmlEscapedChar(out, c);
-    }
+    AppendEscapedUTF8(out, s, [](unsigned char u) { return u >= 0x20 || u == '\t' || u == '\n' || u == '\r'; });
     return out;
 }
 
@@ -51,6 +78,14 @@ std::string fn_s_JsStringEscape(std::string_view s) {
         if (u < 0x20 || u == 0x7F || u == '\\' || u == '"' || u == '\'' || u == '<' || u == '>' || u == '&') {
             snprintf(hex, sizeof(hex), "\\x%02x", u);
             out += hex;
+        } else if (u >= 0x80) {
+            const size_t len = fn_n_UTF8SequenceLength(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i);
+            if (len == 0) {
+                out += "\\ufffd";
+            } else {
+                out.append(s.data() + i, len);
+                i += len - 1;
+            }
         } else {
             out += static_cast<char>(u);
         }
@@ -82,10 +117,16 @@ bool fn_b_IsSafeLinkTarget(std::string_view s) {
     return !s.empty() && s[0] == '/' && (s.size() == 1 || (s[1] != '/' && s[1] != '\\'));
 }
 
+void fn_v_AppendHtmlEscapedLinkTarget(std::string& out, std::string_view sTarget) {
+    std::string sEncoded;
+    fn_v_AppendUTF8PercentEncoded(sEncoded, sTarget);
+    fn_v_AppendHtmlEscaped(out, sEncoded);
+}
+
 std::string fn_s_HtmlLink(std::string_view sTarget, std::string_view sVisibleHtml, std::string_view sExtraAttrs) {
     if (!fn_b_IsSafeLinkTarget(sTarget)) return std::string(sVisibleHtml);
     std::string out = "<a href=\"";
-    fn_v_AppendHtmlEscaped(out, sTarget);
+    fn_v_AppendHtmlEscapedLinkTarget(out, sTarget);
     out += '"';
     out += sExtraAttrs;
     out += '>';

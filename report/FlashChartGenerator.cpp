@@ -7,6 +7,7 @@
 #include "base/HtmlEscape.h"
 #include "base/KFile.h"
 #include "base/KSize.h"
+#include "base/Utf8Text.h"
 #include "report/PageFileOpen.h"
 #include "report/ReportFrameWriter.h"
 #include "report/ReportOption.h"
@@ -40,42 +41,12 @@ void Appendf(std::string& out, const char* pcszFormat, ...) {
     va_end(ap2);
 }
 
-// Length of the well-formed UTF-8 character at p (nLeft bytes remain, at
-// least one): 1 to 4, or 0 when the bytes are no such character (overlong
-// forms, surrogates and anything above U+10FFFF included).
-size_t Utf8SequenceLength(const unsigned char* p, size_t nLeft) {
-    const unsigned c = p[0];
-    size_t len;
-    unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (c < 0x80) {
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (len > nLeft) return 0;
-    if (p[1] < lo || p[1] > hi) return 0;
-    for (size_t k = 2; k < len; ++k) {
-        if (p[k] < 0x80 || p[k] > 0xBF) return 0;
-    }
-    return len;
-}
-
 // Well-formed UTF-8 throughout: anything less would make the chart file
 // unreadable XML.
 bool IsWellFormedUTF8(const std::string& s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     for (size_t i = 0; i < s.size();) {
-        const size_t len = Utf8SequenceLength(p + i, s.size() - i);
+        const size_t len = fn_n_UTF8SequenceLength(p + i, s.size() - i);
         if (len == 0) return false;
         i += len;
     }
@@ -105,7 +76,7 @@ void AppendJsAsciiString(std::string& out, const std::string& s) {
         size_t len = 1;
         unsigned cp = c;
         if (c >= 0x80) {
-            len = Utf8SequenceLength(p + i, n - i);
+            len = fn_n_UTF8SequenceLength(p + i, n - i);
             if (len == 0) {
                 cp = 0xFFFD;
                 len = 1;

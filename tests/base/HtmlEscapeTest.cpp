@@ -64,3 +64,43 @@ TEST(HtmlEscape, ScriptStringsAndXml) {
     EXPECT_EQ(js, "a\\x22\\x3c/script\\x3e\\x3cscript\\x3ealert(\\x271\\x27)\\x5c\\x0a\\u2028");
     EXPECT_EQ(fn_s_XmlEscape("a\x01\tb\x1f&"), "a\tb&amp;");
 }
+
+// Pages are declared UTF-8 while log lines hold any bytes: every escape of a
+// whole text keeps well-formed characters and replaces each byte that starts
+// none (U+FFFD in text, \ufffd in a script string, %XX in a link target).
+TEST(HtmlEscape, EveryEscapeGivesWellFormedUTF8) {
+    const std::string R = "\xEF\xBF\xBD";
+    struct {
+        const char* name;
+        std::string in;
+        std::string text;  // fn_s_HtmlEscape
+        std::string target;  // the href of fn_s_HtmlLink("/" + in, ...)
+    } cases[] = {
+        {"ascii", "a&b", "a&amp;b", "/a&amp;b"},
+        {"two bytes", "caf\xC3\xA9", "caf\xC3\xA9", "/caf\xC3\xA9"},
+        {"three bytes", "\xE2\x82\xAC", "\xE2\x82\xAC", "/\xE2\x82\xAC"},
+        {"four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "/\xF0\x9F\x98\x80"},
+        {"highest", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "/\xF4\x8F\xBF\xBF"},
+        {"latin-1", "caf\xE9!", "caf" + R + "!", "/caf%E9!"},
+        {"lone continuation", "p\x90q\xB1", "p" + R + "q" + R, "/p%90q%B1"},
+        {"overlong slash", "\xC0\xAF", R + R, "/%C0%AF"},
+        {"overlong three", "\xE0\x80\xAF", R + R + R, "/%E0%80%AF"},
+        {"overlong four", "\xF0\x8F\xBF\xBF", R + R + R + R, "/%F0%8F%BF%BF"},
+        {"surrogate", "\xED\xA0\x80", R + R + R, "/%ED%A0%80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R, "/%F4%90%80%80"},
+        {"truncated at end", "a\xE2\x82", "a" + R + R, "/a%E2%82"},
+        {"truncated before ascii", "\xE2\x82<", R + R + "&lt;", "/%E2%82&lt;"},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", R + R + R + R + R, "/%F8%88%80%80%80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fn_s_HtmlEscape(c.in), c.text) << c.name;
+        EXPECT_EQ(fn_s_ReFormatPageTitle(c.in), c.text) << c.name;
+        EXPECT_EQ(fn_s_HtmlLink("/" + c.in, "v"), "<a href=\"" + c.target + "\">v</a>") << c.name;
+    }
+    // The wrapping referrer form and the file-address form use the same steps.
+    EXPECT_EQ(fn_s_ReFormatRefererURL("x\xC0\xAF\xC3\xA9"), "x" + R + R + "\xC3\xA9");
+    EXPECT_EQ(fn_s_ReFormatFileURL("/a\xC0<b>\xC3\xA9"), "/a%C0 b \xC3\xA9");
+    // XML drops the control bytes, a script string escapes them.
+    EXPECT_EQ(fn_s_XmlEscape("a\x01\xC0\xC3\xA9"), "a" + R + "\xC3\xA9");
+    EXPECT_EQ(fn_s_JsStringEscape("a\xC0\xC3\xA9\xE2\x80\xA8\xE2\x80"), "a\\ufffd\xC3\xA9\\u2028\\ufffd\\ufffd");
+}
