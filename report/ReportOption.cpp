@@ -4,6 +4,7 @@
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
+#include "base/TextUtil.h"
 #include "report/LanguageManager.h"
 
 #include <algorithm>
@@ -183,15 +184,19 @@ std::string CReportOption::mfn_s_GetName() const {
 }
 
 std::string CReportOption::mfn_s_GetReportLinkUpName() const {
-    // Letters and digits stay, a blank becomes '_', any other byte '-' and two
-    // upper-case hex digits. The encoding can be read back, so different
-    // English names never share a stem (a plain "every other character is
-    // '_'" would give "a.zip" and "a_zip" one file). A node without a name
-    // takes "Report-id" and its identifier: '-' before a lower-case letter
-    // never comes out of the encoding, so that stem is free as well.
-    static const char kHex[] = "0123456789ABCDEF";
     const std::string sEng = mfn_s_GetEngName();
+    // A node without a name takes "Report-id" and its identifier: neither
+    // rule below makes '-' before a lower-case letter, so that stem is free.
     if (sEng.empty()) return "Report-id" + std::to_string(static_cast<int>(m_eReportID));
+    // Built-in and profile names: letters, digits and bytes from 0x80 stay,
+    // every other character becomes '_' ("Browsers & Platforms" gives
+    // Browsers___Platforms). No two names of the catalogue meet under it.
+    if (!mfn_b_NamesTrackedFile()) return fn_s_TranslateStrToFileName(sEng, "");
+    // A tracked file's name is any path, and paths that differ only in
+    // punctuation ("/dl/a.zip", "/dl_a.zip") must keep their own files: letters
+    // and digits stay, a blank becomes '_', any other byte '-' and two
+    // upper-case hex digits, an encoding that can be read back.
+    static const char kHex[] = "0123456789ABCDEF";
     std::string sStem;
     sStem.reserve(sEng.size());
     for (unsigned char c : sEng) {
@@ -214,6 +219,10 @@ std::string CReportOption::mfn_s_GetReportLinkUpName() const {
         for (int i = static_cast<int>(kDigestLen) - 1; i >= 0; --i) sStem += kHex[(h >> (4 * i)) & 0xF];
     }
     return sStem;
+}
+
+bool CReportOption::mfn_b_NamesTrackedFile() const {
+    return !m_sTrackedFileName.empty() && (m_eReportID == emRIDFileGroup || fn_pcsz_TrackedFilePrefix(m_eReportID));
 }
 
 std::string CReportOption::mfn_s_GetReportChartFileName() const { return mfn_s_GetReportLinkUpName() + ".xml"; }

@@ -107,10 +107,17 @@ public:
     // The node's English name (the name when that is empty); per-tracked-file
     // reports name their file.
     std::string mfn_s_GetEngName() const;
-    // Stem of the node's page and chart files and the anchor of its section:
-    // only ASCII letters, digits, '_' and '-'. Different English names give
-    // different stems; a node without any name gets one from its identifier.
+    // Stem of the node's page and chart files and the anchor of its section,
+    // never empty, never holding '/' or a dot. A node's English name with
+    // every character but letters, digits and bytes from 0x80 made '_'; for
+    // a per-tracked-file copy (mfn_b_NamesTrackedFile) a reversible encoding
+    // of letters, digits, '_' and '-', at most 200 bytes (a longer one is cut
+    // and ends in a digest), so different files never share a stem; a node
+    // without any name "Report-id" and its identifier.
     std::string mfn_s_GetReportLinkUpName() const;
+    // True for a per-tracked-file copy whose names hold the tracked file's
+    // (137 to 142 and 159 to 163 with a tracked file name set).
+    bool mfn_b_NamesTrackedFile() const;
     // Link-up name + ".xml".
     std::string mfn_s_GetReportChartFileName() const;
     // The report file name := link-up name + "." + sExt.

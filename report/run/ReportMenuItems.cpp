@@ -6,7 +6,6 @@
 #include "base/Format.h"
 #include "base/HtmlEscape.h"
 #include "base/KTime.h"
-#include "base/TextUtil.h"
 #include "config/ProfileData.h"
 #include "report/ReportGenerator.h"
 #include "report/ReportOption.h"
@@ -19,11 +18,16 @@ void AddChild(CReportGenerator& gen, CReportOption& cat, CReportOption& child, b
     const int iMode = gen.mfn_i_GetPageBreakMode();
     if (child.mfn_e_GetReportID() == emRIDFileGroup) {
         const auto& vecFiles = gen.m_pReportData->m_vecTrackedFile;
+        // The anchor of a tracked file's page is the section of its copy of
+        // this group, named by the file (the page's own link-up name).
+        CReportOption file;
+        file.mfn_v_SetReportID(emRIDFileGroup);
         for (size_t k = 0; k < vecFiles.size(); ++k) {
             SMenuEntry e;
             e.sText = fn_s_ReFormatRefererURL(vecFiles[k].m_strFileName);
             e.sPage = fn_s_Format("track%03d.html", static_cast<int>(k));
-            e.sAnchor = fn_s_TranslateStrToFileName(e.sText, "");
+            file.mfn_v_SetTrackedFileName(vecFiles[k].m_strFileName.c_str());
+            e.sAnchor = file.mfn_s_GetReportLinkUpName();
             e.bTracked = true;
             e.bLast = k + 1 == vecFiles.size();
             out.vecEntries.push_back(e);

@@ -252,6 +252,40 @@ TEST_F(KvsaReportRun, RealSetHeadsReadAsWritten) {
     EXPECT_NE(kvsatest::ReadFile(Path("out/Daily_PageViews.xml")).find("suffix_h=' Pageviews'"), std::string::npos);
 }
 
+// Pages and charts are named by their reports' English names with every
+// character but letters and digits made '_'; only the tracked file's reports
+// encode its path. Every menu link names a written page and a section anchor
+// on it.
+TEST_F(KvsaReportRun, RealSetFilesFollowTheNameRuleAndTheMenuLinksThem) {
+    const std::string sShared = kvsatest::SharedTestDataDir();
+    if (sShared.empty()) GTEST_SKIP() << "no shared real logs";
+    const kvsatest::RunResult r =
+        Run("-q -k 1 -f '" + sShared + "/apache-combined-semicomplete-2015/apache_logs' -o '" + Path("out") +
+            "' --trackfile1=/favicon.ico");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::set<std::string> pages = HtmlPages(Path("out"));
+    for (const char* pcsz : {"Browsers___Platforms.html", "Visitor___Demographics.html", "General_Statistics.html"})
+        EXPECT_TRUE(pages.count(pcsz)) << pcsz;
+    static const std::regex kTemplateScript("[a-z]+(-[a-z]+)+\\.js");
+    for (const auto& e : fs::directory_iterator(Path("out"))) {
+        const std::string n = e.path().filename().string();
+        if (n.find('-') == std::string::npos || std::regex_match(n, kTemplateScript)) continue;
+        EXPECT_EQ(n.rfind("Daily_Activity_for_-2Ffavicon-2Eico.xml", 0), 0u) << n;
+    }
+    const std::string sMenu = kvsatest::ReadFile(Path("out/menu.js"));
+    static const std::regex kLink("([A-Za-z0-9_]+\\.html)#([A-Za-z0-9_-]+)");
+    int nLinks = 0;
+    for (std::sregex_iterator it(sMenu.begin(), sMenu.end(), kLink), end; it != end; ++it, ++nLinks) {
+        const std::string sPage = (*it)[1], sAnchor = (*it)[2];
+        ASSERT_TRUE(pages.count(sPage)) << sPage;
+        EXPECT_NE(kvsatest::ReadFile(Path("out/" + sPage)).find("<a name=\"" + sAnchor + "\">"), std::string::npos)
+            << sPage << "#" << sAnchor;
+    }
+    EXPECT_GT(nLinks, 30);
+    EXPECT_NE(sMenu.find("Browsers___Platforms.html#Top_Browsers"), std::string::npos);
+    EXPECT_NE(sMenu.find("track000.html#-2Ffavicon-2Eico"), std::string::npos);
+}
+
 TEST_F(KvsaReportRun, FailuresEndWithoutTheSuccessLine) {
     const std::string sLog = Path("access.log");
     GenLog(sLog, 200, 1);

@@ -1,6 +1,7 @@
 // Writes a small report folder for the browser test of the General
 // template: pages whose charts the chart writer made (pie, short and long
-// lines, column, bar with long labels, three series, no categories,
+// lines, column, bar with long labels, three series, dated and month axes,
+// series and bars named by long paths that share their beginning, no categories,
 // hostile labels, a damaged and a missing chart file, a chart whose script
 // is missing), the template's files, a menu.js with folders, an index and a
 // left page.
@@ -202,6 +203,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= 10; ++i)
         aLong.push_back("/a/rather/long/path/of/the/site/number-" + std::to_string(i) +
                         "/index.html?page=" + std::to_string(i));
+    // Daily series of pages that share a long beginning, over four dated days.
+    std::vector<std::string> aPosts;
+    for (int i = 1; i <= 6; ++i)
+        aPosts.push_back("/blog/2024/03/parsing-logs-with-awk-part-" + std::to_string(i) + ".html");
+    const std::vector<std::string> aDays = {"2015/05/17", "2015/05/18", "2015/05/19", "2015/05/20"};
+    const std::vector<std::string> aMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::vector<SFixture> fixtures = {
         {"pie.html", "Fixture Pie", emCTPie, aBrowsers, {"Hits"}},
         {"line7.html", "Fixture Line 7", emCTLine, Numbered("Day ", 7), {"Visits"}, "Visits", false},
@@ -227,6 +235,9 @@ int main(int argc, char** argv) {
         {"damaged.html", "Fixture Damaged", emCTPie, aBrowsers, {"Hits"}},
         {"missing.html", "Fixture Missing", emCTPie, aBrowsers, {"Hits"}},
         {"xmlonly.html", "Fixture Xml Only", emCTColumn, Numbered("M", 12), {"Hits"}, "Hits", false},
+        {"dates.html", "Fixture Dates", emCTLine, aDays, aPosts, "Pageviews", true},
+        {"months.html", "Fixture Months", emCTLine, aMonths, {"Visits"}, "Visits", false},
+        {"posts.html", "Fixture Posts", emCTBar, aPosts, {"Hits"}, "Hits", false},
         {"several.html", "Fixture Several Pie", emCTPie, aBrowsers, {"Hits"}},
         {"several.html", "Fixture Several Bar", emCTBar, Numbered("Page ", 4), {"Hits"}, "Hits", false},
         {"several.html", "Fixture Several Line", emCTLine, Numbered("Day ", 31), {"Hits", "Visits"}},

@@ -138,6 +138,34 @@ TEST(DefaultTree, PageNodesByModeAndDistinctFiles) {
     EXPECT_EQ(static_cast<int>(charts.size()), nCharts);
 }
 
+// Page and chart files are named by the stem of the English name, every
+// character but letters and digits made '_': over the whole catalogue (the
+// identifiers' names, the default tree's own, the nameless identifiers'
+// fallback) no two names share one stem, or a report's files would
+// overwrite another's.
+TEST(DefaultTree, NoTwoNamesShareAStem) {
+    std::map<std::string, std::string> stemToName;
+    auto add = [&](const CReportOption& n) {
+        const std::string sName = n.mfn_s_GetEngName(), sStem = n.mfn_s_GetReportLinkUpName();
+        for (unsigned char c : sStem)
+            EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        (sName.empty() && c == '-'))
+                << sStem;
+        const auto [it, bNew] = stemToName.emplace(sStem, sName);
+        EXPECT_TRUE(bNew || it->second == sName) << sStem << ": \"" << it->second << "\" and \"" << sName << "\"";
+    };
+    CReportOption::mfn_v_BuildReportID2EngNameMap();
+    ASSERT_GT(CReportOption::m_ReportID2EngNameMap.size(), 200u);
+    for (const auto& [eID, sName] : CReportOption::m_ReportID2EngNameMap) add(CReportOption(sName, sName, eID, true));
+    for (int i = 0; i < 220; ++i)
+        if (CReportOption::mfn_s_GetReportIDEngName(static_cast<EReportID>(i)).empty())
+            add(CReportOption("", "", static_cast<EReportID>(i), true));
+    fn_v_Walk(fn_x_DefaultTree(), 0, [&](const CReportOption& n, int) { add(n); });
+    EXPECT_EQ(stemToName.at("Browsers___Platforms"), "Browsers & Platforms");
+    EXPECT_EQ(stemToName.at("Top_IP_Port"), "Top IP:Port");
+    EXPECT_EQ(stemToName.at("Top_Level_Domain"), "Top-Level Domain");
+}
+
 TEST(DefaultTree, DisplayNamesFollowTheLanguageAtBuildTime) {
     fn_v_SetReportTextQuery(&fn_s_Tagged);
     const CReportOption root = fn_x_DefaultTree();

@@ -154,7 +154,7 @@ TEST(ItemChart, VectorChartsNameEntriesByPosition) {
     regions[225].m_i64Visits = 5;  // a tie with the United Kingdom: lower position first
     regions[44].m_i64Visits = 3;
     regions[emCIDAsiaPacific].m_i64Visits = 9;  // the last country position
-    regions.resize(kCountryCount + 1);          // a position past the table: no name, an empty point
+    regions.resize(kCountryCount + 1);  // a position past the table: no name, an empty point
     regions[kCountryCount].m_i64Visits = 7;
     SChartData c =
         page.Chart(fn_x_GetTopChartRows(), emRIDMostActiveCountriesPie, {.nItems = 10, .eSort = emRSFTVisits});

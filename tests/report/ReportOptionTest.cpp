@@ -115,12 +115,41 @@ TEST(ReportOptionNames, FileStemsAreSafeAndDistinct) {
     n.mfn_v_SetReportFileNameFromName("html");
     EXPECT_EQ(n.mfn_s_GetReportFileName(), "Top_URL_Access.html");
 
-    // Names that a plain "non-alphanumeric to _" mapping would merge, names
-    // with path and shell characters, and nodes without any name.
+    // Every node that does not name a tracked file: each character but
+    // letters, digits and bytes from 0x80 becomes '_' (runs stop at four).
+    const struct {
+        const char* pcszName;
+        const char* pcszStem;
+    } rules[] = {
+        {"Browsers & Platforms", "Browsers___Platforms"},
+        {"Top IP:Port", "Top_IP_Port"},
+        {"Top-Level Domain by Visits", "Top_Level_Domain_by_Visits"},
+        {"404 (Page Not Found) Errors", "404__Page_Not_Found__Errors"},
+        {"Top Dept.", "Top_Dept_"},
+        {"../etc/passwd", "___etc_passwd"},
+        {"a;rm -rf ..........", "a_rm__rf____"},
+        {"\xe4\xb8\xad.zip", "\xe4\xb8\xad_zip"},
+    };
+    for (const auto& r : rules)
+        EXPECT_EQ(CReportOption(r.pcszName, r.pcszName, emRIDTopURLAccessGrid, true).mfn_s_GetReportLinkUpName(),
+                  r.pcszStem)
+            << r.pcszName;
+    // Identifiers of the tracked-file reports follow the rule too while no
+    // tracked file is set, and other reports whatever their tracked name.
+    EXPECT_EQ(Leaf(emRIDFileDailyActivityLine).mfn_s_GetReportLinkUpName(), "Daily_Activity");
+    CReportOption other = Leaf(emRIDTopURLAccessGrid);
+    other.mfn_v_SetTrackedFileName("/dl/a.zip");
+    EXPECT_FALSE(other.mfn_b_NamesTrackedFile());
+    EXPECT_EQ(other.mfn_s_GetReportLinkUpName(), "Top_URL_Access");
+
+    // Per-tracked-file copies keep the reversible encoding: files that differ
+    // only in punctuation, path and shell characters, and long names (cut,
+    // with a digest), never share a stem, nor meet the nameless nodes'.
     const std::string long1(300, 'x'), long2 = std::string(299, 'x') + "y";
-    const char* names[] = {
-        "a.zip",      "a_zip",     "a zip", "a-zip", "a/zip", "a..zip", "../etc/passwd", "a;rm -rf", "\xe4\xb8\xad.zip",
-        "Report-id2", "Report id2"};
+    const std::string files[] = {"a.zip",      "a_zip",         "a zip",     "a-zip",
+                                 "a/zip",      "a..zip",        "/dl/a.zip", "/dl_a.zip",
+                                 "/dl/a_zip",  "../etc/passwd", "a;rm -rf",  "\xe4\xb8\xad.zip",
+                                 "Report-id2", "Report id2",    long1,       long2};
     std::set<std::string> stems;
     int nNodes = 0;
     auto add = [&](const CReportOption& o) {
@@ -130,17 +159,16 @@ TEST(ReportOptionNames, FileStemsAreSafeAndDistinct) {
         stems.insert(s);
         ++nNodes;
     };
-    for (const char* s : names) add(CReportOption(s, s, emRIDTopURLAccessGrid, true));
-    add(CReportOption(long1, long1, emRIDTopURLAccessGrid, true));
-    add(CReportOption(long2, long2, emRIDTopURLAccessGrid, true));
+    for (EReportID id : {emRIDFileGroup, emRIDFileDailyActivityLine})
+        for (const std::string& f : files) {
+            CReportOption r = Leaf(id);
+            r.mfn_v_SetTrackedFileName(f.c_str());
+            EXPECT_TRUE(r.mfn_b_NamesTrackedFile());
+            add(r);
+        }
+    EXPECT_EQ(CReportOption().mfn_s_GetReportLinkUpName(), "Report-id-1");
     for (EReportID id : {emRIDUnnamed2, emRIDUnnamed3, emRIDUnnamed128, emRIDNone})
         add(CReportOption("", "", id, true));
-    // Per-tracked-file copies of one report for files that differ only in punctuation.
-    for (const char* f : {"/dl/a.zip", "/dl_a.zip", "/dl/a_zip"}) {
-        CReportOption r = Leaf(emRIDFileDailyActivityLine);
-        r.mfn_v_SetTrackedFileName(f);
-        add(r);
-    }
     EXPECT_EQ(static_cast<int>(stems.size()), nNodes);
 }
 

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/HtmlEscape.h"
 #include "base/KException.h"
 #include "report/ReportGenerator.h"
 #include "report/ReportOption.h"
@@ -131,6 +133,45 @@ TEST(ReportRun, PageBreakModesGiveTheirPageFiles) {
         EXPECT_NE(kvsatest::ReadFile(r.Out("track000.html")).find("/c.zip"), std::string::npos);
         EXPECT_NE(kvsatest::ReadFile(r.Out("track002.html")).find("<p class=\"rpt\">138</p>"), std::string::npos);
     }
+}
+
+// Every table of a page opens with its report's title, as every chart does,
+// so a page holding several tables names each; a tracked file's tables name
+// that file.
+TEST(ReportRun, EveryTableCarriesItsReportsTitle) {
+    ReportRun r;
+    r.AddDay(2024, 3, 4, 5, true, [](CExDayStatData& d) { AddTracked(d, "/a<b>.zip"); });
+    ASSERT_TRUE(r.Run());
+    static const std::regex kCaption(
+        "<table [^>]*>\n<caption class=\"tabletitle\">([^<]*)</caption>\n<p class=\"rpt\">");
+    auto Captions = [](const std::string& sPage) {
+        std::vector<std::string> v;
+        for (std::sregex_iterator it(sPage.begin(), sPage.end(), kCaption), end; it != end; ++it) v.push_back((*it)[1]);
+        return v;
+    };
+    const CReportOption& root = r.m_profile.m_ReportOption;
+    size_t nGroupsWithSeveral = 0;
+    for (int i = 0; i < root.mfn_i_GetChildReportsCount(); ++i) {
+        const CReportOption& cat = *root.mfn_p_GetChildReportOption(i);
+        if (cat.mfn_e_GetReportID() == emRIDTrackedFiles) continue;
+        for (int j = 0; j < cat.mfn_i_GetChildReportsCount(); ++j) {
+            const CReportOption& group = *cat.mfn_p_GetChildReportOption(j);
+            const std::string sPage = kvsatest::ReadFile(r.Out(group.mfn_s_GetReportLinkUpName() + ".html"));
+            std::vector<std::string> names;
+            for (int k = 0; k < group.mfn_i_GetChildReportsCount(); ++k) {
+                const CReportOption& rpt = *group.mfn_p_GetChildReportOption(k);
+                if (rpt.mfn_b_IsExport()) names.push_back(fn_s_HtmlEscape(rpt.mfn_s_GetName()));
+            }
+            EXPECT_EQ(Captions(sPage), names) << group.mfn_s_GetEngName();
+            EXPECT_EQ(sPage.find("%tabletitle%"), std::string::npos);
+            nGroupsWithSeveral += names.size() > 1;
+        }
+    }
+    EXPECT_GT(nGroupsWithSeveral, 20u);
+    const std::vector<std::string> tracked = Captions(kvsatest::ReadFile(r.Out("track000.html")));
+    ASSERT_GT(tracked.size(), 2u);
+    EXPECT_EQ(tracked[0], "Daily Activity for /a&lt;b&gt;.zip");
+    for (const std::string& s : tracked) EXPECT_TRUE(s.ends_with(" /a&lt;b&gt;.zip")) << s;
 }
 
 TEST(ReportRun, WithoutTrackedFilesTheCategoryHasNoPageAndNoMenuNumber) {

@@ -220,6 +220,22 @@ FACTS = """(function () {
       return t ? t.textContent : n.textContent;
     });
   }
+  // The text a label shows (without its title).
+  function shown(box, sel) {
+    return Array.prototype.map.call(box.querySelectorAll(sel), function (n) {
+      var t = n.tagName === 'text' ? n : n.querySelector('text');
+      return t && t.firstChild ? t.firstChild.nodeValue : '';
+    });
+  }
+  // Label and legend texts that reach past the chart's left or right edge.
+  function outside(box, svg) {
+    if (!svg) return [];
+    var width = Number(svg.getAttribute('width'));
+    return Array.prototype.filter.call(box.querySelectorAll('.kvsa-label, .kvsa-legend text'), function (n) {
+      var b = n.getBBox();
+      return b.x < 0 || b.x + b.width > width + 0.5;
+    }).map(function (n) { return n.firstChild ? n.firstChild.nodeValue : ''; });
+  }
   return {
     injected: window.kvsaInjected === undefined ? null : window.kvsaInjected,
     strayMarkup: document.querySelectorAll('.kvsa-chart img, .kvsa-chart b, .kvsa-chart i, .kvsa-chart script').length,
@@ -237,6 +253,9 @@ FACTS = """(function () {
           return l.getAttribute('points').split(' ').length; }),
         labels: texts(box, '.kvsa-label'),
         legend: texts(box, '.kvsa-legend'),
+        shownLabels: shown(box, '.kvsa-label'),
+        shownLegend: shown(box, '.kvsa-legend'),
+        outside: outside(box, svg),
         caption: texts(box, '.kvsa-caption').join(''),
         percents: texts(box, '.kvsa-percent'),
         handle: !!box.querySelector('.kvsa-scroll-handle')
@@ -297,6 +316,15 @@ def check_charts(name, facts, over_http):
         check(got == [("drawn", "pie", 5, 0, [], False), ("drawn", "bar", 0, 4, [], False),
                       ("drawn", "line", 0, 0, [30, 30], True)], f"{name}: three charts {got}")
         return
+    for x in boxes:
+        check(not x["outside"], f"{name}: labels cut at the chart's edge {x['outside']}")
+        for kind in ("shownLabels", "shownLegend"):
+            whole = x["labels" if kind == "shownLabels" else "legend"]
+            # Labels of different texts read differently.
+            pairs = {}
+            for s, w in zip(x[kind], whole):
+                pairs.setdefault(s, set()).add(w)
+            check(all(len(v) == 1 for v in pairs.values()), f"{name}: {kind} repeat {x[kind]}")
     if not check(len(boxes) == 1, f"{name}: one chart box, got {len(boxes)}"):
         return
     b = boxes[0]
@@ -320,6 +348,27 @@ def check_charts(name, facts, over_http):
         check(drawn and b["type"] == "bar" and b["bars"] == 10 and b["height"] == 280, f"{name}: 10 bars, 600x280 {b}")
         check(len(b["labels"]) == 10 and b["labels"][0] == "/a/rather/long/path/of/the/site/number-1/index.html?page=1",
               f"{name}: long labels kept whole in their titles {b['labels'][:1]}")
+    elif name == "dates.html":
+        # Every date whole (the last one too), six series in legend rows,
+        # their names cut in the middle and whole in their titles.
+        days = ["2015/05/17", "2015/05/18", "2015/05/19", "2015/05/20"]
+        check(drawn and b["lines"] == [4] * 6, f"{name}: six lines of 4 {b}")
+        check(b["shownLabels"] == days and b["labels"] == days, f"{name}: dates {b['shownLabels']}")
+        posts = [f"/blog/2024/03/parsing-logs-with-awk-part-{i}.html" for i in range(1, 7)]
+        check(b["legend"] == posts, f"{name}: whole names on hover {b['legend']}")
+        check(all(s.startswith("/blog/") and s.endswith(f"{i}.html") and "\u2026" in s
+                  for i, s in zip(range(1, 7), b["shownLegend"])), f"{name}: legend cut in the middle {b['shownLegend']}")
+        check(b["height"] > 400, f"{name}: the legend rows make the chart taller {b['height']}")
+    elif name == "months.html":
+        # Month axes carry no year.
+        months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
+        check(drawn and b["shownLabels"] == months[::3] and b["labels"] == months[::3],
+              f"{name}: every third month, whole {b['shownLabels']}")
+    elif name == "posts.html":
+        posts = [f"/blog/2024/03/parsing-logs-with-awk-part-{i}.html" for i in range(1, 7)]
+        check(drawn and b["bars"] == 6 and b["labels"] == posts, f"{name}: six bars, whole names on hover {b}")
+        check(len(set(b["shownLabels"])) == 6 and all("\u2026" in s for s in b["shownLabels"]),
+              f"{name}: bar labels cut and distinct {b['shownLabels']}")
     elif name == "series3.html":
         check(drawn and b["lines"] == [12, 12, 12], f"{name}: three lines of 12 {b}")
         check(b["legend"] == ["Hits", "Visits", "Page Views"], f"{name}: legend {b['legend']}")

@@ -2,8 +2,10 @@
 // column, horizontal bar and line charts with one or more series, the
 // legend, the unit caption, the value guide (a box with the value under the
 // pointer, in the guide's decimals and suffix), the label skip and the
-// scroll window of a long line chart (wheel, arrow keys, dragging).
-// chart-player.js reads the chart files and calls render(box, chart).
+// scroll window of a long line chart (wheel, arrow keys, dragging). Labels
+// and legend entries too long for their room are cut in the middle, kept
+// apart from each other and whole on hover; none reaches past the chart's
+// edges. chart-player.js reads the chart files and calls render(box, chart).
 //
 // Every text of a chart is set as a text node or an attribute value, never
 // as markup.
@@ -36,15 +38,90 @@
     return node;
   }
 
-  // A text cut to about px pixels; the whole text shows on hover.
-  function label(parent, x, y, text, px, attrs) {
-    var size = attrs['font-size'] || 11;
-    var max = Math.max(1, Math.floor(px / (size * CHAR_WIDTH)));
-    var shown = text.length > max ? text.substring(0, Math.max(1, max - 1)) + '\u2026' : text;
+  // ---- labels -----------------------------------------------------------
+  //
+  // A label longer than its room is cut in the middle ("/blog/2024/…-3.html"),
+  // so labels that share a long beginning stay apart; where cut labels of one
+  // set still read alike, their cut moves to where the texts differ. A cut
+  // label holds its whole text as its title (shown on hover). Labels are cut
+  // by characters, never inside one (surrogate pairs stay whole).
+
+  function chars(text) { return Array.from ? Array.from(String(text)) : String(text).split(''); }
+
+  // How many characters of a font size fit in px pixels (at least 1).
+  function fitChars(px, size) { return Math.max(1, Math.floor(px / (size * CHAR_WIDTH))); }
+
+  function cutMiddle(c, max) {
+    if (c.length <= max) return c.join('');
+    if (max < 3) return c.slice(0, max).join('');
+    var head = Math.ceil((max - 1) / 2), tail = max - 1 - head;
+    return c.slice(0, head).join('') + '\u2026' + (tail ? c.slice(c.length - tail).join('') : '');
+  }
+
+  // max characters around position at (a window that shows where texts part).
+  function cutAround(c, max, at) {
+    if (c.length <= max) return c.join('');
+    var from = Math.max(0, Math.min(at - Math.floor(max / 2), c.length - max));
+    var shown = c.slice(from, from + max);
+    if (from > 0) shown[0] = '\u2026';
+    if (from + max < c.length) shown[shown.length - 1] = '\u2026';
+    return shown.join('');
+  }
+
+  // The shown texts of one set of labels, each at most max characters.
+  function distinctCuts(texts, max) {
+    var c = [], shown = [], i;
+    for (i = 0; i < texts.length; i++) {
+      c.push(chars(texts[i]));
+      shown.push(cutMiddle(c[i], max));
+    }
+    for (var round = 0; round < 8; round++) {
+      var groups = {}, again = false;
+      for (i = 0; i < texts.length; i++) {
+        if (c[i].length <= max) continue;
+        (groups['\u0000' + shown[i]] = groups['\u0000' + shown[i]] || []).push(i);
+      }
+      for (var key in groups) {
+        var g = groups[key];
+        var whole = {};
+        for (i = 0; i < g.length; i++) whole['\u0000' + texts[g[i]]] = true;
+        if (Object.keys(whole).length < 2) continue;  // the same text: the same label
+        // The first position where the texts of the group part.
+        var at = 0;
+        for (;; at++) {
+          var ch = c[g[0]][at], same = at < c[g[0]].length;
+          for (i = 1; i < g.length && same; i++) same = c[g[i]][at] === ch;
+          if (!same) break;
+        }
+        for (i = 0; i < g.length; i++) shown[g[i]] = cutAround(c[g[i]], max, at);
+        again = true;
+      }
+      if (!again) break;
+    }
+    return shown;
+  }
+
+  // The width of a drawn text: measured where the page lays it out, else
+  // estimated from its length.
+  function textWidth(node, shown, size) {
+    var w = 0;
+    try { w = node.getComputedTextLength(); } catch (e) { w = 0; }
+    return w > 0 ? w : chars(shown).length * size * CHAR_WIDTH;
+  }
+
+  // A label at x, y showing shown (its text as the title when cut), moved
+  // left or right just enough to stay between the chart's edges.
+  function label(parent, x, y, text, shown, attrs, chartWidth) {
     attrs.x = x;
     attrs.y = y;
     var node = el(parent, 'text', attrs, shown);
     if (shown !== text) el(node, 'title', {}, text);
+    if (chartWidth) {
+      var w = textWidth(node, shown, attrs['font-size'] || 11), anchor = attrs['text-anchor'] || 'start';
+      var lo = anchor === 'middle' ? x - w / 2 : anchor === 'end' ? x - w : x;
+      var shift = Math.max(2 - lo, Math.min(0, chartWidth - 2 - (lo + w)));
+      if (shift) node.setAttribute('x', x + shift);
+    }
     return node;
   }
 
@@ -116,15 +193,35 @@
     if (chart.caption) el(svg, 'text', {'class': 'kvsa-caption', x: x, y: 16, 'font-size': 11, 'font-weight': 'bold', fill: '#444444'}, chart.caption);
   }
 
-  // Series names in one row along the bottom edge.
+  // Series names along the bottom edge, in rows of items at least
+  // LEGEND_ITEM pixels wide; render() makes the chart taller by the rows
+  // beyond the first.
+  var LEGEND_ITEM = 150, LEGEND_ROW = 16;
+
+  function legendLayout(chart, width) {
+    var n = chart.legend && chart.type !== 'pie' ? chart.series.length : 0;
+    if (!n) return {rows: 0, perRow: 0, each: 0};
+    var room = width - 20;
+    var each = Math.max(Math.min(LEGEND_ITEM, room), Math.floor(room / n));
+    var perRow = Math.max(1, Math.floor(room / each));
+    return {rows: Math.ceil(n / perRow), perRow: perRow, each: Math.floor(room / Math.min(n, perRow))};
+  }
+
+  // The height that legend rows beyond the first add to a chart.
+  function legendExtra(chart, width) { return Math.max(0, legendLayout(chart, width).rows - 1) * LEGEND_ROW; }
+
   function seriesLegend(svg, chart, width, height) {
-    if (!chart.legend || !chart.series.length) return;
-    var x = 10, y = height - 10, each = Math.max(60, Math.floor((width - 20) / chart.series.length));
-    for (var s = 0; s < chart.series.length; s++) {
+    var layout = legendLayout(chart, width);
+    if (!layout.rows) return;
+    var names = [];
+    for (var s = 0; s < chart.series.length; s++) names.push(chart.series[s].name);
+    var shown = distinctCuts(names, fitChars(layout.each - 20, 11));
+    for (s = 0; s < chart.series.length; s++) {
+      var row = Math.floor(s / layout.perRow), col = s % layout.perRow;
+      var x = 10 + col * layout.each, y = height - 10 - (layout.rows - 1 - row) * LEGEND_ROW;
       var item = el(svg, 'g', {'class': 'kvsa-legend'});
       el(item, 'rect', {x: x, y: y - 9, width: 10, height: 10, fill: chart.series[s].color});
-      label(item, x + 14, y, chart.series[s].name, each - 20, {'font-size': 11, fill: '#333333'});
-      x += each;
+      label(item, x + 14, y, names[s], shown[s], {'font-size': 11, fill: '#333333'}, width);
     }
   }
 
@@ -153,6 +250,12 @@
     if (height < 80) height = 400;
     clear(box);
     for (var c = 0; c < chart.series.length; c++) chart.series[c].color = COLORS[c % COLORS.length];
+    // Legend rows beyond the first make the chart taller, not the plot smaller.
+    var extra = legendExtra(chart, width);
+    if (extra) {
+      height += extra;
+      box.style.height = height + 'px';
+    }
     var svg = el(null, 'svg', {width: width, height: height, viewBox: '0 0 ' + width + ' ' + height,
                                'class': 'kvsa-chart-svg', 'font-family': chart.font + ', Verdana, Arial, sans-serif'});
     svg.setAttribute('data-type', chart.type);
@@ -199,12 +302,14 @@
     }
     if (chart.legend) {
       var rows = Math.max(1, Math.floor((height - 20) / 16)), x = width - legendWidth, y0 = 18;
+      var names = chart.categories.slice(0, rows), shown = distinctCuts(names, fitChars(legendWidth - 18, 11));
       for (i = 0; i < chart.categories.length && i < rows; i++) {
         var item = el(svg, 'g', {'class': 'kvsa-legend'});
         var last = i === rows - 1 && chart.categories.length > rows;
+        var more = '+' + (chart.categories.length - i);
         el(item, 'rect', {x: x, y: y0 + i * 16 - 9, width: 10, height: 10, fill: last ? '#cccccc' : COLORS[i % COLORS.length]});
-        label(item, x + 14, y0 + i * 16, last ? '+' + (chart.categories.length - i) : chart.categories[i],
-              legendWidth - 18, {'font-size': 11, fill: '#333333'});
+        label(item, x + 14, y0 + i * 16, last ? more : names[i], last ? more : shown[i],
+              {'font-size': 11, fill: '#333333'}, width);
       }
     }
     guide = makeGuide(svg, chart, width);
@@ -217,18 +322,18 @@
   // Columns (vertical) or bars (horizontal), one per series in each category.
   function blocks(svg, chart, width, height, horizontal) {
     var n = chart.categories.length, m = Math.max(1, chart.series.length);
-    var left, top, w, h;
+    var left, top, w, h, base = height - legendExtra(chart, width);
     if (horizontal) {
       var rc = chart.rect || {};
       left = rc.x > 0 ? rc.x : 200;
       top = rc.y > 0 ? rc.y : 20;
       w = rc.width > 0 ? rc.width : width - left - 80;
-      h = rc.height > 0 ? Math.min(rc.height, height - top - 30) : height - top - 40;
+      h = rc.height > 0 ? Math.min(rc.height, base - top - 30) : base - top - 40;
     } else {
       left = 60;
       top = 30;
       w = width - left - 20;
-      h = height - top - (chart.legend ? 70 : 50);
+      h = base - top - (chart.legend ? 70 : 50);
     }
     caption(svg, chart, horizontal ? 10 : left);
     var scale = valueRange(chart, 0, n);
@@ -237,9 +342,12 @@
     var slot = (horizontal ? h : w) / n, thick = Math.max(1, slot * 0.7 / m);
     var zero = (0 - scale.min) / (scale.max - scale.min || 1);
     var longest = 0;
-    for (var c = 0; c < n; c++) longest = Math.max(longest, chart.categories[c].length);
-    // Column labels: as many as fit side by side, at most 12 characters each.
+    for (var c = 0; c < n; c++) longest = Math.max(longest, chars(chart.categories[c]).length);
+    // Column labels: as many as fit side by side, at most 12 characters each;
+    // bar labels: the room left of the bars.
     var every = Math.max(1, Math.ceil((Math.min(longest, 12) * chart.labelSize * CHAR_WIDTH + 4) / slot));
+    var shown = horizontal ? distinctCuts(chart.categories, fitChars(left - 14, chart.labelSize + 2))
+                           : distinctCuts(chart.categories, fitChars(slot * every - 4, chart.labelSize));
     for (var i = 0; i < n; i++) {
       var start = i * slot + slot * 0.15;
       for (var s = 0; s < chart.series.length; s++) {
@@ -255,11 +363,11 @@
         hover(node, [chart.categories[i], (chart.series.length > 1 ? chart.series[s].name + ': ' : '') + valueText(chart, v)]);
       }
       if (horizontal) {
-        label(svg, left - 6, top + i * slot + slot / 2 + 4, chart.categories[i], left - 14,
-              {'class': 'kvsa-label', 'font-size': chart.labelSize + 2, 'text-anchor': 'end', fill: '#333333'});
+        label(svg, left - 6, top + i * slot + slot / 2 + 4, chart.categories[i], shown[i],
+              {'class': 'kvsa-label', 'font-size': chart.labelSize + 2, 'text-anchor': 'end', fill: '#333333'}, width);
       } else if (i % every === 0) {
-        label(svg, left + i * slot + slot / 2, top + h + 16, chart.categories[i], slot * every - 4,
-              {'class': 'kvsa-label', 'font-size': chart.labelSize, 'text-anchor': 'middle', fill: '#333333'});
+        label(svg, left + i * slot + slot / 2, top + h + 16, chart.categories[i], shown[i],
+              {'class': 'kvsa-label', 'font-size': chart.labelSize, 'text-anchor': 'middle', fill: '#333333'}, width);
       }
     }
     el(svg, 'line', horizontal ? {x1: left + zero * w, y1: top, x2: left + zero * w, y2: top + h, stroke: '#666666'}
@@ -282,7 +390,7 @@
     var rc = chart.rect || {};
     var left = rc.x > 0 ? rc.x : 60, top = rc.y > 0 ? rc.y : 30;
     var w = rc.width > 0 ? rc.width : width - left - 20;
-    var h = rc.height > 0 ? rc.height : height - top - (chart.legend ? 70 : 50);
+    var h = rc.height > 0 ? rc.height : height - legendExtra(chart, width) - top - (chart.legend ? 70 : 50);
     var span = chart.scroll && n > chart.scroll.span ? chart.scroll.span : n;
     var first = chart.scroll ? Math.min(chart.scroll.start, n - span) : 0;
     caption(svg, chart, left);
@@ -297,12 +405,17 @@
     function xAt(i) { return left + (span > 1 ? (i - first) * w / (span - 1) : w / 2); }
     function yAt(v) { return top + h - (v - scale.min) / (scale.max - scale.min || 1) * h; }
 
+    // Axis labels, each cut to the room between two shown labels; the first
+    // and the last are moved inside the chart rather than cut at its edge.
+    var shown = distinctCuts(chart.categories,
+                             fitChars((chart.skip + 1) * w / Math.max(1, span - 1) - 4, chart.labelSize));
+
     function paint() {
       clear(plot);
       for (var i = first; i < first + span; i++) {
         if (i % (chart.skip + 1) === 0) {
-          label(plot, xAt(i), top + h + 16, chart.categories[i], (chart.skip + 1) * w / Math.max(1, span - 1) - 4,
-                {'class': 'kvsa-label', 'font-size': chart.labelSize, 'text-anchor': 'middle', fill: '#333333'});
+          label(plot, xAt(i), top + h + 16, chart.categories[i], shown[i],
+                {'class': 'kvsa-label', 'font-size': chart.labelSize, 'text-anchor': 'middle', fill: '#333333'}, width);
         }
       }
       for (var s = 0; s < chart.series.length; s++) {
