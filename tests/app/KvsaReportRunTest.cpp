@@ -248,7 +248,7 @@ TEST_F(KvsaReportRun, HostileLogIsReportedInertly) {
     // Every record of the real set and the crafted lines is counted.
     EXPECT_EQ(GeneralValue(kvsatest::ReadFile(Path("out/General_Statistics.html")), "Total Hits"), "38491");
     if (Browser().empty()) GTEST_SKIP() << "chromium is not installed: pages not opened in a browser";
-    const std::string sCmd = "python3 '" + (fs::path(__FILE__).parent_path() / "report_in_browser_test.py").string() +
+    const std::string sCmd = "python3 '" + std::string(KVSA_SOURCE_DIR) + "/tests/app/report_in_browser_test.py" +
                              "' '" + Path("out") + "' --hostile > '" + Path("browser.txt") + "' 2>&1";
     const int st = std::system(sCmd.c_str());
     EXPECT_EQ(WEXITSTATUS(st), 0) << kvsatest::ReadFile(Path("browser.txt"));
