@@ -79,7 +79,8 @@ std::string fn_s_JsStringEscape(std::string_view s) {
             snprintf(hex, sizeof(hex), "\\x%02x", u);
             out += hex;
         } else if (u >= 0x80) {
-            const size_t len = fn_n_UTF8SequenceLength(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i);
+            const size_t len =
+                fn_n_UTF8SequenceLength(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i);
             if (len == 0) {
                 out += "\\ufffd";
             } else {

@@ -9,16 +9,33 @@
 #include "base/CharsetUtil.h"
 #include "base/Format.h"
 #include "base/HtmlEscape.h"
+#include "base/Utf8Text.h"
 #include "base/dates.h"
+
+namespace {
+
+// Every escape's output goes into a page declared UTF-8.
+void RequireWellFormed(const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = fn_n_UTF8SequenceLength(p + i, s.size() - i);
+        if (n == 0) abort();
+        i += n;
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string s(reinterpret_cast<const char*>(data), size);
     http_dateparse(s.c_str());
     for (const std::string& out : {fn_s_ReFormatRefererURL(s), fn_s_ReFormatPageTitle(s), fn_s_ReFormatFileURL(s),
-                                   fn_s_HtmlEscape(s), fn_s_XmlEscape(s)})
+                                   fn_s_HtmlEscape(s), fn_s_XmlEscape(s)}) {
         if (out.find_first_of("<>\"'") != std::string::npos) abort();
-    fn_s_JsStringEscape(s);
-    fn_s_HtmlLink(s, "x");
+        RequireWellFormed(out);
+    }
+    RequireWellFormed(fn_s_JsStringEscape(s));
+    RequireWellFormed(fn_s_HtmlLink(s, "x"));
     std::string a = CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(s);
     std::string b = CCharsetUtil::mfn_s_GetAnsiStrFromUTF8Str(s);
     if (a.size() > CCharsetUtil::kMaxStrBytes || b.size() > CCharsetUtil::kMaxStrBytes) abort();

@@ -53,7 +53,8 @@ TEST_F(GoldenReport, RealExcerptGivesTheStoredPages) {
         ASSERT_TRUE(std::filesystem::exists(sGolden))
             << sGolden << " missing; write it with KVSA_UPDATE_GOLDEN=1 ctest --test-dir build -R GoldenReport";
         EXPECT_EQ(sGot, kvsatest::ReadFile(sGolden))
-            << pcszPage << " differs; after an intended change: KVSA_UPDATE_GOLDEN=1 ctest --test-dir build -R GoldenReport";
+            << pcszPage
+            << " differs; after an intended change: KVSA_UPDATE_GOLDEN=1 ctest --test-dir build -R GoldenReport";
     }
 }
 
