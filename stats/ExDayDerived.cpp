@@ -24,7 +24,8 @@ void AddVisitor(CReferrerStatData& dst, const CClientHostStatData& v) { dst += v
 bool HasHits(const CClientHostStatData& v) { return v.m_i64Hits > 0; }
 bool HasHitsAndKey(const CClientHostMap::CAssoc& a) { return a.value.m_i64Hits > 0 && !a.key.mfn_b_IsEmpty(); }
 // For the tables that count single- and multi-page visits by visitor
-// (departments, networks, countries): also a visitor carried in from
+// (departments, networks, countries) and visitors by the depth of their
+// last visit: also a visitor carried in from
 // "live.dat" whose visit ended here without a hit, so that its end counts
 // where its visit does (rows without hits are not written; the store adds
 // them to the visitor's own day).
@@ -239,7 +240,7 @@ void CExDayStatData::mfn_v_GenerateISPMap() {
 void CExDayStatData::mfn_v_GenerateDepthVisit() {
     if (m_vecVisitDepth.size() != kVisitDepthCount) m_vecVisitDepth.resize(kVisitDepthCount);
     for (auto& a : m_mapClientHost) {
-        if (!HasHitsAndKey(a)) continue;
+        if (!CountsVisitEndAndKey(a)) continue;
         const CClientHostStatData& v = a.value;
         if (v.m_dwFlags & kStatFlagVisitOpen) continue;
         const int d = v.m_pPathNode ? v.m_pPathNode->m_iDepth : v.m_iPathDepth;

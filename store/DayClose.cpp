@@ -164,19 +164,10 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
             if (LoadDayFileAt(job.sRead, *pBase)) {
                 // Visits stored open and ended now: a visitor of the day
                 // counts by the depth of that visit, as one whose visit ended
-                // in its day does when the day's tables are built (also when
-                // the stored day's trim left the visitor out). A visit
-                // without a page counts its visitor by an earlier visit,
-                // which is not known here: those are left out.
-                int64_t aDepth[CExDayStatData::kVisitDepthCount] = {};
-                const int iMaxDepth = static_cast<int>(CExDayStatData::kVisitDepthCount) - 1;
-                for (auto& e : day.m_mapClientHost) {
-                    const CClientHostStatData& v = e.value;
-                    if ((v.m_dwFlags & kStatFlagVisitOpen) || !v.m_pPathNode ||
-                        v.m_tmLastAccess.GetDayIdx() != job.iDay)
-                        continue;
-                    ++aDepth[std::min(std::max(v.m_pPathNode->m_iDepth, 0), iMaxDepth)];
-                }
+                // in its day does; the day's tables, built above, hold those
+                // counts (also when the stored day's trim left the visitor
+                // out). A visit without a page counts its visitor by an
+                // earlier visit, which is not known here: those are left out.
                 CClientHostMap carried;
                 carried = day.m_mapClientHost;
                 day.m_mapClientHost.RemoveAll();
@@ -185,9 +176,6 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
                     if (pBase->m_mapClientHost.Lookup(e.key.c_str(), pV)) day.m_mapClientHost[e.key.c_str()] = e.value;
                 }
                 *pBase += day;
-                kvector<int64_t>& depths = pBase->m_vecVisitDepth;
-                if (depths.size() != CExDayStatData::kVisitDepthCount) depths.resize(CExDayStatData::kVisitDepthCount);
-                for (size_t i = 0; i < CExDayStatData::kVisitDepthCount; ++i) depths[i] += aDepth[i];
                 for (auto& e : day.m_mapClientHost) {
                     const CClientHostStatData& v = e.value;
                     CClientHostStatData* pV = nullptr;

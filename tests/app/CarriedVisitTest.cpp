@@ -142,8 +142,9 @@ std::string RowCells(const std::string& sPage, const std::string& sLabel) {
 }
 
 // A visit carried over midnight that ends without another hit: its end
-// counts in the country and network tables as in the day totals (8.8.8.8:
-// a bounce, then a two-page visit carried into the next day).
+// counts in the country, network and visit-depth tables as in the day
+// totals (8.8.8.8: a bounce, then a two-page visit carried into the next
+// day).
 TEST_F(CarriedVisit, CarriedVisitEndingWithoutHitCountsInTheVisitorTables) {
     std::error_code ec;
     fs::create_hard_link(std::string(KVSA_RUNTIME_DIR) + "/raruvo.ex", Path("raruvo.ex"), ec);
@@ -166,6 +167,15 @@ TEST_F(CarriedVisit, CarriedVisitEndingWithoutHitCountsInTheVisitorTables) {
         ASSERT_FALSE(sNet.empty()) << pcszPage;
         EXPECT_EQ(sNet.substr(sNet.rfind('|', sNet.size() - 2) + 1), "50.00%|") << pcszPage << ": " << sNet;
     }
+    // The visit ended counts its visitor by its two pages (1.1.1.1's visit
+    // is still open at the end).
+    const std::string sDepth = kvsatest::ReadFile(Path("b.out/Depth_of_Visits.xml"));
+    static const std::regex kNumber("<number>([0-9.]+)</number>");
+    std::vector<std::string> depths;
+    for (std::sregex_iterator it(sDepth.begin(), sDepth.end(), kNumber), end; it != end; ++it)
+        depths.push_back((*it)[1].str());
+    ASSERT_GE(depths.size(), 3u) << sDepth;
+    EXPECT_EQ(depths[0] + " " + depths[1] + " " + depths[2], "0.000000 0.000000 1.000000");
 }
 
 }  // namespace
