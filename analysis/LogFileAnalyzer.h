@@ -89,12 +89,6 @@ inline int fn_i_SpiderIndexOfAgentFlags(unsigned int dwFlags) {
     return dwIdx == kAgentNoSpiderIndex ? -1 : static_cast<int>(dwIdx);
 }
 
-// Keys of the visitor's visited-item set that are not record addresses: an
-// advertisement index and an attack index each get their own small-number
-// key space (record addresses are never this small), so the two never meet.
-inline void* fn_p_AdvertVisitKey(int iIdx) { return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 2u); }
-inline void* fn_p_AttackVisitKey(int iIdx) { return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 3u); }
-
 // The visitor identity of a record by the cookie option: the cookie, the
 // value of the cookie named by the option (cut in place at its ';'), or the
 // client address. Null when there is none.

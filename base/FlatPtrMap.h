@@ -9,8 +9,9 @@
 // however many entries were in it; the slot table stays for the next use
 // unless it grew past kKeepSlots, in which case it goes back to the arena.
 // The table comes from g_FixedStrMapAllocator and is freed by mfn_v_Release
-// or the destructor. The map has no order: it must never be walked for
-// output, and it has no walk. Not thread-safe (one map belongs to one
+// or the destructor. The map has no order: its one walk (mfn_v_ForEachKey)
+// serves callers that put what they find in an order of their own before
+// any of it is written. Not thread-safe (one map belongs to one
 // thread's record loop); a copy starts empty.
 //
 // Capacity is a power of two, at least kInitialSlots; the table grows
@@ -83,6 +84,14 @@ public:
     }
 
     unsigned int GetCount() const { return m_nCount; }
+    // Calls f(key, value) for every live entry, in slot order (no order a
+    // caller may keep).
+    template <class F>
+    void mfn_v_ForEachKey(F&& f) const {
+        if (!m_pSlots || m_nCount == 0) return;
+        for (unsigned int i = 0; i < m_nCapacity; ++i)
+            if (m_pSlots[i].m_nGen == m_nGen) f(m_pSlots[i].m_pKey, m_pSlots[i].m_value);
+    }
     bool IsEmpty() const { return m_nCount == 0; }
     // Slots of the table (of the next one when none is held).
     unsigned int GetHashTableSize() const { return m_nCapacity; }

@@ -174,6 +174,13 @@ public:
     // the visit-length table and the referring URL and phrase. Returns the
     // seconds credited.
     int64_t CreditStay(CClientHostStatData& v);
+    // Takes back what CreditStay credited for the part of v's visit from
+    // tFrom to v's visit start (the day total, the hour tFrom lies in, the
+    // visit-length entry, the visitor, the referring URL and phrase) and
+    // starts the visit at tFrom again. Nothing when tFrom is not before the
+    // visit start. The day's figures may go below zero here until the part
+    // is credited again; the stored day that holds the part makes them whole.
+    void TakeBackStay(CClientHostStatData& v, const CKTime& tFrom);
 
     // Where closing a visit counts the page's exit and bounce and the day's
     // totals: by default the entries themselves. The analysis's visitor lane

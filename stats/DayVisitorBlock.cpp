@@ -23,6 +23,24 @@ int64_t CDayStatData::CreditStay(CClientHostStatData& v) {
     return CreditStayTo(v, sink);
 }
 
+void CDayStatData::TakeBackStay(CClientHostStatData& v, const CKTime& tFrom) {
+    if (tFrom.GetTime() == 0) return;
+    const int64_t s = (v.m_tmVisitStart - tFrom).GetTotalSeconds();
+    if (s <= 0) return;
+    v.m_i64StayLength -= s;
+    m_TotalData.m_i64StayLength -= s;
+    const int iHour = tFrom.GetHour();
+    if (iHour >= 0 && static_cast<size_t>(iHour) < m_vecHourData.size()) m_vecHourData[iHour].m_i64StayLength -= s;
+    // Counts wrap below zero; the stored entry the part added brings the sum
+    // back (entries of 0 are not written).
+    --m_mapStayLength[static_cast<unsigned int>(s / 60)];
+    if (v.m_pReferrerURL) {
+        v.m_pReferrerURL->value.m_i64StayLength -= s;
+        if (v.m_pSearchPhrase) v.m_pSearchPhrase->m_i64StayLength -= s;
+    }
+    v.m_tmVisitStart = tFrom;
+}
+
 void CDayStatData::mfn_v_RefreshClientHostBeforeAdd(CClientHostStatData& v) {
     v.m_iPathDepth = v.m_pPathNode ? v.m_pPathNode->m_iDepth : 0;
     CountClosedVisit(v);

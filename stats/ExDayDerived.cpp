@@ -23,6 +23,16 @@ void AddVisitor(CReferrerStatData& dst, const CClientHostStatData& v) { dst += v
 
 bool HasHits(const CClientHostStatData& v) { return v.m_i64Hits > 0; }
 bool HasHitsAndKey(const CClientHostMap::CAssoc& a) { return a.value.m_i64Hits > 0 && !a.key.mfn_b_IsEmpty(); }
+// For the tables that count single- and multi-page visits by visitor
+// (departments, networks, countries) and visitors by the depth of their
+// last visit: also a visitor carried in from
+// "live.dat" whose visit ended here without a hit, so that its end counts
+// where its visit does (rows without hits are not written; the store adds
+// them to the visitor's own day).
+bool CountsVisitEnd(const CClientHostStatData& v) {
+    return v.m_i64Hits > 0 || v.m_dwSinglePageVisits > 0 || v.m_dwMultiPageVisits > 0;
+}
+bool CountsVisitEndAndKey(const CClientHostMap::CAssoc& a) { return CountsVisitEnd(a.value) && !a.key.mfn_b_IsEmpty(); }
 
 // A location string, "" for the none index (or one the table lacks).
 const char* LocationString(const CIPInfo& info, uint32_t dwIndex) {
@@ -81,7 +91,7 @@ void CExDayStatData::mfn_v_GenerateIntranetDeptData() {
     m_mapDept.RemoveAll();
     for (auto& a : m_mapClientHost) {
         CClientHostStatData& v = a.value;
-        if (!HasHits(v)) continue;
+        if (!CountsVisitEnd(v)) continue;
         CIPAddr addr;
         if (!fn_b_Ascii2Addr(v.m_strClientHost.c_str(), addr)) continue;
         v.m_pIntranetDept = intranet.mfn_p_GetIPRecordDataByIP(addr);
@@ -95,7 +105,7 @@ void CExDayStatData::mfn_v_GenerateIPMap() {
     m_mapClassBNet.RemoveAll();
     m_mapClassCNet.RemoveAll();
     for (auto& a : m_mapClientHost) {
-        if (!HasHitsAndKey(a)) continue;
+        if (!CountsVisitEndAndKey(a)) continue;
         const CClientHostStatData& v = a.value;
         CIPAddr addr;
         if (!fn_b_Ascii2Addr(v.m_strClientHost.c_str(), addr)) continue;
@@ -199,7 +209,7 @@ void CExDayStatData::mfn_v_GenerateRegionMap() {
     m_vecRegion.clear();
     m_vecRegion.resize(kRegionCount);
     for (auto& a : m_mapClientHost) {
-        if (!HasHitsAndKey(a)) continue;
+        if (!CountsVisitEndAndKey(a)) continue;
         const CClientHostStatData& v = a.value;
         if (const CIPRecord* rec = v.m_pIntranetDept) {
             AddRegion(m_vecRegion, CountryIndex(rec->m_eCountry), rec->m_strState.c_str(), rec->m_strCity.c_str(), v);
@@ -230,7 +240,7 @@ void CExDayStatData::mfn_v_GenerateISPMap() {
 void CExDayStatData::mfn_v_GenerateDepthVisit() {
     if (m_vecVisitDepth.size() != kVisitDepthCount) m_vecVisitDepth.resize(kVisitDepthCount);
     for (auto& a : m_mapClientHost) {
-        if (!HasHitsAndKey(a)) continue;
+        if (!CountsVisitEndAndKey(a)) continue;
         const CClientHostStatData& v = a.value;
         if (v.m_dwFlags & kStatFlagVisitOpen) continue;
         const int d = v.m_pPathNode ? v.m_pPathNode->m_iDepth : v.m_iPathDepth;

@@ -21,6 +21,8 @@
 
 class CKArchive;
 class CKFile;
+struct CVisitStateIndex;
+struct CVisitState;
 
 using CReferrerStatMap = kfixed_stringmap<CReferrerStatData, CReferrerStatData&>;
 using CNetworkMap = CPtrMap<unsigned int, unsigned int, CReferrerStatData, CReferrerStatData&>;
@@ -91,21 +93,33 @@ public:
     // in time; their exit counts in this day.
     void mfn_v_CloseIdleCarriedVisits(const CKTime& t);
     // Replaces the file at sPath with every visitor whose visit is open
-    // (also carried ones without a hit in this day yet).
+    // (also carried ones without a hit in this day yet). With iStateDay (the
+    // day index the visits are open in, at the end of a run or a flush) the
+    // file also holds the rest of each visit's state: search phrase and
+    // referring site, visited items, last page time and the part of the
+    // visit credited by the settle before (see LiveVisitor.cpp).
     // True; a failure throws CKException ("failed in creating %s" /
     // "failed in writing %s") and leaves the previous file as it was.
-    bool mfn_b_SaveLiveVisitorData(const std::string& sPath);
+    bool mfn_b_SaveLiveVisitorData(const std::string& sPath, int iStateDay = 0);
     // The same bytes the file would hold, in memory (sName stands for them
     // in messages); throws as above when the memory runs out.
-    std::string mfn_s_SaveLiveVisitorData(const std::string& sName);
+    std::string mfn_s_SaveLiveVisitorData(const std::string& sName, int iStateDay = 0);
     // Reads the visitors of "live.dat" into this day, with counters 0 and
-    // relinked to this day's path tree, files and referring URLs. True when
-    // there is no file or it was read to its end; false (logged) when it
-    // cannot be opened or is damaged; the visitors read completely before the
-    // damage stay.
-    bool mfn_b_LoadLiveVisitorData(const std::string& sPath);
+    // relinked to this day's path tree, files and referring URLs. The visit
+    // state is taken too when the file holds it for day iDay: the visits go
+    // on in the day they are open in; a visit that goes on in a new day
+    // starts its counts afresh there. With kLiveStateToClose (the day the
+    // file was written for, taken up again only to end or carry its visits)
+    // the state is taken whatever its day, but for the visited items: no
+    // hit comes to that day, and their entries would stand empty beside the
+    // stored ones.
+    // True when there is no file or it was read to its end; false (logged)
+    // when it cannot be opened or is damaged; the visitors read completely
+    // before the damage stay.
+    static constexpr int kLiveStateToClose = -1;
+    bool mfn_b_LoadLiveVisitorData(const std::string& sPath, int iDay = 0);
     // The same from bytes that mfn_s_SaveLiveVisitorData returned.
-    bool mfn_b_LoadLiveVisitorBytes(const std::string& sBytes, const std::string& sName);
+    bool mfn_b_LoadLiveVisitorBytes(const std::string& sBytes, const std::string& sName, int iDay = 0);
     // ---- derived tables (ExDayDerived.cpp) ----
     // Builds the derived tables and then the sums, once per content: a
     // second call before the next mfn_v_Reset changes nothing (debug-mode
@@ -171,8 +185,11 @@ public:
 
 private:
     // The visitor list of "live.dat" (LiveVisitor.cpp), whatever holds it.
-    void WriteLiveVisitors(CKArchive& ar);
-    bool ReadLiveVisitors(CKFile& file);
+    void WriteLiveVisitors(CKArchive& ar, int iStateDay);
+    bool ReadLiveVisitors(CKFile& file, int iDay);
+    void BuildVisitStateIndex(CVisitStateIndex& index) const;
+    void WriteVisitState(CKArchive& ar, const CClientHostStatData& v, const CVisitStateIndex& index) const;
+    void ApplyVisitState(CClientHostStatData& v, const CVisitState& st, bool bItems);
     bool m_bPreprocessed = false;
 };
 

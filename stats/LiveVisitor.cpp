@@ -2,8 +2,21 @@
 // visits still open to the next live day through "live.dat":
 //   per open visitor: the id (string form), the visitor record with its
 //   visit-open byte, page list and referrer key; closed by the empty string.
-// The file has no version word and no date.
+// The file has no version word. Written at the end of a run or at a flush,
+// it also carries the rest of each open visit's state, so that a run going
+// on in the same day counts the visit as one run would:
+//   int32 0 (the end of the list to a reader of the first form), the marker
+//   text, int32 day index the visits are open in; then per open visitor the
+//   id, the visitor record and its state (see WriteVisitState); closed by
+//   the empty string.
+// A new day (midnight, or a later run starting on another day) takes only
+// what the first form holds: the visit counts its pages' visits and its
+// search credit again there.
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "app/EventLogManager.h"
 #include "base/FileUtil.h"
@@ -15,6 +28,42 @@
 
 namespace {
 const char* const kUnit = "ExDayStatData";
+// Follows the int32 0 that starts the form with the visit state.
+const char* const kVisitStateMarker = "kvsa open visits 2";
+
+// Kinds of records a visited-item set holds by address, as stored.
+enum EVisitedKind : int { kVisitedFile = 0, kVisitedDirectory = 1, kVisitedTrackedFile = 2, kVisitedStolenObject = 3 };
+
+}  // namespace
+
+// Where the records an open visit points at are found again by key: built
+// once per save, only for what some open visitor needs.
+struct CVisitStateIndex {
+    std::unordered_map<const void*, std::pair<int, const char*>> items;
+    std::unordered_map<const CReferrerStatData*, std::pair<int, const char*>> phrases;
+    std::unordered_map<const CReferrerSiteStatData*, const char*> sites;
+};
+
+// The state of an open visit as read, applied once its visitor is relinked.
+struct CVisitState {
+    CKTime tSettledFrom, tLastPageView;
+    std::string sSite, sURLPhrase, sPhrase;
+    int iSiteType = CReferrerSiteStatData::kNotClassified, iEngineEntry = 0, iPhraseEngine = -1;
+    std::vector<std::pair<int, std::string>> items;
+    std::vector<int> ads;
+};
+
+namespace {
+void ReadVisitState(CKArchive& ar, CVisitState& st) {
+    ar >> st.tSettledFrom >> st.tLastPageView >> st.sSite >> st.iSiteType >> st.iEngineEntry >> st.sURLPhrase >>
+        st.iPhraseEngine >> st.sPhrase;
+    const int nItems = fn_i_ReadArchiveCount(ar, 4 + 5);
+    st.items.resize(static_cast<size_t>(nItems));
+    for (auto& it : st.items) ar >> it.first >> it.second;
+    const int nAds = fn_i_ReadArchiveCount(ar, 4);
+    st.ads.resize(static_cast<size_t>(nAds));
+    for (int& i : st.ads) ar >> i;
+}
 
 void EmptyReferrer(CReferrerStatData& r) {
     r.m_i64Hits = r.m_i64Visits = r.m_i64Bandwidth = r.m_i64PageViews = 0;
@@ -69,7 +118,12 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
         }
         // The part up to the last hit counts in this day; an open visit goes
         // on from its last hit.
-        if (CreditStay(v) > 0) v.m_tmVisitStart = v.m_tmLastAccess;
+        const CKTime tFrom = v.m_tmVisitStart;
+        v.m_tmSettledFrom = CKTime();
+        if (CreditStay(v) > 0) {
+            v.m_tmSettledFrom = tFrom;
+            v.m_tmVisitStart = v.m_tmLastAccess;
+        }
     }
 }
 
@@ -81,22 +135,153 @@ void CExDayStatData::mfn_v_CloseIdleCarriedVisits(const CKTime& t) {
         const int64_t nIdle = (t - v.m_tmLastAccess).GetTotalSeconds();
         if (nIdle < nSession && nIdle > -nSession) continue;
         CountClosedVisit(v);
+        // A part taken back when the run went on in the same day is
+        // credited again (nothing otherwise: the visit starts at its last
+        // hit).
+        CreditStay(v);
         CloseCarried(v);
     }
 }
 
-void CExDayStatData::WriteLiveVisitors(CKArchive& ar) {
+void CExDayStatData::WriteLiveVisitors(CKArchive& ar, int iStateDay) {
+    auto isOpen = [](const CClientHostMap::CAssoc& e) {
+        return IsLiveVisitor(e.value) && !e.key.mfn_b_IsEmpty() && (e.value.m_dwFlags & kStatFlagVisitOpen) != 0;
+    };
+    CVisitStateIndex index;
+    if (iStateDay != 0) {
+        ar << 0 << std::string(kVisitStateMarker) << iStateDay;
+        BuildVisitStateIndex(index);
+    }
     for (auto& e : m_mapClientHost) {
         CClientHostStatData& v = e.value;
-        if (!IsLiveVisitor(v) || e.key.mfn_b_IsEmpty() || (v.m_dwFlags & kStatFlagVisitOpen) == 0) continue;
+        if (!isOpen(e)) continue;
         v.m_dwFlags |= kStatFlagSave;
         WriteString(ar, e.key);
         ar << v;
+        if (iStateDay != 0) WriteVisitState(ar, v, index);
     }
     ar << std::string();
 }
 
-bool CExDayStatData::mfn_b_SaveLiveVisitorData(const std::string& sPath) {
+void CExDayStatData::BuildVisitStateIndex(CVisitStateIndex& index) const {
+    bool bItems = false, bPhrases = false, bSites = false;
+    for (auto& e : m_mapClientHost) {
+        const CClientHostStatData& v = e.value;
+        if ((v.m_dwFlags & kStatFlagVisitOpen) == 0) continue;
+        bItems = bItems || !v.m_mapVisitedItem.IsEmpty();
+        bPhrases = bPhrases || v.m_pSearchPhrase;
+        bSites = bSites || (v.m_pReferrerURL && v.m_pReferrerURL->value.m_pSite);
+    }
+    if (bItems) {
+        index.items.reserve(m_mapFile.GetCount() + m_mapDirectory.GetCount());
+        for (auto& e : m_mapFile) index.items.emplace(&e.value, std::make_pair(kVisitedFile, e.key.c_str()));
+        for (auto& e : m_mapDirectory) index.items.emplace(&e.value, std::make_pair(kVisitedDirectory, e.key.c_str()));
+        for (auto& e : m_mapTrackedFile)
+            index.items.emplace(&e.value, std::make_pair(kVisitedTrackedFile, e.key.c_str()));
+        for (auto& e : m_mapFileReferrer)
+            index.items.emplace(&e.value, std::make_pair(kVisitedStolenObject, e.key.c_str()));
+    }
+    if (bPhrases)
+        for (size_t i = 0; i < m_vecSearchEngine.size(); ++i)
+            for (auto& p : m_vecSearchEngine[i].m_mapSearchPhrase)
+                index.phrases.emplace(&p.value, std::make_pair(static_cast<int>(i), p.key.c_str()));
+    if (bSites)
+        for (auto& e : m_mapReferrerSite) index.sites.emplace(&e.value, e.key.c_str());
+}
+
+// State of an open visit: CKTime settled-from, CKTime last page time; the
+// visit referrer's site (text, int32 type, int32 engine entry) and the
+// referrer's phrase (text); the visitor's phrase (int32 engine, -1 none;
+// text); int32 count and that many visited items (int32 kind, text key),
+// in order; int32 count and that many advertisement indexes, in order.
+// Items of the set that cannot be named (attack entries, tracked queries and
+// parameters) are left out: they count again after the cut.
+void CExDayStatData::WriteVisitState(CKArchive& ar, const CClientHostStatData& v, const CVisitStateIndex& index) const {
+    ar << v.m_tmSettledFrom << v.m_tmLastPageView;
+    const CReferrerURLStatData* pURL = v.m_pReferrerURL ? &v.m_pReferrerURL->value : nullptr;
+    const char* pcszSite = "";
+    if (pURL && pURL->m_pSite) {
+        auto it = index.sites.find(pURL->m_pSite);
+        if (it != index.sites.end()) pcszSite = it->second;
+    }
+    const bool bSite = *pcszSite != '\0';
+    ar << std::string(pcszSite) << (bSite ? pURL->m_pSite->m_iSiteType : CReferrerSiteStatData::kNotClassified)
+       << (bSite ? pURL->m_pSite->m_iEngineEntry : 0)
+       << std::string(bSite && pURL->m_pSearchPhrase ? pURL->m_pSearchPhrase->key.c_str() : "");
+    int iPhraseEngine = -1;
+    const char* pcszPhrase = "";
+    if (v.m_pSearchPhrase) {
+        auto it = index.phrases.find(v.m_pSearchPhrase);
+        if (it != index.phrases.end()) {
+            iPhraseEngine = it->second.first;
+            pcszPhrase = it->second.second;
+        }
+    }
+    ar << iPhraseEngine << std::string(pcszPhrase);
+    std::vector<std::pair<int, const char*>> items;
+    std::vector<int> ads;
+    const uintptr_t nAdKeys = 2u * m_vecAdvertising.size() + 2u;
+    v.m_mapVisitedItem.mfn_v_ForEachKey([&](const void* pKey, unsigned int) {
+        const auto k = reinterpret_cast<uintptr_t>(pKey);
+        if (k < nAdKeys) {
+            if (k >= 2 && k % 2 == 0) ads.push_back(static_cast<int>((k - 2) / 2));
+            return;
+        }
+        auto it = index.items.find(pKey);
+        if (it != index.items.end()) items.push_back(it->second);
+    });
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : std::strcmp(a.second, b.second) < 0;
+    });
+    std::sort(ads.begin(), ads.end());
+    ar << static_cast<int>(items.size());
+    for (const auto& it : items) ar << it.first << std::string(it.second);
+    ar << static_cast<int>(ads.size());
+    for (int i : ads) ar << i;
+}
+
+void CExDayStatData::ApplyVisitState(CClientHostStatData& v, const CVisitState& st, bool bItems) {
+    v.m_tmLastPageView = st.tLastPageView;
+    if (v.m_pReferrerURL && !st.sSite.empty()) {
+        CReferrerURLStatData& url = v.m_pReferrerURL->value;
+        if (!url.m_pSite) {
+            CReferrerSiteStatData& site = m_mapReferrerSite[st.sSite.c_str()];
+            if (site.m_i64Hits == 0 && site.m_iSiteType == CReferrerSiteStatData::kNotClassified) {
+                site.m_iSiteType = st.iSiteType;
+                site.m_iEngineEntry = st.iEngineEntry;
+            }
+            url.m_pSite = &site;
+        }
+        const int iType = url.m_pSite->m_iSiteType;
+        if (iType >= 0) m_dwReferrerFlags |= 4u;
+        if (!url.m_pSearchPhrase && !st.sURLPhrase.empty() && iType >= 0 &&
+            static_cast<size_t>(iType) < m_vecSearchEngine.size())
+            url.m_pSearchPhrase = m_vecSearchEngine[static_cast<size_t>(iType)].m_mapSearchPhrase.GetAssoc(st.sURLPhrase.c_str());
+    }
+    if (st.iPhraseEngine >= 0 && static_cast<size_t>(st.iPhraseEngine) < m_vecSearchEngine.size())
+        v.m_pSearchPhrase =
+            &m_vecSearchEngine[static_cast<size_t>(st.iPhraseEngine)].m_mapSearchPhrase.GetAssoc(st.sPhrase.c_str())->value;
+    // With the referrer and phrase linked: the part credited when the file
+    // was written is counted again from the visit's start.
+    TakeBackStay(v, st.tSettledFrom);
+    if (!bItems) return;
+    for (const auto& it : st.items) {
+        const char* pcszKey = it.second.c_str();
+        void* pKey = nullptr;
+        switch (it.first) {
+            case kVisitedFile: pKey = &m_mapFile[pcszKey]; break;
+            case kVisitedDirectory: pKey = &m_mapDirectory[pcszKey]; break;
+            case kVisitedTrackedFile: pKey = &m_mapTrackedFile[pcszKey]; break;
+            case kVisitedStolenObject: pKey = &m_mapFileReferrer[pcszKey]; break;
+            default: continue;
+        }
+        v.m_mapVisitedItem.mfn_b_Insert(pKey);
+    }
+    for (int i : st.ads)
+        if (i >= 0 && static_cast<size_t>(i) < m_vecAdvertising.size()) v.m_mapVisitedItem.mfn_b_Insert(fn_p_AdvertVisitKey(i));
+}
+
+bool CExDayStatData::mfn_b_SaveLiveVisitorData(const std::string& sPath, int iStateDay) {
     CKFile file;
     if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) {
         const std::string sMsg = fn_s_Format("failed in creating %s", sPath.c_str());
@@ -104,13 +289,13 @@ bool CExDayStatData::mfn_b_SaveLiveVisitorData(const std::string& sPath) {
         throw CKException(sMsg);
     }
     CKArchive ar(&file, CKArchive::store);
-    WriteLiveVisitors(ar);
+    WriteLiveVisitors(ar, iStateDay);
     ar.Close();
     if (!file.mfn_b_CommitSafeWrite()) throw CKException(fn_s_Format("failed in writing %s", sPath.c_str()));
     return true;
 }
 
-std::string CExDayStatData::mfn_s_SaveLiveVisitorData(const std::string& sName) {
+std::string CExDayStatData::mfn_s_SaveLiveVisitorData(const std::string& sName, int iStateDay) {
     CKFile file;
     if (!file.mfn_b_OpenMemoryWrite(sName)) {
         const std::string sMsg = fn_s_Format("failed in creating %s", sName.c_str());
@@ -118,44 +303,75 @@ std::string CExDayStatData::mfn_s_SaveLiveVisitorData(const std::string& sName) 
         throw CKException(sMsg);
     }
     CKArchive ar(&file, CKArchive::store);
-    WriteLiveVisitors(ar);
+    WriteLiveVisitors(ar, iStateDay);
     ar.Close();
     return file.mfn_s_CloseMemoryWrite();
 }
 
-bool CExDayStatData::mfn_b_LoadLiveVisitorData(const std::string& sPath) {
+bool CExDayStatData::mfn_b_LoadLiveVisitorData(const std::string& sPath, int iDay) {
     if (!fn_b_IsFileExist(sPath.c_str())) return true;
     CKFile file;
     if (!file.mfn_b_Open(sPath, "rb")) {
         LogError(fn_s_Format("failed in opening %s", sPath.c_str()), __LINE__);
         return false;
     }
-    return ReadLiveVisitors(file);
+    return ReadLiveVisitors(file, iDay);
 }
 
-bool CExDayStatData::mfn_b_LoadLiveVisitorBytes(const std::string& sBytes, const std::string& sName) {
+bool CExDayStatData::mfn_b_LoadLiveVisitorBytes(const std::string& sBytes, const std::string& sName, int iDay) {
     CKFile file;
     if (!file.mfn_b_OpenMemoryRead(sBytes, sName)) {
         LogError(fn_s_Format("failed in opening %s", sName.c_str()), __LINE__);
         return false;
     }
-    return ReadLiveVisitors(file);
+    return ReadLiveVisitors(file, iDay);
 }
 
-bool CExDayStatData::ReadLiveVisitors(CKFile& file) {
+bool CExDayStatData::ReadLiveVisitors(CKFile& file, int iDay) {
     const int iMaxDepth = CLogDataManager::X().mfn_x_GetWebLogOption().m_AnalyzeOption.m_iMaxPathDepth;
     CKArchive ar(&file, CKArchive::load);
     try {
         char szId[CKArchive::kMaxStringWord + 8];
         CClientHostStatData rec;
-        while (fn_i_ReadArchiveKey(ar, szId) > 0) {
+        CVisitState st;
+        // The form with the visit state starts with a length word of 0 (the
+        // first form's end); its state is taken only by the day it is open in.
+        bool bState = false, bTakeState = false;
+        int nWord = ar.ReadStringWord();
+        if (nWord == 0) {
+            if (ar.mfn_i64_GetBytesLeft() == 0) return true;
+            std::string sMarker;
+            ar >> sMarker;
+            if (sMarker != kVisitStateMarker) return true;  // a first-form end with bytes after it
+            int iStateDay = 0;
+            ar >> iStateDay;
+            bState = true;
+            bTakeState = iDay == kLiveStateToClose || (iDay != 0 && iDay == iStateDay);
+            nWord = -1;
+        }
+        auto nextId = [&]() {
+            if (nWord < 0) return fn_i_ReadArchiveKey(ar, szId);
+            // The first id's length word is read already.
+            const int n = nWord;
+            nWord = -1;
+            if (n == 0) return 0;
+            ar.Read(szId, static_cast<unsigned int>(n));
+            szId[n] = '\0';
+            return static_cast<int>(strnlen(szId, static_cast<size_t>(n)));
+        };
+        while (nextId() > 0) {
             // Read apart first: a visitor cut off by damage never enters the day.
             ar >> rec;
+            if (bState) ReadVisitState(ar, st);
             CClientHostStatData& v = m_mapClientHost[szId];
             v = rec;
             // Nothing counts in the new day until the visitor's next hit.
             v.CWebBaseStatData::mfn_v_Reset();
             v.m_i64StayLength = 0;
+            // Located now: a visit that ends here without another hit counts
+            // its end in the visitor tables all the same.
+            if (!v.m_strClientHost.mfn_b_IsEmpty())
+                v.m_pIPRange = CLogDataManager::X().mfn_x_GetIPInfo().mfn_p_GetIPRangeData(v.m_strClientHost.c_str());
             if (!v.m_strReferrerKey.mfn_b_IsEmpty())
                 v.m_pReferrerURL = m_mapReferrerURL.GetAssoc(v.m_strReferrerKey.c_str());
             if (!v.m_vecPageFile.empty()) {
@@ -166,6 +382,7 @@ bool CExDayStatData::ReadLiveVisitors(CKFile& file) {
                 v.m_pCurPage = &m_mapFile[v.m_vecPageFile.back().c_str()];
                 v.m_pCurPage->m_iFileType = 0;
             }
+            if (bTakeState) ApplyVisitState(v, st, iDay != kLiveStateToClose);
         }
     } catch (const CKException& e) {
         KVSA_DEBUG_ERROR_MSG("exception catched");

@@ -18,6 +18,7 @@ void CClientHostStatData::mfn_v_Reset() {
     m_tmVisitStart = CKTime();
     m_tmLastAccess = CKTime();
     m_tmLastPageView = CKTime();
+    m_tmSettledFrom = CKTime();
     m_i64StayLength = 0;
     m_iSpiderIndex = -1;
     m_iPathDepth = 0;
@@ -37,6 +38,7 @@ CClientHostStatData& CClientHostStatData::operator=(const CClientHostStatData& o
     m_tmVisitStart = o.m_tmVisitStart;
     m_tmLastAccess = o.m_tmLastAccess;
     m_tmLastPageView = o.m_tmLastPageView;
+    m_tmSettledFrom = o.m_tmSettledFrom;
     m_i64StayLength = o.m_i64StayLength;
     m_pIPRange = o.m_pIPRange;
     m_pIntranetDept = o.m_pIntranetDept;

@@ -13,8 +13,13 @@
 // start; CKTime last access; bool visit open (flag bit 1); only when open:
 // int32 page count, the page names and the referrer key (key form); int32
 // spider index; bool spider. A record read back has flags 0 (no visit marked
-// open). The page count is checked against the bytes left in the file.
+// open). The page count is checked against the bytes left in the file. The
+// rest of an open visit's state (phrase, visited items, last page time, the
+// part already credited) has a form of its own in "live.dat"
+// (LiveVisitor.cpp).
 #pragma once
+
+#include <cstdint>
 
 #include "base/FixedStrMapKeyString.h"
 #include "base/KTime.h"
@@ -27,6 +32,12 @@ class CWebFileStatData;
 struct CLaneShadow;
 struct CIPRangeData;
 class CIPRecord;
+
+// Keys of the visitor's visited-item set that are not record addresses: an
+// advertisement index and an attack index each get their own small-number
+// key space (record addresses are never this small), so the two never meet.
+inline void* fn_p_AdvertVisitKey(int iIdx) { return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 2u); }
+inline void* fn_p_AttackVisitKey(int iIdx) { return reinterpret_cast<void*>(static_cast<uintptr_t>(iIdx) * 2u + 3u); }
 
 class CClientHostStatData final : public CWebBaseStatData {
 public:
@@ -50,6 +61,11 @@ public:
     CFlatPtrMap<unsigned int> m_mapVisitedItem;
     CKTime m_tmVisitStart;
     CKTime m_tmLastAccess;
+    // Where the part of the open visit credited at the last settle began
+    // (the visit start before it moved on to the last access); zero when
+    // that settle credited nothing. A run that goes on in the same day takes
+    // that part back and counts the visit from here, as one run would.
+    CKTime m_tmSettledFrom;
     int64_t m_i64StayLength = 0;
     int m_iSpiderIndex = -1;
     bool m_bSpider = false;

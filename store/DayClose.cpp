@@ -108,7 +108,17 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     for (auto& e : job.pDay->m_mapFile)
         if (e.value.m_i64Hits <= 0 && (e.value.m_dwExits || e.value.m_dwBounces))
             late.push_back({e.key.c_str(), e.value.m_dwExits, e.value.m_dwBounces});
-    if (late.empty()) return;
+    // Visitors whose carried visit ended here without a hit: their rows of
+    // this day have no hits and are not written (countries aside), so the
+    // visit's end goes to the visitor and its department and network rows
+    // in the day it came from.
+    CExDayStatData ended;
+    for (auto& e : job.pDay->m_mapClientHost) {
+        const CClientHostStatData& v = e.value;
+        if (v.m_i64Hits <= 0 && (v.m_dwSinglePageVisits || v.m_dwMultiPageVisits) && !e.key.mfn_b_IsEmpty())
+            ended.m_mapClientHost[e.key.c_str()] = v;
+    }
+    if (late.empty() && ended.m_mapClientHost.IsEmpty()) return;
     CExDayStatData from;
     if (!LoadDayFileAt(job.sFromRead, from)) return;  // gone or damaged: nothing to add to
     for (const SLate& l : late) {
@@ -116,6 +126,21 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
         if (!from.m_mapFile.Lookup(l.sKey.c_str(), pFile)) continue;
         pFile->m_dwExits += l.nExits;
         pFile->m_dwBounces += l.nBounces;
+    }
+    if (!ended.m_mapClientHost.IsEmpty()) {
+        for (auto& e : ended.m_mapClientHost) {
+            CClientHostStatData* pV = nullptr;
+            if (!from.m_mapClientHost.Lookup(e.key.c_str(), pV)) continue;
+            pV->m_dwSinglePageVisits += e.value.m_dwSinglePageVisits;
+            pV->m_dwMultiPageVisits += e.value.m_dwMultiPageVisits;
+        }
+        // Countries are written with or without hits: this day's rows keep
+        // the ends there.
+        ended.mfn_v_GenerateIntranetDeptData();
+        ended.mfn_v_GenerateIPMap();
+        from.mfn_v_AddParts(ended, 0,
+                            CExDayStatData::kAddDept | CExDayStatData::kAddClassANet | CExDayStatData::kAddClassBNet |
+                                CExDayStatData::kAddClassCNet);
     }
     // A day read back carries no save marks: the same trim as any day save
     // marks what the file keeps (everything it held, being trimmed before).
@@ -139,19 +164,10 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
             if (LoadDayFileAt(job.sRead, *pBase)) {
                 // Visits stored open and ended now: a visitor of the day
                 // counts by the depth of that visit, as one whose visit ended
-                // in its day does when the day's tables are built (also when
-                // the stored day's trim left the visitor out). A visit
-                // without a page counts its visitor by an earlier visit,
-                // which is not known here: those are left out.
-                int64_t aDepth[CExDayStatData::kVisitDepthCount] = {};
-                const int iMaxDepth = static_cast<int>(CExDayStatData::kVisitDepthCount) - 1;
-                for (auto& e : day.m_mapClientHost) {
-                    const CClientHostStatData& v = e.value;
-                    if ((v.m_dwFlags & kStatFlagVisitOpen) || !v.m_pPathNode ||
-                        v.m_tmLastAccess.GetDayIdx() != job.iDay)
-                        continue;
-                    ++aDepth[std::min(std::max(v.m_pPathNode->m_iDepth, 0), iMaxDepth)];
-                }
+                // in its day does; the day's tables, built above, hold those
+                // counts (also when the stored day's trim left the visitor
+                // out). A visit without a page counts its visitor by an
+                // earlier visit, which is not known here: those are left out.
                 CClientHostMap carried;
                 carried = day.m_mapClientHost;
                 day.m_mapClientHost.RemoveAll();
@@ -160,9 +176,6 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
                     if (pBase->m_mapClientHost.Lookup(e.key.c_str(), pV)) day.m_mapClientHost[e.key.c_str()] = e.value;
                 }
                 *pBase += day;
-                kvector<int64_t>& depths = pBase->m_vecVisitDepth;
-                if (depths.size() != CExDayStatData::kVisitDepthCount) depths.resize(CExDayStatData::kVisitDepthCount);
-                for (size_t i = 0; i < CExDayStatData::kVisitDepthCount; ++i) depths[i] += aDepth[i];
                 for (auto& e : day.m_mapClientHost) {
                     const CClientHostStatData& v = e.value;
                     CClientHostStatData* pV = nullptr;

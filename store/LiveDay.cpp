@@ -90,7 +90,9 @@ void CStatDataManager::ReopenCarriedDay(int iDay) {
     if (!fn_b_IsFileExist(sLive.c_str())) return;
     InitLiveDay();
     int iFrom = 0;
-    if (m_pLiveDay->mfn_b_LoadLiveVisitorData(sLive)) {
+    // The file of a run's end: its visits are open in the day reopened here
+    // (the latest last access) and end there or go on into the next day.
+    if (m_pLiveDay->mfn_b_LoadLiveVisitorData(sLive, CExDayStatData::kLiveStateToClose)) {
         for (auto& e : m_pLiveDay->m_mapClientHost)
             if (e.value.m_tmLastAccess.GetTime() != 0) iFrom = std::max(iFrom, e.value.m_tmLastAccess.GetDayIdx());
     }
@@ -143,8 +145,12 @@ void CStatDataManager::WriteHeldCarriedVisits() {
 
 void CStatDataManager::LoadCarriedVisits(const CKTime& t) {
     const std::string sLive = ReadPath(FolderFile("live.dat"));
-    const bool bRead = m_strHeldCarriedPath.empty() ? m_pLiveDay->mfn_b_LoadLiveVisitorData(sLive)
-                                                    : m_pLiveDay->mfn_b_LoadLiveVisitorBytes(m_strHeldCarriedVisits, sLive);
+    // Visits open in the day of t (a flush, or a run going on in the same
+    // day) take their whole state; in a new day they start afresh.
+    const int iDay = t.GetDayIdx();
+    const bool bRead = m_strHeldCarriedPath.empty()
+                           ? m_pLiveDay->mfn_b_LoadLiveVisitorData(sLive, iDay)
+                           : m_pLiveDay->mfn_b_LoadLiveVisitorBytes(m_strHeldCarriedVisits, sLive, iDay);
     if (!bRead)
         fn_v_LogError("StatDataManager", __LINE__,
                       fn_s_Format("damaged %s: only its complete visitors were kept", sLive.c_str()));
@@ -187,7 +193,9 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     mfn_v_FinishDayClose();
     m_pLiveDay->mfn_v_ProcessClientHostData(t, bCloseAll);
     try {
-        m_pLiveDay->mfn_b_SaveLiveVisitorData(WritePath(FolderFile("live.dat")));
+        // With the visits' whole state: the next run, or the emptied day
+        // after a flush, goes on in this day.
+        m_pLiveDay->mfn_b_SaveLiveVisitorData(WritePath(FolderFile("live.dat")), iDay);
         DropHeldCarriedVisits();
     } catch (const CKException&) {
         // Logged by the writer; the previous "live.dat" stays (held ones

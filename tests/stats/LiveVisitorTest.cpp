@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <functional>
 
@@ -212,4 +213,95 @@ TEST(LiveVisitor, InternalAndSearchReferrersAreEmptiedByTheirOptions) {
     EXPECT_EQ(search.m_i64Hits, 0);
     EXPECT_EQ(engine.m_i64Hits, 0);
     EXPECT_EQ(l.day.m_mapReferrerSite["http://other"].m_i64Hits, 1);
+}
+
+// The state of an open visit (phrase and referring site, visited items,
+// last page time, the part credited by the settle) goes on in the day the
+// file was written for and nowhere else; a file of the first form loads as
+// it always did.
+TEST(LiveVisitor, VisitStateGoesOnOnlyInTheDayItIsOpenIn) {
+    Live l;
+    ASSERT_FALSE(l.day.m_vecSearchEngine.empty());
+    const char* const kURL = "https://www.google.com/search?q=foo+bar";
+    CClientHostStatData& v = l.Visit("v", {"/a", "/b"}, LocalTime(5, 9, 0), LocalTime(5, 9, 10), kURL);
+    CReferrerSiteStatData& site = l.day.m_mapReferrerSite["https://www.google.com"];
+    site.m_iSiteType = 0;
+    CReferrerURLStatData& url = v.m_pReferrerURL->value;
+    url.m_pSite = &site;
+    url.m_pSearchPhrase = l.day.m_vecSearchEngine[0].m_mapSearchPhrase.GetAssoc("foo bar");
+    v.m_pSearchPhrase = &url.m_pSearchPhrase->value;
+    v.m_tmLastPageView = CKTime(LocalTime(5, 9, 5));
+    v.m_mapVisitedItem.mfn_b_Insert(&l.day.m_mapFile["/a"]);
+    v.m_mapVisitedItem.mfn_b_Insert(&l.day.m_mapDirectory["/"]);
+    v.m_mapVisitedItem.mfn_b_Insert(fn_p_AdvertVisitKey(0));
+    l.day.m_vecAdvertising.resize(1);
+    l.day.mfn_v_ProcessClientHostData(CKTime(LocalTime(5, 9, 15)), false);
+    EXPECT_EQ(l.day.m_TotalData.m_i64StayLength, 600);
+    ASSERT_TRUE(l.day.mfn_b_SaveLiveVisitorData(l.path, 20240305));
+    const std::string sState = ReadFile(l.path);
+    EXPECT_EQ(sState.substr(0, 4), std::string(4, '\0'));  // the first form's end
+    ASSERT_TRUE(l.day.mfn_b_SaveLiveVisitorData(l.path));
+    const std::string sFirst = ReadFile(l.path);
+
+    struct Load {
+        const std::string* pBytes;
+        int iDay;
+        bool bState, bItems;
+    } const loads[] = {{&sState, 20240305, true, true},
+                       {&sState, 20240306, false, false},
+                       {&sState, CExDayStatData::kLiveStateToClose, true, false},
+                       {&sFirst, 20240305, false, false}};
+    for (const Load& c : loads) {
+        SCOPED_TRACE(std::to_string(c.iDay) + (c.pBytes == &sFirst ? " first form" : ""));
+        l.NextDay();
+        l.day.m_vecAdvertising.resize(1);
+        ASSERT_TRUE(l.day.mfn_b_LoadLiveVisitorBytes(*c.pBytes, "held", c.iDay));
+        ASSERT_EQ(l.day.m_mapClientHost.GetCount(), 1u);
+        CClientHostStatData& w = l.day.m_mapClientHost["v"];
+        EXPECT_EQ(w.m_i64Hits, 0);
+        ASSERT_NE(w.m_pReferrerURL, nullptr);
+        EXPECT_EQ(w.m_pCurPage, &l.day.m_mapFile["/b"]);
+        if (!c.bState) {
+            EXPECT_EQ(w.m_pSearchPhrase, nullptr);
+            EXPECT_EQ(w.m_pReferrerURL->value.m_pSite, nullptr);
+            EXPECT_EQ(w.m_tmVisitStart, w.m_tmLastAccess);
+            EXPECT_EQ(w.m_tmLastPageView.GetTime(), 0);
+            EXPECT_EQ(l.day.m_TotalData.m_i64StayLength, 0);
+            EXPECT_TRUE(w.m_mapVisitedItem.mfn_b_Insert(&l.day.m_mapFile["/a"]));
+            continue;
+        }
+        // Relinked to this day's entries of the same keys.
+        ASSERT_NE(w.m_pSearchPhrase, nullptr);
+        EXPECT_EQ(w.m_pSearchPhrase, &l.day.m_vecSearchEngine[0].m_mapSearchPhrase["foo bar"]);
+        CReferrerURLStatData& u = w.m_pReferrerURL->value;
+        ASSERT_NE(u.m_pSite, nullptr);
+        EXPECT_EQ(u.m_pSite, &l.day.m_mapReferrerSite["https://www.google.com"]);
+        EXPECT_EQ(u.m_pSite->m_iSiteType, 0);
+        ASSERT_NE(u.m_pSearchPhrase, nullptr);
+        EXPECT_STREQ(u.m_pSearchPhrase->key.c_str(), "foo bar");
+        EXPECT_EQ(w.m_tmLastPageView.GetTime(), LocalTime(5, 9, 5));
+        // The credited part is taken back: the visit starts at 9:00 again.
+        EXPECT_EQ(w.m_tmVisitStart.GetTime(), LocalTime(5, 9, 0));
+        EXPECT_EQ(w.m_i64StayLength, -600);
+        EXPECT_EQ(l.day.m_TotalData.m_i64StayLength, -600);
+        EXPECT_EQ(l.day.m_vecHourData[9].m_i64StayLength, -600);
+        EXPECT_EQ(l.day.m_mapStayLength[10], 0xFFFFFFFFu);
+        EXPECT_EQ(u.m_i64StayLength, -600);
+        EXPECT_EQ(w.m_pSearchPhrase->m_i64StayLength, -600);
+        // Visited items only where hits may come.
+        EXPECT_EQ(!w.m_mapVisitedItem.mfn_b_Insert(&l.day.m_mapFile["/a"]), c.bItems);
+        EXPECT_EQ(!w.m_mapVisitedItem.mfn_b_Insert(&l.day.m_mapDirectory["/"]), c.bItems);
+        EXPECT_EQ(!w.m_mapVisitedItem.mfn_b_Insert(fn_p_AdvertVisitKey(0)), c.bItems);
+        EXPECT_TRUE(w.m_mapVisitedItem.mfn_b_Insert(&l.day.m_mapFile["/b"]));
+    }
+
+    // Cut inside the state of a second visitor: the first one stays.
+    ScopedValue<bool> quiet(g_bQuiteMode, true);
+    const std::string sRecord = sState.substr(0, sState.size() - 5);
+    const size_t nHead = 4 + 4 + std::strlen("kvsa open visits 2") + 1 + 4;
+    std::string sSecond = sRecord.substr(nHead);
+    sSecond.replace(4, 1, "w");
+    l.NextDay();
+    EXPECT_FALSE(l.day.mfn_b_LoadLiveVisitorBytes(sRecord + sSecond.substr(0, sSecond.size() - 3), "held", 20240305));
+    EXPECT_EQ(l.day.m_mapClientHost.GetCount(), 1u);
 }

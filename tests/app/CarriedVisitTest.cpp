@@ -1,0 +1,181 @@
+// Visits that go on from one run to the next on one data folder: each case
+// is analysed in one run and in pieces (cut inside a day, just before and
+// just after midnight, and in three runs), and the pieces must leave the
+// day files and report pages of the one run. A visit that goes on past
+// midnight counts its pages' visits and credits again in the new day, in
+// one run and in pieces alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/analysis/AnalyzerFixture.h"
+#include "tests/app/KvsaRunFixture.h"
+#include "tests/testutil/TestUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvsatest::LogHit;
+
+LogHit Hit(const char* pcszHost, int iDay, int h, int m, int s, const char* pcszPath, const char* pcszRef = "-") {
+    LogHit r = kvsatest::Page(pcszHost, CKTime(2024, 3, iDay, h, m, s), pcszPath);
+    r.referrer = pcszRef;
+    return r;
+}
+
+const char* const kGoogle = "https://www.google.com/search?q=foo+bar";
+
+struct Case {
+    const char* pcszName;
+    std::vector<LogHit> hits;
+    // Each entry: the line counts after which a run ends (the last run
+    // reads the rest).
+    std::vector<std::vector<size_t>> cuts;
+};
+
+std::vector<Case> Cases() {
+    std::vector<Case> v;
+    // The search credit of an open visit: phrase and engine count every
+    // page of the visit. A second visit from the same engine goes on past
+    // midnight.
+    v.push_back({"SearchCredit",
+                 {Hit("9.9.9.9", 10, 9, 0, 0, "/a.html", kGoogle), Hit("9.9.9.9", 10, 9, 10, 0, "/b.html"),
+                  Hit("9.9.9.9", 10, 9, 20, 0, "/c.html"), Hit("9.9.9.9", 10, 11, 0, 0, "/d.html"),
+                  Hit("9.9.9.9", 10, 11, 5, 0, "/e.html"), Hit("7.7.7.7", 10, 23, 40, 0, "/a.html", kGoogle),
+                  Hit("7.7.7.7", 10, 23, 50, 0, "/b.html"), Hit("7.7.7.7", 11, 0, 5, 0, "/c.html"),
+                  Hit("7.7.7.7", 11, 0, 10, 0, "/d.html")},
+                 {{2}, {3}, {7}, {6, 7}, {2, 8}}});
+    // Once-per-visit counts and the view time of the last page before a
+    // cut (the visit's last hit before the cut is an image).
+    v.push_back({"VisitedItemsAndViewTime",
+                 {Hit("8.8.8.8", 10, 10, 0, 0, "/a.html"), Hit("8.8.8.8", 10, 10, 5, 0, "/b.html"),
+                  Hit("8.8.8.8", 10, 10, 6, 0, "/img/x.png"), Hit("8.8.8.8", 10, 10, 10, 0, "/a.html"),
+                  Hit("8.8.8.8", 10, 10, 12, 0, "/img/x.png"), Hit("6.6.6.6", 10, 23, 50, 0, "/a.html"),
+                  Hit("6.6.6.6", 10, 23, 55, 0, "/b.html"), Hit("6.6.6.6", 11, 0, 5, 0, "/a.html"),
+                  Hit("6.6.6.6", 11, 0, 10, 0, "/c.html")},
+                 {{2}, {3}, {7}, {6, 7}, {1, 3, 8}}});
+    // Out-of-order seconds right after a cut: the next record is earlier
+    // than the last one before it.
+    v.push_back({"EarlierRecordAfterCut",
+                 {Hit("5.5.5.5", 10, 10, 0, 0, "/a.html"), Hit("5.5.5.5", 10, 10, 10, 0, "/b.html"),
+                  Hit("5.5.5.5", 10, 10, 9, 55, "/c.html"), Hit("5.5.5.5", 10, 10, 20, 0, "/d.html"),
+                  Hit("4.4.4.4", 10, 23, 59, 50, "/a.html"), Hit("4.4.4.4", 11, 0, 0, 10, "/b.html"),
+                  Hit("4.4.4.4", 10, 23, 59, 58, "/c.html"), Hit("4.4.4.4", 11, 0, 5, 0, "/d.html")},
+                 {{2}, {5}, {2, 6}}});
+    return v;
+}
+
+// The bytes of every day file of a data folder, in name order.
+std::vector<std::string> DayFileBytes(const std::string& sDb) {
+    std::vector<std::string> names;
+    static const std::regex kDayFile("[0-9]{8}\\.dat");
+    for (auto& e : fs::directory_iterator(sDb))
+        if (std::regex_match(e.path().filename().string(), kDayFile)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> bytes;
+    for (const std::string& n : names) bytes.push_back(n.substr(n.size() - 12) + ":" + kvsatest::ReadFile(n));
+    return bytes;
+}
+
+class CarriedVisit : public kvsatest::KvsaRun {
+protected:
+    kvsatest::RunResult RunOn(const std::string& sLog, const std::string& sName) {
+        return Run("-f '" + sLog + "' -d '" + Path(sName + ".db") + "' -o '" + Path(sName + ".out") +
+                   "' --dailyreport --monthlyreport");
+    }
+
+    // The log of the first n lines, its time set back so that the next
+    // piece never meets it within the same second.
+    void WritePiece(const std::string& sLog, const std::vector<LogHit>& hits, size_t n) {
+        kvsatest::WriteFile(sLog, kvsatest::CombinedLog({hits.begin(), hits.begin() + static_cast<long>(n)}));
+        fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+    }
+};
+
+TEST_F(CarriedVisit, RunsInPiecesGiveTheDayFilesAndPagesOfOneRun) {
+    for (const Case& c : Cases()) {
+        const std::string sOne = std::string(c.pcszName) + "-one";
+        WritePiece(Path(sOne + ".log"), c.hits, c.hits.size());
+        kvsatest::RunResult r = RunOn(Path(sOne + ".log"), sOne);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string sDays = kvsatest::DumpDayFiles(Path(sOne + ".db"));
+        const std::string sPages = kvsatest::ReportFolderText(Path(sOne + ".out"));
+        const std::vector<std::string> sBytes = DayFileBytes(Path(sOne + ".db"));
+        ASSERT_NE(sDays.find("day=20240310"), std::string::npos) << sDays;
+        for (size_t k = 0; k < c.cuts.size(); ++k) {
+            std::string sInc = std::string(c.pcszName) + "-cut";
+            for (size_t n : c.cuts[k]) sInc += "-" + std::to_string(n);
+            SCOPED_TRACE(sInc);
+            std::vector<size_t> ends = c.cuts[k];
+            ends.push_back(c.hits.size());
+            for (size_t n : ends) {
+                WritePiece(Path(sInc + ".log"), c.hits, n);
+                r = RunOn(Path(sInc + ".log"), sInc);
+                ASSERT_EQ(r.status, 0) << r.out;
+            }
+            EXPECT_EQ(kvsatest::DumpDayFiles(Path(sInc + ".db")), sDays);
+            EXPECT_EQ(DayFileBytes(Path(sInc + ".db")), sBytes);
+            EXPECT_TRUE(kvsatest::ReportFolderText(Path(sInc + ".out")) == sPages) << "the report pages differ";
+        }
+    }
+}
+
+// The cells of the table row of a report page that names sLabel, tags
+// left out and separated by "|"; empty when there is none.
+std::string RowCells(const std::string& sPage, const std::string& sLabel) {
+    const size_t nAt = sPage.find("&nbsp;" + sLabel + "&nbsp;");
+    if (nAt == std::string::npos) return "";
+    const size_t nStart = sPage.rfind("<tr", nAt);
+    const size_t nEnd = sPage.find("</tr>", nAt);
+    const std::string sRow = sPage.substr(nStart, nEnd - nStart);
+    static const std::regex kCell("<td[^>]*>(.*?)</td>");
+    std::string sCells;
+    for (std::sregex_iterator it(sRow.begin(), sRow.end(), kCell), end; it != end; ++it)
+        sCells += std::regex_replace((*it)[1].str(), std::regex("<[^>]*>|&nbsp;"), "") + "|";
+    return sCells;
+}
+
+// A visit carried over midnight that ends without another hit: its end
+// counts in the country, network and visit-depth tables as in the day
+// totals (8.8.8.8: a bounce, then a two-page visit carried into the next
+// day).
+TEST_F(CarriedVisit, CarriedVisitEndingWithoutHitCountsInTheVisitorTables) {
+    std::error_code ec;
+    fs::create_hard_link(std::string(KVSA_RUNTIME_DIR) + "/raruvo.ex", Path("raruvo.ex"), ec);
+    if (ec) fs::copy_file(std::string(KVSA_RUNTIME_DIR) + "/raruvo.ex", Path("raruvo.ex"));
+    const std::vector<LogHit> hits = {Hit("8.8.8.8", 10, 20, 0, 0, "/x.html"), Hit("8.8.8.8", 10, 23, 50, 0, "/a.html"),
+                                      Hit("8.8.8.8", 10, 23, 55, 0, "/b.html"), Hit("1.1.1.1", 11, 0, 10, 0, "/c.html"),
+                                      Hit("1.1.1.1", 11, 1, 0, 0, "/c.html")};
+    WritePiece(Path("b.log"), hits, hits.size());
+    kvsatest::RunResult r = RunOn(Path("b.log"), "b");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string sCountry = RowCells(kvsatest::ReadFile(Path("b.out/By_Countries.html")), "United States");
+    ASSERT_FALSE(sCountry.empty());
+    EXPECT_EQ(sCountry.substr(sCountry.rfind('|', sCountry.size() - 2) + 1), "50.00%|") << sCountry;
+    for (const char* pcszPage : {"Top_Class_A_IP.html", "Top_Class_B_IP.html", "Top_Class_C_IP.html"}) {
+        const std::string sPage = kvsatest::ReadFile(Path(std::string("b.out/") + pcszPage));
+        const std::string sNet = RowCells(sPage, "8.*").empty() ? RowCells(sPage, "8.8.*").empty()
+                                                                   ? RowCells(sPage, "8.8.8.*")
+                                                                   : RowCells(sPage, "8.8.*")
+                                                             : RowCells(sPage, "8.*");
+        ASSERT_FALSE(sNet.empty()) << pcszPage;
+        EXPECT_EQ(sNet.substr(sNet.rfind('|', sNet.size() - 2) + 1), "50.00%|") << pcszPage << ": " << sNet;
+    }
+    // The visit ended counts its visitor by its two pages (1.1.1.1's visit
+    // is still open at the end).
+    const std::string sDepth = kvsatest::ReadFile(Path("b.out/Depth_of_Visits.xml"));
+    static const std::regex kNumber("<number>([0-9.]+)</number>");
+    std::vector<std::string> depths;
+    for (std::sregex_iterator it(sDepth.begin(), sDepth.end(), kNumber), end; it != end; ++it)
+        depths.push_back((*it)[1].str());
+    ASSERT_GE(depths.size(), 3u) << sDepth;
+    EXPECT_EQ(depths[0] + " " + depths[1] + " " + depths[2], "0.000000 0.000000 1.000000");
+}
+
+}  // namespace
