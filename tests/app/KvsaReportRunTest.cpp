@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,43 @@ TEST_F(KvsaReportRun, OnlyNotFoundPeriodExportsOnlyTheErrorReportsWithData) {
     const std::string sMenu = kvsatest::ReadFile(Path("out/menu.js"));
     for (const char* p : {"Server Errors", "Other Client Errors", "Stolen", "Servers"})
         EXPECT_EQ(sMenu.find(p), std::string::npos) << p;
+}
+
+// The stay of each visit goes also to the user it is counted for: alice's
+// one visit lasts 4000 seconds, bob's two visits (one closed at the day
+// switch) 600 each; the address without a user adds to no user.
+TEST_F(KvsaReportRun, UsersGetTheStayOfTheirVisits) {
+    std::vector<kvsatest::LogHit> hits;
+    auto add = [&](const char* host, const char* user, const CKTime& t) {
+        kvsatest::LogHit h = kvsatest::Page(host, t, "/index.html");
+        h.user = user;
+        hits.push_back(h);
+    };
+    add("10.0.0.1", "alice", CKTime(2024, 3, 4, 10, 0, 0));
+    add("10.0.0.2", "bob", CKTime(2024, 3, 4, 23, 40, 0));
+    add("10.0.0.3", "-", CKTime(2024, 3, 4, 10, 10, 0));
+    add("10.0.0.1", "alice", CKTime(2024, 3, 4, 10, 25, 0));
+    add("10.0.0.3", "-", CKTime(2024, 3, 4, 10, 30, 0));
+    add("10.0.0.1", "alice", CKTime(2024, 3, 4, 10, 50, 0));
+    add("10.0.0.1", "alice", CKTime(2024, 3, 4, 11, 6, 40));
+    add("10.0.0.2", "bob", CKTime(2024, 3, 4, 23, 50, 0));
+    add("10.0.0.2", "bob", CKTime(2024, 3, 5, 9, 0, 0));
+    add("10.0.0.2", "bob", CKTime(2024, 3, 5, 9, 10, 0));
+    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    kvsatest::WriteFile(Path("users.log"), kvsatest::CombinedLog(hits));
+    kvsatest::RunResult r = Run("-q -f '" + Path("users.log") + "' -o '" + Path("out") + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string sPage = kvsatest::ReadFile(Path("out/By_Authenticated_Users.html"));
+    // Name, hits, visits, bandwidth, stay of a row of the users' table.
+    auto row = [&](const std::string& sName) {
+        std::smatch m;
+        const std::regex re("&nbsp;" + sName + "&nbsp;</p></td>((\\s*<td[^>]*><p[^>]*>&nbsp;[^<]*&nbsp;</p></td>){4})");
+        if (!std::regex_search(sPage, m, re)) return std::string("(missing)");
+        return std::regex_replace(m[1].str(), std::regex("\\s*<td[^>]*><p[^>]*>&nbsp;([^<]*)&nbsp;</p></td>"), "|$1");
+    };
+    EXPECT_EQ(row("alice"), "|4|1|400&nbsp;Bytes|1:06:40");
+    EXPECT_EQ(row("bob"), "|4|2|400&nbsp;Bytes|20:00");
+    EXPECT_EQ(row("Total"), "|8|3|800&nbsp;Bytes|1:26:40");
 }
 
 TEST_F(KvsaReportRun, FilteredRunCountsOnlyWhatPasses) {
