@@ -221,6 +221,42 @@ TEST_F(KvsaReportRun, UsersGetTheStayOfTheirVisits) {
     EXPECT_EQ(row("Total"), "|8|3|800&nbsp;Bytes|1:26:40");
 }
 
+// Without the site's address the site's own pages cannot be told from other
+// sites: nothing counts as stolen, and the console says why, once. With it,
+// only the image referred from elsewhere is stolen.
+TEST_F(KvsaReportRun, StolenObjectsNeedTheSiteAddress) {
+    std::vector<kvsatest::LogHit> hits;
+    auto add = [&](const char* path, const char* referrer, int minute, const char* host = "10.0.0.1") {
+        kvsatest::LogHit h = kvsatest::Page(host, CKTime(2024, 3, 4, 10, minute, 0), path);
+        h.referrer = referrer;
+        hits.push_back(h);
+    };
+    add("/index.html", "-", 0);
+    add("/img/logo.png", "http://www.example.com/index.html", 1);
+    add("/img/logo.png", "http://www.example.com/about.html", 2);
+    add("/img/logo.png", "http://thief.example.org/copy.html", 3, "10.0.0.2");
+    kvsatest::WriteFile(Path("site.log"), kvsatest::CombinedLog(hits));
+    const std::string sWarning =
+        "WARNING! without --siteurl the site's own referrers cannot be told apart from other sites; no object is "
+        "counted as stolen";
+
+    kvsatest::RunResult r = Run("-f '" + Path("site.log") + "' -o '" + Path("out") + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t nAt = r.out.find(sWarning);
+    EXPECT_NE(nAt, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(sWarning, nAt + 1), std::string::npos) << "said once";
+    std::string sPage = kvsatest::ReadFile(Path("out/General_Statistics.html"));
+    EXPECT_EQ(GeneralValue(sPage, "Stolen Object Hits"), "0");
+    EXPECT_EQ(GeneralValue(sPage, "Stolen Object Visits"), "0");
+
+    r = Run("-f '" + Path("site.log") + "' -o '" + Path("out2") + "' -u http://www.example.com");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("--siteurl"), std::string::npos) << r.out;
+    sPage = kvsatest::ReadFile(Path("out2/General_Statistics.html"));
+    EXPECT_EQ(GeneralValue(sPage, "Stolen Object Hits"), "1");
+    EXPECT_EQ(GeneralValue(sPage, "Stolen Object Visits"), "1");
+}
+
 TEST_F(KvsaReportRun, FilteredRunCountsOnlyWhatPasses) {
     const std::string sLog = Path("access.log");
     std::map<std::string, long long> st = GenLog(sLog, 1000, 1);
