@@ -257,6 +257,25 @@ TEST_F(KvsaReportRun, StolenObjectsNeedTheSiteAddress) {
     EXPECT_EQ(GeneralValue(sPage, "Stolen Object Visits"), "1");
 }
 
+// A program data file and a database written before the definitions of
+// today's agents (tests/data/agents/README.md): the spiders stored by their
+// list position keep their names, and the spiders added since are named.
+TEST_F(KvsaReportRun, DatabaseOfAnOlderReleaseKeepsItsSpiderNames) {
+    const std::string sData = kvsatest::DataPath("agents");
+    fs::create_directories(Path("data"));
+    fs::copy_file(sData + "/kvsa.ml", Path("data/kvsa.ml"));
+    fs::copy(sData + "/db", Path("db"));
+    kvsatest::RunResult r = Run("-q -f '" + sData + "/day2.log' -d '" + Path("db") + "' -o '" + Path("out") + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string sPage = kvsatest::ReadFile(Path("out/By_Hits.html"));
+    for (const char* p : {"66.249.66.1 (Google Spider)", "65.55.1.1 (MSN Spider)", "72.30.1.1 (Yahoo Spider)",
+                          "40.77.167.1 (Bing Spider)", "5.255.253.1 (Yandex Spider)", "20.191.45.1 (DuckDuckGo Spider)"})
+        EXPECT_NE(sPage.find(std::string("&nbsp;") + p + "&nbsp;"), std::string::npos) << p;
+    EXPECT_NE(kvsatest::ReadFile(Path("out/Top_Browsers.html")).find("&nbsp;Edge&nbsp;"), std::string::npos);
+    // The file read is kept as it was, with a copy named by its version.
+    EXPECT_EQ(kvsatest::ReadFile(Path("data/kvsa.ml.4.0.6.0.bk")), kvsatest::ReadFile(sData + "/kvsa.ml"));
+}
+
 TEST_F(KvsaReportRun, FilteredRunCountsOnlyWhatPasses) {
     const std::string sLog = Path("access.log");
     std::map<std::string, long long> st = GenLog(sLog, 1000, 1);
