@@ -194,8 +194,10 @@ bool CLogFileAnalyzer::IsSpiderHit(const CFilterItem& item, CKField* pRecord, CD
 }
 
 // A file of a flagged type that is no page, requested with a referrer from
-// another site (hot-linking).
+// another site (hot-linking). Without the site's addresses no hit is one, as
+// the analysis counts none.
 bool CLogFileAnalyzer::IsStolenObjectHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block) {
+    if (!m_bCountStolenObjects) return false;
     const CWebLogOption& opt = Options();
     if (item.m_aDwArray.size() != opt.m_vecFileType.size() + 1) return false;
     const char* pcszFile = pRecord->mfn_pcsz_GetText(emLFFTFileName);

@@ -217,8 +217,9 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
 
     // A file that is no page, requested from another site: the URL buffer
     // holds the current file's key, and its stolen-object entry is found
-    // once per day.
-    if (m_pCurFile && !CurFileIsPage() && m_bExternalReferrer) {
+    // once per day. Without the site's addresses every referrer, the site's
+    // own pages too, looks like another site's: nothing counts as stolen.
+    if (m_bCountStolenObjects && m_pCurFile && !CurFileIsPage() && m_bExternalReferrer) {
         CFileReferrerStataData*& pObject = m_pCurFile->m_pStolenObject;
         if (!pObject) pObject = &block.m_mapFileReferrer[static_cast<const char*>(m_bufURL)];
         m_pCurStolenObject = pObject;

@@ -109,6 +109,10 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     m_pCurBaseData = nullptr;
     m_iDayIdx = 0;
     m_i64SessionMinutes = g_pDataManager->mfn_x_GetWebLogOption().m_dwSessionLength;
+    m_bCountStolenObjects = !project.m_ProjectInfo.m_vecURL.empty();
+    if (!m_bCountStolenObjects)
+        KVSA_LOG_WARNING("without --siteurl the site's own referrers cannot be told apart from other sites; "
+                         "no object is counted as stolen");
 
     g_pDataManager->mfn_v_BuildSearchEngineSearchTree();
     mfn_v_BuildAdItemSortedArray(project);

@@ -154,6 +154,7 @@ void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& blo
         v.m_tmVisitStart = m_tmRecord;
         if (m_pShadows) m_pShadows->mfn_v_SettleVisitCounts(v);
         v.m_pReferrerURL = nullptr;
+        v.m_pUser = nullptr;
     }
     v.m_tmLastAccess = m_tmRecord;
     if (m_pCurFile) StatVisitedFile(pRecord, block, v);
@@ -331,6 +332,8 @@ void CLogFileAnalyzer::mfn_v_StatUserData(CKField* pRecord, CDayStatData& block)
     u.m_i64Bandwidth += Bytes(pRecord);
     u.m_i64PageViews += m_iIsPage;
     m_pCurUser = &u;
+    // The visit's stay is credited to the user of its latest named record.
+    if (m_pCurVisitor) m_pCurVisitor->m_pUser = &u;
     if (u.m_tmLastAccess.GetTime() == 0 || (m_tmRecord - u.m_tmLastAccess).GetTotalMinutes() > m_i64SessionMinutes)
         ++u.m_i64Visits;
     u.m_tmLastAccess = m_tmRecord;

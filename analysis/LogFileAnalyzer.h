@@ -291,6 +291,10 @@ public:
     int64_t m_i64FlushRecordMinimum = 500000;
     // Session length in minutes, cached at the start of a run.
     int64_t m_i64SessionMinutes = 30;
+    // The project names its site's addresses: only then can a referrer be
+    // told apart as another site's, and only then does a file that is no
+    // page count as a stolen object. Set at the start of a run.
+    bool m_bCountStolenObjects = false;
 
     // =====================================================================
     // Current item of the record being processed: reset by

@@ -258,6 +258,35 @@ const SAgentRow gs_aSpiderRows[] = {
     {"Zeus Spider", "zeus", nullptr},
 };
 
+// Definitions for the agents of today's clients and robots, added after the
+// lists above were first stored. A data file of an older version gains them
+// (fn_v_AddRecentAgentData). Each is named right by the matching: the
+// longest pattern at a position wins, and the last match of a kind in the
+// text. "Android" follows "Linux" in an agent, "Safari/537.36" follows
+// "Chrome/" (Safari itself sends another build number), "Edg" and "OPR"
+// follow "Safari/537.36".
+const SAgentRow gs_aRecentOSRows[] = {
+    {"Windows 7", "Windows NT 6.1", nullptr},  {"Windows 8", "Windows NT 6.2", nullptr},
+    {"Windows 8.1", "Windows NT 6.3", nullptr}, {"Windows 10", "Windows NT 10.0", nullptr},
+    {"Android", "Android", nullptr},           {"iOS", "iPhone", nullptr},
+    {"iOS", "iPad", nullptr},
+};
+const SAgentRow gs_aRecentBrowserRows[] = {
+    {"Chrome", "Safari/537.36", "https://www.google.com/chrome/"},
+    {"Edge", "Edg", "https://www.microsoft.com/edge"},
+    {"Edge", "Edge", nullptr},
+    {"Edge", "EdgA", nullptr},
+    {"Edge", "EdgiOS", nullptr},
+    {"Opera", "OPR", nullptr},
+};
+// Day files and the live visitor file store a visitor's spider by its
+// position in the spider list: these always follow the older ones.
+const SAgentRow gs_aRecentSpiderRows[] = {
+    {"Bing Spider", "bingbot", "http://www.bing.com/bingbot.htm"},
+    {"Yandex Spider", "YandexBot", "http://yandex.com/bots"},
+    {"DuckDuckGo Spider", "DuckDuckBot", "https://duckduckgo.com/duckduckbot"},
+};
+
 const SAgentRow gs_aAttackRows[] = {
     {"Possible Code Red Attack", "default.ida", nullptr},
     {"Possible Code Red Attack", "/null.idq", nullptr},
@@ -407,9 +436,14 @@ const SEngineRow gs_aEngineRows[] = {
 };
 
 template <size_t N>
+void AddAgentRows(kvector<CAgentSpecialData>& vec, const SAgentRow (&aRows)[N]) {
+    for (const SAgentRow& r : aRows) fn_v_AddAgentData(vec, r.pcszName, r.pcszPattern, r.pcszLink);
+}
+
+template <size_t N>
 void BuildAgentList(kvector<CAgentSpecialData>& vec, const SAgentRow (&aRows)[N]) {
     vec.clear();
-    for (const SAgentRow& r : aRows) fn_v_AddAgentData(vec, r.pcszName, r.pcszPattern, r.pcszLink);
+    AddAgentRows(vec, aRows);
     std::sort(vec.begin(), vec.end(), fn_i_CompareAgentSpecialData);
 }
 
@@ -503,9 +537,31 @@ void fn_v_InitSearchEngineData(kvector<CSearchEngineData>& vec) {
     std::sort(vec.begin(), vec.end(), fn_i_CompareSearchEngineData);
 }
 
-void fn_v_InitOSData(kvector<CAgentSpecialData>& vec) { BuildAgentList(vec, gs_aOSRows); }
-void fn_v_InitSpiderData(kvector<CAgentSpecialData>& vec) { BuildAgentList(vec, gs_aSpiderRows); }
-void fn_v_InitBrowserData(kvector<CAgentSpecialData>& vec) { BuildAgentList(vec, gs_aBrowserRows); }
+void fn_v_InitOSData(kvector<CAgentSpecialData>& vec) {
+    vec.clear();
+    AddAgentRows(vec, gs_aOSRows);
+    AddAgentRows(vec, gs_aRecentOSRows);
+    std::sort(vec.begin(), vec.end(), fn_i_CompareAgentSpecialData);
+}
+
+void fn_v_InitSpiderData(kvector<CAgentSpecialData>& vec) {
+    BuildAgentList(vec, gs_aSpiderRows);
+    AddAgentRows(vec, gs_aRecentSpiderRows);
+}
+
+void fn_v_InitBrowserData(kvector<CAgentSpecialData>& vec) {
+    vec.clear();
+    AddAgentRows(vec, gs_aBrowserRows);
+    AddAgentRows(vec, gs_aRecentBrowserRows);
+    std::sort(vec.begin(), vec.end(), fn_i_CompareAgentSpecialData);
+}
+
+void fn_v_AddRecentAgentData(kvector<CAgentSpecialData>& os, kvector<CAgentSpecialData>& spiders,
+                             kvector<CAgentSpecialData>& browsers) {
+    AddAgentRows(os, gs_aRecentOSRows);
+    AddAgentRows(spiders, gs_aRecentSpiderRows);
+    AddAgentRows(browsers, gs_aRecentBrowserRows);
+}
 
 void fn_v_InitServerAttackData(kvector<CAgentSpecialData>& vec) {
     BuildAgentList(vec, gs_aAttackRows);

@@ -26,10 +26,19 @@ void fn_v_ResetFileTypeArray(kvector<CFileType>& vec);
 // 72 engines with 82 host entries, sorted by name; every engine draws a new
 // id from fn_id_NewObjectID.
 void fn_v_InitSearchEngineData(kvector<CSearchEngineData>& vec);
-// Agent lists, each sorted by name (ASCII case ignored).
+// Agent lists, each sorted by name (ASCII case ignored), except that the
+// spiders added last (Bing, Yandex and DuckDuckGo) follow the sorted older
+// ones: statistics store a spider by its list position.
 void fn_v_InitOSData(kvector<CAgentSpecialData>& vec);
 void fn_v_InitSpiderData(kvector<CAgentSpecialData>& vec);
 void fn_v_InitBrowserData(kvector<CAgentSpecialData>& vec);
+// Gives lists read from data of an older version the agent definitions added
+// since (Windows 7 to 10, Android, iOS; Chrome, Edge, Opera's "OPR"; the
+// Bing, Yandex and DuckDuckGo spiders), through fn_v_AddAgentData: a pattern
+// joins the definition of its name, a new definition is appended; nothing is
+// sorted, so the positions of the definitions read stay.
+void fn_v_AddRecentAgentData(kvector<CAgentSpecialData>& os, kvector<CAgentSpecialData>& spiders,
+                             kvector<CAgentSpecialData>& browsers);
 // The attack list, sorted by name and numbered (fn_v_NumberServerAttacks).
 void fn_v_InitServerAttackData(kvector<CAgentSpecialData>& vec);
 

@@ -9,6 +9,6 @@
 #include "base/Globals.h"
 
 // The version word the current release writes into "kvsa.ml" (root key "ver").
-inline constexpr uint32_t kdwCurDatFileVer = 0x40600;
+inline constexpr uint32_t kdwCurDatFileVer = 0x40601;
 // The version word data without a "ver" key counts as.
 inline constexpr uint32_t kdwNoVerDatFileVer = 0x10000;

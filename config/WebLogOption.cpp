@@ -19,6 +19,9 @@ namespace {
 constexpr const char* kUnit = "WebLogOption";
 // Data of this version or older predates the engine "Bing".
 constexpr uint32_t kdwVerBeforeBing = 0x342FF;
+// Data of this version or older predates the definitions of today's agents
+// (fn_v_AddRecentAgentData).
+constexpr uint32_t kdwVerBeforeRecentAgents = 0x40600;
 
 // The set installed by mfn_v_MakeCurrent, or null.
 const CWebLogOption* gs_pCurrent = nullptr;
@@ -201,6 +204,8 @@ bool CWebLogOption::mfn_b_Load(CConfigNode* pNode) {
     if (g_dwReadDatFileVer <= kdwVerBeforeBing)
         mfn_v_AddSearchEngine(m_vecSearchEngine, g_pcszBingName, g_pcszBingHost, g_pcszBingParam, g_pcszBingCharset, "",
                               0);
+    if (g_dwReadDatFileVer <= kdwVerBeforeRecentAgents)
+        fn_v_AddRecentAgentData(m_aAgentData[emALTOS], m_aAgentData[emALTSpider], m_aAgentData[emALTBrowser]);
     mfn_v_BuildFileTypeMap();
     return true;
 }

@@ -171,8 +171,8 @@ public:
 
     // Credits the part of a visit from its start to its last access (when
     // above 0 seconds) to the visitor, the day and the hour the part began,
-    // the visit-length table and the referring URL and phrase. Returns the
-    // seconds credited.
+    // the visit-length table, the referring URL and phrase and the visit's
+    // user. Returns the seconds credited.
     int64_t CreditStay(CClientHostStatData& v);
     // Takes back what CreditStay credited for the part of v's visit from
     // tFrom to v's visit start (the day total, the hour tFrom lies in, the
@@ -245,6 +245,7 @@ int64_t CDayStatData::CreditStayTo(CClientHostStatData& v, TSink& sink) {
         v.m_pReferrerURL->value.m_i64StayLength += s;
         if (v.m_pSearchPhrase) v.m_pSearchPhrase->m_i64StayLength += s;
     }
+    if (v.m_pUser) v.m_pUser->m_i64StayLength += s;
     return s;
 }
 

@@ -12,6 +12,7 @@ void CClientHostStatData::mfn_v_Reset() {
     m_pIPRange = nullptr;
     m_pIntranetDept = nullptr;
     m_pSearchPhrase = nullptr;
+    m_pUser = nullptr;
     m_pLastReferrerURL = nullptr;
     m_pLastAgent = nullptr;
     m_pAddressEntry = nullptr;

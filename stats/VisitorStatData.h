@@ -43,8 +43,8 @@ class CClientHostStatData final : public CWebBaseStatData {
 public:
     CClientHostStatData() = default;
     CClientHostStatData(const CClientHostStatData& o) : CWebBaseStatData() { *this = o; }
-    // Reset, then copies everything but the visited-item map and the four
-    // links into the day (which stay empty / null).
+    // Reset, then copies everything but the visited-item map and the links
+    // into the day (which stay empty / null).
     CClientHostStatData& operator=(const CClientHostStatData& o);
     // Merges another record of the same visitor: counters, stay and visit
     // counts added, each of the three times the later one, address, spider
@@ -87,6 +87,11 @@ public:
     const CIPRangeData* m_pIPRange = nullptr;
     const CIPRecord* m_pIntranetDept = nullptr;
     CReferrerStatData* m_pSearchPhrase = nullptr;
+    // The user the open visit is counted for: the user of the visit's latest
+    // record that named one, in the user table of the day that holds this
+    // visitor; null when none did. The stay credited for the visit goes to it
+    // as well. Cleared when a visit opens; not copied or stored.
+    CUserStatData* m_pUser = nullptr;
     // Entries of the same day the analysis found for this visitor's last
     // record, so that the next record of the visitor with the same referrer
     // or agent (or, keyed by address, the same address) skips the lookup.

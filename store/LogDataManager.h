@@ -73,7 +73,7 @@ public:
     // error line) at the first failure with what was read so far kept; an
     // exception resets everything and gives false.
     bool mfn_b_Load(const char* pcszPath);
-    // Writes "ver" (0x40600), "debugmode", the projects, "option" and
+    // Writes "ver" (0x40601), "debugmode", the projects, "option" and
     // "sysid", replacing the file only when everything was written. False at
     // the first failure (debug-mode error line); memory is unchanged.
     bool mfn_b_Save(const char* pcszPath);

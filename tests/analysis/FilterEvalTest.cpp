@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         HitFixture::SetUp();
         project.m_ProjectInfo.m_vecURL = {"www.example.com"};
+        az.m_bCountStolenObjects = true;  // as the run's start sets it for a site address
         project.m_vecAdvertisingDefinition.resize(2);
         project.m_vecAdvertisingDefinition[0].m_strName = "Banner";
         project.m_vecAdvertisingDefinition[1].m_strName = "Tower";
@@ -171,6 +172,14 @@ TEST_F(FilterFixture, HitKindsCacheTheirClassificationInTheBlock) {
     EXPECT_EQ(day.m_mapAgent[kGooglebot].m_i64Hits, 1);
     EXPECT_EQ(day.m_mapFile["/img/a.gif"].m_i64Hits, 1);
     EXPECT_NE(az.m_pCurStolenObject, nullptr);
+
+    // Without the site's addresses no referrer can be told apart as another
+    // site's: the filter finds no stolen object, as the analysis counts none.
+    project.m_ProjectInfo.m_vecURL.clear();
+    az.m_bCountStolenObjects = false;
+    day.mfn_v_Reset();
+    day.mfn_v_Init(project, profile);
+    EXPECT_FALSE(az.mfn_b_IsAccordHitsFilter(stolen, r.get(), -1, day));
 }
 
 TEST_F(FilterFixture, VisitKinds) {

@@ -57,6 +57,10 @@ class HitFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         m_saved = Options();
+        // A site address that no test's referrer names, so that objects
+        // referred from elsewhere count as stolen (tests that need the
+        // site's own address set it).
+        project.m_ProjectInfo.m_vecURL = {"www.site.invalid"};
         az.m_pProject = &project;
         az.m_pProfile = &profile;
         az.m_tmRecord = CKTime(2024, 3, 5, 10, 0, 0, 0);  // a Tuesday
@@ -120,6 +124,8 @@ protected:
     void QueuedHit(CKField* pRecord, CDayStatData* pBlock = nullptr, CClientHostStatData* pVisitor = nullptr) {
         CDayStatData& block = pBlock ? *pBlock : day;
         ResetCurrent();
+        // As the run's start sets it from the project.
+        az.m_bCountStolenObjects = !project.m_ProjectInfo.m_vecURL.empty();
         az.mfn_v_FindAdIndex(pRecord, az.m_iAdIdx, az.m_bIsView);
         az.mfn_v_StatHTTPStatusData(pRecord, block);
         az.mfn_v_StatWin32StatusData(pRecord, block);

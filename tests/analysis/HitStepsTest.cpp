@@ -340,6 +340,15 @@ TEST_F(HitFixture, StolenObjectsNeedAnOutsideReferrer) {
     Hit(page);
     EXPECT_EQ(az.m_pCurStolenObject, nullptr);
     EXPECT_EQ(day.m_mapFileReferrer.GetCount(), 1u);
+
+    // Without the site's addresses every referrer looks like another site's,
+    // the site's own pages too: nothing counts as stolen.
+    project.m_ProjectInfo.m_vecURL.clear();
+    Rebuild();
+    Hit(ext);
+    Hit(in);
+    EXPECT_EQ(az.m_pCurStolenObject, nullptr);
+    EXPECT_EQ(day.m_mapFileReferrer.GetCount(), 0u);
 }
 
 // A visitor's records reuse the entries of its last referrer and its

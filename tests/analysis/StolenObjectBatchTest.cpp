@@ -339,6 +339,8 @@ protected:
             }
         }
         WriteLog(hits);
+        // Objects count as stolen only for a site with its address given.
+        project->m_ProjectInfo.m_vecURL = {"www.example.com"};
     }
 };
 

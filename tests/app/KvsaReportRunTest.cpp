@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +191,98 @@ TEST_F(KvsaReportRun, OnlyNotFoundPeriodExportsOnlyTheErrorReportsWithData) {
     const std::string sMenu = kvsatest::ReadFile(Path("out/menu.js"));
     for (const char* p : {"Server Errors", "Other Client Errors", "Stolen", "Servers"})
         EXPECT_EQ(sMenu.find(p), std::string::npos) << p;
+}
+
+// The stay of each visit goes also to the user it is counted for: alice's
+// one visit lasts 4000 seconds, bob's two visits (one closed at the day
+// switch) 600 each; the address without a user adds to no user.
+TEST_F(KvsaReportRun, UsersGetTheStayOfTheirVisits) {
+    std::vector<kvsatest::LogHit> hits;
+    auto add = [&](const char* host, const char* user, const CKTime& t) {
+        kvsatest::LogHit h = kvsatest::Page(host, t, "/index.html");
+        h.user = user;
+        hits.push_back(h);
+    };
+    add("10.0.0.1", "alice", CKTime(2024, 3, 4, 10, 0, 0));
+    add("10.0.0.2", "bob", CKTime(2024, 3, 4, 23, 40, 0));
+    add("10.0.0.3", "-", CKTime(2024, 3, 4, 10, 10, 0));
+    add("10.0.0.1", "alice", CKTime(2024, 3, 4, 10, 25, 0));
+    add("10.0.0.3", "-", CKTime(2024, 3, 4, 10, 30, 0));
+    add("10.0.0.1", "alice", CKTime(2024, 3, 4, 10, 50, 0));
+    add("10.0.0.1", "alice", CKTime(2024, 3, 4, 11, 6, 40));
+    add("10.0.0.2", "bob", CKTime(2024, 3, 4, 23, 50, 0));
+    add("10.0.0.2", "bob", CKTime(2024, 3, 5, 9, 0, 0));
+    add("10.0.0.2", "bob", CKTime(2024, 3, 5, 9, 10, 0));
+    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    kvsatest::WriteFile(Path("users.log"), kvsatest::CombinedLog(hits));
+    kvsatest::RunResult r = Run("-q -f '" + Path("users.log") + "' -o '" + Path("out") + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string sPage = kvsatest::ReadFile(Path("out/By_Authenticated_Users.html"));
+    // Name, hits, visits, bandwidth, stay of a row of the users' table.
+    auto row = [&](const std::string& sName) {
+        std::smatch m;
+        const std::regex re("&nbsp;" + sName + "&nbsp;</p></td>((\\s*<td[^>]*><p[^>]*>&nbsp;[^<]*&nbsp;</p></td>){4})");
+        if (!std::regex_search(sPage, m, re)) return std::string("(missing)");
+        return std::regex_replace(m[1].str(), std::regex("\\s*<td[^>]*><p[^>]*>&nbsp;([^<]*)&nbsp;</p></td>"), "|$1");
+    };
+    EXPECT_EQ(row("alice"), "|4|1|400&nbsp;Bytes|1:06:40");
+    EXPECT_EQ(row("bob"), "|4|2|400&nbsp;Bytes|20:00");
+    EXPECT_EQ(row("Total"), "|8|3|800&nbsp;Bytes|1:26:40");
+}
+
+// Without the site's address the site's own pages cannot be told from other
+// sites: nothing counts as stolen, and the console says why, once. With it,
+// only the image referred from elsewhere is stolen.
+TEST_F(KvsaReportRun, StolenObjectsNeedTheSiteAddress) {
+    std::vector<kvsatest::LogHit> hits;
+    auto add = [&](const char* path, const char* referrer, int minute, const char* host = "10.0.0.1") {
+        kvsatest::LogHit h = kvsatest::Page(host, CKTime(2024, 3, 4, 10, minute, 0), path);
+        h.referrer = referrer;
+        hits.push_back(h);
+    };
+    add("/index.html", "-", 0);
+    add("/img/logo.png", "http://www.example.com/index.html", 1);
+    add("/img/logo.png", "http://www.example.com/about.html", 2);
+    add("/img/logo.png", "http://thief.example.org/copy.html", 3, "10.0.0.2");
+    kvsatest::WriteFile(Path("site.log"), kvsatest::CombinedLog(hits));
+    const std::string sWarning =
+        "WARNING! without --siteurl the site's own referrers cannot be told apart from other sites; no object is "
+        "counted as stolen";
+
+    kvsatest::RunResult r = Run("-f '" + Path("site.log") + "' -o '" + Path("out") + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const size_t nAt = r.out.find(sWarning);
+    EXPECT_NE(nAt, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(sWarning, nAt + 1), std::string::npos) << "said once";
+    std::string sPage = kvsatest::ReadFile(Path("out/General_Statistics.html"));
+    EXPECT_EQ(GeneralValue(sPage, "Stolen Object Hits"), "0");
+    EXPECT_EQ(GeneralValue(sPage, "Stolen Object Visits"), "0");
+
+    r = Run("-f '" + Path("site.log") + "' -o '" + Path("out2") + "' -u http://www.example.com");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("--siteurl"), std::string::npos) << r.out;
+    sPage = kvsatest::ReadFile(Path("out2/General_Statistics.html"));
+    EXPECT_EQ(GeneralValue(sPage, "Stolen Object Hits"), "1");
+    EXPECT_EQ(GeneralValue(sPage, "Stolen Object Visits"), "1");
+}
+
+// A program data file and a database written before the definitions of
+// today's agents (tests/data/agents/README.md): the spiders stored by their
+// list position keep their names, and the spiders added since are named.
+TEST_F(KvsaReportRun, DatabaseOfAnOlderReleaseKeepsItsSpiderNames) {
+    const std::string sData = kvsatest::DataPath("agents");
+    fs::create_directories(Path("data"));
+    fs::copy_file(sData + "/kvsa.ml", Path("data/kvsa.ml"));
+    fs::copy(sData + "/db", Path("db"));
+    kvsatest::RunResult r = Run("-q -f '" + sData + "/day2.log' -d '" + Path("db") + "' -o '" + Path("out") + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string sPage = kvsatest::ReadFile(Path("out/By_Hits.html"));
+    for (const char* p : {"66.249.66.1 (Google Spider)", "65.55.1.1 (MSN Spider)", "72.30.1.1 (Yahoo Spider)",
+                          "40.77.167.1 (Bing Spider)", "5.255.253.1 (Yandex Spider)", "20.191.45.1 (DuckDuckGo Spider)"})
+        EXPECT_NE(sPage.find(std::string("&nbsp;") + p + "&nbsp;"), std::string::npos) << p;
+    EXPECT_NE(kvsatest::ReadFile(Path("out/Top_Browsers.html")).find("&nbsp;Edge&nbsp;"), std::string::npos);
+    // The file read is kept as it was, with a copy named by its version.
+    EXPECT_EQ(kvsatest::ReadFile(Path("data/kvsa.ml.4.0.6.0.bk")), kvsatest::ReadFile(sData + "/kvsa.ml"));
 }
 
 TEST_F(KvsaReportRun, FilteredRunCountsOnlyWhatPasses) {

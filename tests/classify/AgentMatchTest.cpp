@@ -80,6 +80,67 @@ TEST(AgentMatch, BuiltinListsEdgeCases) {
     for (const Case& c : cases) EXPECT_EQ(Names(BuiltinAgentTree(), c.agent), c.names) << c.agent;
 }
 
+// Agents of today's browsers and robots (the first nine as they stand in the
+// 2015 log of the shared real logs, the rest as current releases send them).
+TEST(AgentMatch, TodaysAgentsAreNamedRight) {
+    struct Case {
+        const char* agent;
+        const char* names;  // os|spider|browser
+    } cases[] = {
+        {"Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/32.0.1700.107 "
+         "Safari/537.36",
+         "Windows 7|~|Chrome"},
+        {"Mozilla/5.0 (Windows NT 6.2; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/32.0.1700.107 "
+         "Safari/537.36",
+         "Windows 8|~|Chrome"},
+        {"Mozilla/5.0 (Windows NT 6.3; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/32.0.1700.107 "
+         "Safari/537.36",
+         "Windows 8.1|~|Chrome"},
+        {"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Ubuntu Chromium/32.0.1700.102 "
+         "Chrome/32.0.1700.102 Safari/537.36",
+         "Linux Ubuntu|~|Chrome"},
+        {"Mozilla/5.0 (Linux; Android 4.4.2; Nexus 5 Build/KOT49H) AppleWebKit/537.36 (KHTML, like Gecko) "
+         "Chrome/32.0.1700.99 Mobile Safari/537.36",
+         "Android|~|Chrome"},
+        {"Mozilla/5.0 (iPad; CPU OS 7_0_4 like Mac OS X) AppleWebKit/537.51.1 (KHTML, like Gecko) Version/7.0 "
+         "Mobile/11B554a Safari/9537.53",
+         "iOS|~|Safari"},
+        {"Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)", "~|Yandex Spider|~"},
+        {"Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)", "~|Bing Spider|~"},
+        {"Mozilla/5.0 (iPhone; CPU iPhone OS 6_0 like Mac OS X) AppleWebKit/536.26 (KHTML, like Gecko) Version/6.0 "
+         "Mobile/10A5376e Safari/8536.25 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)",
+         "iOS|Google Spider|Safari"},
+        {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+         "Safari/537.36",
+         "Windows 10|~|Chrome"},
+        {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+         "Safari/537.36 Edg/120.0.2210.91",
+         "Windows 10|~|Edge"},
+        {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/42.0.2311.135 "
+         "Safari/537.36 Edge/12.10136",
+         "Windows 10|~|Edge"},
+        {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+         "Safari/537.36 OPR/106.0.0.0",
+         "Windows 10|~|Opera"},
+        {"Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:121.0) Gecko/20100101 Firefox/121.0", "Windows 10|~|Firefox"},
+        {"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.1 "
+         "Safari/605.1.15",
+         "Mac OS|~|Safari"},
+        {"Mozilla/5.0 (iPhone; CPU iPhone OS 17_1 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+         "Version/17.1 Mobile/15E148 Safari/604.1",
+         "iOS|~|Safari"},
+        {"Mozilla/5.0 (Linux; Android 10; K) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile "
+         "Safari/537.36 EdgA/120.0.0.0",
+         "Android|~|Edge"},
+        {"Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm) "
+         "Chrome/116.0.1938.76 Safari/537.36",
+         "~|Bing Spider|Chrome"},
+        {"DuckDuckBot/1.1; (+http://duckduckgo.com/duckduckbot.html)", "~|DuckDuckGo Spider|~"},
+        {"Mozilla/5.0 (Windows NT 6.1; WOW64; Trident/7.0; rv:11.0) like Gecko", "Windows 7|~|Mozilla 1.x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Names(BuiltinAgentTree(), c.agent), c.names) << c.agent;
+}
+
 TEST(AgentMatch, LastDefinitionAndKindWinsAndResultCopies) {
     kvector<CAgentSpecialData> os, spider, browser;
     fn_v_AddAgentData(os, "SharedOS", "Shared", nullptr);

@@ -48,9 +48,9 @@ TEST(BuiltinLists, AgentListsCountsOrderAndMerges) {
         const char* first;
         const char* last;
     } cases[] = {
-        {fn_v_InitOSData, 34, 47, "AIX", "X Windows"},
-        {fn_v_InitSpiderData, 78, 94, "163BLOG  RSS Spider", "Zeus Spider"},
-        {fn_v_InitBrowserData, 76, 81, "AppleWebKit", "WWWoffle download manager"},
+        {fn_v_InitOSData, 40, 54, "AIX", "X Windows"},
+        {fn_v_InitSpiderData, 81, 97, "163BLOG  RSS Spider", "DuckDuckGo Spider"},
+        {fn_v_InitBrowserData, 78, 87, "AppleWebKit", "WWWoffle download manager"},
         {fn_v_InitServerAttackData, 3, 6, "Possible Code Red Attack",
          "Possible NSIISlog.DLL Remote Buffer Overflow Attack"},
     };
@@ -61,7 +61,10 @@ TEST(BuiltinLists, AgentListsCountsOrderAndMerges) {
         EXPECT_EQ(PatternCount(v), c.patterns) << c.first;
         EXPECT_EQ(v.front().m_strName, c.first);
         EXPECT_EQ(v.back().m_strName, c.last);
-        for (size_t i = 1; i < v.size(); ++i)
+        // Sorted, but for the three spiders added last: statistics store a
+        // spider by its position, so they follow the older ones.
+        const size_t nSorted = c.build == fn_v_InitSpiderData ? v.size() - 3 : v.size();
+        for (size_t i = 1; i < nSorted; ++i)
             EXPECT_FALSE(fn_i_CompareAgentSpecialData(v[i], v[i - 1])) << v[i - 1].m_strName << " / " << v[i].m_strName;
         std::set<std::string> names;
         for (const auto& d : v) names.insert(d.m_strName);
@@ -74,8 +77,8 @@ TEST(BuiltinLists, AgentListsCountsOrderAndMerges) {
     ASSERT_NE(xp, nullptr);
     EXPECT_EQ(xp->m_vecIncStr, (kvector<std::string>{"Windows NT 5.1", "Windows XP", "WinXP"}));
     EXPECT_EQ(Find(os, "Windows ME")->m_vecIncStr.back(), "Windows 98; Win 9x 4.90");
-    EXPECT_EQ(os[10].m_strName, "Linux RedHat");
-    EXPECT_EQ(os[10].m_vecIncStr.size(), 3u);
+    EXPECT_EQ(os[12].m_strName, "Linux RedHat");
+    EXPECT_EQ(os[12].m_vecIncStr.size(), 3u);
 
     // A repeated row changes nothing; a new name appends; patterns are trimmed.
     kvector<CAgentSpecialData> v;

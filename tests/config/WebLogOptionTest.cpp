@@ -170,6 +170,60 @@ TEST(WebLogOption, OldDataGainsBingOnceAtTheEnd) {
     }
 }
 
+// Lists read from data of 0x40600 or older gain today's agent definitions at
+// their ends, unsorted (a pattern of a listed name joins that definition);
+// the lists of newer data are taken as they stand.
+TEST(WebLogOption, OldDataGainsTodaysAgentsAtTheEnds) {
+    const char* const kAdded[] = {"Windows 7", "Windows 8", "Windows 8.1", "Windows 10", "Android", "iOS",
+                                  "Chrome", "Edge", "Bing Spider", "Yandex Spider", "DuckDuckGo Spider"};
+    auto named = [](auto& v, const std::string& s) {
+        return std::find_if(v.begin(), v.end(), [&](const CAgentSpecialData& d) { return d.m_strName == s; });
+    };
+    CWebLogOption opt;
+    for (kvector<CAgentSpecialData>& v : opt.m_aAgentData)
+        for (const char* p : kAdded)
+            if (auto it = named(v, p); it != v.end()) v.erase(it);
+    auto opera = named(opt.m_aAgentData[emALTBrowser], "Opera");
+    ASSERT_NE(opera, opt.m_aAgentData[emALTBrowser].end());
+    opera->m_vecIncStr = {"Opera"};
+    CWebLogOption before = opt;
+    SectionFile f;
+    const std::string text = SaveOption(f, opt);
+    {
+        ScopedDatVer ver(0x40600);
+        CWebLogOption loaded;
+        ASSERT_TRUE(loaded.mfn_b_Load(f.Parse(text, "option")));
+        const kvector<CAgentSpecialData>& spiders = loaded.m_aAgentData[emALTSpider];
+        const size_t nOld = before.m_aAgentData[emALTSpider].size();
+        ASSERT_EQ(spiders.size(), nOld + 3);
+        for (size_t i = 0; i < nOld; ++i)
+            EXPECT_EQ(spiders[i].m_strName, before.m_aAgentData[emALTSpider][i].m_strName) << i;
+        EXPECT_EQ(spiders[nOld].m_strName, "Bing Spider");
+        EXPECT_EQ(spiders[nOld + 2].m_strName, "DuckDuckGo Spider");
+        const kvector<CAgentSpecialData>& os = loaded.m_aAgentData[emALTOS];
+        ASSERT_EQ(os.size(), before.m_aAgentData[emALTOS].size() + 6);
+        EXPECT_EQ(os[os.size() - 6].m_strName, "Windows 7");
+        EXPECT_EQ(os.back().m_vecIncStr, (kvector<std::string>{"iPhone", "iPad"}));
+        const kvector<CAgentSpecialData>& browsers = loaded.m_aAgentData[emALTBrowser];
+        ASSERT_EQ(browsers.size(), before.m_aAgentData[emALTBrowser].size() + 2);
+        EXPECT_EQ(named(browsers, "Opera")->m_vecIncStr, (kvector<std::string>{"Opera", "OPR"}));
+        EXPECT_EQ(browsers.back().m_strName, "Edge");
+
+        // Read again, nothing is added twice.
+        CWebLogOption again;
+        ASSERT_TRUE(again.mfn_b_Load(f.Parse(SaveOption(f, loaded), "option")));
+        for (int k : {emALTOS, emALTSpider, emALTBrowser})
+            EXPECT_EQ(again.m_aAgentData[k].size(), loaded.m_aAgentData[k].size()) << k;
+    }
+    {
+        ScopedDatVer ver(0x40601);
+        CWebLogOption loaded;
+        ASSERT_TRUE(loaded.mfn_b_Load(f.Parse(text, "option")));
+        for (int k : {emALTOS, emALTSpider, emALTBrowser})
+            EXPECT_EQ(loaded.m_aAgentData[k].size(), before.m_aAgentData[k].size()) << k;
+    }
+}
+
 TEST(WebLogOption, EmptyDefaultLocaleTakesTheNumberLocaleName) {
     CWebLogOption opt;
     opt.m_strDefLocale = "";

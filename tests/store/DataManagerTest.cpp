@@ -89,7 +89,7 @@ TEST_F(DataManager, MissingFileIsWrittenWithTheDefaultsOwnerOnly) {
     EXPECT_EQ(ldm().mfn_e_LoadDataFile(path()), emDFSCreated);
     EXPECT_EQ(ldm().mfn_i_GetProjectCount(), 0) << "the defaults, not what memory held";
     const std::string text = ReadFile(path());
-    EXPECT_EQ(text.rfind("\tver=263680\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_EQ(text.rfind("\tver=263681\n", 0), 0u) << text.substr(0, 40);
     EXPECT_NE(text.find("\n\tdebugmode=0\n"), std::string::npos);
     EXPECT_NE(text.find("<option>"), std::string::npos);
     EXPECT_NE(text.find("<sysid>"), std::string::npos);
@@ -151,11 +151,12 @@ TEST_F(DataManager, RootKeysAndVersionMigrations) {
         bool debug;
         const char* copy;  // versioned copy written beside it, or nullptr
     } cases[] = {
-        {"current, debug on", Replace(good, "debugmode=0", "debugmode=1"), 0x40600, true, nullptr},
-        {"no ver", Replace(good, "\tver=263680\n", ""), 0x10000, false, "kvsa.ml.1.0.0.0.bk"},
-        {"0x1000C ignores debugmode", Replace(Replace(good, "ver=263680", "ver=65548"), "debugmode=0", "debugmode=1"),
+        {"current, debug on", Replace(good, "debugmode=0", "debugmode=1"), 0x40601, true, nullptr},
+        {"0x40600", Replace(good, "ver=263681", "ver=263680"), 0x40600, false, "kvsa.ml.4.0.6.0.bk"},
+        {"no ver", Replace(good, "\tver=263681\n", ""), 0x10000, false, "kvsa.ml.1.0.0.0.bk"},
+        {"0x1000C ignores debugmode", Replace(Replace(good, "ver=263681", "ver=65548"), "debugmode=0", "debugmode=1"),
          0x1000C, false, "kvsa.ml.1.0.0.12.bk"},
-        {"0x30400", Replace(good, "ver=263680", "ver=197632"), 0x30400, false, "kvsa.ml.3.0.4.0.bk"},
+        {"0x30400", Replace(good, "ver=263681", "ver=197632"), 0x30400, false, "kvsa.ml.3.0.4.0.bk"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -179,7 +180,7 @@ TEST_F(DataManager, RootKeysAndVersionMigrations) {
     // Data of 0x10005 or older runs at the full CPU share.
     TempDir dir;
     const std::string p = dir.file("kvsa.ml");
-    std::string old = Replace(good, "ver=263680", "ver=65541");
+    std::string old = Replace(good, "ver=263681", "ver=65541");
     old = Replace(old, "cpupercent=1.000000", "cpupercent=0.500000");
     WriteFile(p, old);
     ASSERT_TRUE(ldm().mfn_b_Load(p.c_str()));
