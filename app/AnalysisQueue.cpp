@@ -41,7 +41,7 @@ bool ReportInputOutcomes(const std::vector<SLogFileOutcome>& aOutcomes, std::vec
     std::vector<bool> aSourceRead;
     for (const SLogFileOutcome& o : aOutcomes) {
         if (o.iSource >= aSourceRead.size()) aSourceRead.resize(o.iSource + 1, false);
-        if (o.nRecords > 0 || o.bReadBefore) aSourceRead[o.iSource] = true;
+        if (o.bHasRecord || o.bReadBefore) aSourceRead[o.iSource] = true;
     }
     bool bFailed = false;
     for (const SLogFileOutcome& o : aOutcomes) {

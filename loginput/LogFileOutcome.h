@@ -10,7 +10,7 @@
 struct SLogFileOutcome {
     std::string sName;  // the path, "<archive> -> <member>" for a member, or the source's pattern
     size_t iSource = 0;  // index of the log source (0-based)
-    int64_t nRecords = 0;  // lines read as records (inside the time window)
+    bool bHasRecord = false;  // a line was read as a record (inside the time window)
     int64_t nBadLines = 0;  // lines read that are not records
     bool bOpened = false;  // the pass opened the file
     bool bUnknownFormat = false;  // opened, not empty, but its format could not be told: nothing read
@@ -19,7 +19,7 @@ struct SLogFileOutcome {
     std::string sFirstLine;  // with no record: the file's first data line as fn_s_ShowLogLine shows it
 
     // A non-empty file none of whose lines, this run or before, was a record.
-    bool mfn_b_HoldsNoRecord() const { return !bReadBefore && nRecords == 0 && (nBadLines > 0 || bUnknownFormat); }
+    bool mfn_b_HoldsNoRecord() const { return !bReadBefore && !bHasRecord && (nBadLines > 0 || bUnknownFormat); }
 };
 
 // A log line as error lines show it: up to its line end, cut to 80 visible

@@ -144,6 +144,7 @@ void CLogFileReader::mfn_v_ForgetFile() {
     m_eDateFormat = emLDFUnknown;
     m_bProgramStale = true;
     m_pOutcome = nullptr;
+    m_bRecordInFile = false;
 }
 
 void CLogFileReader::mfn_v_ResetPointer() {
@@ -400,11 +401,24 @@ bool CLogFileReader::mfn_b_ReadNormalizedRecord() {
     const int64_t iMost = g_MostTime.GetTime();
     while (mfn_b_ReadRecord()) {
         int64_t t = m_Record.m_aValue[emLFFTCLFTime].m_i64;
-        const bool bRecord = t > iLeast && t < iMost;
-        if (m_pOutcome) ++(bRecord ? m_pOutcome->nRecords : m_pOutcome->nBadLines);
-        if (bRecord) return true;
+        if (t > iLeast && t < iMost) {
+            // Only the first record of a file is noted: a store per record
+            // costs the loop more than its increment.
+            if (!m_bRecordInFile) NoteRecordInFile();
+            return true;
+        }
+        NoteOtherLine();
     }
     return false;
+}
+
+void CLogFileReader::NoteRecordInFile() {
+    m_bRecordInFile = true;
+    if (m_pOutcome) m_pOutcome->bHasRecord = true;
+}
+
+void CLogFileReader::NoteOtherLine() {
+    if (m_pOutcome) ++m_pOutcome->nBadLines;
 }
 
 void CLogFileReader::mfn_v_AppendOutcomes(size_t iSource, std::vector<SLogFileOutcome>& aOut) {

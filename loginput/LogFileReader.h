@@ -230,4 +230,9 @@ protected:
     // m_pOutcome is the open file's, null while none is open.
     std::vector<SLogFileOutcome> m_aOutcome;
     SLogFileOutcome* m_pOutcome = nullptr;
+    bool m_bRecordInFile = false;  // the open file gave a record (reset when it is closed)
+    // Out of the line path: the first record of the open file, and a line
+    // that is not a record.
+    void NoteRecordInFile();
+    void NoteOtherLine();
 };

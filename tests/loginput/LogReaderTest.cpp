@@ -293,14 +293,15 @@ TEST(LogReader, OutcomesCountRecordsAndOtherLinesPerFile) {
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(a[0].sName, dir.file("a.log"));
     EXPECT_EQ(a[0].iSource, 2u);
-    EXPECT_EQ(a[0].nRecords, 3000);
+    EXPECT_TRUE(a[0].bHasRecord);
     EXPECT_EQ(a[0].nBadLines, 3);
     EXPECT_FALSE(a[0].mfn_b_HoldsNoRecord());
-    EXPECT_EQ(a[1].nRecords, 0);
+    EXPECT_FALSE(a[1].bHasRecord);
     EXPECT_TRUE(a[1].mfn_b_HoldsNoRecord());
     EXPECT_EQ(a[1].sFirstLine, "2024-03-01 10:00:00 startup");
     EXPECT_FALSE(a[2].mfn_b_HoldsNoRecord());
-    EXPECT_EQ(a[2].nBadLines + a[2].nRecords, 0);
+    EXPECT_FALSE(a[2].bHasRecord);
+    EXPECT_EQ(a[2].nBadLines, 0);
 
     // The rewind starts the count again.
     reader.mfn_v_ResetPointer();
