@@ -50,8 +50,8 @@ bool ReportInputOutcomes(const std::vector<SLogFileOutcome>& aOutcomes, std::vec
             aUnread.push_back(o.sName);
             bFailed = true;
         } else if (o.mfn_b_HoldsNoRecord()) {
-            const std::string sLine =
-                fn_s_Format("no line of %s is a log record; the first one reads: %s", o.sName.c_str(), o.sFirstLine.c_str());
+            const std::string sLine = fn_s_Format("no line of %s is a log record; the first one reads: %s",
+                                                  o.sName.c_str(), o.sFirstLine.c_str());
             if (aSourceRead[o.iSource]) {
                 KVSA_LOG_WARNING(sLine);
             } else {

@@ -184,9 +184,10 @@ void fn_v_WarnStrayArguments(AnyOption& opt) {
             continue;
         aHinted.push_back(a.sAfterOption);
         const std::string sForm = a.sAfterOption + (a.sAfterOption[1] == '-' ? "=" : " ") + "'DIR/*.log'";
-        KVSA_LOG_WARNING(fn_s_Format("several words follow %s: only the first is read; quote a wildcard pattern "
-                                     "(%s) so that kvsa expands it, not the shell",
-                                     a.sAfterOption.c_str(), sForm.c_str()));
+        KVSA_LOG_WARNING(
+            fn_s_Format("several words follow %s: only the first is read; quote a wildcard pattern "
+                        "(%s) so that kvsa expands it, not the shell",
+                        a.sAfterOption.c_str(), sForm.c_str()));
     }
 }
 

@@ -184,9 +184,10 @@ TimeRangeChoice ReadTimeRangeChoice() {
     if (const char* v = g_AnyOption.getValue("timerange")) {
         range.bRanged = fn_b_GetTimeRangeModeByName(v, range.iMode);
         if (!range.bRanged)
-            KVSA_LOG_WARNING(fn_s_Format("--timerange=%s is not a time range name (kvsa -h lists them); the whole "
-                                         "log is analysed",
-                                         fn_s_EchoValue(v).c_str()));
+            KVSA_LOG_WARNING(
+                fn_s_Format("--timerange=%s is not a time range name (kvsa -h lists them); the whole "
+                            "log is analysed",
+                            fn_s_EchoValue(v).c_str()));
     }
     if (!range.bRanged || range.iMode != -1) {
         for (const char* pcszName : {"startdate", "enddate"})

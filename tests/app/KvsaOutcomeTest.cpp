@@ -23,9 +23,14 @@ using kvsatest::KvsaRun;
 using kvsatest::RunResult;
 
 // Whether the output (stdout and stderr together) holds the text up to a
-// line end; progress text may stand before it on the same terminal line.
+// line end; progress text may stand before it on the same terminal line. A
+// text ending in "time taken: " is the start of the success line, whose
+// duration may differ.
 bool HasLine(const std::string& sOut, const std::string& sLine) {
-    return sOut.find(sLine + "\n") != std::string::npos;
+    const std::string kTaken = "time taken: ";
+    const bool bPrefix =
+        sLine.size() >= kTaken.size() && sLine.compare(sLine.size() - kTaken.size(), kTaken.size(), kTaken) == 0;
+    return sOut.find(bPrefix ? sLine : sLine + "\n") != std::string::npos;
 }
 
 std::string GoodLog(int nHits) {
@@ -69,7 +74,7 @@ TEST_F(KvsaRun, OutcomeLinesAndExitStatuses) {
         {"--logfile=" + sGood + " --logfile2='" + Path("missing.log") + "'",
          "ERROR! log file " + Path("missing.log") + " could not be read and is not analysed", 1},
         {"--logfile=" + sGood + " --logfile2='" + Path("missing.log") + "'",
-         "Succeeded in generating report. report location: " + Path("out") + "/, time taken: 0:00 ", 1},
+         "Succeeded in generating report. report location: " + Path("out") + "/, time taken: ", 1},
         {"-f '" + sDir + "'", sFolderLine, 1},
         {"-f '" + sDir + "/'", sFolderLine, 1},
         {"-f '" + Path("dpkg.log") + "'",
@@ -89,7 +94,7 @@ TEST_F(KvsaRun, OutcomeLinesAndExitStatuses) {
         {"--cpu=50 -f '" + Path("mixed.log") + "'", "WARNING! 2 lines of " + Path("mixed.log") + " are not log records",
          0},
         {"-f '" + Path("mixed.log") + "'",
-         "Succeeded in generating report. report location: " + Path("out") + "/, time taken: 0:00 ", 0},
+         "Succeeded in generating report. report location: " + Path("out") + "/, time taken: ", 0},
         // Unquoted wildcards: the shell hands over several words.
         {"-f " + Path("good.log") + " " + Path("mixed.log"), "WARNING! argument " + Path("mixed.log") + " is ignored",
          0},
@@ -170,8 +175,7 @@ TEST_F(KvsaRun, UnreadableLogFailsAndTheOthersAreReported) {
         sAs = "setpriv --reuid=65534 --regid=65534 --clear-groups";
         // nobody writes the run log and data folder beside the program copy.
         for (auto& e : fs::recursive_directory_iterator(m_dir.path()))
-            if (e.path().filename() != "locked.log")
-                fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+            if (e.path().filename() != "locked.log") fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
         fs::permissions(m_dir.path(), fs::perms::all, fs::perm_options::add);
     }
     const std::string sLine = "ERROR! cannot read log file " + Path("locked.log") + ": Permission denied";
