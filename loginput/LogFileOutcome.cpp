@@ -48,6 +48,22 @@ std::string fn_s_ShowLogLine(const char* pcsz, size_t n) {
     return s;
 }
 
+bool fn_b_HasDataLine(const char* p, size_t n) {
+    bool bLineStart = true, bComment = false;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\n') {
+            bLineStart = true;
+            bComment = false;
+            continue;
+        }
+        if (bLineStart && c == '#') bComment = true;
+        bLineStart = false;
+        if (!bComment && c != ' ' && c != '\t' && c != '\r' && c != '\0') return true;
+    }
+    return false;
+}
+
 std::string fn_s_FirstDataLine(const std::string& sHead) {
     size_t at = 0;
     while (at < sHead.size() && sHead[at] == '#') {

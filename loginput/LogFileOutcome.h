@@ -27,6 +27,11 @@ struct SLogFileOutcome {
 // invalid bytes shown as '?'.
 std::string fn_s_ShowLogLine(const char* p, size_t n);
 
+// Whether the n bytes at p hold a line that is neither blank nor a '#'
+// comment: a file of header lines alone (a W3C log just begun) holds no
+// line that could be a record.
+bool fn_b_HasDataLine(const char* p, size_t n);
+
 // The first line of a file head that is not a '#' comment (else its first
 // line) as fn_s_ShowLogLine shows it.
 std::string fn_s_FirstDataLine(const std::string& sHead);

@@ -281,11 +281,12 @@ bool CLogFileReader::mfn_b_OpenFile(int i) {
     outcome.bOpened = true;
     pItem->m_bFinished = false;
 
-    // A file that is not empty but whose lines cannot be read as a log's is
-    // skipped whole; the run's closing lines name it.
+    // A file with lines that cannot be read as a log's is skipped whole; the
+    // run's closing lines name it. Header lines alone are no such lines.
     auto unknownFormat = [&](const char* pcszWhy) {
         DebugMessage(pcszWhy);
-        if (m_iValidLen > 0) outcome.bUnknownFormat = true;
+        if (m_iValidLen > 0 && mfn_pch_Buf() && fn_b_HasDataLine(mfn_pch_Buf(), static_cast<size_t>(m_iValidLen)))
+            outcome.bUnknownFormat = true;
         mfn_v_ForgetFile();
         return false;
     };

@@ -55,6 +55,10 @@ TEST_F(KvsaRun, OutcomeLinesAndExitStatuses) {
     WriteAged(Path("ctl.log"), "\x01\x1b[31mred\t" + std::string(100, 'x') + "\nmore\n");
     const std::string sCtlShown = "??[31mred?" + std::string(70, 'x') + "...";
     WriteAged(Path("empty.log"), "");
+    // A W3C log just begun: its header lines alone.
+    WriteAged(Path("header.log"),
+              "#Software: Microsoft Internet Information Services 7.5\n#Version: 1.0\n#Date: "
+              "2024-03-01 00:00:00\n#Fields: date time s-ip cs-method cs-uri-stem c-ip\n");
     WriteAged(Path("mixed.log"), GoodLog(40) + "not a record\nnor this one\n");
     WriteAged(Path("not.ml"), "<hitsfilter>\n<data>\ntype=1\nnot=true\nstrarray=\"404\" \n</data>\n</hitsfilter>\n");
 
@@ -89,6 +93,7 @@ TEST_F(KvsaRun, OutcomeLinesAndExitStatuses) {
              " is a log record; the first one reads: 2024-03-01 10:00:00 startup archives unpack",
          0},
         {"-f '" + Path("empty.log") + "'", "No new log records for temp - General Profile", 0},
+        {"-f '" + Path("header.log") + "'", "No new log records for temp - General Profile", 0},
         {"-f '" + Path("mixed.log") + "'", "WARNING! 2 lines of " + Path("mixed.log") + " are not log records", 0},
         // Read directly (no read-ahead thread) under a processor limit.
         {"--cpu=50 -f '" + Path("mixed.log") + "'", "WARNING! 2 lines of " + Path("mixed.log") + " are not log records",
