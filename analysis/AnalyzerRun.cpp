@@ -55,7 +55,7 @@ bool HasAnyLocalFile(const CLogFileCfgData& cfg, CLogFileManager& logManager, st
         KVSA_LOG_ERROR("no log file found: " + sNames);
         return false;
     }
-    for (size_t i = 0; i < logManager.mfn_n_GetReaderCount(); ++i) {
+    for (size_t i = 0; i < logManager.mfn_n_GetReaderCount() && i < cfg.m_vecServerLogCfg.size(); ++i) {
         const CLogFileReader* pReader = logManager.mfn_p_GetReader(i);
         if (!pReader || !pReader->mfn_x_GetFileList().empty()) continue;
         for (const std::string& sFile : cfg.m_vecServerLogCfg[i].m_vecFiles) {
