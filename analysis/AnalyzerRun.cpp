@@ -1,7 +1,10 @@
 // The analysis run: preparation, the record loop with progress, cancel test
 // and memory guard, and the closing saves.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <system_error>
+#include <vector>
 
 #include "analysis/FilterNode.h"
 #include "analysis/LogFileAnalyzer.h"
@@ -33,20 +36,39 @@ namespace {
 
 // False, after an error line, when every source is local and none of their
 // names or patterns matches a file: a mistyped path must not pass as a log
-// without new records. An existing empty file is a file.
-bool HasAnyLocalFile(const CLogFileCfgData& cfg, CLogFileManager& logManager) {
+// without new records. An existing empty file is a file. When some source
+// finds a file, each local one that finds none is noted in aMissing (the run
+// goes on with the others and fails at its end).
+bool HasAnyLocalFile(const CLogFileCfgData& cfg, CLogFileManager& logManager, std::vector<SLogFileOutcome>& aMissing) {
     std::string sNames;
     for (const CServerLogCfgData& src : cfg.m_vecServerLogCfg) {
         if (src.m_iType != emSLTLocal) return true;
         for (const std::string& sFile : src.m_vecFiles) sNames += (sNames.empty() ? "" : ", ") + sFile;
     }
     if (cfg.m_vecServerLogCfg.empty()) return true;
+    bool bAny = false;
     for (size_t i = 0; i < logManager.mfn_n_GetReaderCount(); ++i) {
         const CLogFileReader* pReader = logManager.mfn_p_GetReader(i);
-        if (pReader && !pReader->mfn_x_GetFileList().empty()) return true;
+        if (pReader && !pReader->mfn_x_GetFileList().empty()) bAny = true;
     }
-    KVSA_LOG_ERROR("no log file found: " + sNames);
-    return false;
+    if (!bAny) {
+        KVSA_LOG_ERROR("no log file found: " + sNames);
+        return false;
+    }
+    for (size_t i = 0; i < logManager.mfn_n_GetReaderCount() && i < cfg.m_vecServerLogCfg.size(); ++i) {
+        const CLogFileReader* pReader = logManager.mfn_p_GetReader(i);
+        if (!pReader || !pReader->mfn_x_GetFileList().empty()) continue;
+        for (const std::string& sFile : cfg.m_vecServerLogCfg[i].m_vecFiles) {
+            SLogFileOutcome o;
+            o.sName = sFile;
+            o.iSource = i;
+            o.sOpenError = sFile.find_first_of("*?") != std::string::npos
+                               ? "no file matches the pattern"
+                               : std::error_code(ENOENT, std::generic_category()).message();
+            aMissing.push_back(std::move(o));
+        }
+    }
+    return true;
 }
 
 // On every way out of the analysis (errors and cancel included): adds the
@@ -94,7 +116,9 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     const bool bHelperThreads = g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent >= 1.0;
     logManager.mfn_v_SetReadAhead(bHelperThreads);
     m_StatDataManager.mfn_v_SetCloseWorker(bHelperThreads);
-    if (!HasAnyLocalFile(project.m_LogFileCfgData, logManager)) return -1;
+    m_aInputOutcomes.clear();
+    std::vector<SLogFileOutcome> aMissing;
+    if (!HasAnyLocalFile(project.m_LogFileCfgData, logManager, aMissing)) return -1;
     logManager.mfn_b_SetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);
 
     m_bufURL.mfn_v_SetBufferSize(static_cast<int>(kURLBufferSize));
@@ -141,6 +165,8 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     RunRecordLoop(logManager, progress);
     logManager.mfn_v_SetRecordPreWork(nullptr);
     CloseRun(logManager, progress);
+    logManager.mfn_v_TakeOutcomes(m_aInputOutcomes);
+    m_aInputOutcomes.insert(m_aInputOutcomes.end(), aMissing.begin(), aMissing.end());
     return 0;
 }
 

@@ -143,6 +143,9 @@ bool fn_b_ImportFilterFile(bool bHitFilter, CFilterNode*& pOut, const std::strin
         fn_s_Format(bHitFilter ? "%s is not valid Kavro hit filter file." : "%s is not valid Kavro visit filter file.",
                     sPath.c_str());
     CConfigFileManager mgr;
+    // A misspelt flag ("not = true" reads as 0) would turn a filter around
+    // without a word: values not of their kind are named.
+    mgr.mfn_v_SetWarnOddValues(true);
     CFilterNode* pNew = nullptr;
     try {
         if (!mgr.mfn_b_Read(sPath)) {

@@ -46,6 +46,7 @@
 #include "classify/AgentMatch.h"
 #include "config/CookieOption.h"
 #include "loginput/LogField.h"
+#include "loginput/LogFileOutcome.h"
 #include "loginput/RecordPreWork.h"
 #include "stats/DayStatData.h"
 #include "store/StatDataManager.h"
@@ -141,6 +142,10 @@ public:
     int64_t mfn_i64_GetStatHits() const { return m_i64StatHits; }
     // Records whose handling threw (counted as read all the same).
     int64_t mfn_i64_GetFailedRecords() const { return m_i64FailedRecords; }
+    // What the last run's reading came to, file by file (see
+    // LogFileOutcome.h): the files tried in source order, and a local source
+    // that found no file while another did. Filled when mfn_i_Analyze returns 0.
+    const std::vector<SLogFileOutcome>& mfn_x_GetInputOutcomes() const { return m_aInputOutcomes; }
 
     void mfn_v_BuildAdItemSortedArray(CProjectData& project);
     // Resolves the profile's time range into m_tmLimitStart..m_tmLimitEnd;
@@ -285,6 +290,7 @@ public:
     int64_t m_i64StatHits = 0;
     int64_t m_i64RecordsSinceFlush = 0;
     int64_t m_i64FailedRecords = 0;
+    std::vector<SLogFileOutcome> m_aInputOutcomes;
     kstringhash_map<int> m_mapSpiderName2Idx;
     // Records the memory guard waits for between two flushes (settable so
     // that tests need not read half a million records).

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 #include <typeinfo>
 
 #include "analysis/LogFileAnalyzer.h"
@@ -29,6 +31,46 @@ bool DefaultReport(CLogFileAnalyzer&, CProjectData&, CProfileData&, CProgressCal
 // The profile's name as the run log shows it.
 std::string Names(const CProjectData& project, const CProfileData& profile) {
     return project.m_ProjectInfo.m_strName + " - " + profile.m_strName;
+}
+
+// The lines of what the reading came to: an error for each file that could
+// not be read (named in aUnread too) and for each file none of whose lines is
+// a record while its source gave none, this run or before; a warning for a
+// file some of whose lines are not records. True when the input failed.
+bool ReportInputOutcomes(const std::vector<SLogFileOutcome>& aOutcomes, std::vector<std::string>& aUnread) {
+    std::vector<bool> aSourceRead;
+    for (const SLogFileOutcome& o : aOutcomes) {
+        if (o.iSource >= aSourceRead.size()) aSourceRead.resize(o.iSource + 1, false);
+        if (o.bHasRecord || o.bReadBefore) aSourceRead[o.iSource] = true;
+    }
+    bool bFailed = false;
+    for (const SLogFileOutcome& o : aOutcomes) {
+        if (!o.sOpenError.empty()) {
+            KVSA_LOG_ERROR(fn_s_Format("cannot read log file %s: %s", o.sName.c_str(), o.sOpenError.c_str()));
+            aUnread.push_back(o.sName);
+            bFailed = true;
+        } else if (o.mfn_b_HoldsNoRecord()) {
+            const std::string sLine = fn_s_Format("no line of %s is a log record; the first one reads: %s",
+                                                  o.sName.c_str(), o.sFirstLine.c_str());
+            if (aSourceRead[o.iSource]) {
+                KVSA_LOG_WARNING(sLine);
+            } else {
+                KVSA_LOG_ERROR(sLine);
+                bFailed = true;
+            }
+        } else if (o.nBadLines > 0) {
+            KVSA_LOG_WARNING(o.nBadLines == 1 ? fn_s_Format("1 line of %s is not a log record", o.sName.c_str())
+                                              : fn_s_Format("%lld lines of %s are not log records",
+                                                            static_cast<long long>(o.nBadLines), o.sName.c_str()));
+        }
+    }
+    return bFailed;
+}
+
+// The closing lines of a run that left log files out.
+void ReportUnread(const std::vector<std::string>& aUnread) {
+    for (const std::string& sName : aUnread)
+        KVSA_LOG_ERROR(fn_s_Format("log file %s could not be read and is not analysed", sName.c_str()));
 }
 }  // namespace
 
@@ -72,19 +114,27 @@ EProfileRunResult CAnalyzerApp::AnalyzeWith(CLogFileAnalyzer& engine, CProjectDa
         LOG("Analysis of %s canceled", Names(project, profile).c_str());
         return emPRRNothing;
     }
-    if (engine.mfn_i64_GetStatHits() == 0) LOG("No new log records for %s", Names(project, profile).c_str());
+    // Files that could not be read, or that hold no log record, fail the
+    // run; the readable ones are analysed and reported all the same.
+    std::vector<std::string> aUnread;
+    const bool bInputFailed = ReportInputOutcomes(engine.mfn_x_GetInputOutcomes(), aUnread);
+    if (engine.mfn_i64_GetStatHits() == 0 && !bInputFailed)
+        LOG("No new log records for %s", Names(project, profile).c_str());
     if (engine.m_StatDataManager.mfn_b_IsEmptyData()) {
         KVSA_DEBUG_NOTICE("no information");
-        return emPRRNothing;
+        ReportUnread(aUnread);
+        return bInputFailed ? emPRRFailed : emPRRNothing;
     }
     if (g_bDebugMode) LOGTIME("Start generating report");
     if (!fn_b_RunProfileReport(engine, project, profile, progress)) {
         KVSA_LOG_ERROR("failed in generating report");
+        ReportUnread(aUnread);
         log.mfn_v_Flush();
         return emPRRFailed;
     }
+    ReportUnread(aUnread);
     log.mfn_v_Flush();
-    return emPRRDone;
+    return bInputFailed ? emPRRFailed : emPRRDone;
 }
 
 bool CAnalyzerApp::mfn_b_Analyze(CProjectData* pProject, CProfileData* pProfile, CProgressCallbackData& progress) {

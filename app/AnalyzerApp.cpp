@@ -155,6 +155,7 @@ int CAnalyzerApp::mfn_r_Run(int argc, char** argv) {
         }
         if (g_AnyOption.getFlag('q')) g_bQuiteMode = true;
         fn_v_WarnUnknownOptions(g_AnyOption, false);
+        fn_v_WarnStrayArguments(g_AnyOption);
         if (g_AnyOption.getFlag('h')) {
             g_AnyOption.printUsage(stdout);
             return 0;

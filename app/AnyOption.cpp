@@ -88,9 +88,17 @@ const AnyOption::Slot* AnyOption::FindByLetter(char cLetter) const {
 
 void AnyOption::processCommandArgs(int argc, char** argv) {
     if (argc > 1) m_bHasArgs = true;
+    // The option whose value was taken last, as given; stray words after it
+    // are most likely the rest of an unquoted pattern the shell expanded.
+    std::string sValueOption;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (!arg || arg[0] != '-' || arg[1] == '\0') continue;
+        if (!arg) continue;
+        if (arg[0] != '-' || arg[1] == '\0') {
+            m_Stray.push_back(StrayArgument{arg, sValueOption});
+            continue;
+        }
+        sValueOption.clear();
         if (arg[1] == '-') {
             // Long name: "--name=value", "--name value" or "--flag".
             const char* body = arg + 2;
@@ -107,9 +115,11 @@ void AnyOption::processCommandArgs(int argc, char** argv) {
             } else if (eq) {
                 s->bSet = true;
                 s->sValue = eq + 1;
+                sValueOption = "--" + name;
             } else if (i + 1 < argc) {
                 s->bSet = true;
                 s->sValue = argv[++i];
+                sValueOption = "--" + name;
             }
             continue;
         }
@@ -130,9 +140,11 @@ void AnyOption::processCommandArgs(int argc, char** argv) {
             if (*v) {
                 s->bSet = true;
                 s->sValue = v;
+                sValueOption = std::string("-") + *p;
             } else if (i + 1 < argc) {
                 s->bSet = true;
                 s->sValue = argv[++i];
+                sValueOption = std::string("-") + *p;
             }
             break;
         }
@@ -162,6 +174,12 @@ void AnyOption::NoteUnknown(const std::string& sName) {
 std::vector<std::string> AnyOption::takeUnknownOptions() {
     std::vector<std::string> v;
     v.swap(m_Unknown);
+    return v;
+}
+
+std::vector<AnyOption::StrayArgument> AnyOption::takeStrayArguments() {
+    std::vector<StrayArgument> v;
+    v.swap(m_Stray);
     return v;
 }
 

@@ -6,8 +6,8 @@
 //   --name=value   --name value   --flag   --flag=ignored
 //   -xvalue   -x value   -x=value   -gq (grouped flags)   -gqfvalue
 // A single dash never introduces a long name; unknown names are ignored but
-// kept for the caller to warn about (unknownOptions), arguments without a dash
-// are ignored silently. Command files hold one option per line as
+// kept for the caller to warn about (takeUnknownOptions), and so are arguments
+// without a dash (takeStrayArguments). Command files hold one option per line as
 // "name:value" or a flag name alone, "#" starting a comment line; a UTF-8
 // byte-order mark before the first line is skipped.
 //
@@ -52,6 +52,15 @@ public:
     // The unknown names met since the last call, as given ("--name", "-x",
     // or a command file's "name"), each once, in order; the list is emptied.
     std::vector<std::string> takeUnknownOptions();
+    // The command-line arguments that are neither an option nor its value
+    // (a word without a dash, or "-" alone), in order, each with the option
+    // as given ("-f", "--logfile") whose value came right before it or before
+    // the stray arguments ahead of it, "" when none did; the list is emptied.
+    struct StrayArgument {
+        std::string sArgument;
+        std::string sAfterOption;
+    };
+    std::vector<StrayArgument> takeStrayArguments();
 
 private:
     struct Slot {
@@ -85,5 +94,6 @@ private:
     void SetLetter(size_t i, char cLetter);
     std::vector<std::string> m_Usage;
     std::vector<std::string> m_Unknown;
+    std::vector<StrayArgument> m_Stray;
     bool m_bHasArgs = false;
 };

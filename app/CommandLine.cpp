@@ -3,7 +3,9 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/EventLogManager.h"
 #include "base/CharsetUtil.h"
@@ -52,7 +54,9 @@ const char* const g_pcszHelpInfo =
     "                               lastweekoflog, last30daysoflog, lastmonthoflog,\n"
     "                               first15minsoflog, firsthouroflog, first24hoursoflog,\n"
     "                               firstdayoflog, first7daysoflog, firstweekoflog,\n"
-    "                               first30daysoflog, firstmonthoflog, custom\n"
+    "                               first30daysoflog, firstmonthoflog, custom; with -d, a\n"
+    "                               range is analysed into a folder of its own for the run and\n"
+    "                               the database folder is left as it is\n"
     "  --startdate=<YYYYMMDD>       first day of a custom range\n"
     "  --enddate=<YYYYMMDD>         last day of a custom range (until 23:59:59)\n"
     "\n"
@@ -151,6 +155,39 @@ void fn_v_WarnUnknownOptions(AnyOption& opt, bool bFromFile) {
     for (const std::string& sName : opt.takeUnknownOptions()) {
         KVSA_LOG_WARNING(fn_s_Format("unknown option %s%s is ignored", fn_s_EchoValue(sName).c_str(),
                                      bFromFile ? " in the command file" : ""));
+    }
+}
+
+namespace {
+
+// "-f", "--logfile", "--logfile<N>" or "-f<N>" (the letter form takes a number
+// only as "--f<N>").
+bool IsLogFileOption(const std::string& sGiven) {
+    std::string s = sGiven;
+    if (s == "-f") return true;
+    if (s.rfind("--", 0) != 0) return false;
+    s.erase(0, 2);
+    size_t n = s.find_first_of("0123456789");
+    if (n != std::string::npos && s.find_first_not_of("0123456789", n) != std::string::npos) return false;
+    s = s.substr(0, n);
+    return s == "logfile" || (s == "f" && n != std::string::npos);
+}
+
+}  // namespace
+
+void fn_v_WarnStrayArguments(AnyOption& opt) {
+    std::vector<std::string> aHinted;
+    for (const AnyOption::StrayArgument& a : opt.takeStrayArguments()) {
+        KVSA_LOG_WARNING(fn_s_Format("argument %s is ignored", fn_s_EchoValue(a.sArgument).c_str()));
+        if (!IsLogFileOption(a.sAfterOption) ||
+            std::find(aHinted.begin(), aHinted.end(), a.sAfterOption) != aHinted.end())
+            continue;
+        aHinted.push_back(a.sAfterOption);
+        const std::string sForm = a.sAfterOption + (a.sAfterOption[1] == '-' ? "=" : " ") + "'DIR/*.log'";
+        KVSA_LOG_WARNING(
+            fn_s_Format("several words follow %s: only the first is read; quote a wildcard pattern "
+                        "(%s) so that kvsa expands it, not the shell",
+                        a.sAfterOption.c_str(), sForm.c_str()));
     }
 }
 

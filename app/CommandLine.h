@@ -26,6 +26,11 @@ std::string fn_s_EchoValue(const std::string& sValue);
 // <name> in the command file is ignored" when bFromFile.
 void fn_v_WarnUnknownOptions(AnyOption& opt, bool bFromFile);
 
+// One warning line for every command-line argument the parser ignored
+// ("argument <x> is ignored"), and one for each log-file option followed by
+// such words, which says to quote the pattern (the shell expanded it).
+void fn_v_WarnStrayArguments(AnyOption& opt);
+
 // Numbered option names (logfile%d, f%d, logcache%d, c%d, server%d,
 // trackfile%d) go from 1 to this number.
 constexpr int kMaxNumberedOption = 99;

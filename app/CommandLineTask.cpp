@@ -1,5 +1,7 @@
 // The command-line analysis task: the parsed options become one project with
 // its log sources and one general profile, for this run only.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -90,11 +92,31 @@ void ReadProjectInfo(CProjectData& project) {
     }
 }
 
+// True, after an error line that says how to name its files, when a local
+// source names a folder (a path without wildcards, with or without a
+// trailing '/'): a folder is never read as a log file.
+bool NamesAFolder(const CServerLogCfgData& source) {
+    if (source.m_iType != emSLTLocal) return false;
+    for (const std::string& sFile : source.m_vecFiles) {
+        struct stat st {};
+        if (sFile.find_first_of("*?") != std::string::npos || ::stat(sFile.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        std::string sDir = sFile;
+        while (sDir.size() > 1 && sDir.back() == '/') sDir.pop_back();
+        const std::string sShown = fn_s_EchoValue(sDir);
+        KVSA_LOG_ERROR(fn_s_Format("%s is a folder, not a log file: name the files in it, as in --logfile='%s/*.log'",
+                                   sShown.c_str(), sDir == "/" ? "" : sShown.c_str()));
+        return true;
+    }
+    return false;
+}
+
 // A local address is made absolute; remote addresses pass unchanged.
 bool AddSource(CProjectData& project, const std::string& sName, const char* pcszAddress) {
     CServerLogCfgData source;
     source.m_strName = sName;
     if (!fn_b_ParseLogFileStr(Abs(pcszAddress), source)) return false;
+    if (NamesAFolder(source)) return false;
     project.m_LogFileCfgData.m_vecServerLogCfg.push_back(source);
     return true;
 }
@@ -155,9 +177,24 @@ void ApplyAnalysisOptions(CProjectData& project, CWebLogOption& option) {
         project.m_LogFileCfgData.m_LogFormatCfg.m_AdjustTimeSpan = CKTimeSpan(fn_l_ParseTimeAdjust(v));
 }
 
+// A name that is no mode, and dates without a custom range, are named in a
+// warning: the run then covers the whole log, which the user did not ask for.
 TimeRangeChoice ReadTimeRangeChoice() {
     TimeRangeChoice range;
-    if (const char* v = g_AnyOption.getValue("timerange")) range.bRanged = fn_b_GetTimeRangeModeByName(v, range.iMode);
+    if (const char* v = g_AnyOption.getValue("timerange")) {
+        range.bRanged = fn_b_GetTimeRangeModeByName(v, range.iMode);
+        if (!range.bRanged)
+            KVSA_LOG_WARNING(
+                fn_s_Format("--timerange=%s is not a time range name (kvsa -h lists them); the whole "
+                            "log is analysed",
+                            fn_s_EchoValue(v).c_str()));
+    }
+    if (!range.bRanged || range.iMode != -1) {
+        for (const char* pcszName : {"startdate", "enddate"})
+            if (const char* v = g_AnyOption.getValue(pcszName))
+                KVSA_LOG_WARNING(fn_s_Format("--%s=%s is read only with --timerange=custom; it is ignored", pcszName,
+                                             fn_s_EchoValue(v).c_str()));
+    }
     return range;
 }
 
@@ -166,6 +203,9 @@ TimeRangeChoice ReadTimeRangeChoice() {
 CProfileData& AddProfile(CProjectData& project, const TimeRangeChoice& range, std::string& sRunOnlyFolder) {
     const char* pcszDatabase = Value("databasepath", 'd');
     const bool bUserFolder = pcszDatabase && !(range.bRanged && range.iMode != 0);
+    if (pcszDatabase && !bUserFolder)
+        LOG("A time range is analysed into a folder of its own for this run; the database folder %s is left as it is",
+            fn_s_EchoValue(Abs(pcszDatabase)).c_str());
     if (bUserFolder) {
         project.m_strDataFolder = Abs(pcszDatabase);
     } else {

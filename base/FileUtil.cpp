@@ -72,6 +72,12 @@ int64_t fn_i64_GetFileSize(const char* pcszPath) {
     return static_cast<int64_t>(st.st_size);
 }
 
+int64_t fn_i64_ProbeFileSize(const char* pcszPath) {
+    struct stat st;
+    if (!pcszPath || stat(pcszPath, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
 CKTime fn_x_GetFileTime(const char* pcszPath) {
     struct stat st;
     if (!pcszPath || stat(pcszPath, &st) != 0) {

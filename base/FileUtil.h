@@ -12,8 +12,11 @@
 
 // True when stat succeeds (symbolic links are followed).
 bool fn_b_IsFileExist(const char* pcszPath);
-// Size in bytes; -1 on failure.
+// Size in bytes; -1 on failure (with a debug error line).
 int64_t fn_i64_GetFileSize(const char* pcszPath);
+// Size in bytes, or -1 when the file is absent or cannot be stat-ed, without
+// any line: for probes of files that may well not exist.
+int64_t fn_i64_ProbeFileSize(const char* pcszPath);
 // Modification time (file-system seconds since 1970, unconverted); 0 on failure.
 CKTime fn_x_GetFileTime(const char* pcszPath);
 // Length of the stream, found by seeking to its end (it stays positioned

@@ -34,6 +34,7 @@ void CConfigFileManager::mfn_v_ReportErrMsg(const std::string& sMsg, bool bThrow
 bool CConfigFileManager::mfn_b_Read(const std::string& sPath) {
     m_Root.mfn_v_Release();
     m_Root.m_pOwner = this;
+    m_sReadPath = sPath;
 
     auto refuse = [&sPath](int iLine) {
         fn_v_DebugNotice(kUnit, iLine, fn_s_Format("failed in opening %s", sPath.c_str()));

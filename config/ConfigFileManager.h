@@ -159,7 +159,12 @@ private:
         std::string sKey;  // lower-cased
         std::string sValue;  // trimmed, decoded
         std::string sEncoded;  // trimmed, as it stood in the file
+        int iLine = 0;  // 1-based line of the file it was read from (0: not read from a file)
     };
+    // With the owner's value warnings on: a warning line when the text of a
+    // pair read as bool is not "0" or "1", or one read as a number is not one.
+    void WarnIfNotBool(const sConfigPair& pair, bool bTaken);
+    void WarnIfNotNumber(const sConfigPair& pair, const std::string& sTaken);
 
     CConfigNode(CConfigFileManager* pOwner, int iLevel, std::string sName);
 
@@ -220,6 +225,13 @@ public:
     // Closes the file (abandoning an uncommitted save) and frees the tree.
     void mfn_v_Release();
 
+    // Value warnings (off by default): once on, the typed getters of the
+    // tree read write "WARNING! <file>, line <n>: <key> = <value> is not 0 or
+    // 1 ..." (or "... is not a number ...") with the value they take, where
+    // the text of a value is not of the getter's kind. The reading is the
+    // same either way.
+    void mfn_v_SetWarnOddValues(bool bOn) { m_bWarnOddValues = bOn; }
+
     int mfn_i_GetLineCount() const { return m_iLineCount; }
     int mfn_i_IncLineCount() { return ++m_iLineCount; }
     // Reports a parse error of the current file as "failed in parsing data
@@ -240,6 +252,8 @@ private:
     CKFile m_File;
     CBuffer m_ReadBuffer;
     int m_iLineCount = 0;
+    std::string m_sReadPath;  // the file the tree was read from
+    bool m_bWarnOddValues = false;
     CConfigNode m_Root;
     EConfigFileMode m_eMode = emCFMKeyValue;
 };

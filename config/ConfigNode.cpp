@@ -102,10 +102,46 @@ bool CConfigNode::mfn_b_GetOrigValue(const char* pcszKey, std::string& sOut) {
     return true;
 }
 
+namespace {
+
+// A value as a warning line shows it: cut, control bytes as '?'.
+std::string ShownValue(const std::string& s) {
+    std::string v = s.size() > 64 ? s.substr(0, 64) + "..." : s;
+    for (char& c : v)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return v;
+}
+
+// Whether the whole text is one number as strtol (bInteger) or strtod reads it.
+bool IsNumberText(const std::string& s, bool bInteger) {
+    if (s.empty()) return false;
+    char* pEnd = nullptr;
+    if (bInteger)
+        (void)strtol(s.c_str(), &pEnd, 10);
+    else
+        (void)strtod(s.c_str(), &pEnd);
+    return pEnd != s.c_str() && *pEnd == '\0';
+}
+
+}  // namespace
+
+void CConfigNode::WarnIfNotBool(const sConfigPair& pair, bool bTaken) {
+    if (!m_pOwner || !m_pOwner->m_bWarnOddValues || pair.sValue == "0" || pair.sValue == "1") return;
+    KVSA_LOG_WARNING(fn_s_Format("%s, line %d: %s = %s is not 0 or 1; read as %d", m_pOwner->m_sReadPath.c_str(),
+                                 pair.iLine, pair.sKey.c_str(), ShownValue(pair.sValue).c_str(), bTaken ? 1 : 0));
+}
+
+void CConfigNode::WarnIfNotNumber(const sConfigPair& pair, const std::string& sTaken) {
+    if (!m_pOwner || !m_pOwner->m_bWarnOddValues) return;
+    KVSA_LOG_WARNING(fn_s_Format("%s, line %d: %s = %s is not a number; read as %s", m_pOwner->m_sReadPath.c_str(),
+                                 pair.iLine, pair.sKey.c_str(), ShownValue(pair.sValue).c_str(), sTaken.c_str()));
+}
+
 bool CConfigNode::mfn_b_GetValue(const char* pcszKey, bool& bOut) {
     const sConfigPair* p = FindPair(pcszKey);
     if (!p) return false;
     bOut = p->sValue == "1";
+    WarnIfNotBool(*p, bOut);
     return true;
 }
 
@@ -116,6 +152,7 @@ bool CConfigNode::mfn_b_GetValue(const char* pcszKey, int& iOut) {
     const sConfigPair* p = FindPair(pcszKey);
     if (!p) return false;
     iOut = ToInt(p->sValue);
+    if (!IsNumberText(p->sValue, true)) WarnIfNotNumber(*p, std::to_string(iOut));
     return true;
 }
 
@@ -123,6 +160,7 @@ bool CConfigNode::mfn_b_GetValue(const char* pcszKey, unsigned int& dwOut) {
     const sConfigPair* p = FindPair(pcszKey);
     if (!p) return false;
     dwOut = static_cast<unsigned int>(ToInt(p->sValue));
+    if (!IsNumberText(p->sValue, true)) WarnIfNotNumber(*p, std::to_string(dwOut));
     return true;
 }
 
@@ -173,6 +211,7 @@ bool CConfigNode::mfn_b_GetValue(const char* pcszKey, double& dOut) {
     const sConfigPair* p = FindPair(pcszKey);
     if (!p) return false;
     dOut = strtod(p->sValue.c_str(), nullptr);
+    if (!IsNumberText(p->sValue, false)) WarnIfNotNumber(*p, fn_s_Format("%g", dOut));
     return true;
 }
 

@@ -52,7 +52,9 @@ CConfigNode* CConfigNode::AddParsedChild(const std::string& sName) {
 void CConfigNode::AddPair(std::string sKey, std::string sEncoded) {
     std::string sValue = fn_s_DecodeStr(sEncoded);
     m_KeyIndex[sKey] = static_cast<int>(m_Values.size());
-    m_Values.push_back(sConfigPair{std::move(sKey), std::move(sValue), std::move(sEncoded)});
+    // The owner counts the line feeds before the line being parsed.
+    const int iLine = m_pOwner ? m_pOwner->mfn_i_GetLineCount() + 1 : 0;
+    m_Values.push_back(sConfigPair{std::move(sKey), std::move(sValue), std::move(sEncoded), iLine});
 }
 
 void CConfigNode::ParseContentLine(const char*& p) {

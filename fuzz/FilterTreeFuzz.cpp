@@ -91,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_bQuiteMode = true;
     std::string text(reinterpret_cast<const char*>(data), size);
     CConfigFileManager mgr;
+    mgr.mfn_v_SetWarnOddValues(true);  // as the filter-file import reads
     const char* p = text.c_str();
     try {
         mgr.mfn_p_GetRootNode()->mfn_b_Parse(p);

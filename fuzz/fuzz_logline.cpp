@@ -2,7 +2,8 @@
 // over arbitrary file heads: each input is split under every format, the way
 // the log file reader splits its buffer (data followed by an LF and a NUL),
 // by the general splitter and by the one-pass splitter on every column-scan
-// path, which must agree on records, cuts and line ends.
+// path, which must agree on records, cuts and line ends. The first line is
+// also cut for error lines (fn_s_FirstDataLine).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "loginput/ColumnScan.h"
+#include "loginput/LogFileOutcome.h"
 #include "loginput/LogFormatDetector.h"
 #include "loginput/LogLineProgram.h"
 #include "loginput/LogLineSplitter.h"
@@ -22,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ELogFileFormat eDetected = emLFFUnknown;
     fn_b_CheckLogFileFormat(pData, n, eDetected);
+    // The first line as error lines show it: at most 80 characters (of up
+    // to 4 bytes) and "...", no control byte.
+    const std::string sShown = fn_s_FirstDataLine(std::string(pData, size));
+    if (sShown.size() > 80 * 4 + 3) __builtin_trap();
+    for (char c : sShown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
     std::vector<std::string> aTokens;
     fn_b_ParseOneLine(pData, aTokens, n);
     for (const std::string& t : aTokens) {

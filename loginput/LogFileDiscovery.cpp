@@ -70,6 +70,9 @@ bool fn_b_AddLogFile(const std::string& sGiven, CCompressedFileManager& archives
         return false;
     }
     const std::string sPath = sGiven[0] == '/' ? sGiven : g_sAppDir + sGiven;
+    struct stat st;
+    // A folder that a wildcard matched is not a log file: left out.
+    if (::stat(sPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     if (CCompressedFile* pArchive = archives.mfn_p_GetCompressedFile(sPath)) {
         for (int h = pArchive->mfn_h_GetFirstFileHandle(); h != -1; h = pArchive->mfn_h_GetNextFile(h)) {
             sCompressedFileInfo info;
@@ -84,7 +87,6 @@ bool fn_b_AddLogFile(const std::string& sGiven, CCompressedFileManager& archives
         pArchive->mfn_v_CloseCompressedFile();
         return true;
     }
-    struct stat st;
     if (::stat(sPath.c_str(), &st) != 0) return false;
     CLogFileItem item;
     item.m_sPath = sPath;

@@ -41,7 +41,8 @@ bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>
 
 // Appends the entries of one path: every member of an archive that a handler
 // of the manager opens (path, member name, size and time of the member), or
-// the plain file (size and modification time). A relative path is taken
+// the plain file (size and modification time); nothing for a folder (true).
+// A relative path is taken
 // under the program folder. False for an empty path (debug message "log file
 // name is empty") or a plain file that cannot be stat-ed.
 bool fn_b_AddLogFile(const std::string& sPath, CCompressedFileManager& archives, kvector<CLogFileItem>& aItems);

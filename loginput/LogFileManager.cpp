@@ -156,6 +156,12 @@ int64_t CLogFileManager::mfn_i64_AnalyzePos() {
     return iPos;
 }
 
+void CLogFileManager::mfn_v_TakeOutcomes(std::vector<SLogFileOutcome>& aOut) {
+    mfn_v_StopReadAhead();
+    for (size_t i = 0; i < m_apReaders.size(); ++i)
+        if (m_apReaders[i]) m_apReaders[i]->mfn_v_AppendOutcomes(i, aOut);
+}
+
 void CLogFileManager::mfn_v_ReleaseLogReader() {
     mfn_v_StopReadAhead();
     for (CLogFileReader* pReader : m_apReaders) delete pReader;

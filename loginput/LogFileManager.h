@@ -106,6 +106,12 @@ public:
     int64_t mfn_i64_GetTotalLength();
     int64_t mfn_i64_AnalyzePos();
 
+    // What the pass came to for each file the readers tried (source by
+    // source, see CLogFileReader::mfn_v_AppendOutcomes), appended to aOut.
+    // Ends the pass's read-ahead first: call it once the records, progress
+    // and read states wanted from the pass have been taken.
+    void mfn_v_TakeOutcomes(std::vector<SLogFileOutcome>& aOut);
+
     // Deletes every reader and empties the list.
     void mfn_v_ReleaseLogReader();
     // The same, with the settings reset.

@@ -1,8 +1,13 @@
 #include "loginput/LogFileReader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
+#include <system_error>
 
 #include "app/EventLogManager.h"
 #include "base/FileUtil.h"
@@ -22,6 +27,15 @@ namespace {
 constexpr int kMinBufLen = 2 * CLogFileReader::kCarryOver;
 
 void DebugMessage(const char* pcszMsg) { fn_v_DebugLine("%s", pcszMsg); }
+
+// Why an item could not be opened: the system's reason when the file itself
+// cannot be opened for reading, else a member or archive fault.
+std::string OpenFailureReason(const CLogFileItem& item) {
+    const int fd = ::open(item.m_sPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::error_code(errno, std::generic_category()).message();
+    ::close(fd);
+    return item.m_sMember.empty() ? "the file cannot be opened" : "the archive member cannot be opened";
+}
 
 }  // namespace
 
@@ -129,6 +143,8 @@ void CLogFileReader::mfn_v_ForgetFile() {
     m_eFormat = emLFFUnknown;
     m_eDateFormat = emLDFUnknown;
     m_bProgramStale = true;
+    m_pOutcome = nullptr;
+    m_bRecordInFile = false;
 }
 
 void CLogFileReader::mfn_v_ResetPointer() {
@@ -137,6 +153,7 @@ void CLogFileReader::mfn_v_ResetPointer() {
     m_iStatus = emRSNotStarted;
     m_iCurFile = -1;
     m_aFileList = m_aStartFileList;
+    m_aOutcome.clear();
 }
 
 bool CLogFileReader::mfn_b_Close() {
@@ -251,16 +268,31 @@ bool CLogFileReader::mfn_b_OpenFile(int i) {
         DebugMessage("File index is out of range");
         return false;
     }
-    if (fn_b_IsLogFileItemUnchanged(*pItem)) return false;
-    if (!fn_b_OpenLogFileItem(m_File, m_ArchiveManager, *pItem)) return false;
-    pItem->m_bFinished = false;
-
-    ELogFileFormat eFormat = static_cast<ELogFileFormat>(m_Cfg.m_iFileFormat);
-    if (eFormat == emLFFAutoDetect && !mfn_b_CheckLogFileFormat(eFormat)) {
-        DebugMessage("Failed in checking file format");
-        mfn_v_ForgetFile();
+    if (m_aOutcome.size() != m_aFileList.size()) m_aOutcome.resize(m_aFileList.size());
+    SLogFileOutcome& outcome = m_aOutcome[static_cast<size_t>(i)];
+    if (fn_b_IsLogFileItemUnchanged(*pItem)) {
+        outcome.bReadBefore = true;  // an earlier run read it to its end
         return false;
     }
+    if (!fn_b_OpenLogFileItem(m_File, m_ArchiveManager, *pItem)) {
+        outcome.sOpenError = OpenFailureReason(*pItem);
+        return false;
+    }
+    outcome.bOpened = true;
+    pItem->m_bFinished = false;
+
+    // A file with lines that cannot be read as a log's is skipped whole; the
+    // run's closing lines name it. Header lines alone are no such lines.
+    auto unknownFormat = [&](const char* pcszWhy) {
+        DebugMessage(pcszWhy);
+        if (m_iValidLen > 0 && mfn_pch_Buf() && fn_b_HasDataLine(mfn_pch_Buf(), static_cast<size_t>(m_iValidLen)))
+            outcome.bUnknownFormat = true;
+        mfn_v_ForgetFile();
+        return false;
+    };
+    ELogFileFormat eFormat = static_cast<ELogFileFormat>(m_Cfg.m_iFileFormat);
+    if (eFormat == emLFFAutoDetect && !mfn_b_CheckLogFileFormat(eFormat))
+        return unknownFormat("Failed in checking file format");
     m_eFormat = eFormat;
     mfn_v_InitFormatChar();
     if (!mfn_b_BuildFieldArray()) {
@@ -273,11 +305,8 @@ bool CLogFileReader::mfn_b_OpenFile(int i) {
         return false;
     }
     ELogDateFormat eOrder = static_cast<ELogDateFormat>(m_Cfg.m_iDateFormat);
-    if (eOrder == emLDFAutoDetect && !mfn_b_CheckLogFileDateFormat(eOrder)) {
-        DebugMessage("Failed in checking date format");
-        mfn_v_ForgetFile();
-        return false;
-    }
+    if (eOrder == emLDFAutoDetect && !mfn_b_CheckLogFileDateFormat(eOrder))
+        return unknownFormat("Failed in checking date format");
     m_eDateFormat = eOrder;
     if (!mfn_b_OnOpen()) {
         mfn_v_ForgetFile();
@@ -287,6 +316,7 @@ bool CLogFileReader::mfn_b_OpenFile(int i) {
         mfn_v_ForgetFile();
         return false;
     }
+    m_pOutcome = &outcome;
     return true;
 }
 
@@ -294,6 +324,8 @@ bool CLogFileReader::mfn_b_ResumeAtOffset(CLogFileItem& item) {
     // The first buffer holds the file from offset 0.
     const int64_t iOffset = fn_i64_GetResumeOffset(item, mfn_pch_Buf(), m_iValidLen);
     if (iOffset > 0) {
+        if (m_iCurFile >= 0 && static_cast<size_t>(m_iCurFile) < m_aOutcome.size())
+            m_aOutcome[static_cast<size_t>(m_iCurFile)].bReadBefore = true;
         if (iOffset < m_i64BufStart + m_iValidLen) {
             m_pCur = mfn_pch_Buf() + (iOffset - m_i64BufStart);
         } else if (m_File.mfn_b_Seek(iOffset, SEEK_SET)) {
@@ -370,9 +402,39 @@ bool CLogFileReader::mfn_b_ReadNormalizedRecord() {
     const int64_t iMost = g_MostTime.GetTime();
     while (mfn_b_ReadRecord()) {
         int64_t t = m_Record.m_aValue[emLFFTCLFTime].m_i64;
-        if (t > iLeast && t < iMost) return true;
+        if (t > iLeast && t < iMost) {
+            // Only the first record of a file is noted: a store per record
+            // costs the loop more than its increment.
+            if (!m_bRecordInFile) NoteRecordInFile();
+            return true;
+        }
+        NoteOtherLine();
     }
     return false;
+}
+
+void CLogFileReader::NoteRecordInFile() {
+    m_bRecordInFile = true;
+    if (m_pOutcome) m_pOutcome->bHasRecord = true;
+}
+
+void CLogFileReader::NoteOtherLine() {
+    if (m_pOutcome) ++m_pOutcome->nBadLines;
+}
+
+void CLogFileReader::mfn_v_AppendOutcomes(size_t iSource, std::vector<SLogFileOutcome>& aOut) {
+    for (size_t i = 0; i < m_aOutcome.size() && i < m_aFileList.size(); ++i) {
+        const SLogFileOutcome& o = m_aOutcome[i];
+        if (!o.bOpened && o.sOpenError.empty() && !o.bReadBefore) continue;
+        const CLogFileItem& item = m_aFileList[i];
+        SLogFileOutcome out = o;
+        out.iSource = iSource;
+        out.sName = item.m_sMember.empty() ? item.m_sPath : item.m_sPath + " -> " + item.m_sMember;
+        std::string sHead;
+        if (out.mfn_b_HoldsNoRecord() && fn_b_ReadLogFileHead(m_ArchiveManager, item, sHead))
+            out.sFirstLine = fn_s_FirstDataLine(sHead);
+        aOut.push_back(std::move(out));
+    }
 }
 
 int64_t fn_i64_GetLogFileListLength(kvector<CLogFileItem>& aList) {

@@ -28,6 +28,7 @@
 #include "loginput/LogField.h"
 #include "loginput/LogFileDiscovery.h"
 #include "loginput/LogFileItem.h"
+#include "loginput/LogFileOutcome.h"
 #include "loginput/LogFileReadState.h"
 #include "loginput/LogFormatDetector.h"
 #include "loginput/LogLineProgram.h"
@@ -149,6 +150,13 @@ public:
     // Marks the current file finished and opens the next one that opens.
     bool mfn_b_OpenNextFile();
 
+    // Appends what the pass since the last rewind came to for each file it
+    // tried to open or skipped as read before (in list order, named and
+    // tagged with iSource); a file
+    // that gave no record gets its first data line. Reads file heads: call
+    // it only while the reader is the caller's (no read-ahead pass running).
+    void mfn_v_AppendOutcomes(size_t iSource, std::vector<SLogFileOutcome>& aOut);
+
     // Buffer primitives. The current data pointer reads the first buffer when
     // there is none, and refills when it lies in the last 16 KiB of a full
     // buffer; null on a read error.
@@ -218,4 +226,13 @@ protected:
     // Set whenever layout, format or date order may have changed (a file is
     // opened or closed, a "#Fields:" line is read).
     bool m_bProgramStale = true;
+    // One per listed file once a pass opens files (emptied by the rewind);
+    // m_pOutcome is the open file's, null while none is open.
+    std::vector<SLogFileOutcome> m_aOutcome;
+    SLogFileOutcome* m_pOutcome = nullptr;
+    bool m_bRecordInFile = false;  // the open file gave a record (reset when it is closed)
+    // Out of the line path: the first record of the open file, and a line
+    // that is not a record.
+    void NoteRecordInFile();
+    void NoteOtherLine();
 };

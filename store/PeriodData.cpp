@@ -160,7 +160,8 @@ size_t CStatDataManager::ReadAheadRoom(const CKTime& tStart, const CKTime& tLast
     // days that fit besides the sum.
     uint64_t nFileBytes = 0;
     for (CKTime cur = tStart; cur.GetTime() <= tLast.GetTime(); cur += CKTimeSpan(kDaySeconds)) {
-        const int64_t n = fn_i64_GetFileSize(ReadPath(mfn_s_GetFileName(cur)).c_str());
+        // Most days of a week or year may have no file: an absent one adds nothing.
+        const int64_t n = fn_i64_ProbeFileSize(ReadPath(mfn_s_GetFileName(cur)).c_str());
         if (n > 0) nFileBytes += static_cast<uint64_t>(n);
     }
     const uint64_t nGuard = g_SystemInfo.mfn_i64_GetPhyMemSize() / 3;

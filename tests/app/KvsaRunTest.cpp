@@ -117,7 +117,8 @@ TEST_F(KvsaRun, StartsWithoutAnyEnvironment) {
 }
 
 // Named local sources that match no file at all are a failure, not a log
-// without new records; one of several that exists is enough.
+// without new records; so is one of several that finds none while another
+// does (that one is still read).
 TEST_F(KvsaRun, LogSourcesThatMatchNoFileFail) {
     RunResult r = Run("--logfile1='" + Path("nope.log") + "' --logfile2='" + Path("none*.log") + "'");
     EXPECT_EQ(r.status, 1) << r.out;
@@ -126,7 +127,10 @@ TEST_F(KvsaRun, LogSourcesThatMatchNoFileFail) {
 
     kvsatest::WriteFile(Path("empty.log"), "");
     r = Run("--logfile1='" + Path("nope.log") + "' --logfile2='" + Path("empty.log") + "'");
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR! cannot read log file " + Path("nope.log") + ": No such file or directory"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(KvsaRun, MissingLanguageFolderFailsStartUp) {
@@ -241,7 +245,7 @@ TEST_F(KvsaRun, UnknownOptionsGetOneWarningEach) {
     EXPECT_NE(r.out.find("WARNING! unknown option --bogus is ignored\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("WARNING! unknown option -z is ignored\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("--bogus", r.out.find("--bogus") + 1), std::string::npos) << "named once";
-    EXPECT_EQ(r.out.find("stray"), std::string::npos) << "arguments without a dash stay silent";
+    EXPECT_NE(r.out.find("WARNING! argument stray is ignored\n"), std::string::npos) << r.out;
 
     // Quiet mode keeps them off the console, not out of the run log.
     RunResult q = Run("-q --bogus -f '" + Path("a.log") + "'");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -267,4 +268,68 @@ TEST(LogReader, OneLineLogIsRead) {
     kvsatest::WriteFile(dir.file("one.log"), CombinedLine("15/Jun/2025:12:00:00", "/only"));
     SReadResult res = ReadAll({dir.file("one.log")});
     EXPECT_EQ(res.aFiles, (std::vector<std::string>{"/only"}));
+}
+
+// Each file's records and non-record lines are counted, also across buffer
+// refills; a file of another format is skipped whole with its first data
+// line; an empty file counts nothing.
+TEST(LogReader, OutcomesCountRecordsAndOtherLinesPerFile) {
+    kvsatest::TempDir dir;
+    std::string sMixed;
+    for (int i = 0; i < 3000; ++i) {
+        sMixed += CombinedLine("01/Mar/2024:10:00:00", "/p" + std::to_string(i) + std::string(300, 'q'));
+        if (i % 1000 == 999) sMixed += "not a record\n";
+    }
+    kvsatest::WriteFile(dir.file("a.log"), sMixed);
+    kvsatest::WriteFile(dir.file("b.log"), "# dpkg\n2024-03-01 10:00:00 startup\n");
+    kvsatest::WriteFile(dir.file("c.log"), "");
+    CHTTPLogFileReader reader;
+    reader.mfn_v_SetBufLen(65536);
+    reader.mfn_b_Init(sLogFormatSettings(), {dir.file("a.log"), dir.file("b.log"), dir.file("c.log")});
+    int64_t n = 0;
+    while (reader.mfn_b_ReadNormalizedRecord()) ++n;
+    EXPECT_EQ(n, 3000);
+    std::vector<SLogFileOutcome> a;
+    reader.mfn_v_AppendOutcomes(2, a);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[0].sName, dir.file("a.log"));
+    EXPECT_EQ(a[0].iSource, 2u);
+    EXPECT_TRUE(a[0].bHasRecord);
+    EXPECT_EQ(a[0].nBadLines, 3);
+    EXPECT_FALSE(a[0].mfn_b_HoldsNoRecord());
+    EXPECT_FALSE(a[1].bHasRecord);
+    EXPECT_TRUE(a[1].mfn_b_HoldsNoRecord());
+    EXPECT_EQ(a[1].sFirstLine, "2024-03-01 10:00:00 startup");
+    EXPECT_FALSE(a[2].mfn_b_HoldsNoRecord());
+    EXPECT_FALSE(a[2].bHasRecord);
+    EXPECT_EQ(a[2].nBadLines, 0);
+
+    // The rewind starts the count again.
+    reader.mfn_v_ResetPointer();
+    a.clear();
+    reader.mfn_v_AppendOutcomes(0, a);
+    EXPECT_TRUE(a.empty());
+}
+
+TEST(LogReader, ShownLogLines) {
+    const std::string s80(80, 'x');
+    struct Case {
+        std::string in, shown;
+    } cases[] = {
+        {"plain line\nnext", "plain line"},
+        {"crlf\r\nnext", "crlf"},
+        {"tab\there\x7f\x01", "tab?here??"},
+        {s80, s80},
+        {s80 + "y", s80 + "..."},
+        // A UTF-8 character counts once; broken sequences are bytes.
+        {std::string(79, 'x') + "\xC3\xA9" + "z", std::string(79, 'x') + "\xC3\xA9" + "..."},
+        {"\xC3(\xFF", "?(?"},
+        {std::string("a\0b", 3), "a?b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fn_s_ShowLogLine(c.in.data(), c.in.size()), c.shown) << c.in;
+    EXPECT_EQ(fn_s_FirstDataLine("#Fields: x\n#b\nfirst\nsecond\n"), "first");
+    EXPECT_EQ(fn_s_FirstDataLine("#only"), "#only");
+    for (const char* pcsz : {"", "\n \r\n\t\n", "#a\n#b", "#Fields: x y\n\n"})
+        EXPECT_FALSE(fn_b_HasDataLine(pcsz, strlen(pcsz))) << pcsz;
+    for (const char* pcsz : {"x", "#a\n b", "\n\nx#\n"}) EXPECT_TRUE(fn_b_HasDataLine(pcsz, strlen(pcsz))) << pcsz;
 }
