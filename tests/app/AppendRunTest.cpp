@@ -383,3 +383,29 @@ TEST_F(KvsaAppendRun, RotatedLogsCountEveryLineOnce) {
         }
     }
 }
+
+// A URL longer than a stored key counts as its stored form, in the day a run
+// fills as in the day read back: one run and two runs (the second a visit
+// later) give the same day file and pages.
+TEST_F(KvsaAppendRun, LongKeysCountAlikeInOneRunAndInTwo) {
+    const std::string sLong = "/q?" + std::string(5000, 'a');
+    std::vector<kvsatest::LogHit> first, more;
+    first.push_back(kvsatest::Page("10.0.0.1", CKTime(2024, 3, 1, 10, 0, 0), sLong.c_str()));
+    first.push_back(kvsatest::Page("10.0.0.1", CKTime(2024, 3, 1, 10, 1, 0), "/x.html"));
+    more.push_back(kvsatest::Page("10.0.0.2", CKTime(2024, 3, 1, 12, 0, 0), sLong.c_str()));
+    const std::string sLog = Path("access.log");
+    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(first));
+    fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
+    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(first) + kvsatest::CombinedLog(more));
+    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
+    kvsatest::WriteFile(Path("whole.log"), kvsatest::CombinedLog(first) + kvsatest::CombinedLog(more));
+    ASSERT_EQ(RunOn(Path("whole.log"), "one").status, 0);
+    const std::string sOne = Stored("one");
+    EXPECT_NE(sOne.find("\nfile_entries=2\n"), std::string::npos) << sOne;
+    EXPECT_EQ(Stored("inc"), sOne);
+    for (const char* pcszPage : {"URLs.html", "Pages.html", "Entry_Pages.html"})
+        EXPECT_TRUE(PageText(Path("inc.out/") + pcszPage) == PageText(Path("one.out/") + pcszPage)) << pcszPage;
+    const std::string sUrls = PageText(Path("one.out/URLs.html"));
+    EXPECT_NE(sUrls.find(std::string(100, 'a')), std::string::npos);
+}
