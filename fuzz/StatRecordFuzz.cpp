@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }
     CKFile file;
     if (!file.mfn_b_Open(sPath, "rb")) return 0;
-    static const unsigned int kVersions[] = {0x10100, 0x10101, 0x10102, 0x10103, 0x10104};
+    static const unsigned int kVersions[] = {0x10100, 0x10101, 0x10102, 0x10103};
     g_dwReadProfileDatFileVer = kVersions[(pData[0] / 12) % 4];
     CKArchive ar(&file, CKArchive::load);
     try {
