@@ -110,10 +110,15 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     pre.m_nAgent = lengthOf(emLFFTUserAgent);
     pre.m_nReferrer = lengthOf(emLFFTReferrer);
     // The referrer URL's lookup then needs no pass of its own over the text
-    // on the engine's side, and its table is asked for ahead.
-    pre.m_dwReferrerHash = pre.m_nReferrer == CKFieldPrepared::kUnknownLength
-                               ? 0
-                               : fn_dw_HashFixedStrMapText(rRecord.m_aValue[emLFFTReferrer].m_pch, pre.m_nReferrer);
+    // on the engine's side, and its table is asked for ahead (the hash is of
+    // the text the map keeps of a long one).
+    if (pre.m_nReferrer == CKFieldPrepared::kUnknownLength) {
+        pre.m_dwReferrerHash = 0;
+    } else {
+        const char* pcszReferrer = rRecord.m_aValue[emLFFTReferrer].m_pch;
+        pre.m_dwReferrerHash =
+            fn_dw_HashFixedStrMapText(pcszReferrer, fn_n_FixedStrMapKeyLength(pcszReferrer, pre.m_nReferrer));
+    }
     pre.m_bDone = 1;
     return (static_cast<uint64_t>(pre.m_dwVisitorHash) << 32) | pre.m_dwFileKeyHash;
 }

@@ -70,6 +70,28 @@ inline unsigned int fn_dw_HashFixedStrMapKey(const char* pcszKey, size_t& nLen) 
     return fn_dw_HashFixedStrMapText(pcszKey, nLen);
 }
 
+// Longest key text an arena string map holds: a key's archive form keeps
+// at most 4095 bytes, so a longer key is cut where it enters a map, and a
+// table in memory never holds a key its stored form would not read back as
+// (two keys alike up to the cut are one entry, as they become on reading).
+// The cut falls before a UTF-8 character that would not fit whole, so the
+// key stays clean text. Lookups cut the same way.
+constexpr size_t kFixedStrMapMaxKeyLength = static_cast<size_t>(CKArchive::kMaxStringWord) - 1;
+// The length nLen bytes of pText have as a map key.
+inline size_t fn_n_FixedStrMapKeyLength(const char* pText, size_t nLen) {
+    if (nLen <= kFixedStrMapMaxKeyLength) return nLen;
+    nLen = kFixedStrMapMaxKeyLength;
+    for (int i = 0; i < 3 && nLen > 0 && (static_cast<unsigned char>(pText[nLen]) & 0xC0) == 0x80; ++i) --nLen;
+    return nLen;
+}
+// Cuts nLen as above; true when it did, so that a hash of the whole text no
+// longer holds.
+inline bool fn_b_CutFixedStrMapKey(const char* pText, size_t& nLen) {
+    if (nLen <= kFixedStrMapMaxKeyLength) return false;
+    nLen = fn_n_FixedStrMapKeyLength(pText, nLen);
+    return true;
+}
+
 template <class VALUE, class ARG_VALUE = VALUE&>
 class kfixed_stringmap {
 public:
@@ -113,12 +135,14 @@ public:
             pText = "";
             nLen = 0;
         }
+        fn_b_CutFixedStrMapKey(pText, nLen);
         return mfn_p_GetAssocHashed(pText, nLen, fn_dw_HashFixedStrMapText(pText, nLen));
     }
     // The same for a key whose hash (fn_dw_HashFixedStrMapText) the caller
     // already has, as a node of another arena map does (nHashValue): no
     // second pass over the text. pText must not be null.
     CAssoc* mfn_p_GetAssocHashed(const char* pText, size_t nLen, unsigned int h) {
+        if (fn_b_CutFixedStrMapKey(pText, nLen)) h = fn_dw_HashFixedStrMapText(pText, nLen);
         if (!m_b.m_pHashTable) {
             m_b.InitHashTable();
         } else {
@@ -132,8 +156,10 @@ public:
 
     // Inserts a key the caller knows the map does not hold, with its hash
     // (fn_dw_HashFixedStrMapText): the same as mfn_p_GetAssocHashed for such
-    // a key, without walking the chain first. pText must not be null.
+    // a key, without walking the chain first. pText must not be null. A key
+    // longer than the map holds may be there cut: it is looked up first.
     CAssoc* mfn_p_InsertAbsentHashed(const char* pText, size_t nLen, unsigned int h) {
+        if (nLen > kFixedStrMapMaxKeyLength) return mfn_p_GetAssocHashed(pText, nLen, h);
         if (!m_b.m_pHashTable)
             m_b.InitHashTable();
         else if (m_b.m_nCount > m_b.m_nHashTableSize)
@@ -214,6 +240,7 @@ public:
             pText = "";
             nLen = 0;
         }
+        fn_b_CutFixedStrMapKey(pText, nLen);
         return Find(pText, nLen, fn_dw_HashFixedStrMapText(pText, nLen));
     }
     CAssoc* mfn_p_Lookup(const CFixedStrMapKeyString& key) { return mfn_p_Lookup(key.c_str(), key.mfn_n_GetLength()); }
@@ -228,7 +255,8 @@ public:
     const CAssoc* mfn_p_FindInPlace(const char* pcszKey) const {
         if (!m_b.m_pHashTable) return nullptr;
         if (!pcszKey) pcszKey = "";
-        const size_t nLen = std::strlen(pcszKey);
+        size_t nLen = std::strlen(pcszKey);
+        fn_b_CutFixedStrMapKey(pcszKey, nLen);
         const unsigned int h = fn_dw_HashFixedStrMapText(pcszKey, nLen);
         return m_b.FindInPlace(h, [=](const CAssoc& a) {
             return a.nHashValue == h && a.key.mfn_n_GetLength() == nLen &&

@@ -94,6 +94,24 @@ bool HeadMatches(const std::string& sHead, const CLogFileItem& stored) {
     return sHead.size() >= nLen && fn_s_MD5Buf(sHead.data(), static_cast<int>(nLen)) == stored.m_sHeadDigest;
 }
 
+// Forgets the stored state a list item took by its name, when its file is
+// known to be another one: read from its start unless it takes the state of
+// a moved file.
+void DropStoredState(CLogFileItem& item) {
+    item.m_LastModTime = CKTime(0L);
+    item.m_sHeadDigest.clear();
+    item.m_bFinished = false;
+    item.m_i64LastSize = -1;
+    item.m_i64Position = 0;
+    item.m_i64Offset = 0;
+}
+
+// The modification time and (where both are known) the size as stored.
+bool SameTimeAndSize(const CLogFileItem& item, const CLogFileItem& stored) {
+    if (item.m_ModTime.GetTime() != stored.m_ModTime.GetTime()) return false;
+    return item.m_i64Size < 0 || stored.m_i64Size < 0 || item.m_i64Size == stored.m_i64Size;
+}
+
 // Gives the states of stored files that moved (rotated logs) to the list
 // items that now hold them (see the header). aiStored[i] is the stored item
 // that list item i took by name, or npos.
@@ -103,14 +121,20 @@ void MatchMovedFiles(kvector<CLogFileItem>& aItems, const std::vector<size_t>& a
     const size_t nStored = state.m_aItems.size();
     // A stored item is "in place" while the list item of its name holds its file.
     std::vector<bool> abInPlace(nStored, false);
+    // Stored items taken as in place without reading a head: the list item
+    // of their name, else npos.
+    std::vector<size_t> aiUnread(nStored, npos);
     std::vector<size_t> aiSeeking;  // list items that may hold a moved file
     std::vector<std::string> asHeads;
     for (size_t i = 0; i < aItems.size(); ++i) {
         const size_t s = aiStored[i];
-        // Same modification time as stored: the same file (it is skipped or
-        // resumed by the usual rules); nothing is read.
-        if (s != npos && aItems[i].m_ModTime.GetTime() == state.m_aItems[s].m_ModTime.GetTime()) {
+        // Modification time and size as stored: the same file (it is skipped
+        // or resumed by the usual rules); nothing is read. A file that grew
+        // within the second of the last read keeps its time, so the size
+        // must agree too.
+        if (s != npos && SameTimeAndSize(aItems[i], state.m_aItems[s])) {
             abInPlace[s] = true;
+            aiUnread[s] = i;
             continue;
         }
         std::string sHead;
@@ -126,6 +150,36 @@ void MatchMovedFiles(kvector<CLogFileItem>& aItems, const std::vector<size_t>& a
         asHeads.push_back(std::move(sHead));
     }
     if (aiSeeking.empty()) return;
+
+    // A file renamed within the second of the last read, with a file of its
+    // old size put under its name, leaves that name's time and size as
+    // stored. So where a seeking file has the head of a stored file taken as
+    // in place unread, the head under that stored file's name is read; when
+    // it no longer matches, that file seeks a state too (and may itself hold
+    // a moved file, so the check goes on over the files it adds).
+    std::unordered_map<size_t, std::unordered_multimap<std::string, size_t>> unreadByHead;
+    for (size_t s = 0; s < nStored; ++s)
+        if (aiUnread[s] != npos && !state.m_aItems[s].m_sHeadDigest.empty())
+            unreadByHead[StoredHeadLength(state.m_aItems[s])].emplace(state.m_aItems[s].m_sHeadDigest, s);
+    for (size_t k = 0; k < aiSeeking.size() && !unreadByHead.empty(); ++k) {
+        std::vector<size_t> aiSuspects;
+        for (const auto& [nLen, digests] : unreadByHead) {
+            if (asHeads[k].size() < nLen) continue;
+            auto range = digests.equal_range(fn_s_MD5Buf(asHeads[k].data(), static_cast<int>(nLen)));
+            for (auto it = range.first; it != range.second; ++it) aiSuspects.push_back(it->second);
+        }
+        for (size_t s : aiSuspects) {
+            const size_t i = aiUnread[s];
+            if (i == npos) continue;  // checked already
+            aiUnread[s] = npos;
+            std::string sHead;
+            if (!readHead(aItems[i], sHead) || HeadMatches(sHead, state.m_aItems[s])) continue;
+            abInPlace[s] = false;
+            DropStoredState(aItems[i]);
+            aiSeeking.push_back(i);
+            asHeads.push_back(std::move(sHead));
+        }
+    }
     // A stored file whose name this list lacks but which still exists belongs
     // to another source (or pattern): it has not moved.
     std::vector<bool> abNamed(nStored, false);
@@ -204,6 +258,9 @@ int64_t fn_i64_GetResumeOffset(CLogFileItem& item, const char* pHead, int64_t iV
         bSameHead = item.m_sHeadDigest == fn_s_MD5Buf(pHead, static_cast<int>(item.m_i64LastSize));
     const int64_t iOffset = item.m_i64Offset;
     item.m_sHeadDigest = std::move(sNew);
-    if (iOffset > 0 && bSameHead && iOffset <= item.m_i64Size) return iOffset;
+    // A member of unknown size (a gzip stream) is bounded by its seek: a
+    // rotated file compressed after lines were added to it resumes where
+    // the plain file was left instead of being read again.
+    if (iOffset > 0 && bSameHead && (item.m_i64Size < 0 || iOffset <= item.m_i64Size)) return iOffset;
     return 0;
 }

@@ -61,8 +61,11 @@ using FnReadLogFileHead = std::function<bool(const CLogFileItem&, std::string&)>
 // that still exists belongs to another source and is left alone). So a rotated set (access.log renamed to
 // access.log.1, a new access.log) keeps every file's state, and no line is
 // read twice. Heads are read only of items without a state by name or with
-// another modification time than stored; a copy of a file that is still in
-// place is read as a file of its own.
+// another modification time or size than stored, and of an item that looks
+// unchanged but whose stored head a seeking item shows (a rotation within
+// the second of the last read, the new file of the old size): an item whose
+// head no longer matches the state of its name drops that state. A copy of a
+// file that is still in place is read as a file of its own.
 void fn_v_ApplyLogFileReadState(kvector<CLogFileItem>& aItems, const CLogFileReadState& state,
                                 const FnReadLogFileHead& readHead = nullptr);
 
@@ -74,7 +77,7 @@ bool fn_b_IsLogFileItemUnchanged(const CLogFileItem& item);
 // The resume decision for an item whose file was just opened and whose first
 // iValidLen bytes (from offset 0) are at pHead. Returns the offset reading
 // resumes at, 0 for the start: the stored offset when it is above 0, not
-// beyond the item's size, and the stored head digest matches the new head
+// beyond the item's size (when known), and the stored head digest matches the new head
 // (the first min(iValidLen, 4096) bytes, or, for a digest made while the
 // file was shorter, as many leading bytes as the previous run recorded).
 // The item's head digest becomes the digest of the new head in every case.

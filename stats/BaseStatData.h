@@ -23,7 +23,7 @@
 
 // Version word of every profile data file (day files, live.dat, tmp.dat)
 // this system writes.
-constexpr unsigned int g_dwProfileDatFileVer = 0x10103;
+constexpr unsigned int g_dwProfileDatFileVer = 0x10104;
 // Mode of every file of a profile's database folder (client addresses are
 // personal data), and of the folder itself when the store creates it.
 constexpr int kStatFileMode = 0600;

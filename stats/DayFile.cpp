@@ -215,6 +215,10 @@ void LoadDayFile(const std::string& sPath, CExDayStatData& day, CPackedPathTree*
         throw CKException(fn_s_Format("unknown version 0x%x of %s", dwVer, sPath.c_str()));
     CReadVersionScope version(dwVer);
     ReadDay(ar, day, pPath);
+    if (dwVer > 0x10103)
+        ar >> day.m_AddressSet;
+    else
+        day.m_AddressSet.mfn_v_Reset();
     if (ar.mfn_i64_GetBytesLeft() != 0) throw CKException(fn_s_Format("bytes after the end of %s", sPath.c_str()));
 }
 }  // namespace
@@ -233,7 +237,7 @@ void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day) {
     CKFile file;
     if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) ThrowFileError("failed in creating", sPath, __LINE__);
     CKArchive ar(&file, CKArchive::store);
-    ar << g_dwProfileDatFileVer << day;
+    ar << g_dwProfileDatFileVer << day << day.m_AddressSet;
     ar.Close();
     if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__);
 }

@@ -11,7 +11,9 @@
 //   derived part: keywords, phrases, operating systems, spiders, browsers,
 //   domain suffixes, domains, providers, departments, the /24, /16 and /8
 //   networks, visit depths, the three address families, the countries and
-//   (files above 0x100FF) the unique visitors.
+//   (files above 0x100FF) the unique visitors;
+//   then (files above 0x10103) the day's address set (CDayAddressSet; not
+//   known when read from an older file).
 // Tables hold only entries with the save flag and hits above 0; reading
 // replaces every table and vector and leaves every save flag clear. Older
 // files lack what later versions added; the record readers test

@@ -102,6 +102,7 @@ void CDayStatData::mfn_v_Reset() {
     m_vecAdvertising.clear();
     m_vecHourData.clear();
     m_PathTree.mfn_v_Reset();
+    m_AddressSet.mfn_v_Reset();
 }
 
 void CDayStatData::mfn_v_Init(const CProjectData& project, const CProfileData& /*profile*/) {
@@ -159,6 +160,7 @@ CDayStatData& CDayStatData::operator=(const CDayStatData& o) {
     m_vecAdvertising = o.m_vecAdvertising;
     m_vecHourData = o.m_vecHourData;
     m_PathTree = o.m_PathTree;
+    m_AddressSet = o.m_AddressSet;
     return *this;
 }
 
@@ -183,7 +185,10 @@ void CDayStatData::mfn_v_AddParts(const CDayStatData& o, uint32_t dwParts) {
         m_TotalData += o.m_TotalData;
     }
     if (dwParts & kAddClientHost) AddMap(m_mapClientHost, o.m_mapClientHost);
-    if (dwParts & kAddRemoteHost) AddMap(m_mapRemoteHost, o.m_mapRemoteHost);
+    if (dwParts & kAddRemoteHost) {
+        AddMap(m_mapRemoteHost, o.m_mapRemoteHost);
+        m_AddressSet.mfn_v_Unite(o.m_AddressSet);
+    }
     if (dwParts & kAddUser) AddMap(m_mapUser, o.m_mapUser);
     if (dwParts & kAddFile) AddMap(m_mapFile, o.m_mapFile);
     if (dwParts & kAddDirectory) AddMap(m_mapDirectory, o.m_mapDirectory);

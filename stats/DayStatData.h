@@ -26,6 +26,7 @@
 #include "base/KVector.h"
 #include "base/PtrMap.h"
 #include "stats/DailyStatData.h"
+#include "stats/DayAddressSet.h"
 #include "stats/FileStatData.h"
 #include "stats/RefererStatData.h"
 #include "stats/RegionStatData.h"
@@ -168,6 +169,11 @@ public:
     kvector<CAdvertisingStatData> m_vecAdvertising;
     kvector<CWebDailyStatData> m_vecHourData;
     CWebVisitPathItem m_PathTree;
+    // The day's client addresses as digests, for the unique-visitor count of
+    // a day analysed in pieces; built by the day close from m_mapRemoteHost,
+    // kept at the end of the day file. Adding a day unites the sets (not
+    // known once either is not).
+    CDayAddressSet m_AddressSet;
 
     // Credits the part of a visit from its start to its last access (when
     // above 0 seconds) to the visitor, the day and the hour the part began,

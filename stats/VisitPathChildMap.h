@@ -75,8 +75,10 @@ public:
     // As GetAssoc for a key whose length (nLen bytes, no NUL inside) and hash
     // (fn_dw_HashFixedStrMapKey) the caller already has, as another node's
     // key does.
+    // A key longer than kFixedStrMapMaxKeyLength is cut, as the string maps cut it.
     CAssoc* mfn_p_GetAssoc(const char* pcszKey, size_t nLen, unsigned int h, bool& bNew) {
         bNew = false;
+        if (fn_b_CutFixedStrMapKey(pcszKey, nLen)) h = fn_dw_HashFixedStrMapText(pcszKey, nLen);
         if (CAssoc* p = Find(pcszKey, nLen, h)) return p;
         if (m_nCount > m_nHashTableSize) mfn_v_AutoAdjustHashSize();
         CAssoc* p = NewAssoc(pcszKey, nLen, h);
@@ -89,9 +91,9 @@ public:
     // front of its bucket. Allocates nothing.
     CAssoc* mfn_p_Lookup(const char* pcszKey) {
         if (!pcszKey) pcszKey = "";
-        size_t nLen = 0;
-        const unsigned int h = fn_dw_HashFixedStrMapKey(pcszKey, nLen);
-        return Find(pcszKey, nLen, h);
+        size_t nLen = std::strlen(pcszKey);
+        fn_b_CutFixedStrMapKey(pcszKey, nLen);
+        return Find(pcszKey, nLen, fn_dw_HashFixedStrMapText(pcszKey, nLen));
     }
 
     unsigned int GetCount() const { return m_nCount; }

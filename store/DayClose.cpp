@@ -84,11 +84,17 @@ bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d
 }
 
 void CStatDataManager::SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored) {
-    // Addresses seen both before and in this run count once: the merged
-    // address table holds their union (unless the stored day was trimmed),
-    // and the address set holds it when it belongs to this day. Each figure
-    // is at most the true union, so the largest is kept.
+    // Addresses seen both before and in this run count once. The day's
+    // address set is their union when the stored day had one; otherwise (a
+    // day file of an earlier version) the merged address table holds the
+    // union unless the stored day was trimmed, and the address set of the
+    // run holds it when it belongs to this day: each of those figures is at
+    // most the true union, so the largest is kept.
     CWebReportData& day = *job.pDay;
+    if (day.m_AddressSet.mfn_b_IsKnown()) {
+        day.m_TotalData.m_i64UniqueVisitors = static_cast<int64_t>(day.m_AddressSet.mfn_n_GetCount());
+        return;
+    }
     int64_t n = std::max(nLive, nStored);
     int64_t nTable = 0;
     for (auto& e : day.m_mapRemoteHost)
@@ -153,6 +159,13 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
     CWebReportData& day = *job.pDay;
     try {
         if (m_pProject && m_pProfile) day.mfn_v_PreprocessData(*m_pProject, *m_pProfile);
+        // The day's addresses go with it into its file, so that a later
+        // piece of the day counts each address once (adding the stored day
+        // unites the sets).
+        if (job.bAddressSet)
+            day.m_AddressSet.mfn_v_SetFrom(day.m_mapRemoteHost);
+        else
+            day.m_AddressSet.mfn_v_Reset();
         if (!bWithStored) return true;
         if (job.bCarriedOnly) {
             // Only visit ends to add: the stored day read back is the day

@@ -371,7 +371,8 @@ private:
     std::string MainFileBytes();
     bool MainFileUnchanged(const std::string& sPath, const std::string& sBytes) const;
     void NoteMainFile(const std::string& sPath, std::string sBytes);
-    // The closed day's unique-address total after a stored day was merged in.
+    // The closed day's unique-address total after a stored day was merged in:
+    // the size of its address set when that is known.
     static void SetUnionOfAddresses(const SDayClose& job, int64_t nLive, int64_t nStored);
     bool UniqueVisitorStat() const;
     // Reads the day file of the day of t into day (reset and initialised

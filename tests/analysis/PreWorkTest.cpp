@@ -147,7 +147,7 @@ TEST_F(PreWorkFixture, KeyBeyondThePreparedLengthsIsLeftToTheEngine) {
         CountFileFromEither(own, ahead, dayOwn, dayAhead);
         ASSERT_EQ(dayOwn.m_mapFile.GetCount(), 1u);
         const auto& e = *dayOwn.m_mapFile.begin();
-        EXPECT_EQ(e.key.mfn_n_GetLength(), std::min(nPath + 1, CLogFileAnalyzer::kURLBufferSize - 1));
+        EXPECT_EQ(e.key.mfn_n_GetLength(), kFixedStrMapMaxKeyLength);  // as a day file keeps it
         EXPECT_NE(dayAhead.m_mapFile.mfn_p_Lookup(e.key), nullptr);
     }
 }

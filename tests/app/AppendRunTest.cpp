@@ -5,10 +5,12 @@
 // whole log counts them.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -292,4 +294,142 @@ TEST_F(KvsaAppendRun, DataFolderOfAnEarlierBuildLoadsAndGoesOn) {
     r = RunOn(sLog, "inc");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(DayTotals(Path("inc.db")), sTotals);
+}
+
+namespace {
+
+// The hits of every day file of a data folder, added up.
+long long StoredHits(const std::string& sDb) {
+    static const std::regex kHits("\nhits=([0-9]+)\n");
+    const std::string sDump = kvsatest::DumpDayFiles(sDb);
+    long long n = 0;
+    for (std::sregex_iterator it(sDump.begin(), sDump.end(), kHits), end; it != end; ++it) n += std::stoll((*it)[1]);
+    return n;
+}
+
+// Lines of one visitor a minute apart from nFirst minutes after 1 March
+// 2024 08:00 on, each a page of its own; the host tells the piece.
+std::string RotationLines(const char* pcszHost, int nFirst, int nLines) {
+    std::vector<kvsatest::LogHit> hits;
+    for (int i = nFirst; i < nFirst + nLines; ++i)
+        hits.push_back(kvsatest::Page(pcszHost, CKTime(2024, 3, 1, 8, 0, 0) + i * 60,
+                                      ("/p" + std::to_string(1000 + i) + ".html").c_str()));
+    return kvsatest::CombinedLog(hits);
+}
+
+}  // namespace
+
+// The usual rotations of a log read as "access_log*" by the built kvsa, a run
+// after each: the steps of a rotation at seconds of their own, and all
+// within the second of the last run's read (modification times set so):
+// every line is counted once.
+TEST_F(KvsaAppendRun, RotatedLogsCountEveryLineOnce) {
+    using Files = std::function<void(const std::string& sDir, long lTime)>;
+    auto write = [](const std::string& sPath, const std::string& sData, long lTime) {
+        kvsatest::WriteFile(sPath, sData);
+        fs::last_write_time(sPath, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(lTime)));
+    };
+    auto append = [write](const std::string& sPath, const std::string& sData, long lTime) {
+        write(sPath, kvsatest::ReadFile(sPath) + sData, lTime);
+    };
+    auto writeGz = [](const std::string& sPath, const std::string& sData, long lTime) {
+        gzFile gz = gzopen(sPath.c_str(), "wb6");
+        ASSERT_NE(gz, nullptr);
+        ASSERT_EQ(gzwrite(gz, sData.data(), static_cast<unsigned>(sData.size())), static_cast<int>(sData.size()));
+        ASSERT_EQ(gzclose(gz), Z_OK);
+        fs::last_write_time(sPath, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(lTime)));
+    };
+    struct Case {
+        const char* name;
+        std::vector<Files> steps;  // each followed by a run
+        long long nLines;
+    };
+    const Case cases[] = {
+        {"rename and new file",
+         {[&](const std::string& d, long t) {
+              append(d + "/access_log", RotationLines("10.0.0.2", 30, 30), t);
+              fs::rename(d + "/access_log", d + "/access_log.1");
+              write(d + "/access_log", RotationLines("10.0.0.3", 60, 30), t);
+          },
+          [&](const std::string& d, long t) {
+              fs::rename(d + "/access_log.1", d + "/access_log.2");
+              fs::rename(d + "/access_log", d + "/access_log.1");
+              write(d + "/access_log", RotationLines("10.0.0.4", 90, 30), t);
+          }},
+         120},
+        {"copytruncate",
+         {[&](const std::string& d, long t) {
+             append(d + "/access_log", RotationLines("10.0.0.2", 30, 30), t);
+             write(d + "/access_log.1", kvsatest::ReadFile(d + "/access_log"), t);
+             write(d + "/access_log", RotationLines("10.0.0.3", 60, 30), t);
+         }},
+         90},
+        {"renamed, a new file of the stored size",
+         {[&](const std::string& d, long t) {
+             fs::rename(d + "/access_log", d + "/access_log.1");
+             write(d + "/access_log", RotationLines("10.0.0.3", 60, 30), t);
+         }},
+         60},
+        {"the rotated file compressed at the next rotation",
+         {[&](const std::string& d, long t) {
+              append(d + "/access_log", RotationLines("10.0.0.2", 30, 30), t);
+              fs::rename(d + "/access_log", d + "/access_log.1");
+              write(d + "/access_log", RotationLines("10.0.0.3", 60, 30), t);
+          },
+          [&](const std::string& d, long t) {
+              writeGz(d + "/access_log.2.gz", kvsatest::ReadFile(d + "/access_log.1"), t);
+              fs::remove(d + "/access_log.1");
+              append(d + "/access_log", RotationLines("10.0.0.3", 90, 10), t);
+              fs::rename(d + "/access_log", d + "/access_log.1");
+              write(d + "/access_log", RotationLines("10.0.0.4", 100, 30), t);
+          }},
+         130},
+    };
+    int iCase = 0;
+    for (bool bOneSecond : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string sName = std::string(c.name) + (bOneSecond ? ", within one second" : "");
+            const std::string sDir = Path("logs" + std::to_string(iCase));
+            const std::string sDb = "rot" + std::to_string(iCase++);
+            fs::create_directories(sDir);
+            long lTime = 1700000000;
+            write(sDir + "/access_log", RotationLines("10.0.0.1", 0, 30), lTime);
+            ASSERT_EQ(RunOn(sDir + "/access_log*", sDb).status, 0) << sName;
+            for (const Files& step : c.steps) {
+                step(sDir, bOneSecond ? lTime : (lTime += 100));
+                kvsatest::RunResult r = RunOn(sDir + "/access_log*", sDb);
+                ASSERT_EQ(r.status, 0) << sName << "\n" << r.out;
+            }
+            EXPECT_EQ(StoredHits(Path(sDb + ".db")), c.nLines) << sName;
+            // Nothing new: nothing more.
+            ASSERT_EQ(RunOn(sDir + "/access_log*", sDb).status, 0) << sName;
+            EXPECT_EQ(StoredHits(Path(sDb + ".db")), c.nLines) << sName << ", run again";
+        }
+    }
+}
+
+// A URL longer than a stored key counts as its stored form, in the day a run
+// fills as in the day read back: one run and two runs (the second a visit
+// later) give the same day file and pages.
+TEST_F(KvsaAppendRun, LongKeysCountAlikeInOneRunAndInTwo) {
+    const std::string sLong = "/q?" + std::string(5000, 'a');
+    std::vector<kvsatest::LogHit> first, more;
+    first.push_back(kvsatest::Page("10.0.0.1", CKTime(2024, 3, 1, 10, 0, 0), sLong.c_str()));
+    first.push_back(kvsatest::Page("10.0.0.1", CKTime(2024, 3, 1, 10, 1, 0), "/x.html"));
+    more.push_back(kvsatest::Page("10.0.0.2", CKTime(2024, 3, 1, 12, 0, 0), sLong.c_str()));
+    const std::string sLog = Path("access.log");
+    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(first));
+    fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
+    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(first) + kvsatest::CombinedLog(more));
+    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
+    kvsatest::WriteFile(Path("whole.log"), kvsatest::CombinedLog(first) + kvsatest::CombinedLog(more));
+    ASSERT_EQ(RunOn(Path("whole.log"), "one").status, 0);
+    const std::string sOne = Stored("one");
+    EXPECT_NE(sOne.find("\nfile_entries=2\n"), std::string::npos) << sOne;
+    EXPECT_EQ(Stored("inc"), sOne);
+    for (const char* pcszPage : {"URLs.html", "Pages.html", "Entry_Pages.html"})
+        EXPECT_TRUE(PageText(Path("inc.out/") + pcszPage) == PageText(Path("one.out/") + pcszPage)) << pcszPage;
+    const std::string sUrls = PageText(Path("one.out/URLs.html"));
+    EXPECT_NE(sUrls.find(std::string(100, 'a')), std::string::npos);
 }

@@ -458,3 +458,34 @@ TEST(StringMap, NotedLookupNeverTakesAnotherMapsNode) {
     EXPECT_EQ(a.mfn_p_GetAssocNoted("server", note), pA);
     EXPECT_EQ(a.GetCount(), 2u);
 }
+
+// A key longer than a stored key can be is held as its first 4095
+// characters, by every way into the map: so a table never holds a key that
+// reads back from its stored form as another.
+TEST(StringMap, LongKeysAreHeldCutToTheStoredLength) {
+    const std::string sLong = "/q?" + std::string(5000, 'a');
+    const std::string sOther = sLong + "b";  // alike in the characters kept
+    const std::string sCut = sLong.substr(0, kFixedStrMapMaxKeyLength);
+    IntMap m;
+    IntMap::CAssoc* p = m.GetAssoc(sLong.c_str());
+    p->value = 1;
+    EXPECT_EQ(p->key.mfn_n_GetLength(), kFixedStrMapMaxKeyLength);
+    EXPECT_EQ(std::string(p->key.c_str()), sCut);
+    EXPECT_EQ(m.GetAssoc(sCut.c_str()), p);
+    EXPECT_EQ(m.GetAssoc(sOther.data(), sOther.size()), p);
+    EXPECT_EQ(m.mfn_p_GetAssocHashed(sOther.data(), sOther.size(), fn_dw_HashFixedStrMapText(sOther.data(), sOther.size())), p);
+    EXPECT_EQ(m.mfn_p_InsertAbsentHashed(sOther.data(), sOther.size(), fn_dw_HashFixedStrMapText(sOther.data(), sOther.size())), p);
+    EXPECT_EQ(m.mfn_p_Lookup(sOther.c_str()), p);
+    EXPECT_EQ(m.mfn_p_FindInPlace(sOther.c_str()), p);
+    IntMap::CNote note;
+    EXPECT_EQ(m.mfn_p_GetAssocNoted(sOther.c_str(), note), p);
+    EXPECT_EQ(m.mfn_p_GetAssocNoted(sLong.c_str(), note), p);
+    EXPECT_EQ(m.GetCount(), 1u);
+    // A key of exactly the stored length stays whole and is that entry.
+    EXPECT_EQ(m.GetAssoc(sCut.substr(0, kFixedStrMapMaxKeyLength - 1).c_str())->key.mfn_n_GetLength(),
+              kFixedStrMapMaxKeyLength - 1);
+    EXPECT_EQ(m.GetCount(), 2u);
+    // The cut falls before a character that would not fit whole.
+    const std::string sWide = std::string(kFixedStrMapMaxKeyLength - 1, 'w') + "\xC3\xA9" + "tail";
+    EXPECT_EQ(std::string(m.GetAssoc(sWide.c_str())->key.c_str()), std::string(kFixedStrMapMaxKeyLength - 1, 'w'));
+}

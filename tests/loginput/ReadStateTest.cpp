@@ -183,4 +183,16 @@ TEST(ReadState, ResumeDecision) {
         const size_t nHead = std::min<size_t>(c.sNow.size(), 4096);
         EXPECT_EQ(item.m_sHeadDigest, fn_s_MD5Buf(c.sNow.data(), static_cast<int>(nHead))) << c.name;
     }
+    // A gzip member's size is not known before it is read: the offset holds
+    // when the head does.
+    CLogFileItem member;
+    member.m_sHeadDigest = fn_s_MD5Buf(sSmall.data(), static_cast<int>(sSmall.size()));
+    member.m_i64LastSize = 11;
+    member.m_i64Offset = 11;
+    member.m_i64Size = -1;
+    const std::string sNow = sSmall + "second line\n";
+    EXPECT_EQ(fn_i64_GetResumeOffset(member, sNow.data(), static_cast<int64_t>(sNow.size())), 11);
+    member.m_sHeadDigest = fn_s_MD5Buf("other", 5);
+    member.m_i64Offset = 11;
+    EXPECT_EQ(fn_i64_GetResumeOffset(member, sNow.data(), static_cast<int64_t>(sNow.size())), 0);
 }

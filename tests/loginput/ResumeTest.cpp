@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <utime.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/ProgressCallbackData.h"
 #include "tests/loginput/SourceFixtures.h"
@@ -152,6 +156,112 @@ TEST(Resume, RotatedSetCountsEveryLineOnce) {
     // is read as a file of its own.
     kvsatest::WriteFile(dir.file("access.log.copy"), kvsatest::ReadFile(dir.file("access.log")));
     EXPECT_EQ(Tags(RunOnce(cfg, aStates)), "k0 k1");
+}
+
+// The tags of the records in name order, so that a case does not depend on
+// the order the rotated files are read in.
+std::string SortedTags(const std::vector<kvsatest::SRecord>& a) {
+    std::vector<std::string> v;
+    for (const kvsatest::SRecord& r : a) v.push_back(r.sTag);
+    std::sort(v.begin(), v.end());
+    std::string s;
+    for (const std::string& t : v) s += (s.empty() ? "" : " ") + t;
+    return s;
+}
+
+void WriteGz(const std::string& sPath, const std::string& sData, long lMTime) {
+    gzFile gz = gzopen(sPath.c_str(), "wb6");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gzwrite(gz, sData.data(), static_cast<unsigned>(sData.size())), static_cast<int>(sData.size()));
+    ASSERT_EQ(gzclose(gz), Z_OK);
+    struct utimbuf t = {lMTime, lMTime};
+    ASSERT_EQ(::utime(sPath.c_str(), &t), 0);
+}
+
+// The usual rotations of a log read through a wildcard, each step of a
+// rotation once at a second of its own and once all within the second of
+// the last read (the modification times then tell nothing): every line is
+// read once, and a run after a rotation with nothing new reads nothing.
+TEST(Resume, RotationsCountEveryLineOnceAlsoWithinOneSecond) {
+    struct Step {
+        std::function<void(kvsatest::TempDir&, const std::function<long()>&)> change;
+        const char* expect;  // tags of the run after the change, sorted
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    auto path = [](kvsatest::TempDir& d, const char* pcsz) { return d.file(pcsz); };
+    auto mv = [path](kvsatest::TempDir& d, const char* pcszFrom, const char* pcszTo) {
+        ASSERT_EQ(std::rename(path(d, pcszFrom).c_str(), path(d, pcszTo).c_str()), 0);
+    };
+    const Case cases[] = {
+        {"rename and new file",
+         {{[&](kvsatest::TempDir& d, const std::function<long()>& t) {
+               Write(path(d, "access.log"), Lines("a", 4), t());
+               mv(d, "access.log", "access.log.1");
+               Write(path(d, "access.log"), Lines("n", 2, 10), t());
+           },
+           "a3 n0 n1"},
+          {[&](kvsatest::TempDir& d, const std::function<long()>& t) {
+               mv(d, "access.log.1", "access.log.2");
+               mv(d, "access.log", "access.log.1");
+               Write(path(d, "access.log"), Lines("k", 2, 20), t());
+           },
+           "k0 k1"}}},
+        {"copytruncate",
+         {{[&](kvsatest::TempDir& d, const std::function<long()>& t) {
+               Write(path(d, "access.log"), Lines("a", 4), t());
+               Write(path(d, "access.log.1"), kvsatest::ReadFile(path(d, "access.log")), t());
+               Write(path(d, "access.log"), "", t());
+               Write(path(d, "access.log"), Lines("n", 2, 10), t());
+           },
+           "a3 n0 n1"}}},
+        {"renamed, a new file of the stored size",
+         {{[&](kvsatest::TempDir& d, const std::function<long()>& t) {
+               mv(d, "access.log", "access.log.1");
+               Write(path(d, "access.log"), Lines("b", 3, 10), t());
+           },
+           "b0 b1 b2"},
+          {[&](kvsatest::TempDir& d, const std::function<long()>& t) {
+               mv(d, "access.log.1", "access.log.2");
+               mv(d, "access.log", "access.log.1");
+               Write(path(d, "access.log"), Lines("c", 3, 20), t());
+           },
+           "c0 c1 c2"}}},
+        {"the rotated file compressed later",
+         {{[&](kvsatest::TempDir& d, const std::function<long()>& t) {
+               Write(path(d, "access.log"), Lines("a", 4), t());
+               mv(d, "access.log", "access.log.1");
+               Write(path(d, "access.log"), Lines("n", 2, 10), t());
+           },
+           "a3 n0 n1"},
+          {[&](kvsatest::TempDir& d, const std::function<long()>& t) {
+               WriteGz(path(d, "access.log.2.gz"), kvsatest::ReadFile(path(d, "access.log.1")), t());
+               ASSERT_EQ(std::remove(path(d, "access.log.1").c_str()), 0);
+               Write(path(d, "access.log"), Lines("n", 3, 10), t());
+               mv(d, "access.log", "access.log.1");
+               Write(path(d, "access.log"), Lines("k", 1, 20), t());
+           },
+           "k0 n2"}}},
+    };
+    for (bool bOneSecond : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string sName = std::string(c.name) + (bOneSecond ? ", within one second" : "");
+            kvsatest::TempDir dir;
+            long lClock = 1000;
+            auto tick = [&]() { return bOneSecond ? lClock : (lClock += 100); };
+            const CLogFileCfgData cfg = Settings({Source("s", {dir.file("access.log*")})});
+            kvector<CLogFileReadState> aStates;
+            Write(dir.file("access.log"), Lines("a", 3), lClock);
+            EXPECT_EQ(SortedTags(RunOnce(cfg, aStates)), "a0 a1 a2") << sName;
+            for (size_t i = 0; i < c.steps.size(); ++i) {
+                c.steps[i].change(dir, tick);
+                EXPECT_EQ(SortedTags(RunOnce(cfg, aStates)), c.steps[i].expect) << sName << ", step " << i + 1;
+                EXPECT_EQ(SortedTags(RunOnce(cfg, aStates)), "") << sName << ", step " << i + 1 << " again";
+            }
+        }
+    }
 }
 
 TEST(Resume, RewoundPassReadsWhatTheFirstDid) {

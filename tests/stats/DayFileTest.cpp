@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "base/KException.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
@@ -109,7 +112,7 @@ TEST(DayFile, DayIsWrittenAndReadBackEqual) {
     Fill(day);
     fn_v_SaveDayFile(f.path, day);
     const std::string bytes = ReadFile(f.path);
-    EXPECT_EQ(bytes.substr(0, 4), kvsatest::Le32(0x10103));
+    EXPECT_EQ(bytes.substr(0, 4), kvsatest::Le32(0x10104));
 
     CExDayStatData back;
     f.Init(back);
@@ -234,6 +237,72 @@ TEST(DayFile, OlderVersionReadsWithoutLaterFields) {
     Load(old.substr(4), day);
 }
 
+// The day's address set follows the day at the end of its file: read back
+// equal, absent (not known) in a file of the version before it, and a count
+// or an order the set cannot have is damage.
+TEST(DayFile, AddressSetIsStoredAfterTheDay) {
+    ScopedValue<bool> quiet(g_bQuiteMode, true);
+    Fixture f;
+    CExDayStatData day;
+    f.Init(day);
+    Fill(day);
+    fn_v_SaveDayFile(f.path, day);
+    const std::string sUnknown = ReadFile(f.path);
+    EXPECT_EQ(sUnknown.substr(sUnknown.size() - 4), Le32(0xFFFFFFFFu));
+    CExDayStatData back;
+    f.Init(back);
+    fn_v_LoadDayFile(f.path, back);
+    EXPECT_FALSE(back.m_AddressSet.mfn_b_IsKnown());
+
+    day.m_mapRemoteHost["10.0.0.2"].m_i64Hits = 1;
+    day.m_mapRemoteHost["10.0.0.1"].m_i64Hits = 3;
+    day.m_AddressSet.mfn_v_SetFrom(day.m_mapRemoteHost);
+    ASSERT_EQ(day.m_AddressSet.mfn_n_GetCount(), 2u);
+    fn_v_SaveDayFile(f.path, day);
+    const std::string sKnown = ReadFile(f.path);
+    ASSERT_EQ(sKnown.size(), sUnknown.size() + 16);
+    f.Init(back);
+    fn_v_LoadDayFile(f.path, back);
+    EXPECT_TRUE(back.m_AddressSet == day.m_AddressSet);
+    ExpectFilled(back);
+
+    // The version before: the same bytes without the set.
+    WriteFile(f.path, Le32(0x10103) + sUnknown.substr(4, sUnknown.size() - 8));
+    back.m_AddressSet = day.m_AddressSet;
+    fn_v_LoadDayFile(f.path, back);
+    EXPECT_FALSE(back.m_AddressSet.mfn_b_IsKnown());
+    EXPECT_EQ(back.m_TotalData.m_i64Hits, day.m_TotalData.m_i64Hits);
+
+    const size_t posSet = sKnown.size() - 20;
+    const std::string sFirst = sKnown.substr(posSet + 4, 8), sSecond = sKnown.substr(posSet + 12, 8);
+    for (const auto& [sBad, pcszWhat] : std::vector<std::pair<std::string, const char*>>{
+             {sKnown.substr(0, posSet) + Le32(0xFFFFFFFEu) + sFirst + sSecond, "count below -1"},
+             {sKnown.substr(0, posSet) + Le32(3) + sFirst + sSecond, "count beyond the file"},
+             {sKnown.substr(0, posSet) + Le32(2) + sSecond + sFirst, "out of order"},
+             {sKnown.substr(0, posSet) + Le32(2) + sFirst + sFirst, "repeated"}}) {
+        WriteFile(f.path, sBad);
+        f.Init(back);
+        EXPECT_THROW(fn_v_LoadDayFile(f.path, back), CKException) << pcszWhat;
+    }
+}
+
+// Adding days unites their sets; a day without a known set makes the sum's
+// set not known.
+TEST(DayFile, AddedDaysUniteTheirAddressSets) {
+    CExDayStatData a, b, old;
+    a.m_AddressSet.mfn_v_SetDigests({3, 1});
+    b.m_AddressSet.mfn_v_SetDigests({2, 3, 5});
+    a += b;
+    EXPECT_EQ(a.m_AddressSet.mfn_r_Digests(), (kvector<uint64_t>{1, 2, 3, 5}));
+    EXPECT_TRUE(a.m_AddressSet.mfn_b_IsKnown());
+    a += old;
+    EXPECT_FALSE(a.m_AddressSet.mfn_b_IsKnown());
+    EXPECT_EQ(a.m_AddressSet.mfn_n_GetCount(), 0u);
+    old += b;
+    EXPECT_FALSE(old.m_AddressSet.mfn_b_IsKnown());
+    EXPECT_NE(fn_u64_AddressDigest("10.0.0.1", 8), fn_u64_AddressDigest("10.0.0.2", 8));
+}
+
 TEST(DayFile, TruncatedOrDamagedFilesThrowAndFreeWhatWasRead) {
     ScopedValue<bool> quiet(g_bQuiteMode, true);
     Fixture f;
@@ -262,7 +331,7 @@ TEST(DayFile, TruncatedOrDamagedFilesThrowAndFreeWhatWasRead) {
     ASSERT_NE(posKey, std::string::npos);
     expectThrows(kvsatest::Patched(bytes, posKey, Le32(0x40000000u)), "key length");
     // A newer writer's version and bytes after the last field are damage.
-    expectThrows(kvsatest::Patched(bytes, 0, Le32(0x10104)), "unknown version");
+    expectThrows(kvsatest::Patched(bytes, 0, Le32(g_dwProfileDatFileVer + 1)), "unknown version");
     expectThrows(bytes + std::string(1, '\0'), "one byte too many");
     EXPECT_EQ(LiveArenaItems(), nLive);
 

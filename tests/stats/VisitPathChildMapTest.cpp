@@ -87,6 +87,17 @@ TEST(VisitPathChildMap, EmptyAndNullKeysAndMemory) {
         EXPECT_EQ(map.mfn_p_GetFirstAssoc(), nullptr);
         ++map["again"].n;
         EXPECT_EQ(map.GetCount(), 1u);
+        // A page name longer than a stored key is held cut, as the string
+        // maps hold it.
+        const std::string sLong(5000, 'p'), sOther = sLong + "q";
+        ++map[sLong.c_str()].n;
+        ++map[sOther.c_str()].n;
+        auto* p = map.mfn_p_Lookup(sLong.substr(0, kFixedStrMapMaxKeyLength).c_str());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->value.n, 2);
+        EXPECT_EQ(p->key.mfn_n_GetLength(), kFixedStrMapMaxKeyLength);
+        EXPECT_EQ(map.mfn_p_Lookup(sOther.c_str()), p);
+        EXPECT_EQ(map.GetCount(), 2u);
     }
     EXPECT_EQ(statstest::LiveArenaItems(), nLive);
 }
