@@ -258,12 +258,22 @@ TEST_F(KvsaReportRun, StolenObjectsNeedTheSiteAddress) {
     EXPECT_EQ(GeneralValue(sPage, "Stolen Object Hits"), "0");
     EXPECT_EQ(GeneralValue(sPage, "Stolen Object Visits"), "0");
 
-    r = Run("-f '" + Path("site.log") + "' -o '" + Path("out2") + "' -u http://www.example.com");
+    r = Run("-f '" + Path("site.log") + "' -d '" + Path("db") + "' -o '" + Path("out2") + "' -u http://www.example.com");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("--siteurl"), std::string::npos) << r.out;
     sPage = kvsatest::ReadFile(Path("out2/General_Statistics.html"));
     EXPECT_EQ(GeneralValue(sPage, "Stolen Object Hits"), "1");
     EXPECT_EQ(GeneralValue(sPage, "Stolen Object Visits"), "1");
+
+    // A later run without the address adds a day with the same hits: the
+    // stored day keeps its stolen hit, the new one counts none.
+    for (kvsatest::LogHit& h : hits) h.time = CKTime(h.time.GetTime() + 86400);
+    kvsatest::WriteFile(Path("site.log"), kvsatest::ReadFile(Path("site.log")) + kvsatest::CombinedLog(hits));
+    r = Run("-q -f '" + Path("site.log") + "' -d '" + Path("db") + "' -o '" + Path("out3") + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    sPage = kvsatest::ReadFile(Path("out3/General_Statistics.html"));
+    EXPECT_EQ(GeneralValue(sPage, "Total Hits"), "8");
+    EXPECT_EQ(GeneralValue(sPage, "Stolen Object Hits"), "1");
 }
 
 // A program data file and a database written before the definitions of
