@@ -287,8 +287,18 @@ TEST_F(KvsaAppendRun, DataFolderOfAnEarlierBuildLoadsAndGoesOn) {
     EXPECT_NE(sTotals.find("== 20240304.dat"), std::string::npos) << sTotals;
     EXPECT_EQ(sTotals, DayTotals(Path("one.db")));
     // The whole range sums every stored day, the earlier build's among them.
+    // The earlier build counted stolen objects without a site address and its
+    // days keep those counts, so their "Normal" series (what is neither spider
+    // nor stolen) is left out of the compare.
+    const auto WithoutNormal = [](std::string s) {
+        const size_t b = s.find("<row>\n<string>Normal</string>");
+        if (b != std::string::npos) s.erase(b, s.find("</row>\n", b) + 7 - b);
+        return s;
+    };
     for (const char* pcszPage : {"Daily_Hits.xml", "Daily_Visits.xml", "Daily_PageViews.xml", "Daily_Bandwidth.xml"})
-        EXPECT_EQ(PageText(Path("inc.out/") + pcszPage), PageText(Path("one.out/") + pcszPage)) << pcszPage;
+        EXPECT_EQ(WithoutNormal(PageText(Path("inc.out/") + pcszPage)),
+                  WithoutNormal(PageText(Path("one.out/") + pcszPage)))
+            << pcszPage;
 
     // A second resume with nothing new keeps the figures.
     r = RunOn(sLog, "inc");
