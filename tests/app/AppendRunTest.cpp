@@ -181,8 +181,8 @@ TEST_F(KvsaAppendRun, VisitsLeftOpenEndInTheirOwnDayWhenTheNextRunStartsLater) {
 // first lines on the day the run before ended) counts the visits that run
 // left open apart from their own visitor's record: the visit-depth and
 // single-page figures of the tables built from visitors (countries,
-// networks, referring sites and phrases) miss those ends, and the merged
-// day's trim does not keep the visitors one run would keep.
+// networks, referring sites and phrases) miss those ends. The stored day
+// files themselves already equal those of one run.
 TEST_F(KvsaAppendRun, DISABLED_AppendedLinesEqualOneRunOverTheWholeLog) {
     const std::string sFirst = GenLog("--days 3 --visitors 300", 4000, 1);
     // Later lines of the last day (visits of the first part go on), then a
