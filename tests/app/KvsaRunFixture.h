@@ -38,12 +38,12 @@ inline std::string ReportFolderText(const std::string& sFolder) {
     return text;
 }
 
-// Every day file of a data folder as kvsa-dumpday (in sBin) prints it, in
-// name order.
+// Every day file of a data folder and its open-day state ("openday.dat") as
+// kvsa-dumpday (in sBin) prints them, in name order.
 inline std::string DumpDayFiles(const std::string& sDb, const std::string& sBin = KVSA_RUNTIME_DIR) {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
-    static const std::regex kDayFile("[0-9]{8}\\.dat");
+    static const std::regex kDayFile("[0-9]{8}\\.dat|openday\\.dat");
     for (auto& e : fs::directory_iterator(sDb)) {
         const std::string n = e.path().filename().string();
         if (std::regex_match(n, kDayFile)) names.push_back(n);

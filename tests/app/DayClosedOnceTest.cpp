@@ -1,0 +1,157 @@
+// A day is trimmed and written once, when it is closed: the built kvsa over
+// a generated log cut at several points, in one run and in pieces on one
+// data folder, stores the days before the cut as one run over the whole log
+// does. A day whose visits are still open at midnight is closed once those
+// visits have ended; what the log holds after that does not change it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/KvsaRunFixture.h"
+#include "tests/testutil/TestUtil.h"
+
+namespace {
+
+class DayClosedOnce : public kvsatest::KvsaRun {
+protected:
+    void SetUp() override {
+        kvsatest::KvsaRun::SetUp();
+        // Three days of a busy site: at every midnight many visits are open.
+        const std::string sLog = Path("gen.log");
+        const std::string sCmd = std::string("'") + KVSA_RUNTIME_DIR +
+                                 "/kvsa-genlog' --days 3 --mix realistic --visitors 2000 20000 '" + sLog +
+                                 "' 7 >/dev/null 2>&1";
+        ASSERT_EQ(std::system(sCmd.c_str()), 0) << sCmd;
+        std::istringstream in(kvsatest::ReadFile(sLog));
+        for (std::string s; std::getline(in, s);) m_vecLine.push_back(s + "\n");
+        ASSERT_GT(m_vecLine.size(), 19000u);
+    }
+
+    // Lines [0, n) of the log.
+    std::string Head(size_t n) const {
+        std::string s;
+        for (size_t i = 0; i < n && i < m_vecLine.size(); ++i) s += m_vecLine[i];
+        return s;
+    }
+
+    // The number of lines before the first one at or after the day and time
+    // given ("03/Mar/2024:00:40"; the log is in time order, in one month).
+    size_t LinesBefore(const std::string& sStamp) const {
+        for (size_t i = 0; i < m_vecLine.size(); ++i) {
+            const size_t b = m_vecLine[i].find('[');
+            if (b != std::string::npos && m_vecLine[i].compare(b + 1, sStamp.size(), sStamp) >= 0) return i;
+        }
+        return m_vecLine.size();
+    }
+
+    kvsatest::RunResult RunOn(const std::string& sLog, const std::string& sName) {
+        return Run("-f '" + sLog + "' -d '" + Path(sName + ".db") + "' -o '" + Path(sName + ".out") +
+                   "' --dailyreport");
+    }
+
+    // One run over the first n lines into a folder of its own.
+    std::string OneRun(size_t n, const std::string& sName) {
+        kvsatest::WriteFile(Path(sName + ".log"), Head(n));
+        const kvsatest::RunResult r = RunOn(Path(sName + ".log"), sName);
+        EXPECT_EQ(r.status, 0) << r.out;
+        return sName;
+    }
+
+    // The dump of one day file.
+    std::string DumpOf(const std::string& sName, const std::string& sDay) {
+        const std::string s = kvsatest::DumpDayFiles(Path(sName + ".db"));
+        const size_t b = s.find("== " + sDay + ".dat\n");
+        if (b == std::string::npos) return std::string();
+        const size_t e = s.find("\n== ", b + 1);
+        return s.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    }
+
+    std::vector<std::string> m_vecLine;
+};
+
+// In one run, the day before the last is stored alike wherever the log ends
+// once the visits open at its midnight have ended: an hour into the next
+// day, in its middle, at its end. Its daily pages are the same too.
+TEST_F(DayClosedOnce, OneRunStoresTheDayBeforeAlikeWhereverTheLogEnds) {
+    const std::vector<size_t> cuts = {LinesBefore("03/Mar/2024:01:00"), LinesBefore("03/Mar/2024:12:00"),
+                                      m_vecLine.size()};
+    ASSERT_LT(cuts[0], cuts[1]);
+    std::string sRefDump, sRefPages;
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        const std::string sName = OneRun(cuts[i], "cut" + std::to_string(i));
+        const std::string sDump = DumpOf(sName, "20240302");
+        const std::string sPages = kvsatest::ReportFolderText(Path(sName + ".out/daily/20240302"));
+        ASSERT_NE(sDump.find("hits="), std::string::npos) << sDump;
+        if (i == 0) {
+            sRefDump = sDump;
+            sRefPages = sPages;
+            continue;
+        }
+        EXPECT_EQ(sDump, sRefDump) << "cut after line " << cuts[i];
+        EXPECT_TRUE(sPages == sRefPages) << "cut after line " << cuts[i] << ": the daily pages differ";
+    }
+}
+
+// The figures of a day's dump that do not depend on which rows its tables
+// keep.
+std::string Totals(const std::string& sDump) {
+    static const std::regex kTotal("^(hits|visits|pageviews|bytes_sent|entries|bounces|unique_visitors|stay_seconds)=");
+    std::istringstream in(sDump);
+    std::string out;
+    for (std::string s; std::getline(in, s);)
+        if (std::regex_search(s, kTotal)) out += s + "\n";
+    return out;
+}
+
+// The same log in two or three runs on one folder equals one run over the
+// whole log. Cut just before midnight, every day file and the open-day
+// state are the same. Cut inside a day, the days before it are the same,
+// and the day cut has the same totals (the visits open at the cut carry
+// fewer of their fields into the next run than one run keeps, which moves
+// a few rows of its tables).
+TEST_F(DayClosedOnce, RunsInPiecesStoreTheDaysOfOneRun) {
+    OneRun(m_vecLine.size(), "one");
+    const std::string sRef = kvsatest::DumpDayFiles(Path("one.db"));
+    const size_t nBeforeMidnight = LinesBefore("03/Mar/2024:00:00") - 1;
+    const size_t nInDay2 = LinesBefore("02/Mar/2024:14:00");
+    const size_t nInDay3 = LinesBefore("03/Mar/2024:12:00");
+    struct Case {
+        std::vector<size_t> cuts;
+        const char* pcszCutDay;  // null: every file the same
+    };
+    const std::vector<Case> cases = {
+        {{nBeforeMidnight}, nullptr},
+        {{nInDay2, nBeforeMidnight}, "20240302"},
+        {{nInDay3}, "20240303"},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const std::string sName = "pieces" + std::to_string(c);
+        const std::string sLog = Path(sName + ".log");
+        for (const size_t n : cases[c].cuts) {
+            kvsatest::WriteFile(sLog, Head(n));
+            ASSERT_EQ(RunOn(sLog, sName).status, 0);
+        }
+        kvsatest::WriteFile(sLog, Head(m_vecLine.size()));
+        ASSERT_EQ(RunOn(sLog, sName).status, 0);
+        if (!cases[c].pcszCutDay) {
+            EXPECT_EQ(kvsatest::DumpDayFiles(Path(sName + ".db")), sRef) << "case " << c;
+            continue;
+        }
+        for (const char* pcszDay : {"20240301", "20240302", "20240303"}) {
+            const std::string sGot = DumpOf(sName, pcszDay), sWant = DumpOf("one", pcszDay);
+            ASSERT_NE(sWant.find("hits="), std::string::npos) << pcszDay;
+            const int iCmp = std::string(pcszDay).compare(cases[c].pcszCutDay);
+            if (iCmp < 0) {
+                EXPECT_EQ(sGot, sWant) << "case " << c << ", day " << pcszDay;
+            } else if (iCmp == 0) {
+                EXPECT_EQ(Totals(sGot), Totals(sWant)) << "case " << c << ", day " << pcszDay;
+            }
+        }
+    }
+}
+
+}  // namespace
