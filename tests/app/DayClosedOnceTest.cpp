@@ -5,7 +5,10 @@
 // visits have ended; what the log holds after that does not change it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -152,6 +155,94 @@ TEST_F(DayClosedOnce, RunsInPiecesStoreTheDaysOfOneRun) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A real log fed in pieces, one run after each, against one run over all of
+// it: every day file and every page of the whole-range, daily and monthly
+// sets the same.
+class RealLogInPieces : public kvsatest::KvsaRun {
+protected:
+    kvsatest::RunResult RunOn(const std::string& sSource, const std::string& sName, const std::string& sSets) {
+        return Run("--logfile='" + sSource + "' -d '" + Path(sName + ".db") + "' -o '" + Path(sName + ".out") +
+                   "' " + sSets);
+    }
+
+    void ExpectSameAsOneRun(const std::string& sName) {
+        EXPECT_EQ(kvsatest::DumpDayFiles(Path(sName + ".db")), kvsatest::DumpDayFiles(Path("one.db")));
+        EXPECT_TRUE(kvsatest::ReportFolderText(Path(sName + ".out")) == kvsatest::ReportFolderText(Path("one.out")))
+            << "the report pages differ";
+    }
+};
+
+// Off while a run boundary inside a day loses fields of the visits open at
+// it (search credit, the items a visit has counted, the last page's view
+// time, bounces of the address tables): the pages of the cut days differ.
+TEST_F(RealLogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
+    const std::string sShared = kvsatest::SharedTestDataDir();
+    const std::string sReal = sShared + "/apache-combined-semicomplete-2015/apache_logs";
+    if (sShared.empty() || !fs::exists(sReal)) GTEST_SKIP() << "real log set absent: " << sReal;
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(kvsatest::ReadFile(sReal));
+        for (std::string s; std::getline(in, s);) lines.push_back(s + "\n");
+    }
+    auto head = [&](size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n && i < lines.size(); ++i) s += lines[i];
+        return s;
+    };
+    const std::string sSets = "--dailyreport --monthlyreport";
+    kvsatest::WriteFile(Path("whole.log"), head(lines.size()));
+    ASSERT_EQ(RunOn(Path("whole.log"), "one", sSets).status, 0);
+    const std::string sLog = Path("access.log");
+    int iAge = 1000;
+    for (const size_t n : {1500u, 3333u, 5000u, 6666u, 8200u, 10000u}) {
+        kvsatest::WriteFile(sLog, head(n));
+        // Each piece a file time of its own.
+        fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(iAge));
+        iAge -= 100;
+        ASSERT_EQ(RunOn(sLog, "pieces", sSets).status, 0);
+    }
+    ExpectSameAsOneRun("pieces");
+}
+
+// The IIS set, one file a day, arriving in three batches of files, the last
+// file of each batch first half written.
+TEST_F(RealLogInPieces, DISABLED_IisSetInBatchesEqualsOneRun) {
+    const std::string sShared = kvsatest::SharedTestDataDir();
+    const std::string sReal = sShared + "/iis-w3c-waikolai-2009-2011";
+    if (sShared.empty() || !fs::exists(sReal)) GTEST_SKIP() << "real log set absent: " << sReal;
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(sReal)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GT(names.size(), 100u);
+    const std::string sSets = "--monthlyreport";
+    ASSERT_EQ(RunOn(sReal + "/*.log", "one", sSets).status, 0);
+    const std::string sDir = Path("iis");
+    fs::create_directories(sDir);
+    const std::string sWild = sDir + "/*.log";
+    const size_t aEnd[] = {names.size() / 3, 2 * names.size() / 3, names.size()};
+    size_t iNext = 0;
+    for (const size_t nEnd : aEnd) {
+        for (; iNext < nEnd; ++iNext) fs::copy_file(sReal + "/" + names[iNext], sDir + "/" + names[iNext]);
+        if (nEnd == names.size()) break;
+        // The batch's last file half written, then whole.
+        const std::string sLast = kvsatest::ReadFile(sReal + "/" + names[nEnd - 1]);
+        const std::string sPath = sDir + "/" + names[nEnd - 1];
+        kvsatest::WriteFile(sPath, sLast.substr(0, sLast.find('\n', sLast.size() / 2) + 1));
+        fs::last_write_time(sPath, fs::last_write_time(sPath) - std::chrono::seconds(100));
+        ASSERT_EQ(RunOn(sWild, "pieces", sSets).status, 0);
+        kvsatest::WriteFile(sPath, sLast);
+        ASSERT_EQ(RunOn(sWild, "pieces", sSets).status, 0);
+    }
+    ASSERT_EQ(RunOn(sWild, "pieces", sSets).status, 0);
+    ExpectSameAsOneRun("pieces");
 }
 
 }  // namespace
