@@ -163,10 +163,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A real log fed in pieces, one run after each, against one run over all of
+// A log fed in pieces, one run after each, against one run over all of
 // it: every day file and every page of the whole-range, daily and monthly
 // sets the same.
-class RealLogInPieces : public kvsatest::KvsaRun {
+class LogInPieces : public kvsatest::KvsaRun {
 protected:
     kvsatest::RunResult RunOn(const std::string& sSource, const std::string& sName, const std::string& sSets) {
         return Run("--logfile='" + sSource + "' -d '" + Path(sName + ".db") + "' -o '" + Path(sName + ".out") +
@@ -183,7 +183,7 @@ protected:
 // Off while a run boundary inside a day loses fields of the visits open at
 // it (search credit, the items a visit has counted, the last page's view
 // time, bounces of the address tables): the pages of the cut days differ.
-TEST_F(RealLogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
+TEST_F(LogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
     const std::string sShared = kvsatest::SharedTestDataDir();
     const std::string sReal = sShared + "/apache-combined-semicomplete-2015/apache_logs";
     if (sShared.empty() || !fs::exists(sReal)) GTEST_SKIP() << "real log set absent: " << sReal;
@@ -214,7 +214,7 @@ TEST_F(RealLogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
 
 // The IIS set, one file a day, arriving in three batches of files, the last
 // file of each batch first half written.
-TEST_F(RealLogInPieces, DISABLED_IisSetInBatchesEqualsOneRun) {
+TEST_F(LogInPieces, DISABLED_IisSetInBatchesEqualsOneRun) {
     const std::string sShared = kvsatest::SharedTestDataDir();
     const std::string sReal = sShared + "/iis-w3c-waikolai-2009-2011";
     if (sShared.empty() || !fs::exists(sReal)) GTEST_SKIP() << "real log set absent: " << sReal;
@@ -243,6 +243,27 @@ TEST_F(RealLogInPieces, DISABLED_IisSetInBatchesEqualsOneRun) {
     }
     ASSERT_EQ(RunOn(sWild, "pieces", sSets).status, 0);
     ExpectSameAsOneRun("pieces");
+}
+
+
+// A database written before the open-day state existed loads and goes on:
+// the day it stopped in is taken from its day file, as then, and gets the
+// totals of one run; from then on its state is kept.
+TEST_F(LogInPieces, DatabaseWithoutOpenDayStateGoesOn) {
+    const std::string sData = std::string(KVSA_TEST_DATA_DIR) + "/store";
+    fs::copy(sData + "/db-before-openday", Path("old.db"));
+    ASSERT_FALSE(fs::exists(Path("old.db/openday.dat")));
+    const std::string sBefore = kvsatest::DumpDayFiles(Path("old.db"));
+    ASSERT_EQ(RunOn(sData + "/rest.log", "old", "").status, 0);
+    EXPECT_TRUE(fs::exists(Path("old.db/openday.dat")));
+    kvsatest::WriteFile(Path("whole.log"), kvsatest::ReadFile(sData + "/first.log") + kvsatest::ReadFile(sData + "/rest.log"));
+    ASSERT_EQ(RunOn(Path("whole.log"), "one", "").status, 0);
+    const std::string sGot = kvsatest::DumpDayFiles(Path("old.db")), sWant = kvsatest::DumpDayFiles(Path("one.db"));
+    const size_t nDay2 = sWant.find("== 20240302.dat");
+    ASSERT_NE(nDay2, std::string::npos) << sWant;
+    // The first day keeps its file; the second has the totals of one run.
+    EXPECT_EQ(sGot.substr(0, sGot.find("== 20240302.dat")), sBefore.substr(0, sBefore.find("== 20240302.dat")));
+    EXPECT_EQ(Totals(sGot.substr(sGot.find("== 20240302.dat"))), Totals(sWant.substr(nDay2)));
 }
 
 }  // namespace
