@@ -182,7 +182,9 @@ protected:
 
 // Off while a run boundary inside a day loses fields of the visits open at
 // it (search credit, the items a visit has counted, the last page's view
-// time, bounces of the address tables): the pages of the cut days differ.
+// time, bounces of the address tables, the stay taken back when the next
+// record is earlier): the cut days' stay differs by a few seconds, and
+// their pages differ. The tables of every day file are those of one run.
 TEST_F(LogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
     const std::string sShared = kvsatest::SharedTestDataDir();
     const std::string sReal = sShared + "/apache-combined-semicomplete-2015/apache_logs";
@@ -213,7 +215,8 @@ TEST_F(LogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
 }
 
 // The IIS set, one file a day, arriving in three batches of files, the last
-// file of each batch first half written.
+// file of each batch first half written. Off for the same reason: the day
+// files are those of one run, the pages of the cut days differ.
 TEST_F(LogInPieces, DISABLED_IisSetInBatchesEqualsOneRun) {
     const std::string sShared = kvsatest::SharedTestDataDir();
     const std::string sReal = sShared + "/iis-w3c-waikolai-2009-2011";
