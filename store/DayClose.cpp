@@ -70,10 +70,11 @@ SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter, 
 bool CStatDataManager::LoadStoredDay(int iDay, const std::string& sRead, const std::string& sOpenRead,
                                      CExDayStatData& d, bool& bOpen) const {
     bOpen = false;
-    if (!sOpenRead.empty() && fn_b_IsFileExist(sOpenRead.c_str()) && LoadDayFileAt(sOpenRead, d)) {
-        // The state of another day, or of a day whose file is gone, is not
-        // this day's.
-        if (d.m_tmFirst.GetTime() != 0 && d.m_tmFirst.GetDayIdx() == iDay && fn_b_IsFileExist(sRead.c_str())) {
+    // The state of a day whose file is gone, or of another day, is not this
+    // day's.
+    if (!sOpenRead.empty() && fn_b_IsFileExist(sRead.c_str()) && fn_b_IsFileExist(sOpenRead.c_str()) &&
+        LoadDayFileAt(sOpenRead, d)) {
+        if (d.m_tmFirst.GetTime() != 0 && d.m_tmFirst.GetDayIdx() == iDay) {
             bOpen = true;
             return true;
         }
