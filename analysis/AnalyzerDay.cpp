@@ -88,6 +88,17 @@ void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
     store.mfn_v_WriteHandedUniqueIPData();
     m_iDayIdx = iNewDayIdx;
     m_i64DayStart = store.m_tmDataStart.GetTime();
+    m_i64HeldDayDueAt = store.mfn_i64_HeldDayDueAt();
+    CheckStoreWrites();
+}
+
+void CLogFileAnalyzer::DecideHeldDay() {
+    // The visitors of the live day are read and closed here: the lane's
+    // work is done and folded first.
+    mfn_v_FlushStolenObjects();
+    CheckStoreWrites();
+    m_StatDataManager.mfn_b_DecideHeldDay(m_tmRecord, false);
+    m_i64HeldDayDueAt = m_StatDataManager.mfn_i64_HeldDayDueAt();
     CheckStoreWrites();
 }
 

@@ -379,6 +379,8 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
             SwitchDay(iDay);
         } else if (iDay != m_iDayIdx) {
             SwitchDay(iDay);
+        } else if (static_cast<int64_t>(m_tmRecord.GetTime()) >= m_i64HeldDayDueAt) {
+            DecideHeldDay();
         }
         if (m_pLiveDayData->m_vecHourData.empty()) m_pLiveDayData->mfn_v_Init(*m_pProject, *m_pProfile);
 

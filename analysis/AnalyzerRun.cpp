@@ -116,6 +116,9 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     const bool bHelperThreads = g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent >= 1.0;
     logManager.mfn_v_SetReadAhead(bHelperThreads);
     m_StatDataManager.mfn_v_SetCloseWorker(bHelperThreads);
+    // A visit filter holds visits back in buffers of its own: days close at
+    // their switch then.
+    m_StatDataManager.mfn_v_SetHoldCarriedDays(!HasVisitFilter());
     m_aInputOutcomes.clear();
     std::vector<SLogFileOutcome> aMissing;
     if (!HasAnyLocalFile(project.m_LogFileCfgData, logManager, aMissing)) return -1;
@@ -278,6 +281,7 @@ void CLogFileAnalyzer::FlushForMemoryGuard(CLogFileManager& logManager, const CK
     // open go on in the emptied day of the same date.
     const CKTime tFlush = m_pLiveDayData->m_bHasData ? m_pLiveDayData->m_tmLast : tRecord;
     m_StatDataManager.mfn_b_SaveAnalyzingData(tFlush, false);
+    m_i64HeldDayDueAt = m_StatDataManager.mfn_i64_HeldDayDueAt();
     CheckStoreWrites();
     m_i64RecordsSinceFlush = 0;
     logManager.mfn_b_GetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);

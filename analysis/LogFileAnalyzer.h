@@ -282,6 +282,9 @@ public:
     CDayStatData* m_pCurBaseData = nullptr;  // block receiving the current record
     int m_iDayIdx = 0;  // YYYYMMDD of the live day
     int64_t m_i64DayStart = 0;  // 00:00:00 of the live day, naive-calendar seconds
+    // The store's held day is decided at the first record from this time
+    // (naive seconds; INT64_MAX: none held).
+    int64_t m_i64HeldDayDueAt = INT64_MAX;
     kvector<CAnalyzerAdItem> m_vecAdSortItem;
     // Handed to the log manager for the record loop's pass.
     CAnalyzerPreWork m_PreWork;
@@ -356,6 +359,9 @@ private:
     void CloseRun(CLogFileManager& logManager, CProgressCallbackData& progress);
     // ---- day helpers (AnalyzerDay.cpp) ----
     void SwitchDay(int iNewDayIdx);
+    // Settles the visits that may end on the held day's pages at the
+    // record's time, and closes the day once none is left open.
+    void DecideHeldDay();
     // Finished day's unique-address total from the set or its own table.
     void SettleUniqueAddresses(int iNewDayIdx);
     // Closes a buffer's visits and adds it to the live day when the visit

@@ -92,6 +92,19 @@ public:
     // in this day yet) that are idle at t by the session length, either way
     // in time; their exit counts in this day.
     void mfn_v_CloseIdleCarriedVisits(const CKTime& t);
+    // Settles at t the visits that may still end on a page of the day
+    // before (a page without a hit in this day: a carried visit, or one whose
+    // visitor came back without asking for a page): those idle by the session
+    // length are closed and counted now, as their next hit would close them.
+    // Returns 0 when none is left open, otherwise the latest time (naive
+    // seconds) at which one of them becomes idle.
+    int64_t mfn_i64_SettleVisitsOfDayBefore(const CKTime& t);
+    // A visitor's visit is marked open (after mfn_v_ProcessClientHostData).
+    bool mfn_b_HasOpenVisit() const;
+    // Moves the exits and bounces that this day's visits left on pages
+    // without a hit here (pages of the day before) into those pages of
+    // dayBefore, and clears them here; a page dayBefore lacks keeps them.
+    void mfn_v_MoveExitsToDayBefore(CExDayStatData& dayBefore);
     // Replaces the file at sPath with every visitor whose visit is open
     // (also carried ones without a hit in this day yet). With iStateDay (the
     // day index the visits are open in, at the end of a run or a flush) the

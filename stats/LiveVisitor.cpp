@@ -76,6 +76,9 @@ void EmptyReferrer(CReferrerStatData& r) {
 bool IsLiveVisitor(const CClientHostStatData& v) { return v.m_i64Hits > 0 || v.m_tmLastAccess.GetTime() != 0; }
 
 void CloseCarried(CClientHostStatData& v) {
+    // The visit's depth outlives its path node: the day's depth table counts
+    // the closed visit by it.
+    if (v.m_pPathNode) v.m_iPathDepth = v.m_pPathNode->m_iDepth;
     v.m_dwFlags &= ~kStatFlagVisitOpen;
     v.m_vecPageFile.clear();
     v.m_strReferrerKey.mfn_v_Empty();
@@ -140,6 +143,47 @@ void CExDayStatData::mfn_v_CloseIdleCarriedVisits(const CKTime& t) {
         // hit).
         CreditStay(v);
         CloseCarried(v);
+    }
+}
+
+int64_t CExDayStatData::mfn_i64_SettleVisitsOfDayBefore(const CKTime& t) {
+    const int64_t nSession = static_cast<int64_t>(CLogDataManager::X().mfn_x_GetWebLogOption().m_dwSessionLength) * 60;
+    mfn_v_CloseIdleCarriedVisits(t);
+    int64_t i64OpenUntil = 0;
+    for (auto& e : m_mapClientHost) {
+        CClientHostStatData& v = e.value;
+        if (v.m_i64Hits <= 0 || !v.m_pCurPage || v.m_pCurPage->m_i64Hits > 0 || e.key.mfn_b_IsEmpty()) continue;
+        const int64_t nIdle = (t - v.m_tmLastAccess).GetTotalSeconds();
+        if (nIdle < nSession) {
+            i64OpenUntil = std::max(i64OpenUntil, static_cast<int64_t>(v.m_tmLastAccess.GetTime()) + nSession);
+            continue;
+        }
+        // What the visitor's next hit would do to the visit it ends; the
+        // stay is credited once (the next visit starts anew).
+        mfn_v_RefreshClientHostBeforeAdd(v);
+        v.m_pCurPage = nullptr;
+        v.m_pPathNode = nullptr;
+        if (CreditStay(v) > 0) v.m_tmVisitStart = v.m_tmLastAccess;
+    }
+    return i64OpenUntil;
+}
+
+bool CExDayStatData::mfn_b_HasOpenVisit() const {
+    for (auto* p = m_mapClientHost.mfn_p_GetFirstAssoc(); p; p = m_mapClientHost.mfn_p_GetNextAssoc(p))
+        if (p->value.m_dwFlags & kStatFlagVisitOpen) return true;
+    return false;
+}
+
+void CExDayStatData::mfn_v_MoveExitsToDayBefore(CExDayStatData& dayBefore) {
+    for (auto& e : m_mapFile) {
+        CWebFileStatData& f = e.value;
+        if (f.m_i64Hits > 0 || (f.m_dwExits == 0 && f.m_dwBounces == 0)) continue;
+        CWebFileStatData* pBefore = nullptr;
+        if (!dayBefore.m_mapFile.Lookup(e.key.c_str(), pBefore)) continue;
+        pBefore->m_dwExits += f.m_dwExits;
+        pBefore->m_dwBounces += f.m_dwBounces;
+        f.m_dwExits = 0;
+        f.m_dwBounces = 0;
     }
 }
 

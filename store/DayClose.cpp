@@ -25,6 +25,11 @@
 namespace {
 constexpr const char* kUnit = "StatDataManager";
 constexpr const char* kPendingSuffix = ".pending";
+// The open-day state: the day file of the day a run stopped in (or flushed),
+// with every table whole, so that the save that adds to the day trims it
+// once. A day file in layout; it stands for its day only while that day's
+// file was written with it.
+constexpr const char* kOpenDay = "openday.dat";
 }  // namespace
 
 void CStatDataManager::mfn_v_SetCloseWorker(bool bOn) {
@@ -32,7 +37,7 @@ void CStatDataManager::mfn_v_SetCloseWorker(bool bOn) {
     m_bCloseWorker = bOn;
 }
 
-SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter) {
+SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter, bool bKeepOpen) {
     SDayClose job;
     job.pDay = &day;
     job.tDayStart = m_tmDataStart;
@@ -56,7 +61,25 @@ SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter) 
     job.nSetCount = static_cast<int64_t>(m_mapUniqueIP.GetCount());
     job.bResetAfter = bResetAfter;
     job.bCarriedOnly = m_bCarriedDayReopened;
+    const std::string sOpen = FolderFile(kOpenDay);
+    job.sOpenRead = ReadPath(sOpen);
+    if (bKeepOpen && m_bLiveStatus) job.sOpenWrite = sOpen + kPendingSuffix;
     return job;
+}
+
+bool CStatDataManager::LoadStoredDay(int iDay, const std::string& sRead, const std::string& sOpenRead,
+                                     CExDayStatData& d, bool& bOpen) const {
+    bOpen = false;
+    // The state of a day whose file is gone, or of another day, is not this
+    // day's.
+    if (!sOpenRead.empty() && fn_b_IsFileExist(sRead.c_str()) && fn_b_IsFileExist(sOpenRead.c_str()) &&
+        LoadDayFileAt(sOpenRead, d)) {
+        if (d.m_tmFirst.GetTime() != 0 && d.m_tmFirst.GetDayIdx() == iDay) {
+            bOpen = true;
+            return true;
+        }
+    }
+    return LoadDayFileAt(sRead, d);
 }
 
 bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree* pPath) const {
@@ -126,12 +149,16 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     }
     if (late.empty() && ended.m_mapClientHost.IsEmpty()) return;
     CExDayStatData from;
-    if (!LoadDayFileAt(job.sFromRead, from)) return;  // gone or damaged: nothing to add to
+    bool bOpen = false;
+    if (!LoadStoredDay(job.iCarriedFromDay, job.sFromRead, job.sOpenRead, from, bOpen))
+        return;  // gone or damaged: nothing to add to
+    bool bAdded = false;
     for (const SLate& l : late) {
         CWebFileStatData* pFile = nullptr;
         if (!from.m_mapFile.Lookup(l.sKey.c_str(), pFile)) continue;
         pFile->m_dwExits += l.nExits;
         pFile->m_dwBounces += l.nBounces;
+        bAdded = true;
     }
     if (!ended.m_mapClientHost.IsEmpty()) {
         for (auto& e : ended.m_mapClientHost) {
@@ -147,11 +174,15 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
         from.mfn_v_AddParts(ended, 0,
                             CExDayStatData::kAddDept | CExDayStatData::kAddClassANet | CExDayStatData::kAddClassBNet |
                                 CExDayStatData::kAddClassCNet);
+        bAdded = true;
     }
+    // Nothing to add: the stored day stays as it was written.
+    if (!bAdded) return;
     // A day read back carries no save marks: the same trim as any day save
     // marks what the file keeps (everything it held, being trimmed before).
     if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, from);
     job.bFromWriteTried = true;
+    job.bFromOpenBase = bOpen;
     fn_v_SaveDayFile(job.sFromWrite, from);
 }
 
@@ -174,7 +205,7 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
             // out stays out (its visit end is in the other tables all the
             // same); the visits still open stay marked open.
             auto pBase = std::make_shared<CExDayStatData>();
-            if (LoadDayFileAt(job.sRead, *pBase)) {
+            if (LoadStoredDay(job.iDay, job.sRead, job.sOpenRead, *pBase, job.bOpenBase)) {
                 // Visits stored open and ended now: a visitor of the day
                 // counts by the depth of that visit, as one whose visit ended
                 // in its day does; the day's tables, built above, hold those
@@ -206,7 +237,7 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
         }
         CExDayStatData stored;
         const int64_t nLiveUnique = day.m_TotalData.m_i64UniqueVisitors;
-        if (LoadDayFileAt(job.sRead, stored)) {
+        if (LoadStoredDay(job.iDay, job.sRead, job.sOpenRead, stored, job.bOpenBase)) {
             day += stored;
             if (job.bAddressSet) SetUnionOfAddresses(job, nLiveUnique, stored.m_TotalData.m_i64UniqueVisitors);
         } else if (job.bReadIsTarget && fn_b_IsFileExist(job.sTarget.c_str())) {
@@ -236,7 +267,16 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
             return;
         }
         CExDayStatData& out = job.pBase ? *job.pBase : day;
-        if (m_pProfile && job.pBase)
+        if (m_pProfile && !job.sOpenWrite.empty()) {
+            // The day goes on later: its tables are kept whole beside the
+            // day file, for the save that adds to it.
+            m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
+            fn_v_SaveDayFile(job.sOpenWrite, out);
+            job.bOpenWritten = true;
+        }
+        // A stored day read back whole is trimmed as the live day is; one
+        // that was trimmed when written keeps what it held.
+        if (m_pProfile && job.pBase && !job.bOpenBase)
             m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
         else if (m_pProfile)
             m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, out);
@@ -274,6 +314,13 @@ bool CStatDataManager::ApplyDayClose(const SDayClose& job) {
         mfn_v_AddPageURLToPageTitlePicker(*job.pDay);
     }
     if (job.bFromWriteTried) WritePath(job.sFromTarget);
+    // The open-day state goes with the day file it was written with; a day
+    // closed for good out of it (or amended) leaves no state behind.
+    const std::string sOpen = FolderFile(kOpenDay);
+    if (job.bOpenWritten)
+        WritePath(sOpen);
+    else if ((job.bOpenBase && job.bWriteTried) || job.bFromOpenBase)
+        RemoveAtSavePoint(sOpen);
     return job.bOk && !job.bAddressSetFailed;
 }
 
@@ -342,7 +389,75 @@ void CStatDataManager::CloseLeftDay() {
     });
 }
 
+void CStatDataManager::HoldLeftDay() {
+    WaitForDayClose();
+    if (m_bWriteFailed) return;
+    RaiseDerivedTables(*m_pLiveDay);
+    m_pHeldClose = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, true));
+    CWebReportData& next = OtherDay(*m_pLiveDay);
+    fn_v_RaiseTableSizes(next, *m_pLiveDay);
+    m_pLiveDay = &next;
+    // A visit open at midnight is idle by the session length after it at
+    // the latest, unless its visitor comes back.
+    const int64_t nSession =
+        static_cast<int64_t>(CLogDataManager::X().mfn_x_GetWebLogOption().m_dwSessionLength) * 60;
+    m_i64HeldDueAt = static_cast<int64_t>(m_tmDataEnd.GetTime()) + 1 + nSession;
+}
+
+bool CStatDataManager::mfn_b_DecideHeldDay(const CKTime& t, bool bForce) {
+    if (!m_pHeldClose) return true;
+    CWebReportData& live = *m_pLiveDay;
+    if (!bForce) {
+        const int64_t i64OpenUntil = live.mfn_i64_SettleVisitsOfDayBefore(t);
+        if (i64OpenUntil != 0) {
+            m_i64HeldDueAt = i64OpenUntil;
+            return false;
+        }
+    }
+    live.mfn_v_MoveExitsToDayBefore(*m_pHeldClose->pDay);
+    m_i64HeldDueAt = INT64_MAX;
+    CloseHeldDay(std::move(m_pHeldClose));
+    return true;
+}
+
+void CStatDataManager::CloseHeldDay(std::unique_ptr<SDayClose> pJob) {
+    WaitForDayClose();
+    SDayClose& job = *pJob;
+    if (m_bWriteFailed) {
+        job.pDay->mfn_v_Reset();
+        return;
+    }
+    if (!m_bCloseWorker) {
+        if (PrepareDayClose(job, true)) RunDayClose(job);
+        if (!ApplyDayClose(job)) m_bWriteFailed = true;
+        if (!job.bWriteTried) job.pDay->mfn_v_Reset();
+        return;
+    }
+    const bool bWithStored = fn_b_IsFileExist(job.sRead.c_str());
+    if (bWithStored && !PrepareDayClose(job, true)) {
+        ApplyDayClose(job);
+        m_bWriteFailed = true;
+        job.pDay->mfn_v_Reset();
+        return;
+    }
+    m_pClosing = std::move(pJob);
+    SDayClose* pClosing = m_pClosing.get();
+    if (bWithStored) {
+        m_CloseWorker.mfn_v_Start([this, pClosing] { RunDayClose(*pClosing); });
+        return;
+    }
+    CLogDataManager& dm = CLogDataManager::X();
+    if (!dm.mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree()) dm.mfn_v_BuildAgentSearchTree();
+    m_CloseWorker.mfn_v_Start([this, pClosing] {
+        if (PrepareDayClose(*pClosing, false))
+            RunDayClose(*pClosing);
+        else
+            pClosing->pDay->mfn_v_Reset();
+    });
+}
+
 void CStatDataManager::mfn_v_EndLiveDays() {
+    mfn_b_DecideHeldDay(CKTime(0), true);
     mfn_v_FinishDayClose();
     // The report run sums its periods in m_WebReportData: its tables take
     // the sizes the one data object of a run on one thread would have, the

@@ -44,6 +44,14 @@ struct SDayClose {
     bool bCarriedOnly = false;
     // Then: the stored day with them added, which is written instead.
     std::shared_ptr<CExDayStatData> pBase;
+    // The open-day state ("openday.dat": the day untrimmed, for a day that
+    // a later save adds to): where it is read from, and where this close
+    // writes it (empty: the day is closed for good and the state of this
+    // day, if any, is removed at the save point).
+    std::string sOpenRead, sOpenWrite;
+    bool bOpenBase = false;  // the stored day was read from the state
+    bool bFromOpenBase = false;  // the amended earlier day was read from it
+    bool bOpenWritten = false;
     // The address set handed over at this day switch, written first.
     std::unique_ptr<SAddressSetWrite> pAddressSet;
 

@@ -212,6 +212,7 @@ void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFile
         return;
     }
     kvector<CWebFileStatData*> scratch;
+    const CRecordKeyOf<CWebFileStatData, CWebFileStatData&> keyOf(map);
     // Reports that rank by the same measure with the same count flag the
     // same records: each ranking runs once.
     RankingsDone done;
@@ -221,7 +222,7 @@ void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFile
         const ERptSortFieldType eField = pNode->mfn_e_GetSortFieldType();
         const uint64_t n = static_cast<uint64_t>(mfn_i_GetSaveItemCount(*pNode));
         auto flag = [&](auto cmp, bool bAscending = false) {
-            if (done.mfn_b_Add(eField, bAscending, n)) fn_v_SetCandidateSaveFlags(files, cmp, n, scratch);
+            if (done.mfn_b_Add(eField, bAscending, n)) fn_v_SetCandidateSaveFlags(files, cmp, n, scratch, keyOf);
         };
         if (pNode->mfn_e_GetSortType() != emRSTDescending) {
             // Only the hits ranking has an ascending form: fewest hits first.

@@ -53,6 +53,8 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
             const int iNext = CKTime(m_tmDataEnd.GetTime() + 1).GetDayIdx();
             const bool bCarry = iDay == iNext;
             m_pLiveDay->mfn_v_ProcessClientHostData(t, !bCarry);
+            // A day held before the one left has its visits decided now.
+            mfn_b_DecideHeldDay(t, true);
             if (bCarry) {
                 try {
                     if (m_bLiveStatus)
@@ -67,7 +69,12 @@ CWebReportData* CStatDataManager::mfn_p_GetLiveDayStatData(const CKTime& t) {
                 DropHeldCarriedVisits();
                 RemoveAtSavePoint(sLive);
             }
-            CloseLeftDay();
+            // With visits carried on, their exits may still come to this
+            // day's pages: it is held whole until they are decided.
+            if (bCarry && m_bHoldCarriedDays && m_bLiveStatus && m_pLiveDay->mfn_b_HasOpenVisit())
+                HoldLeftDay();
+            else
+                CloseLeftDay();
             m_bCarriedDayReopened = false;
         }
     }
@@ -168,7 +175,7 @@ bool CStatDataManager::mfn_b_LoadDayData(const CKTime& t, CExDayStatData& d) {
     return LoadDayFileAt(ReadPath(mfn_s_GetFileName(t)), d);
 }
 
-bool CStatDataManager::mfn_b_SaveCurDayData() {
+bool CStatDataManager::mfn_b_SaveCurDayData(bool bKeepOpen) {
     if (!m_bLiveStatus) return true;
     if (m_eStatDataMode != emSDMDay || (m_pLiveDay->m_TotalData.m_i64Hits <= 0 && !m_bCarriedDayReopened)) {
         KVSA_DEBUG_ERROR_HERE();
@@ -176,7 +183,7 @@ bool CStatDataManager::mfn_b_SaveCurDayData() {
     }
     mfn_v_FinishDayClose();
     RaiseDerivedTables(*m_pLiveDay);
-    SDayClose job = MakeDayClose(*m_pLiveDay, false);
+    SDayClose job = MakeDayClose(*m_pLiveDay, false, bKeepOpen);
     if (PrepareDayClose(job, true)) RunDayClose(job);
     return ApplyDayClose(job);
 }
@@ -192,6 +199,9 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     }
     mfn_v_FinishDayClose();
     m_pLiveDay->mfn_v_ProcessClientHostData(t, bCloseAll);
+    // A held day is written with this save: what its visits still open
+    // leave on its pages comes later.
+    mfn_b_DecideHeldDay(t, true);
     try {
         // With the visits' whole state: the next run, or the emptied day
         // after a flush, goes on in this day.
@@ -203,7 +213,8 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
         m_bWriteFailed = true;
     }
     m_mapTouchedDay[iDay] = 1;
-    if (!mfn_b_SaveCurDayData()) m_bWriteFailed = true;
+    // The day goes on: in this run after a flush, or in the next one.
+    if (!mfn_b_SaveCurDayData(true)) m_bWriteFailed = true;
     if (!UniqueVisitorStat()) {
         try {
             mfn_b_SaveUniqueIPData();

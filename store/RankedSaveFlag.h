@@ -24,7 +24,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/FixedStringMap.h"
 #include "base/KVector.h"
@@ -167,20 +169,67 @@ void ListRankedRecords(kfixed_stringmap<T, ARG>& map, kvector<T*>& vec, Cmp cmp,
     }
 }
 
+// Without a key: the records of a tie at the cut are taken in any order.
+struct CNoRecordKey {
+    template <class T>
+    const char* operator()(const T*) const {
+        return nullptr;
+    }
+};
+
 // Flags the first nCount records of a ranking of vec. Only the top set is
 // needed, so the list is partitioned around the cut (linear time) instead of
-// being sorted whole; which records of a tie at the cut are taken is open
-// either way.
-template <class T, class Cmp>
-void FlagTopRecords(kvector<T*>& vec, Cmp cmp, uint64_t nCount) {
+// being sorted whole. With keyOf giving each record's key, the records level
+// with the last one taken are taken by key (smallest first), so that the set
+// does not depend on the order the table is walked in: a day read back from
+// its file, or made of pieces, keeps what one walk of the whole day keeps.
+template <class T, class Cmp, class KeyOf = CNoRecordKey>
+void FlagTopRecords(kvector<T*>& vec, Cmp cmp, uint64_t nCount, KeyOf keyOf = KeyOf()) {
     if (nCount == 0 || vec.empty()) return;
     if (nCount < vec.size()) {
         const auto itCut = vec.begin() + static_cast<std::ptrdiff_t>(nCount);
         std::nth_element(vec.begin(), itCut, vec.end(), cmp);
-        vec.erase(itCut, vec.end());
+        const T* pLast = *std::max_element(vec.begin(), itCut, cmp);
+        const bool bTieAtCut = !cmp(pLast, *itCut) && keyOf(pLast) != nullptr;
+        if (bTieAtCut) {
+            auto level = [&](const T* p) { return !cmp(p, pLast) && !cmp(pLast, p); };
+            // The records ahead of the tie stay in front; the level ones
+            // follow in key order.
+            const auto itLevel = std::partition(vec.begin(), vec.end(), [&](const T* p) { return cmp(p, pLast); });
+            const auto itEnd = std::partition(itLevel, vec.end(), level);
+            std::sort(itLevel, itEnd, [&](const T* a, const T* b) { return std::strcmp(keyOf(a), keyOf(b)) < 0; });
+        }
+        vec.erase(vec.begin() + static_cast<std::ptrdiff_t>(nCount), vec.end());
     }
     for (T* pRec : vec) pRec->mfn_v_AddFlags(kStatFlagSave);
 }
+
+}  // namespace kvsa_detail
+
+// The key of a record held in a map of its type (the node holds the key
+// beside the value; every node of the type has the same layout). Made from
+// any map of the type; an empty one gives no keys.
+template <class T, class ARG>
+class CRecordKeyOf {
+public:
+    explicit CRecordKeyOf(const kfixed_stringmap<T, ARG>& map) {
+        if (const auto* p = map.mfn_p_GetFirstAssoc()) {
+            m_nValueOffset = reinterpret_cast<const char*>(&p->value) - reinterpret_cast<const char*>(p);
+            m_bKnown = true;
+        }
+    }
+    const char* operator()(const T* pRec) const {
+        if (!m_bKnown) return nullptr;
+        using CAssoc = typename kfixed_stringmap<T, ARG>::CAssoc;
+        return reinterpret_cast<const CAssoc*>(reinterpret_cast<const char*>(pRec) - m_nValueOffset)->key.c_str();
+    }
+
+private:
+    std::ptrdiff_t m_nValueOffset = 0;
+    bool m_bKnown = false;
+};
+
+namespace kvsa_detail {
 
 }  // namespace kvsa_detail
 
@@ -200,7 +249,7 @@ void fn_v_SetWebBaseDataMapSaveFlags(kfixed_stringmap<T, ARG>& map, Cmp cmp, uin
     if (map.GetCount() == 0) return;
     kvector<T*> vec;
     kvsa_detail::ListRankedRecords(map, vec, cmp, [](const T&) { return true; });
-    kvsa_detail::FlagTopRecords(vec, cmp, nCount);
+    kvsa_detail::FlagTopRecords(vec, cmp, nCount, CRecordKeyOf<T, ARG>(map));
 }
 
 // The file table's listing: as fn_v_SortWebBaseDataMapIdxArray over the
@@ -220,14 +269,16 @@ void fn_v_SortWebFileStatDataMapWithFileTypeIdxArray(kfixed_stringmap<T, ARG>& m
 // that do not rank level with a default record are ranked and cut exactly as
 // the map forms would, so one walk of a table can serve many rankings.
 // scratch is working room (its content is replaced).
-template <class T, class Cmp>
-void fn_v_SetCandidateSaveFlags(const kvector<T*>& cand, Cmp cmp, uint64_t nCount, kvector<T*>& scratch) {
+// keyOf, when given, breaks a tie at the cut by key (see FlagTopRecords).
+template <class T, class Cmp, class KeyOf = kvsa_detail::CNoRecordKey>
+void fn_v_SetCandidateSaveFlags(const kvector<T*>& cand, Cmp cmp, uint64_t nCount, kvector<T*>& scratch,
+                                KeyOf keyOf = KeyOf()) {
     if (cand.empty()) return;
     const T empty{};
     scratch.clear();
     for (T* pRec : cand)
         if (cmp(pRec, &empty) != cmp(&empty, pRec)) scratch.push_back(pRec);
-    kvsa_detail::FlagTopRecords(scratch, cmp, nCount);
+    kvsa_detail::FlagTopRecords(scratch, cmp, nCount, keyOf);
 }
 
 // As fn_v_SetWebBaseDataMapSaveFlags over the file-type listing.
@@ -239,5 +290,5 @@ void fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(kfixed_stringmap<T, ARG>& m
     kvsa_detail::ListRankedRecords(map, vec, cmp, [iFileType](const T& r) {
         return r.m_pAliasOf == nullptr && (iFileType == -2 || r.m_iFileType == iFileType);
     });
-    kvsa_detail::FlagTopRecords(vec, cmp, nCount);
+    kvsa_detail::FlagTopRecords(vec, cmp, nCount, CRecordKeyOf<T, ARG>(map));
 }

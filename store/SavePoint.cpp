@@ -183,6 +183,7 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
     unsynced.emplace(m_vecUnsyncedPending, kPendingSuffix);
     // The save point holds the day being closed, if any, and the visits
     // carried into the live day.
+    mfn_b_DecideHeldDay(CKTime(0), true);
     mfn_v_FinishDayClose();
     WriteHeldCarriedVisits();
     // "main.dat" and "unreported.dat" always go through the save point, also

@@ -23,6 +23,7 @@
 // that reads or writes what a close touches waits for it first.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -189,7 +190,8 @@ public:
     // hits (nothing written); false, logged, when the write failed. A stored
     // file that exists but cannot be read is renamed to "<path>.bad" before
     // the live day is written, so its content is kept aside, not lost.
-    bool mfn_b_SaveCurDayData();
+    // With bKeepOpen the day goes on after this save (see MakeDayClose).
+    bool mfn_b_SaveCurDayData(bool bKeepOpen = false);
     // Resets and initialises d, then reads the day file of t's day into it.
     // False, with d reset, when the file is missing or cannot be read.
     bool mfn_b_LoadDayData(const CKTime& t, CExDayStatData& d);
@@ -231,6 +233,23 @@ public:
     // The data object of the live day: &m_WebReportData unless the close
     // worker is on.
     CWebReportData* mfn_p_LiveDay() { return m_pLiveDay; }
+    // ---- a day held until its carried visits end (DayClose.cpp) ----
+    // With bOn, a day left for the next calendar day with visits still open
+    // is not closed at the switch: it is kept whole in the other data object
+    // until every visit that may end on one of its pages has ended (their
+    // exits belong to it), and closed then, once. Off by default; the
+    // analysis turns it off under a visit filter, whose buffers hold visits
+    // back.
+    void mfn_v_SetHoldCarriedDays(bool bOn) { m_bHoldCarriedDays = bOn; }
+    // The record time (naive seconds) from which mfn_b_DecideHeldDay is due;
+    // INT64_MAX when no day is held.
+    int64_t mfn_i64_HeldDayDueAt() const { return m_i64HeldDueAt; }
+    // At time t of the live day: settles the visits that may end on a page
+    // of the held day; when none is left open (or with bForce), moves their
+    // exits into the held day and closes it. Otherwise the due time moves
+    // to when the last of them is idle. The caller has the visitor lane
+    // drained. False when the held day stays held.
+    bool mfn_b_DecideHeldDay(const CKTime& t, bool bForce);
 
     // Called after each day file is written; has no effect in this system.
     void mfn_v_AddPageURLToPageTitlePicker(CDayStatData&) {}
@@ -284,7 +303,14 @@ private:
     // ---- day close (DayClose.cpp) ----
     // The close of day (the live day), with the names and figures of the
     // store as they are now.
-    SDayClose MakeDayClose(CWebReportData& day, bool bResetAfter);
+    // With bKeepOpen the day goes on later (a flush, or the end of the
+    // run): its untrimmed tables are kept in the open-day state as well.
+    SDayClose MakeDayClose(CWebReportData& day, bool bResetAfter, bool bKeepOpen = false);
+    // Reads the stored day of iDay into d for a day to be added to: the
+    // open-day state at sOpenRead when it holds that day (bOpen set), else
+    // the day file at sRead. False, with d reset, as LoadDayFileAt.
+    bool LoadStoredDay(int iDay, const std::string& sRead, const std::string& sOpenRead, CExDayStatData& d,
+                       bool& bOpen) const;
     // Builds the derived tables and, with bWithStored, adds the stored day
     // (or keeps a damaged one aside). False, logged, when a step failed.
     // With bWithStored it runs on the store's thread; without, it touches
@@ -301,6 +327,15 @@ private:
     // Closes the live day (with hits) that is being left: on the worker, or
     // here when the worker is off.
     void CloseLeftDay();
+    // Keeps the live day being left as the held day and moves the live day
+    // to the other data object.
+    void HoldLeftDay();
+    // Starts the close of a held day whose visits are decided: on the
+    // worker, or here when the worker is off.
+    void CloseHeldDay(std::unique_ptr<SDayClose> pJob);
+    bool m_bHoldCarriedDays = false;
+    std::unique_ptr<SDayClose> m_pHeldClose;  // the held day's close, made when it was left
+    int64_t m_i64HeldDueAt = INT64_MAX;
     // Reads the day file at sPath into d (reset and initialised here); with
     // pPath, as a day to be added to a period (fn_v_LoadDayFileForSum, its
     // path tree into *pPath). False, with d reset, when there is no such file

@@ -207,8 +207,8 @@ TEST_F(KvsaAppendRun, VisitsLeftOpenEndInTheirOwnDayWhenTheNextRunStartsLater) {
 // first lines on the day the run before ended) counts the visits that run
 // left open apart from their own visitor's record: the visit-depth and
 // single-page figures of the tables built from visitors (countries,
-// networks, referring sites and phrases) miss those ends, and the merged
-// day's trim does not keep the visitors one run would keep.
+// networks, referring sites and phrases) miss those ends. The stored day
+// files themselves already equal those of one run.
 TEST_F(KvsaAppendRun, DISABLED_AppendedLinesEqualOneRunOverTheWholeLog) {
     const std::string sFirst = GenLog("--days 3 --visitors 300", 4000, 1);
     // Later lines of the last day (visits of the first part go on), then a
@@ -241,12 +241,15 @@ namespace {
 // The day figures of a data folder's day files that a resumed run must
 // share with one run over the same lines, one "<day file> <name>=<value>"
 // line each.
+// The exits are left out: the earlier build put the exit of a visit carried
+// past midnight where the log happened to end, this one in the day of the
+// visit's last page, and the days that build stored keep its figure.
 std::string DayTotals(const std::string& sDb) {
     static const std::regex kTotal(
-        "(== [0-9]+\\.dat|(day|first|last|hits|visits|pageviews|bytes_sent|bounces|entries|exits|unique_visitors|"
+        "(== [0-9]+\\.dat|(day|first|last|hits|visits|pageviews|bytes_sent|bounces|entries|unique_visitors|"
         "spider_hits)=.*)");
     std::string sTotals;
-    const std::string sDump = kvsatest::DumpDayFiles(sDb);
+    const std::string sDump = kvsatest::DumpDayFiles(sDb, KVSA_RUNTIME_DIR, false);
     size_t i = 0;
     while (i < sDump.size()) {
         size_t j = sDump.find('\n', i);
@@ -311,7 +314,7 @@ namespace {
 // The hits of every day file of a data folder, added up.
 long long StoredHits(const std::string& sDb) {
     static const std::regex kHits("\nhits=([0-9]+)\n");
-    const std::string sDump = kvsatest::DumpDayFiles(sDb);
+    const std::string sDump = kvsatest::DumpDayFiles(sDb, KVSA_RUNTIME_DIR, false);
     long long n = 0;
     for (std::sregex_iterator it(sDump.begin(), sDump.end(), kHits), end; it != end; ++it) n += std::stoll((*it)[1]);
     return n;

@@ -38,15 +38,18 @@ inline std::string ReportFolderText(const std::string& sFolder) {
     return text;
 }
 
-// Every day file of a data folder as kvsa-dumpday (in sBin) prints it, in
-// name order.
-inline std::string DumpDayFiles(const std::string& sDb, const std::string& sBin = KVSA_RUNTIME_DIR) {
+// Every day file of a data folder and its open-day state ("openday.dat") as
+// kvsa-dumpday (in sBin) prints them, in name order.
+// bOpenDay: also "openday.dat", the untrimmed state of the day a run stopped
+// in (a copy of a stored day's figures: leave it out to add up the days).
+inline std::string DumpDayFiles(const std::string& sDb, const std::string& sBin = KVSA_RUNTIME_DIR,
+                                bool bOpenDay = true) {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
     static const std::regex kDayFile("[0-9]{8}\\.dat");
     for (auto& e : fs::directory_iterator(sDb)) {
         const std::string n = e.path().filename().string();
-        if (std::regex_match(n, kDayFile)) names.push_back(n);
+        if (std::regex_match(n, kDayFile) || (bOpenDay && n == "openday.dat")) names.push_back(n);
     }
     std::sort(names.begin(), names.end());
     std::string text;

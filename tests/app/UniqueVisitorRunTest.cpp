@@ -21,7 +21,7 @@ namespace {
 // "<day> hits=<n> unique=<n>" for every day file of a data folder.
 std::string DailyUniqueVisitors(const std::string& sDb) {
     static const std::regex kDay("\nday=([0-9]+)\n(?:[^\n]*\n)*?hits=([0-9]+)\n(?:[^\n]*\n)*?unique_visitors=([0-9]+)\n");
-    const std::string sDump = "\n" + kvsatest::DumpDayFiles(sDb);
+    const std::string sDump = "\n" + kvsatest::DumpDayFiles(sDb, KVSA_RUNTIME_DIR, false);
     std::string s;
     for (std::sregex_iterator it(sDump.begin(), sDump.end(), kDay), end; it != end; ++it)
         s += (*it)[1].str() + " hits=" + (*it)[2].str() + " unique=" + (*it)[3].str() + "\n";

@@ -219,7 +219,7 @@ TEST_F(LiveDayTest, LastSaveWritesWhatAnyFlushWritesAndLeavesTheSumsAlone) {
         }
         EXPECT_EQ(aSum[0][0], 4);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(aSum[1][k], aSum[0][k]) << k;
-        EXPECT_EQ(files[0].size(), 5u);  // two days, live.dat, main.dat, unreported.dat
+        EXPECT_EQ(files[0].size(), 6u);  // two days, live.dat, openday.dat, main.dat, unreported.dat
         EXPECT_TRUE(files[1] == files[0]);
     }
 }

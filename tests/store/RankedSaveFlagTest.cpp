@@ -296,8 +296,38 @@ TEST(RankedSaveFlag, GatheredCandidatesFlagAsTheMapDoes) {
         kvector<TFile*> pages, scratch;
         for (auto* a = byList.mfn_p_GetFirstAssoc(); a; a = byList.mfn_p_GetNextAssoc(a))
             if (a->value.m_iFileType == 0) pages.push_back(&a->value);
-        fn_v_SetCandidateSaveFlags(pages, CDescendingWebBaseStatDataSortByHits(), n, scratch);
-        fn_v_SetCandidateSaveFlags(pages, CDescendingFileStatDataSortByExit(), n, scratch);
+        const CRecordKeyOf<TFile, TFile&> keyOf(byList);
+        fn_v_SetCandidateSaveFlags(pages, CDescendingWebBaseStatDataSortByHits(), n, scratch, keyOf);
+        fn_v_SetCandidateSaveFlags(pages, CDescendingFileStatDataSortByExit(), n, scratch, keyOf);
         EXPECT_EQ(Flagged(byList), Flagged(byMap)) << "n " << n;
+    }
+}
+
+// A cut among records of equal measure takes them by key, whatever order
+// the table was filled (and so walked) in: a table read back or built from
+// pieces keeps what the table built in one go keeps.
+TEST(RankedSaveFlag, TieAtTheCutIsTakenByKeyInAnyWalkOrder) {
+    for (const uint64_t n : {1u, 5u, 17u, 40u}) {
+        std::set<std::string> first;
+        for (const int iOrder : {0, 1, 2}) {
+            Map<TFile> map;
+            // 60 records, hits 3 for the first ten, 1 for the rest; filled
+            // forwards, backwards or from the middle.
+            for (int k = 0; k < 60; ++k) {
+                const int i = iOrder == 0 ? k : iOrder == 1 ? 59 - k : (k + 31) % 60;
+                TFile& r = map[("k" + std::to_string(i)).c_str()];
+                r.m_i64Hits = i < 10 ? 3 : 1;
+                r.m_dwExits = static_cast<unsigned int>(i % 2);
+            }
+            fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByHits(), n);
+            fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, -2, CDescendingFileStatDataSortByExit(), n);
+            const std::set<std::string> got = Flagged(map);
+            if (iOrder == 0) {
+                first = got;
+                EXPECT_LE(first.size(), 2 * n);
+            } else {
+                EXPECT_EQ(got, first) << "n " << n << " order " << iOrder;
+            }
+        }
     }
 }
