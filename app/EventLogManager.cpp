@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "base/Buffer.h"
 #include "base/ExTimeFormat.h"
@@ -132,15 +133,30 @@ void WriteLine(const char* pcszMsg, bool bWithTime = false) {
                 log.mfn_b_LogLineMsg(pcszMsg);
         }
         if (!g_bQuiteMode) {
-            fputs(pcszMsg, stdout);
-            fputc('\n', stdout);
-            fflush(stdout);
+            // Error and warning lines go to standard error, so that a cron
+            // job or a redirected run keeps them apart from its progress.
+            FILE* pOut = fn_b_IsErrorLine(pcszMsg) ? stderr : stdout;
+            fputs(pcszMsg, pOut);
+            fputc('\n', pOut);
+            fflush(pOut);
         }
     } catch (...) {
     }
 }
 
 }  // namespace
+
+bool fn_b_IsErrorLine(const char* pcszLine) {
+    if (!pcszLine) return false;
+    for (const char* pcszMark : {"ERROR!", "WARNING!"}) {
+        const size_t n = strlen(pcszMark);
+        if (strncmp(pcszLine, pcszMark, n) == 0) return true;
+        // The debug-mode form "<unit>(<line>) : ERROR! ...".
+        const char* pcsz = strstr(pcszLine, ") : ");
+        if (pcsz && strncmp(pcsz + 4, pcszMark, n) == 0) return true;
+    }
+    return false;
+}
 
 void fn_v_SetThreadLogSink(FnLogLineSink pfn, void* pCtx) {
     tl_pfnSink = pfn;

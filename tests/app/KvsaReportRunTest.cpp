@@ -73,7 +73,8 @@ TEST_F(KvsaReportRun, ThreeDaysGiveDailyMonthlyAndRootSetsRebuiltWhenMissing) {
     GenLog(sLog, 1500, 3);
     const std::string args =
         "-g -f '" + sLog + "' -d '" + Path("db") + "' -o '" + Path("out") + "' --dailyreport --monthlyreport";
-    kvsatest::RunResult r = Run(args);
+    // Drawn as on a terminal: the progress lines show the order of the sets.
+    kvsatest::RunResult r = Run(args, "KVSA_TEST_TERMINAL=1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(kSuccess + Path("out") + "/, time taken: "), std::string::npos) << r.out;
     const char* const aSets[] = {"out/daily/20240301", "out/daily/20240302", "out/daily/20240303", "out/month/202403",
@@ -248,7 +249,7 @@ TEST_F(KvsaReportRun, HostileLogIsReportedInertly) {
     // Every record of the real set and the crafted lines is counted.
     EXPECT_EQ(GeneralValue(kvsatest::ReadFile(Path("out/General_Statistics.html")), "Total Hits"), "38491");
     if (Browser().empty()) GTEST_SKIP() << "chromium is not installed: pages not opened in a browser";
-    const std::string sCmd = "python3 '" + (fs::path(__FILE__).parent_path() / "report_in_browser_test.py").string() +
+    const std::string sCmd = "python3 '" + std::string(KVSA_SOURCE_DIR) + "/tests/app/report_in_browser_test.py" +
                              "' '" + Path("out") + "' --hostile > '" + Path("browser.txt") + "' 2>&1";
     const int st = std::system(sCmd.c_str());
     EXPECT_EQ(WEXITSTATUS(st), 0) << kvsatest::ReadFile(Path("browser.txt"));
