@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/AnalyzerApp.h"
+#include "app/SignalExit.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ struct CursorGuard {
 int main(int argc, char** argv) {
     const bool bTerminal = IsTerminal();
     CAnalyzerApp::m_ConsoleProgressCallback.mfn_v_SetPlain(!bTerminal);
+    // Before the cursor is hidden: a signal from then on shows it again.
+    fn_v_InstallSignalExit(bTerminal);
     CursorGuard cursor(bTerminal);
     int iStatus = 1;
     {
