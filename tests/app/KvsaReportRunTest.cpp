@@ -195,6 +195,18 @@ TEST_F(KvsaReportRun, FilteredRunCountsOnlyWhatPasses) {
     EXPECT_EQ(GeneralValue(sPage, "Cached Requests"), "0");
 }
 
+// The example filter file the README shows loads and leaves out the assets.
+TEST_F(KvsaReportRun, ShippedExampleHitFilterLoads) {
+    const std::string sLog = Path("access.log");
+    GenLog(sLog, 1000, 1);
+    kvsatest::RunResult r = Run("-q -f '" + sLog + "' -o '" + Path("out") + "' --hitfilter='" + KVSA_SOURCE_DIR +
+                                "/examples/no-assets.hitfilter.ml'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const long long nHits = std::stoll(GeneralValue(kvsatest::ReadFile(Path("out/General_Statistics.html")), "Total Hits"));
+    EXPECT_GT(nHits, 500);
+    EXPECT_LT(nHits, 1000);
+}
+
 TEST_F(KvsaReportRun, FailuresEndWithoutTheSuccessLine) {
     const std::string sLog = Path("access.log");
     GenLog(sLog, 200, 1);
