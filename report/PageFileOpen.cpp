@@ -19,10 +19,12 @@ bool fn_b_OpenReportFile(CKFile& file, const std::string& sPath) {
     bool bOk = file.mfn_b_Open(sPath, "r+b");
     file.mfn_v_EnableLogErr(bLog);
     bOk = bOk || file.mfn_b_Open(sPath, "wb");
-    if (bOk)
+    if (bOk) {
+        fn_v_FileInWritingOpened(iSlot);
         file.mfn_v_SetInWritingSlot(iSlot);
-    else
+    } else {
         fn_v_UnmarkFileInWriting(iSlot);
+    }
     return bOk;
 }
 

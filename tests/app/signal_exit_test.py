@@ -57,6 +57,10 @@ def run_on_pty(kvsa, args, stop_when, sig):
     pid, fd = pty.fork()
     if pid == 0:
         try:
+            # A test started in the background inherits SIGINT ignored,
+            # which kvsa would rightly keep ignoring.
+            for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                signal.signal(s, signal.SIG_DFL)
             os.execv(kvsa, [kvsa] + args)
         finally:
             os._exit(127)

@@ -19,6 +19,7 @@ TEST(FilesInWriting, SlotsAreTakenUntilGivenBackAndTooLongPathsAreNotMarked) {
     for (int i = 0; i < 1000; ++i) {
         const int iSlot = fn_i_MarkFileInWriting(("/tmp/page" + std::to_string(i)).c_str());
         if (iSlot < 0) break;
+        fn_v_FileInWritingOpened(iSlot);
         slots.push_back(iSlot);
     }
     // Full: a further path is written unmarked; one given back is free again.
@@ -43,14 +44,21 @@ TEST(FilesInWriting, SlotsAreTakenUntilGivenBackAndTooLongPathsAreNotMarked) {
 TEST(FilesInWritingDeathTest, RemovalUnlinksOnlyTheMarkedFiles) {
     kvsatest::TempDir dir;
     const std::string sMarked = dir.file("marked.html"), sDone = dir.file("done.html");
+    // Marked but never told open (the thread the signal interrupted): removed
+    // after the remover's wait.
+    const std::string sOpening = dir.file("opening.html");
     EXPECT_EXIT(
         {
             kvsatest::WriteFile(sMarked, "<html>half");
             kvsatest::WriteFile(sDone, "<html></html>");
-            fn_i_MarkFileInWriting(sMarked.c_str());
-            fn_v_UnmarkFileInWriting(fn_i_MarkFileInWriting(sDone.c_str()));
+            kvsatest::WriteFile(sOpening, "");
+            fn_i_MarkFileInWriting(sOpening.c_str());
+            fn_v_FileInWritingOpened(fn_i_MarkFileInWriting(sMarked.c_str()));
+            const int iDone = fn_i_MarkFileInWriting(sDone.c_str());
+            fn_v_FileInWritingOpened(iDone);
+            fn_v_UnmarkFileInWriting(iDone);
             fn_v_RemoveFilesInWriting();
-            std::_Exit(!fs::exists(sMarked) && fs::exists(sDone) ? 0 : 1);
+            std::_Exit(!fs::exists(sMarked) && !fs::exists(sOpening) && fs::exists(sDone) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
