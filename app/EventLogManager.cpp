@@ -119,7 +119,7 @@ void FormatInto(char (&buf)[kMaxLogMsgLen + 1], const char* pcszFormat, va_list 
 thread_local FnLogLineSink tl_pfnSink = nullptr;
 thread_local void* tl_pSinkCtx = nullptr;
 
-void WriteLine(const char* pcszMsg, bool bWithTime = false) {
+void WriteLine(const char* pcszMsg, bool bWithTime = false, bool bError = false) {
     if (tl_pfnSink) {
         tl_pfnSink(tl_pSinkCtx, pcszMsg, bWithTime);
         return;
@@ -135,7 +135,7 @@ void WriteLine(const char* pcszMsg, bool bWithTime = false) {
         if (!g_bQuiteMode) {
             // Error and warning lines go to standard error, so that a cron
             // job or a redirected run keeps them apart from its progress.
-            FILE* pOut = fn_b_IsErrorLine(pcszMsg) ? stderr : stdout;
+            FILE* pOut = bError || fn_b_IsErrorLine(pcszMsg) ? stderr : stdout;
             fputs(pcszMsg, pOut);
             fputc('\n', pOut);
             fflush(pOut);
@@ -201,6 +201,15 @@ void LOGDEBUG(const char* pcszFormat, ...) {
     va_start(ap, pcszFormat);
     VLogLine(pcszFormat, ap);
     va_end(ap);
+}
+
+void LOGFAILURE(const char* pcszFormat, ...) {
+    char buf[kMaxLogMsgLen + 1];
+    va_list ap;
+    va_start(ap, pcszFormat);
+    FormatInto(buf, pcszFormat, ap);
+    va_end(ap);
+    WriteLine(buf, false, true);
 }
 
 void LOGTIME(const char* pcszFormat, ...) {

@@ -91,6 +91,9 @@ constexpr int kMaxLogMsgLen = 16383;
 // printf-style formatting into a string (cut at kMaxLogMsgLen); "" on failure.
 std::string fn_s_Format(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
 void LOG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
+// As LOG, for a failure line whose text is not an "ERROR!" line (the
+// top-level handler's "std::bad_alloc: ..."): echoed on standard error.
+void LOGFAILURE(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
 // Exactly as LOG; debug-only lines are the callers' choice (g_bDebugMode).
 void LOGDEBUG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
 

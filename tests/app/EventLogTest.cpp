@@ -73,16 +73,18 @@ TEST_F(RunLog, LinesCarryThePrefixAndTheConsoleOnlyTheMessage) {
     LOGDEBUG("ERROR! %s", "end of file");
     log.mfn_v_AppendLinePrev("\t");
     LOG("deep");
+    LOGFAILURE("std::bad_alloc: %s", "no memory");
     const std::string errors = testing::internal::GetCapturedStderr();
     const std::string console = testing::internal::GetCapturedStdout();
     // The error line is echoed once, on standard error.
     EXPECT_EQ(console, "Analyzing ex.log - 10000 lines\ndeep\n");
-    EXPECT_EQ(errors, "ERROR! end of file\n");
-    EXPECT_EQ(Contents(), "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\n");
+    EXPECT_EQ(errors, "ERROR! end of file\nstd::bad_alloc: no memory\n");
+    EXPECT_EQ(Contents(), "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\n"
+                          "\t\t\tstd::bad_alloc: no memory\n");
     EXPECT_TRUE(log.mfn_b_LogMsg("raw, no line feed"));
     EXPECT_TRUE(log.mfn_b_LogLineMsg(std::string("direct")));
-    EXPECT_EQ(Contents(),
-              "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\nraw, no line feed\t\t\tdirect\n");
+    EXPECT_EQ(Contents(), "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\n"
+                          "\t\t\tstd::bad_alloc: no memory\nraw, no line feed\t\t\tdirect\n");
 }
 
 TEST(RunLogLines, ErrorAndWarningLinesAreTold) {
