@@ -194,6 +194,11 @@ void CLogFileAnalyzer::ShowProgress(CLogFileManager& logManager, CProgressCallba
     progress.mfn_v_SetPos(logManager.mfn_i64_AnalyzePos());
 }
 
+std::string CLogFileAnalyzer::AnalyzingText() const {
+    return fn_s_Format("Analyzing %s - %s - %lld lines", m_pProject->m_ProjectInfo.m_strName.c_str(),
+                       m_pProfile->m_strName.c_str(), static_cast<long long>(m_i64StatHits));
+}
+
 void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallbackData& progress) {
     // The lane ends with the loop, however it ends.
     struct CLaneEnd {
@@ -204,10 +209,7 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
     while (CKField* pRecord = logManager.mfn_p_ReadNextRecord()) {
         if (m_i64StatHits == 0) StartLane(logManager);
         if (m_i64StatHits % kProgressStep == 0) {
-            const std::string sText =
-                fn_s_Format("Analyzing %s - %s - %lld lines", m_pProject->m_ProjectInfo.m_strName.c_str(),
-                            m_pProfile->m_strName.c_str(), static_cast<long long>(m_i64StatHits));
-            ShowProgress(logManager, progress, sText.c_str());
+            ShowProgress(logManager, progress, AnalyzingText().c_str());
             if (progress.mfn_b_IsCanceled()) break;
             // The arena's size as if the pairs of every hit so far were made.
             const uint64_t nLimit = g_SystemInfo.mfn_i64_GetPhyMemSize() / 4;
@@ -292,7 +294,9 @@ void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackDa
     mfn_v_FlushStolenObjects();
     m_StatDataManager.mfn_v_FinishDayClose();
     CheckStoreWrites();
-    progress.mfn_v_SetPos(logManager.mfn_i64_AnalyzePos());
+    // The last line shows the count of every record read, not the one of
+    // the last step.
+    ShowProgress(logManager, progress, AnalyzingText().c_str());
     const bool bHasData = m_pLiveDayData && m_pLiveDayData->m_bHasData;
     if (bHasData) {
         mfn_v_ApplyVisitorFilter(true);

@@ -350,6 +350,8 @@ private:
     // exact size is taken only near the limit (the lane is waited for).
     bool NearMemoryLimit(uint64_t nLimit);
     void ShowProgress(CLogFileManager& logManager, CProgressCallbackData& progress, const char* pcszText);
+    // "Analyzing <project> - <profile> - <n> lines" with the records read so far.
+    std::string AnalyzingText() const;
     // Writes the live day before the record of time tRecord is processed.
     void FlushForMemoryGuard(CLogFileManager& logManager, const CKTime& tRecord);
     // Reads the tests' memory-guard settings from the environment.

@@ -169,39 +169,39 @@ int CAnalyzerApp::mfn_r_Run(int argc, char** argv) {
     } catch (const CKException&) {
         // The thrower has logged its text.
     } catch (const char* psz) {
-        LOG("exception: %s", psz ? psz : "");
+        LOGFAILURE("exception: %s", psz ? psz : "");
     } catch (const std::string& s) {
-        LOG("exception: %s", s.c_str());
+        LOGFAILURE("exception: %s", s.c_str());
     } catch (const std::bad_alloc& e) {
-        LOG("std::bad_alloc: %s", e.what());
+        LOGFAILURE("std::bad_alloc: %s", e.what());
     } catch (const std::bad_cast& e) {
-        LOG("std::bad_cast: %s", e.what());
+        LOGFAILURE("std::bad_cast: %s", e.what());
     } catch (const std::bad_typeid& e) {
-        LOG("std::bad_typeid: %s", e.what());
+        LOGFAILURE("std::bad_typeid: %s", e.what());
     } catch (const std::bad_exception& e) {
-        LOG("std::bad_exception: %s", e.what());
+        LOGFAILURE("std::bad_exception: %s", e.what());
     } catch (const std::domain_error& e) {
-        LOG("std::domain_error: %s", e.what());
+        LOGFAILURE("std::domain_error: %s", e.what());
     } catch (const std::invalid_argument& e) {
-        LOG("std::invalid_argument: %s", e.what());
+        LOGFAILURE("std::invalid_argument: %s", e.what());
     } catch (const std::length_error& e) {
-        LOG("std::length_error: %s", e.what());
+        LOGFAILURE("std::length_error: %s", e.what());
     } catch (const std::out_of_range& e) {
-        LOG("std::out_of_range: %s", e.what());
+        LOGFAILURE("std::out_of_range: %s", e.what());
     } catch (const std::range_error& e) {
-        LOG("std::range_error: %s", e.what());
+        LOGFAILURE("std::range_error: %s", e.what());
     } catch (const std::overflow_error& e) {
-        LOG("std::overflow_error: %s", e.what());
+        LOGFAILURE("std::overflow_error: %s", e.what());
     } catch (const std::underflow_error& e) {
-        LOG("std::underflow_error: %s", e.what());
+        LOGFAILURE("std::underflow_error: %s", e.what());
     } catch (const std::logic_error& e) {
-        LOG("std::logic_error: %s", e.what());
+        LOGFAILURE("std::logic_error: %s", e.what());
     } catch (const std::runtime_error& e) {
-        LOG("std::runtime_error: %s", e.what());
+        LOGFAILURE("std::runtime_error: %s", e.what());
     } catch (const std::exception& e) {
-        LOG("std::exception: %s", e.what());
+        LOGFAILURE("std::exception: %s", e.what());
     } catch (...) {
-        LOG("Unknown exception");
+        LOGFAILURE("Unknown exception");
     }
     return 1;
 }

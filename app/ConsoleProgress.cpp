@@ -26,6 +26,10 @@ void CConsoleProgressCallback::WriteLine(const std::string& sText, const char* p
 
 void CConsoleProgressCallback::mfn_v_SetPos(long long llPos) {
     m_llPos = llPos;
+    if (m_bPlain) {
+        if (m_pLimitor) m_pLimitor->mfn_v_Limit();
+        return;
+    }
     long long range = m_llHigh - m_llLow;
     std::string line;
     if (range <= 0) {
@@ -41,6 +45,16 @@ void CConsoleProgressCallback::mfn_v_SetPos(long long llPos) {
     if (m_pLimitor) m_pLimitor->mfn_v_Limit();
 }
 
-void CConsoleProgressCallback::mfn_v_Done() { WriteLine("Done.", "\n"); }
+void CConsoleProgressCallback::mfn_v_Done() {
+    if (m_bPlain) m_iPrevLen = 0;
+    WriteLine("Done.", "\n");
+}
 
-void CConsoleProgressCallback::mfn_v_OutputText(const std::string& sText) { WriteLine(sText, "\r"); }
+void CConsoleProgressCallback::mfn_v_OutputText(const std::string& sText) {
+    if (m_bPlain) {
+        fprintf(m_pOut, "%s\n", sText.c_str());
+        fflush(m_pOut);
+        return;
+    }
+    WriteLine(sText, "\r");
+}

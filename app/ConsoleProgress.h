@@ -1,5 +1,7 @@
 // Console progress: one percentage line on standard output, redrawn with a
-// carriage return; "Done." ends it. Shown also in quiet mode.
+// carriage return; "Done." ends it. Shown also in quiet mode. On an output
+// that is not a terminal (cron, a file, a pipe) the object is made plain:
+// no line is redrawn, only "Done." is written, as a line of its own.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +20,9 @@ public:
     // The share the limiter starts with at mfn_b_Init (the "cpupercent" option).
     void mfn_v_SetCPUShare(double dShare) { m_dCPUShare = dShare; }
     double mfn_d_GetCPUShare() const { return m_dCPUShare; }
+    // Plain output: positions write nothing (the limiter still runs) and
+    // "Done." is one line without blanks.
+    void mfn_v_SetPlain(bool bPlain) { m_bPlain = bPlain; }
 
     bool mfn_b_Init() override;
     void mfn_v_SetRange64(long long llLow, long long llHigh) override {
@@ -44,4 +49,5 @@ private:
     long long m_llPercent = 0;
     CCPUPercentControler* m_pLimitor = nullptr;
     double m_dCPUShare = 1.0;
+    bool m_bPlain = false;
 };

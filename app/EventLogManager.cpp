@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "base/Buffer.h"
 #include "base/ExTimeFormat.h"
@@ -118,7 +119,7 @@ void FormatInto(char (&buf)[kMaxLogMsgLen + 1], const char* pcszFormat, va_list 
 thread_local FnLogLineSink tl_pfnSink = nullptr;
 thread_local void* tl_pSinkCtx = nullptr;
 
-void WriteLine(const char* pcszMsg, bool bWithTime = false) {
+void WriteLine(const char* pcszMsg, bool bWithTime = false, bool bError = false) {
     if (tl_pfnSink) {
         tl_pfnSink(tl_pSinkCtx, pcszMsg, bWithTime);
         return;
@@ -132,15 +133,30 @@ void WriteLine(const char* pcszMsg, bool bWithTime = false) {
                 log.mfn_b_LogLineMsg(pcszMsg);
         }
         if (!g_bQuiteMode) {
-            fputs(pcszMsg, stdout);
-            fputc('\n', stdout);
-            fflush(stdout);
+            // Error and warning lines go to standard error, so that a cron
+            // job or a redirected run keeps them apart from its progress.
+            FILE* pOut = bError || fn_b_IsErrorLine(pcszMsg) ? stderr : stdout;
+            fputs(pcszMsg, pOut);
+            fputc('\n', pOut);
+            fflush(pOut);
         }
     } catch (...) {
     }
 }
 
 }  // namespace
+
+bool fn_b_IsErrorLine(const char* pcszLine) {
+    if (!pcszLine) return false;
+    for (const char* pcszMark : {"ERROR!", "WARNING!"}) {
+        const size_t n = strlen(pcszMark);
+        if (strncmp(pcszLine, pcszMark, n) == 0) return true;
+        // The debug-mode form "<unit>(<line>) : ERROR! ...".
+        const char* pcsz = strstr(pcszLine, ") : ");
+        if (pcsz && strncmp(pcsz + 4, pcszMark, n) == 0) return true;
+    }
+    return false;
+}
 
 void fn_v_SetThreadLogSink(FnLogLineSink pfn, void* pCtx) {
     tl_pfnSink = pfn;
@@ -185,6 +201,15 @@ void LOGDEBUG(const char* pcszFormat, ...) {
     va_start(ap, pcszFormat);
     VLogLine(pcszFormat, ap);
     va_end(ap);
+}
+
+void LOGFAILURE(const char* pcszFormat, ...) {
+    char buf[kMaxLogMsgLen + 1];
+    va_list ap;
+    va_start(ap, pcszFormat);
+    FormatInto(buf, pcszFormat, ap);
+    va_end(ap);
+    WriteLine(buf, false, true);
 }
 
 void LOGTIME(const char* pcszFormat, ...) {

@@ -1,7 +1,8 @@
 // The run log "kvsa.log": one file for all runs, a line prefix for nesting and
 // a size cap. LOGTIME lines carry the current time after the prefix. LOG and LOGDEBUG format printf-style (cut at 16383 characters),
 // write prefix + message + line feed to the file and echo the message to
-// standard output unless quiet mode is on. They never throw. Before the file
+// standard output (error and warning lines to standard error) unless quiet
+// mode is on. They never throw. Before the file
 // is open, when it cannot be opened, and after the log object was destroyed
 // at process exit, lines reach only the console.
 //
@@ -90,6 +91,9 @@ constexpr int kMaxLogMsgLen = 16383;
 // printf-style formatting into a string (cut at kMaxLogMsgLen); "" on failure.
 std::string fn_s_Format(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
 void LOG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
+// As LOG, for a failure line whose text is not an "ERROR!" line (the
+// top-level handler's "std::bad_alloc: ..."): echoed on standard error.
+void LOGFAILURE(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
 // Exactly as LOG; debug-only lines are the callers' choice (g_bDebugMode).
 void LOGDEBUG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)));
 
@@ -101,6 +105,10 @@ void LOGDEBUG(const char* pcszFormat, ...) __attribute__((format(printf, 1, 2)))
 // pfn restores normal writing. Only the calling thread is affected.
 using FnLogLineSink = void (*)(void* pCtx, const char* pcszLine, bool bWithTime);
 void fn_v_SetThreadLogSink(FnLogLineSink pfn, void* pCtx);
+// Whether a line is an error or warning line ("ERROR! ...", "WARNING! ...",
+// or their debug-mode form "<unit>(<line>) : ERROR! ..."): those are echoed
+// on standard error, every other line on standard output.
+bool fn_b_IsErrorLine(const char* pcszLine);
 // Writes one finished line as LOG (bWithTime: LOGTIME) would.
 void fn_v_WriteLogLine(const char* pcszLine, bool bWithTime);
 

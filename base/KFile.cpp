@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/EventLogManager.h"
+#include "base/FilesInWriting.h"
 #include "base/FileStepHook.h"
 #include "base/Globals.h"
 #include "base/KException.h"
@@ -210,6 +211,8 @@ void CKFile::mfn_v_Close() {
         fclose(m_pFile);
         m_pFile = nullptr;
     }
+    fn_v_UnmarkFileInWriting(m_iInWritingSlot);
+    m_iInWritingSlot = -1;
     free(m_pMemory);
     m_pMemory = nullptr;
     m_nMemory = 0;

@@ -95,6 +95,10 @@ public:
 
     // Closes the stream; an uncommitted safe write is abandoned.
     void mfn_v_Close();
+    // The file's path was marked as being written (fn_i_MarkFileInWriting,
+    // base/FilesInWriting.h) with this slot: the mark is given back when the
+    // stream is closed, after its last bytes are out.
+    void mfn_v_SetInWritingSlot(int iSlot) { m_iInWritingSlot = iSlot; }
     void mfn_v_Flush();
     bool mfn_b_IsValid() const { return m_pFile != nullptr; }
     operator FILE*() const { return m_pFile; }
@@ -165,6 +169,7 @@ private:
     char* m_pCursor = nullptr;
     int m_iCacheCount = 0;
     bool m_bLogErr = true;
+    int m_iInWritingSlot = -1;
     CKFilePendingOutput* m_pPending = nullptr;
     std::string m_sTmpName;  // non-empty while a safe write is open
     // The buffer of an open memory write (open_memstream: set at its first

@@ -1,5 +1,9 @@
 #include "loginput/CompressedFileManager.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 #include "loginput/CFFile.h"
@@ -29,6 +33,7 @@ void CCompressedFileManager::mfn_v_Release() {
         delete p;
     }
     m_vHandlers.clear();
+    m_vFailed.clear();
 }
 
 void CCompressedFileManager::mfn_v_CloseCompressFilesIO() {
@@ -36,8 +41,22 @@ void CCompressedFileManager::mfn_v_CloseCompressFilesIO() {
 }
 
 CCompressedFile* CCompressedFileManager::mfn_p_GetCompressedFile(const std::string& sPath) {
-    for (CCompressedFile* p : m_vHandlers) {
-        if (p->mfn_b_IsExtMatched(sPath) && p->mfn_b_OpenCompressedFile(sPath)) return p;
+    struct stat st {};
+    const bool bStat = ::stat(sPath.c_str(), &st) == 0;
+    const long long i64Size = bStat ? static_cast<long long>(st.st_size) : -1;
+    const long long i64ModNs =
+        bStat ? static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec : -1;
+    for (size_t i = 0; i < m_vHandlers.size(); ++i) {
+        CCompressedFile* p = m_vHandlers[i];
+        if (!p->mfn_b_IsExtMatched(sPath)) continue;
+        // The listing and each read open an archive anew: a file this
+        // handler could not open fails the same way, without a second line.
+        const auto failedBefore = [&](const SFailedOpen& f) {
+            return f.iHandler == i && f.sPath == sPath && f.i64Size == i64Size && f.i64ModNs == i64ModNs;
+        };
+        if (bStat && std::any_of(m_vFailed.begin(), m_vFailed.end(), failedBefore)) continue;
+        if (p->mfn_b_OpenCompressedFile(sPath)) return p;
+        if (bStat) m_vFailed.push_back(SFailedOpen{i, sPath, i64Size, i64ModNs});
     }
     return nullptr;
 }

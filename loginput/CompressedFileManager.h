@@ -23,7 +23,9 @@ public:
     void mfn_v_Release();
     // Closes every handler's archive; the handlers stay installed.
     void mfn_v_CloseCompressFilesIO();
-    // The handler that matched and opened sPath, or null (a plain file).
+    // The handler that matched and opened sPath, or null (a plain file). A
+    // handler that failed on the same file (path, size and modification
+    // time) before is not tried again, so its error line is written once.
     CCompressedFile* mfn_p_GetCompressedFile(const std::string& sPath);
     // pcszArchive null: opens sMember as a plain file. Otherwise opens the
     // member sMember of the archive through the handler that opens it.
@@ -32,5 +34,13 @@ public:
     size_t mfn_n_GetHandlerCount() const { return m_vHandlers.size(); }
 
 private:
+    // A file one handler could not open.
+    struct SFailedOpen {
+        size_t iHandler;
+        std::string sPath;
+        long long i64Size;
+        long long i64ModNs;
+    };
     std::vector<CCompressedFile*> m_vHandlers;
+    std::vector<SFailedOpen> m_vFailed;
 };

@@ -5,16 +5,27 @@
 
 #include <cstdio>
 
+#include "base/FilesInWriting.h"
 #include "base/KFile.h"
 
 bool fn_b_OpenReportFile(CKFile& file, const std::string& sPath) {
+    // Marked before it is opened, so that a run ended by a signal from here
+    // until the file is closed removes it rather than leave it part written.
+    const int iSlot = fn_i_MarkFileInWriting(sPath.c_str());
     // The first try may fail on a path that does not exist yet: no error
     // line for it; "wb" then opens it, or fails with its own line.
     const bool bLog = file.mfn_b_IsLogErrEnabled();
     file.mfn_v_EnableLogErr(false);
     bool bOk = file.mfn_b_Open(sPath, "r+b");
     file.mfn_v_EnableLogErr(bLog);
-    return bOk || file.mfn_b_Open(sPath, "wb");
+    bOk = bOk || file.mfn_b_Open(sPath, "wb");
+    if (bOk) {
+        fn_v_FileInWritingOpened(iSlot);
+        file.mfn_v_SetInWritingSlot(iSlot);
+    } else {
+        fn_v_UnmarkFileInWriting(iSlot);
+    }
+    return bOk;
 }
 
 bool fn_b_FinishReportFile(CKFile& file) {

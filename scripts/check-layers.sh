@@ -1,6 +1,6 @@
 #!/bin/sh
 # Fails when a source includes a header of a higher layer outside the listed
-# up-calls. The layers, lowest first (README "Layers"):
+# up-calls. The layers, lowest first (docs/DESIGN.md "Layers"):
 #   base classify loginput config stats store analysis report app
 # A folder may include its own headers and those of every lower folder; an
 # include of a higher folder must be listed in UPCALLS below, either for

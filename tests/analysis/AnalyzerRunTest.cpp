@@ -22,9 +22,11 @@ TEST_F(EngineTest, CountsEveryRecordAndResumesWhereItStopped) {
     WriteLog(SpreadHits(25000, kDay1, 3, 400));
     ASSERT_EQ(Analyze(), 0);
     EXPECT_EQ(lastHits, 25000);
-    // Status text at 0, 10,000 and 20,000 records.
-    ASSERT_EQ(lastTexts.size(), 3u);
+    // Status text at 0, 10,000 and 20,000 records, and at the end the count
+    // of every record read.
+    ASSERT_EQ(lastTexts.size(), 4u);
     EXPECT_EQ(lastTexts[2], "Analyzing test - General Profile - 20000 lines");
+    EXPECT_EQ(lastTexts[3], "Analyzing test - General Profile - 25000 lines");
     const DayTotals first = Totals(kDays);
     EXPECT_EQ(first.days, 3);
     EXPECT_EQ(first.hits, 25000);

@@ -132,7 +132,6 @@ TEST_F(KvsaAppendRun, UnchangedLogRebuildsWholeRangeOnlyAndAppendedDayCountsLike
     fs::last_write_time(Path("inc.db/20240302.dat"), fs::file_time_type::clock::now());
     r = RunOn(sLog, "inc");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Generating Report"), std::string::npos) << r.out;
     EXPECT_NE(fs::last_write_time(Path("inc.out/daily/20240302/index.html")), stamps.at("daily/20240302/index.html"));
     EXPECT_NE(fs::last_write_time(Path("inc.out/month/202403/index.html")), stamps.at("month/202403/index.html"));
     EXPECT_EQ(fs::last_write_time(Path("inc.out/daily/20240303/index.html")), stamps.at("daily/20240303/index.html"));

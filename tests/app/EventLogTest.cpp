@@ -63,19 +63,48 @@ TEST(Format, CutsAtLimit) {
 TEST_F(RunLog, LinesCarryThePrefixAndTheConsoleOnlyTheMessage) {
     ASSERT_TRUE(log.mfn_b_OpenLogFile());
     EXPECT_TRUE(log.mfn_b_IsOpened());
-    std::string console = kvsatest::CaptureStdout([&] {
-        LOG("Analyzing %s - %lld lines", "ex.log", 10000LL);
-        log.mfn_v_SetLinePrev("\t\t");
-        LOGDEBUG("ERROR! %s", "end of file");
-        log.mfn_v_AppendLinePrev("\t");
-        LOG("deep");
-    });
-    EXPECT_EQ(console, "Analyzing ex.log - 10000 lines\nERROR! end of file\ndeep\n");
-    EXPECT_EQ(Contents(), "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\n");
+    // The two streams apart (kvsatest::CaptureStdout would join them).
+    fflush(stdout);
+    fflush(stderr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    LOG("Analyzing %s - %lld lines", "ex.log", 10000LL);
+    log.mfn_v_SetLinePrev("\t\t");
+    LOGDEBUG("ERROR! %s", "end of file");
+    log.mfn_v_AppendLinePrev("\t");
+    LOG("deep");
+    LOGFAILURE("std::bad_alloc: %s", "no memory");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string console = testing::internal::GetCapturedStdout();
+    // The error line is echoed once, on standard error.
+    EXPECT_EQ(console, "Analyzing ex.log - 10000 lines\ndeep\n");
+    EXPECT_EQ(errors, "ERROR! end of file\nstd::bad_alloc: no memory\n");
+    EXPECT_EQ(Contents(), "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\n"
+                          "\t\t\tstd::bad_alloc: no memory\n");
     EXPECT_TRUE(log.mfn_b_LogMsg("raw, no line feed"));
     EXPECT_TRUE(log.mfn_b_LogLineMsg(std::string("direct")));
-    EXPECT_EQ(Contents(),
-              "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\nraw, no line feed\t\t\tdirect\n");
+    EXPECT_EQ(Contents(), "Analyzing ex.log - 10000 lines\n\t\tERROR! end of file\n\t\t\tdeep\n"
+                          "\t\t\tstd::bad_alloc: no memory\nraw, no line feed\t\t\tdirect\n");
+}
+
+TEST(RunLogLines, ErrorAndWarningLinesAreTold) {
+    const struct {
+        const char* pcszLine;
+        bool bError;
+    } cases[] = {
+        {"ERROR! failed in opening x", true},
+        {"WARNING! unknown option --x is ignored", true},
+        {"CFFile(20) : ERROR! ", true},
+        {"TarFile(169) : ERROR! message: unexpected end", true},
+        {"analyzerapp(77) : WARNING! x", true},
+        {"analyzerapp(77) : message: no information", false},
+        {"No new log records for temp - General Profile", false},
+        {"Succeeded in generating report. report location: /ERROR!/", false},
+        {"a (b) : c ERROR!", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fn_b_IsErrorLine(c.pcszLine), c.bError) << c.pcszLine;
+    EXPECT_FALSE(fn_b_IsErrorLine(nullptr));
 }
 
 TEST_F(RunLog, PrefixSaverRestoresAlsoAfterAnException) {

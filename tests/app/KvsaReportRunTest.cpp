@@ -83,7 +83,8 @@ TEST_F(KvsaReportRun, ThreeDaysGiveDailyMonthlyAndRootSetsRebuiltWhenMissing) {
     GenLog(sLog, 1500, 3);
     const std::string args =
         "-g -f '" + sLog + "' -d '" + Path("db") + "' -o '" + Path("out") + "' --dailyreport --monthlyreport";
-    kvsatest::RunResult r = Run(args);
+    // Drawn as on a terminal: the progress lines show the order of the sets.
+    kvsatest::RunResult r = Run(args, "KVSA_TEST_TERMINAL=1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(kSuccess + Path("out") + "/, time taken: "), std::string::npos) << r.out;
     const char* const aSets[] = {"out/daily/20240301", "out/daily/20240302", "out/daily/20240303", "out/month/202403",
@@ -387,6 +388,18 @@ TEST_F(KvsaReportRun, RealSetFilesFollowTheNameRuleAndTheMenuLinksThem) {
     EXPECT_GT(nLinks, 30);
     EXPECT_NE(sMenu.find("Browsers___Platforms.html#Top_Browsers"), std::string::npos);
     EXPECT_NE(sMenu.find("track000.html#-2Ffavicon-2Eico"), std::string::npos);
+}
+
+// The example filter file the README shows loads and leaves out the assets.
+TEST_F(KvsaReportRun, ShippedExampleHitFilterLoads) {
+    const std::string sLog = Path("access.log");
+    GenLog(sLog, 1000, 1);
+    kvsatest::RunResult r = Run("-q -f '" + sLog + "' -o '" + Path("out") + "' --hitfilter='" + KVSA_SOURCE_DIR +
+                                "/examples/no-assets.hitfilter.ml'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const long long nHits = std::stoll(GeneralValue(kvsatest::ReadFile(Path("out/General_Statistics.html")), "Total Hits"));
+    EXPECT_GT(nHits, 500);
+    EXPECT_LT(nHits, 1000);
 }
 
 TEST_F(KvsaReportRun, FailuresEndWithoutTheSuccessLine) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/EventLogManager.h"
 #include "stats/DayFile.h"
 #include "tests/analysis/AnalyzerFixture.h"
 #include "tests/app/KvsaRunFixture.h"
@@ -28,13 +29,16 @@ const std::string kShow = "\033[?25h";
 }  // namespace
 
 TEST_F(KvsaRun, NoArgumentsPrintsTheNotice) {
+    const std::string kNotice =
+        "Try `./kvsa -h' for more information.\n"
+        "There are no logs to be processed...\n"
+        "Done.\n";
     RunResult r = Run("");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kHide +
-                         "Try `./kvsa -h' for more information.\n"
-                         "There are no logs to be processed...\n"
-                         "Done.\n" +
-                         kShow);
+    EXPECT_EQ(r.out, kNotice);  // into a pipe: no cursor codes
+    // On a terminal the cursor is hidden for the run and shown again.
+    r = Run("", "KVSA_TEST_TERMINAL=1");
+    EXPECT_EQ(r.out, kHide + kNotice + kShow);
     EXPECT_TRUE(fs::exists(Path("kvsa.log")));
     EXPECT_FALSE(fs::exists(Path("data/kvsa.ml")));
 }
@@ -174,9 +178,11 @@ TEST_F(KvsaRun, AnalysesAGeneratedLogAndResumes) {
     kvsatest::WriteFile(sLog, kvsatest::CombinedLog(kvsatest::SpreadHits(25000, CKTime(2024, 3, 1, 0, 0, 0), 3, 500)));
     fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
     const std::string args = "-f '" + sLog + "' --databasepath='" + Path("db") + "'";
-    RunResult r = Run(args);
+    RunResult r = Run(args, "KVSA_TEST_TERMINAL=1");
     EXPECT_EQ(r.status, 0) << r.out;
+    // The progress line ends on the count of every record read.
     EXPECT_NE(r.out.find("Analyzing temp - General Profile - 20000 lines"), std::string::npos);
+    EXPECT_NE(r.out.find("100% Analyzing temp - General Profile - 25000 lines"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(Path("db/20240303.dat")));
     EXPECT_EQ(StoredHits(Path("db")), 25000);
 
@@ -276,4 +282,33 @@ TEST_F(KvsaRun, MissingTemplateFolderIsNamedAndTheRunGoesOn) {
     EXPECT_NE(r.out.find(sLine), std::string::npos) << r.out;
     RunResult debug = Run("-g -f '" + Path("a.log") + "'");
     EXPECT_NE(debug.out.find("failed in listing the report template folder"), std::string::npos) << debug.out;
+}
+
+// Redirected into files, as cron or "> out.txt 2> err.txt" runs it: plain
+// lines without escape bytes or carriage returns, errors and warnings only
+// on standard error, each once.
+TEST_F(KvsaRun, RedirectedOutputIsPlainAndErrorsGoToStandardError) {
+    kvsatest::WriteFile(Path("access.log"),
+                        kvsatest::CombinedLog(kvsatest::SpreadHits(12000, CKTime(2024, 3, 1, 0, 0, 0), 2, 50)));
+    kvsatest::WriteFile(Path("broken.zip"), "not a zip archive\n");
+    const std::string sCmd = "'" + Path("kvsa") + "' -f '" + Path("access.log") + "' --logfile2='" +
+                             Path("broken.zip") + "' --bogus -d '" + Path("db") + "' -o '" + Path("out") + "' > '" +
+                             Path("out.txt") + "' 2> '" + Path("err.txt") + "'";
+    std::system(sCmd.c_str());
+    const std::string sOut = kvsatest::ReadFile(Path("out.txt")), sErr = kvsatest::ReadFile(Path("err.txt"));
+    for (const std::string* p : {&sOut, &sErr}) {
+        EXPECT_EQ(p->find('\033'), std::string::npos) << *p;
+        EXPECT_EQ(p->find('\r'), std::string::npos) << *p;
+    }
+    EXPECT_NE(sOut.find("Succeeded in generating report."), std::string::npos) << sOut;
+    EXPECT_TRUE(sOut.size() >= 6 && sOut.compare(sOut.size() - 6, 6, "Done.\n") == 0) << sOut;
+    EXPECT_EQ(sOut.find("%"), std::string::npos) << sOut;  // no progress line
+    EXPECT_EQ(sOut.find("ERROR!"), std::string::npos) << sOut;
+    EXPECT_EQ(sOut.find("WARNING!"), std::string::npos) << sOut;
+    const std::string kZip = "ERROR! Failed in openning zip file " + Path("broken.zip");
+    ASSERT_NE(sErr.find(kZip), std::string::npos) << sErr;
+    EXPECT_EQ(sErr.find(kZip, sErr.find(kZip) + 1), std::string::npos) << sErr;
+    EXPECT_NE(sErr.find("WARNING! unknown option --bogus is ignored\n"), std::string::npos) << sErr;
+    for (size_t i = 0, j; (j = sErr.find('\n', i)) != std::string::npos; i = j + 1)
+        EXPECT_TRUE(fn_b_IsErrorLine(sErr.substr(i, j - i).c_str())) << sErr.substr(i, j - i);
 }

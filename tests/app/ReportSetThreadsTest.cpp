@@ -42,7 +42,9 @@ protected:
         if (prepare) prepare(Path("run"));
         const std::string args = "-f '" + Path("access.log") + "' -d '" + Path("run/db") + "' -o '" +
                                  Path("run/out") + "' " + sSets;
-        kvsatest::RunResult r = Run(args, "KVSA_TEST_REPORT_SET_THREADS=" + std::to_string(n));
+        // Drawn as on a terminal, so that the progress lines are compared too.
+        kvsatest::RunResult r =
+            Run(args, "KVSA_TEST_TERMINAL=1 KVSA_TEST_REPORT_SET_THREADS=" + std::to_string(n));
         SOutcome o;
         o.status = r.status;
         static const std::regex kTaken("time taken: [^\\r\\n]*");

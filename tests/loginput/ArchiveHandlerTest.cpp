@@ -91,6 +91,14 @@ TEST(ArchiveHandlerManager, PicksTheHandlerThatOpens) {
     EXPECT_TRUE(h->mfn_b_GetFileName(h->mfn_h_GetFirstFileHandle(), name));
     EXPECT_EQ(name, "logs.tar");
     mgr.mfn_v_CloseCompressFilesIO();
+    // Opened again (the read after the listing): the tar handler that failed
+    // on this very file is not tried again, so its error line stays single.
+    EXPECT_NE(dynamic_cast<CGZipFile*>(mgr.mfn_p_GetCompressedFile(path)), nullptr);
+    mgr.mfn_v_CloseCompressFilesIO();
+    const std::string sLog = log.Text();
+    const size_t nAt = sLog.find("in tar archive " + path);
+    ASSERT_NE(nAt, std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("in tar archive " + path, nAt + 1), std::string::npos) << sLog;
 
     CCFFile f;
     EXPECT_FALSE(mgr.mfn_b_OpenCFFile(f, nullptr, dir.file("missing.log")));

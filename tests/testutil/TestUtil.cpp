@@ -102,14 +102,25 @@ std::string ThrownText(const std::function<void()>& fn) {
 
 std::string CaptureStdout(const std::function<void()>& fn) {
     fflush(stdout);
+    fflush(stderr);
     testing::internal::CaptureStdout();
+    // Standard error joins the captured standard output for the call.
+    const int fdErr = dup(STDERR_FILENO);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    auto restore = [&] {
+        fflush(stdout);
+        fflush(stderr);
+        dup2(fdErr, STDERR_FILENO);
+        close(fdErr);
+    };
     try {
         fn();
     } catch (...) {
+        restore();
         testing::internal::GetCapturedStdout();
         throw;
     }
-    fflush(stdout);
+    restore();
     return testing::internal::GetCapturedStdout();
 }
 

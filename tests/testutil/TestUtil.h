@@ -55,7 +55,9 @@ std::string SharedTestDataDir();
 // EXPECT_EQ(ThrownText([&] { ... }), "exact text").
 std::string ThrownText(const std::function<void()>& fn);
 
-// What fn writes to standard output (the console echo of the run log).
+// What fn writes to the console, standard output and standard error in the
+// order written (the console echo of the run log, whose error and warning
+// lines go to standard error). EventLogTest tells the two streams apart.
 std::string CaptureStdout(const std::function<void()>& fn);
 
 // Sets a process-wide variable (g_bDebugMode, g_bQuiteMode, ...) for one
