@@ -294,14 +294,17 @@ TEST_F(KvsaRun, RedirectedOutputIsPlainAndErrorsGoToStandardError) {
     const std::string sCmd = "'" + Path("kvsa") + "' -f '" + Path("access.log") + "' --logfile2='" +
                              Path("broken.zip") + "' --bogus -d '" + Path("db") + "' -o '" + Path("out") + "' > '" +
                              Path("out.txt") + "' 2> '" + Path("err.txt") + "'";
-    std::system(sCmd.c_str());
+    // The broken archive is a source that cannot be read: the run reports
+    // the other one and ends 1, without "Done.".
+    const int st = std::system(sCmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(st), 1);
     const std::string sOut = kvsatest::ReadFile(Path("out.txt")), sErr = kvsatest::ReadFile(Path("err.txt"));
     for (const std::string* p : {&sOut, &sErr}) {
         EXPECT_EQ(p->find('\033'), std::string::npos) << *p;
         EXPECT_EQ(p->find('\r'), std::string::npos) << *p;
     }
     EXPECT_NE(sOut.find("Succeeded in generating report."), std::string::npos) << sOut;
-    EXPECT_TRUE(sOut.size() >= 6 && sOut.compare(sOut.size() - 6, 6, "Done.\n") == 0) << sOut;
+    EXPECT_TRUE(!sOut.empty() && sOut.back() == '\n') << sOut;
     EXPECT_EQ(sOut.find("%"), std::string::npos) << sOut;  // no progress line
     EXPECT_EQ(sOut.find("ERROR!"), std::string::npos) << sOut;
     EXPECT_EQ(sOut.find("WARNING!"), std::string::npos) << sOut;
