@@ -202,12 +202,11 @@ TEST_F(KvsaAppendRun, VisitsLeftOpenEndInTheirOwnDayWhenTheNextRunStartsLater) {
 }
 
 // What a run over appended lines should leave: the day files and pages of
-// one run over the whole log. Off while a day continued by a later run (its
-// first lines on the day the run before ended) counts the visits that run
-// left open apart from their own visitor's record: the visit-depth and
-// single-page figures of the tables built from visitors (countries,
-// networks, referring sites and phrases) miss those ends. The stored day
-// files themselves already equal those of one run.
+// one run over the whole log. Off while the pages of a day continued by a
+// later run still differ from one run's (the day's search-engine referrers
+// are folded at every save, not once when it is closed, and not every
+// difference is traced yet). The stored day files themselves already equal
+// those of one run.
 TEST_F(KvsaAppendRun, DISABLED_AppendedLinesEqualOneRunOverTheWholeLog) {
     const std::string sFirst = GenLog("--days 3 --visitors 300", 4000, 1);
     // Later lines of the last day (visits of the first part go on), then a

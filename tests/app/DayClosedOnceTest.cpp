@@ -180,11 +180,10 @@ protected:
     }
 };
 
-// Off while a run boundary inside a day loses fields of the visits open at
-// it (search credit, the items a visit has counted, the last page's view
-// time, bounces of the address tables, the stay taken back when the next
-// record is earlier): the cut days' stay differs by a few seconds, and
-// their pages differ. The tables of every day file are those of one run.
+// Off while the pages of the cut days still differ from one run's (the
+// day's search-engine referrers are folded at every save, not once when the
+// day is closed, and not every difference is traced yet). The tables of every
+// day file are those of one run.
 TEST_F(LogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
     const std::string sShared = kvsatest::SharedTestDataDir();
     const std::string sReal = sShared + "/apache-combined-semicomplete-2015/apache_logs";
