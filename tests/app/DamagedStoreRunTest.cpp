@@ -30,6 +30,14 @@ std::map<std::string, std::string> FolderFiles(const std::string& sFolder) {
     return files;
 }
 
+// One more record of 3 March, a new address each time.
+std::string NextRecord() {
+    static int n = 10;
+    ++n;
+    return "10.0.0." + std::to_string(n) +
+           " - - [03/Mar/2025:12:00:00 +0000] \"GET /e.html HTTP/1.1\" 200 100 \"-\" \"Mozilla/5.0\"\n";
+}
+
 class DamagedStoreRun : public kvsatest::KvsaRun {
 protected:
     void SetUp() override {
@@ -75,6 +83,55 @@ TEST_F(DamagedStoreRun, DayFilesWithoutAReadableMainFileAreRefused) {
     // Restored, the folder goes on.
     const RunResult r = Analyse();
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A day file main.dat lists that is damaged or gone: the run still writes
+// its report, names the file, and fails; the damaged file is not lost.
+TEST_F(DamagedStoreRun, DamagedOrMissingDayFileFailsTheRunButWritesTheReport) {
+    ASSERT_EQ(Analyse().status, 0);
+    const std::string sDay = Db() + "/20250302.dat";
+    const std::string sGood = kvsatest::ReadFile(sDay);
+    struct Case {
+        const char* name;
+        bool remove;
+        std::string bytes;
+        std::string line;
+    } cases[] = {
+        {"cut", false, sGood.substr(0, sGood.size() / 2), "ERROR! skipped damaged day file " + sDay},
+        {"zero-filled", false, std::string(sGood.size(), '\0'), "ERROR! skipped damaged day file " + sDay},
+        {"deleted", true, "", "ERROR! skipped missing day file " + sDay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.remove)
+            fs::remove(sDay);
+        else
+            kvsatest::WriteFile(sDay, c.bytes);
+        fs::remove_all(Path("out"));
+        for (const std::string sQuiet : {"", " -q"}) {
+            // A new record, so that the report sets are summed again.
+            kvsatest::WriteFile(Path("a.log"), kvsatest::ReadFile(Path("a.log")) + NextRecord());
+            const RunResult r = Run("-f '" + Path("a.log") + "' -d '" + Db() + "' -o '" + Path("out") + "'" + sQuiet);
+            EXPECT_EQ(r.status, 1) << r.out;
+            // Quiet mode keeps the line off the console, not out of the run log.
+            const std::string sLines = sQuiet.empty() ? r.out : kvsatest::ReadFile(Path("kvsa.log"));
+            EXPECT_NE(sLines.find(c.line), std::string::npos) << sLines;
+            EXPECT_EQ(r.out.find("Succeeded"), std::string::npos) << r.out;
+            EXPECT_TRUE(fs::exists(Path("out/index.html")));
+            if (!c.remove) {
+                EXPECT_EQ(kvsatest::ReadFile(sDay), c.bytes);
+            }
+        }
+        kvsatest::WriteFile(sDay, sGood);
+    }
+    kvsatest::WriteFile(Path("a.log"), kvsatest::ReadFile(Path("a.log")) + NextRecord());
+    const RunResult r = Analyse();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Succeeded"), std::string::npos) << r.out;
 }
 
 }  // namespace
