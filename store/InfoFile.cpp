@@ -40,12 +40,12 @@ bool HoldsDayFile(const std::string& sFolder) {
 // Without a readable "main.dat" the day files of the folder are no longer
 // known, and a run would read the whole log again on top of them: the run
 // stops before anything is written.
-[[noreturn]] void RefuseWithoutInfoFile(const std::string& sPath, int iLine) {
+// The run's error line comes from whoever catches the exception.
+[[noreturn]] void RefuseWithoutInfoFile(const std::string& sPath) {
     const std::string sMsg = fn_s_Format(
         "the database file %s is missing or damaged but its folder holds day files: restore the file, or analyse "
         "into a new database folder",
         sPath.c_str());
-    fn_v_LogError("StatDataManager", iLine, sMsg);
     throw CKException(sMsg);
 }
 }  // namespace
@@ -56,7 +56,7 @@ bool CStatDataManager::mfn_b_LoadInfoData() {
     mfn_v_Reset();
     const std::string sPath = FolderFile("main.dat");
     if (!fn_b_IsFileExist(sPath.c_str())) {
-        if (HoldsDayFile(m_strDataFolder)) RefuseWithoutInfoFile(sPath, __LINE__);
+        if (HoldsDayFile(m_strDataFolder)) RefuseWithoutInfoFile(sPath);
         LoadUnreportedDays();
         return true;
     }
@@ -67,7 +67,7 @@ bool CStatDataManager::mfn_b_LoadInfoData() {
         ar >> g_dwReadProfileInfoDatFileVer;
         // A zero-filled or foreign file reads as an empty database otherwise.
         if (g_dwReadProfileInfoDatFileVer != g_dwProfileInfoDatFileVer)
-            fn_v_ThrowStatDataFileError("unknown version of", sPath, __LINE__);
+            throw CKException(fn_s_Format("unknown version of %s", sPath.c_str()));
         ar >> m_tmFirstRecord >> m_tmLastRecord >> m_mapDayFile >> m_vecLogFileReadState >> m_mapReportSetFolder;
         // The two unique-address days are the file's own optional tail:
         // whether they are there is told by the bytes left, not by the
@@ -82,7 +82,7 @@ bool CStatDataManager::mfn_b_LoadInfoData() {
         }
     } catch (const CKException&) {
         mfn_v_Reset();
-        if (HoldsDayFile(m_strDataFolder)) RefuseWithoutInfoFile(sPath, __LINE__);
+        if (HoldsDayFile(m_strDataFolder)) RefuseWithoutInfoFile(sPath);
         throw;
     }
     LoadUnreportedDays();

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "base/KArchive.h"
+#include "base/KFile.h"
 #include "tests/app/KvsaRunFixture.h"
 #include "tests/testutil/TestUtil.h"
 
@@ -132,6 +134,36 @@ TEST_F(DamagedStoreRun, DamagedOrMissingDayFileFailsTheRunButWritesTheReport) {
     const RunResult r = Analyse();
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Succeeded"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A journal left by a killed run (the form without a checksum) whose
+// rename has lost both its pending file and its target: the day would be
+// lost, so the start stops and changes nothing.
+TEST_F(DamagedStoreRun, JournalWhoseRenameLostBothFilesStopsTheRun) {
+    ASSERT_EQ(Analyse().status, 0);
+    const std::string sDay = Db() + "/20250302.dat";
+    fs::remove(sDay);
+    CKFile f;
+    ASSERT_TRUE(f.mfn_b_Open(Db() + "/journal.dat", "wb"));
+    CKArchive ar(&f, CKArchive::store);
+    ar << 0x10000u << 1;
+    ar.WriteString("20250302.dat");
+    ar.WriteString("20250302.dat.pending");
+    ar.Close();
+    f.mfn_v_Close();
+    const auto before = FolderFiles(Db());
+    const RunResult r = Analyse();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR! save point journal " + Db() + "/journal.dat not used: both " + sDay +
+                         ".pending and " + sDay + " are gone"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Succeeded"), std::string::npos) << r.out;
+    EXPECT_EQ(FolderFiles(Db()), before);
 }
 
 }  // namespace
