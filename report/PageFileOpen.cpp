@@ -8,13 +8,9 @@
 #include "base/KFile.h"
 
 bool fn_b_OpenReportFile(CKFile& file, const std::string& sPath) {
-    // The first try may fail on a path that does not exist yet: no error
-    // line for it; "wb" then opens it, or fails with its own line.
-    const bool bLog = file.mfn_b_IsLogErrEnabled();
-    file.mfn_v_EnableLogErr(false);
-    bool bOk = file.mfn_b_Open(sPath, "r+b");
-    file.mfn_v_EnableLogErr(bLog);
-    return bOk || file.mfn_b_Open(sPath, "wb");
+    // A link planted in the report folder is replaced by the page, not
+    // written through (the folder may be one others can write into).
+    return file.mfn_b_OpenRewriteNoFollow(sPath);
 }
 
 bool fn_b_FinishReportFile(CKFile& file) {

@@ -167,3 +167,45 @@ TEST_F(DamagedStoreRun, JournalWhoseRenameLostBothFilesStopsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Links planted in the report folder (a web root others may write into) are
+// replaced by the report's files, never written through: neither a file they
+// point at nor a file at a dangling link's target is touched or made.
+TEST_F(DamagedStoreRun, LinksInTheReportFolderAreReplacedNotFollowed) {
+    ASSERT_EQ(Analyse().status, 0);
+    // A page and a file copied from the template, as the first run wrote them.
+    std::string sCopied, sOtherPage;
+    for (auto& e : fs::recursive_directory_iterator(Path("out"))) {
+        const std::string s = fs::relative(e.path(), Path("out")).string();
+        if (!e.is_regular_file()) continue;
+        if (e.path().extension() != ".html" && sCopied.empty()) sCopied = s;
+        if (e.path().extension() == ".html" && s.find('/') == std::string::npos && s != "index.html" &&
+            sOtherPage.empty())
+            sOtherPage = s;
+    }
+    ASSERT_FALSE(sCopied.empty());
+    ASSERT_FALSE(sOtherPage.empty());
+    fs::remove_all(Path("out"));
+    fs::create_directories(Path("out") / fs::path(sCopied).parent_path());
+    kvsatest::WriteFile(Path("victim"), "not to be written");
+    kvsatest::WriteFile(Path("victim2"), "not to be written");
+    fs::create_symlink(Path("victim"), Path("out/index.html"));
+    fs::create_symlink(Path("victim2"), Path("out/" + sCopied));
+    fs::create_symlink(Path("made-through-link"), Path("out/" + sOtherPage));
+
+    kvsatest::WriteFile(Path("a.log"), kvsatest::ReadFile(Path("a.log")) + NextRecord());
+    const RunResult r = Analyse();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(kvsatest::ReadFile(Path("victim")), "not to be written");
+    EXPECT_EQ(kvsatest::ReadFile(Path("victim2")), "not to be written");
+    EXPECT_FALSE(fs::exists(Path("made-through-link")));
+    for (const std::string& s : {std::string("index.html"), sCopied, sOtherPage}) {
+        EXPECT_FALSE(fs::is_symlink(Path("out/" + s))) << s;
+        EXPECT_TRUE(fs::is_regular_file(Path("out/" + s))) << s;
+    }
+    EXPECT_NE(kvsatest::ReadFile(Path("out/index.html")).find("<html"), std::string::npos);
+}
+
+}  // namespace
