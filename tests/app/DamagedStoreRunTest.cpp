@@ -2,6 +2,9 @@
 // damaged or missing: each stops with a line that names the file and exit 1,
 // and none passes as success with other figures.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -206,6 +209,34 @@ TEST_F(DamagedStoreRun, LinksInTheReportFolderAreReplacedNotFollowed) {
         EXPECT_TRUE(fs::is_regular_file(Path("out/" + s))) << s;
     }
     EXPECT_NE(kvsatest::ReadFile(Path("out/index.html")).find("<html"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs writing one report folder at once would garble its pages: the
+// second is refused, as for the data folder.
+TEST_F(DamagedStoreRun, AReportFolderInUseByAnotherRunIsRefused) {
+    const std::string sOut = Path("out");
+    fs::create_directories(sOut);
+    const int fd = open(sOut.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    RunResult r = Analyse();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR! the report folder " + sOut + " is in use by another run"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Succeeded"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(sOut + "/index.html"));
+    close(fd);
+    // Let go, the folder is written; a report folder that is the data folder
+    // is held by the run's own lock of it.
+    kvsatest::WriteFile(Path("a.log"), kvsatest::ReadFile(Path("a.log")) + NextRecord());
+    r = Analyse();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(sOut + "/index.html"));
+    r = Run("-f '" + Path("a.log") + "' -d '" + Db() + "' -o '" + Db() + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 }  // namespace
