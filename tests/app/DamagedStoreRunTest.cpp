@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -237,6 +238,28 @@ TEST_F(DamagedStoreRun, AReportFolderInUseByAnotherRunIsRefused) {
     EXPECT_TRUE(fs::exists(sOut + "/index.html"));
     r = Run("-f '" + Path("a.log") + "' -d '" + Db() + "' -o '" + Db() + "'");
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A write of the program data file cut short by a kill leaves its temporary
+// file; the next start removes it, but not one a run beside it may be
+// writing right now.
+TEST_F(DamagedStoreRun, LeftoverTemporaryDataFilesAreRemovedAtStart) {
+    ASSERT_EQ(Analyse().status, 0);
+    kvsatest::WriteFile(Path("data/kvsa.ml.tmp-Ab12Cd"), "cut");
+    fs::last_write_time(Path("data/kvsa.ml.tmp-Ab12Cd"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    kvsatest::WriteFile(Path("data/kvsa.ml.tmp-Xy34Zw"), "being written");
+    kvsatest::WriteFile(Path("data/kvsa.ml.tmp-other"), "not a leftover name");
+    fs::last_write_time(Path("data/kvsa.ml.tmp-other"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const RunResult r = Analyse();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(fs::exists(Path("data/kvsa.ml.tmp-Ab12Cd")));
+    EXPECT_TRUE(fs::exists(Path("data/kvsa.ml.tmp-Xy34Zw")));
+    EXPECT_TRUE(fs::exists(Path("data/kvsa.ml.tmp-other")));
+    EXPECT_TRUE(fs::exists(Path("data/kvsa.ml")));
 }
 
 }  // namespace
