@@ -107,12 +107,20 @@ bool IsSafeWriteLeftover(const std::string& s) {
     return n != std::string::npos && n + 11 == s.size();
 }
 
-// Makes the renames of the folder durable across a power loss too.
+// Makes the renames of the folder durable across a power loss too. Throws
+// "failed in writing <folder>: <cause>" when the fsync fails: the renames
+// may then be lost, so the save is no success.
 void SyncFolder(const std::string& sFolder) {
     const int fd = open(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    fsync(fd);
+    const int iErr = fsync(fd) == 0 ? 0 : errno;
     close(fd);
+    // A file system that cannot sync a folder at all keeps its renames as
+    // well as it can: nothing more to do there.
+    if (iErr == 0 || iErr == EINVAL) return;
+    const std::string sMsg = fn_s_Format("failed in writing %s: %s", sFolder.c_str(), std::strerror(iErr));
+    fn_v_LogError(kUnit, __LINE__, sMsg);
+    throw CKException(sMsg);
 }
 
 // One rename or removal of a save point. Renames whose pending file is gone
