@@ -64,3 +64,25 @@ TEST(HtmlEscape, ScriptStringsAndXml) {
     EXPECT_EQ(js, "a\\x22\\x3c/script\\x3e\\x3cscript\\x3ealert(\\x271\\x27)\\x5c\\x0a\\u2028");
     EXPECT_EQ(fn_s_XmlEscape("a\x01\tb\x1f&"), "a\tb&amp;");
 }
+
+// A request path is linked on the site only when it is one: joined to the
+// site address, a path without its leading "/" would name another host.
+TEST(HtmlEscape, OnlyPathsFromTheRootAreLinkedOnTheSite) {
+    const struct {
+        const char* path;
+        const char* target;
+    } cases[] = {
+        {"/a.html", "http://www.example.com/a.html"},
+        {"evil.example/x", ""},
+        {".evil.example/x", ""},
+        {"@evil.example/x", ""},
+        {"a.html", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fn_s_SiteLinkTarget("http://www.example.com", c.path), c.target) << c.path;
+        if (!*c.target) {
+            EXPECT_EQ(fn_s_HtmlLink(fn_s_SiteLinkTarget("http://www.example.com", c.path), "x"), "x") << c.path;
+        }
+    }
+}
