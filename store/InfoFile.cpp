@@ -85,6 +85,30 @@ bool CStatDataManager::mfn_b_LoadInfoData() {
         if (HoldsDayFile(m_strDataFolder)) RefuseWithoutInfoFile(sPath);
         throw;
     }
+    RebaseDayFiles();
     LoadUnreportedDays();
     return true;
+}
+
+void CStatDataManager::RebaseDayFiles() {
+    // The entries name their files by full path: after the folder was moved
+    // they name the old folder. Each is re-based on the folder it was read
+    // from (its file name kept), so the entries neither pile up as stale ones
+    // nor miss their files; the next save writes them so.
+    const std::string sPrefix = m_strDataFolder + "/";
+    bool bMoved = false;
+    for (const auto& [sPath, iDay] : m_mapDayFile) {
+        (void)iDay;
+        if (sPath.compare(0, sPrefix.size(), sPrefix) != 0 || sPath.find('/', sPrefix.size()) != std::string::npos) {
+            bMoved = true;
+            break;
+        }
+    }
+    if (!bMoved) return;
+    kstringhash_map<int> rebased;
+    for (const auto& [sPath, iDay] : m_mapDayFile) {
+        const size_t nSlash = sPath.rfind('/');
+        rebased[sPrefix + (nSlash == std::string::npos ? sPath : sPath.substr(nSlash + 1))] = iDay;
+    }
+    m_mapDayFile.swap(rebased);
 }

@@ -397,6 +397,9 @@ private:
     // The line of a day a period sum leaves out, in every mode, and the
     // damage mark: a damaged day file, or one "main.dat" lists that is gone.
     void NotePeriodDayLeftOut(EPeriodDay eRead, const CKTime& t);
+    // Re-keys the loaded day-file entries that name another folder (the
+    // folder was moved) on this one, by their file names (InfoFile.cpp).
+    void RebaseDayFiles();
     // The days the sum of tStart..tLast may hold besides the sum when it
     // reads ahead (mfn_v_SetReadAhead), at most those of the sum on several
     // threads; 0 for none.
