@@ -1,5 +1,8 @@
 #include "app/AnalyzerApp.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -8,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "analysis/LogFileAnalyzer.h"
 #include "app/CommandLine.h"
@@ -105,6 +109,33 @@ void CAnalyzerApp::InitNumberLocale() {
         KVSA_DEBUG_NOTICE(fn_s_Format("number locale %s not available, using en_US grouping", sName.c_str()));
 }
 
+namespace {
+// The temporary files a killed write of the program data file left beside it
+// ("<file>.tmp-XXXXXX"). Another run may be writing the file right now (runs
+// on other data folders share it): only leftovers untouched for a while go,
+// a write takes milliseconds.
+void RemoveDataFileLeftovers(const std::string& sPath) {
+    constexpr time_t kStaleSeconds = 600;
+    const size_t nSlash = sPath.rfind('/');
+    const std::string sDir = nSlash == std::string::npos ? "." : sPath.substr(0, nSlash);
+    const std::string sPrefix = sPath.substr(nSlash == std::string::npos ? 0 : nSlash + 1) + ".tmp-";
+    DIR* pDir = opendir(sDir.c_str());
+    if (!pDir) return;
+    std::vector<std::string> vecStale;
+    const time_t tNow = time(nullptr);
+    while (const dirent* pEntry = readdir(pDir)) {
+        const std::string sName = pEntry->d_name;
+        if (sName.size() != sPrefix.size() + 6 || sName.compare(0, sPrefix.size(), sPrefix) != 0) continue;
+        struct stat st;
+        const std::string sFile = sDir + "/" + sName;
+        if (lstat(sFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) && tNow - st.st_mtime > kStaleSeconds)
+            vecStale.push_back(sFile);
+    }
+    closedir(pDir);
+    for (const std::string& s : vecStale) std::remove(s.c_str());
+}
+}  // namespace
+
 bool CAnalyzerApp::mfn_b_InitData() {
     g_pfnRunProfileReport = &fn_b_WriteProfileReport;
     mfn_v_InitLanguageSystem();
@@ -116,6 +147,7 @@ bool CAnalyzerApp::mfn_b_InitData() {
     if (!CReportTemplateManager::mfn_x_GetInstance().mfn_b_LoadReportTemplate(sTemplates))
         KVSA_LOG_ERROR(fn_s_Format("failed in listing the report template folder %s", sTemplates.c_str()));
     m_sDataFilePath = dm.mfn_s_GetDataDir() + "kvsa.ml";
+    RemoveDataFileLeftovers(m_sDataFilePath);
     dm.mfn_e_LoadDataFile(m_sDataFilePath);
     InitNumberLocale();
     return true;

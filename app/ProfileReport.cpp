@@ -59,6 +59,9 @@ bool fn_b_WriteProfileReport(CLogFileAnalyzer& engine, CProjectData&, CProfileDa
     // A cancelled run writes what it had time for; it is no failure, but the
     // report is not complete, so it is not announced as written.
     if (progress.mfn_b_IsCanceled()) return true;
+    // The sets are written without the days of damaged or missing day files
+    // (each named by its line): the run fails rather than announce them.
+    if (engine.m_StatDataManager.mfn_b_FoundDamagedDayFile()) return false;
     LOGTIME("Succeeded in generating report. report location: %s, time taken: %s ",
             generator.mfn_s_GetReportRootPath().c_str(),
             fn_s_FormatHour(static_cast<long>(time(nullptr) - tStart)).c_str());

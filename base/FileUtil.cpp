@@ -204,8 +204,9 @@ bool fn_b_CopyFile(const std::string& sSrc, const std::string& sDst, bool bFailI
         KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in opening %s", sDst.c_str()));
         return false;  // truncating the target would destroy the source
     }
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (bFailIfExists ? O_EXCL : 0);
-    const int fd = open(sDst.c_str(), flags, 0666);
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | (bFailIfExists ? O_EXCL : 0);
+    // A link in the destination's place is replaced, never written through.
+    const int fd = fn_i_OpenReplacingLink(sDst, flags, 0666);
     if (fd < 0) {
         KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in opening %s", sDst.c_str()));
         return false;
@@ -335,6 +336,15 @@ FILE* fn_p_OpenFileNoFollow(const std::string& sPath, const char* pcszMode) {
     FILE* f = fdopen(fd, pcszMode);
     if (!f) close(fd);
     return f;
+}
+
+int fn_i_OpenReplacingLink(const std::string& sPath, int iFlags, int iMode) {
+    const int fd = open(sPath.c_str(), iFlags | O_NOFOLLOW | O_CLOEXEC, iMode);
+    if (fd >= 0 || errno != ELOOP) return fd;
+    // The link goes; a link planted again in between makes the exclusive
+    // create fail instead of being followed.
+    if (unlink(sPath.c_str()) != 0 && errno != ENOENT) return -1;
+    return open(sPath.c_str(), iFlags | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode);
 }
 
 bool fn_b_MakeFileWriteable(const std::string&) { return true; }

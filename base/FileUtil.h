@@ -70,6 +70,11 @@ std::string fn_s_NewSubDirName(const std::string& sParent, const std::string& sN
 // without following a symbolic link at its last component; null on failure
 // (any other mode included). For files in the temporary and download folder.
 FILE* fn_p_OpenFileNoFollow(const std::string& sPath, const char* pcszMode);
+// open(2) of sPath with iFlags, which must hold O_CREAT, without following a
+// symbolic link as its last part: a link there (dangling or not) is removed
+// and the file made in its place, so nothing is written through it. The
+// descriptor, or -1 with errno set.
+int fn_i_OpenReplacingLink(const std::string& sPath, int iFlags, int iMode);
 
 // True, no action.
 bool fn_b_MakeFileWriteable(const std::string& sPath);

@@ -124,6 +124,13 @@ void fn_v_AppendHtmlEscapedLinkTarget(std::string& out, std::string_view sTarget
     fn_v_AppendHtmlEscaped(out, sEncoded);
 }
 
+std::string fn_s_SiteLinkTarget(std::string_view sSite, std::string_view sPath) {
+    if (sPath.empty() || sPath[0] != '/') return std::string();
+    std::string s(sSite);
+    s += sPath;
+    return s;
+}
+
 std::string fn_s_HtmlLink(std::string_view sTarget, std::string_view sVisibleHtml, std::string_view sExtraAttrs) {
     if (!fn_b_IsSafeLinkTarget(sTarget)) return std::string(sVisibleHtml);
     std::string out = "<a href=\"";

@@ -33,6 +33,10 @@ std::string fn_s_JsStringEscape(std::string_view s);
 // ftp:// address (scheme in any case) or a site-relative path ("/x", not
 // "//host"), with no control byte anywhere.
 bool fn_b_IsSafeLinkTarget(std::string_view sTarget);
+// The link target of a request path on the site: sSite + sPath when sPath
+// starts with "/", else "" (no link: a path such as "evil.example/x" joined
+// to "http://www.example.com" would name another host).
+std::string fn_s_SiteLinkTarget(std::string_view sSite, std::string_view sPath);
 
 // A link target for a double-quoted attribute value: bytes of no
 // well-formed UTF-8 character as %XX, then HTML-escaped.

@@ -1,5 +1,7 @@
 #include "base/KFile.h"
 
+#include "base/FileUtil.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,26 @@ bool CKFile::mfn_b_Open(const std::string& sPath, const std::string& sMode) {
     FILE* f = fopen(sPath.c_str(), sMode.c_str());
     if (!f) {
         if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open file %s %s", sPath.c_str(), sMode.c_str()));
+        return false;
+    }
+    m_pFile = f;
+    m_sName = sPath;
+    return true;
+}
+
+bool CKFile::mfn_b_OpenRewriteNoFollow(const std::string& sPath) {
+    mfn_v_Close();
+    int fd = fn_i_OpenReplacingLink(sPath, O_RDWR | O_CREAT, 0666);
+    const char* pcszMode = "r+b";
+    if (fd < 0 && errno == EACCES) {
+        // A file that can be written but not read is written as "wb" would.
+        fd = fn_i_OpenReplacingLink(sPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        pcszMode = "wb";
+    }
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, pcszMode);
+    if (!f) {
+        if (fd >= 0) close(fd);
+        if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open file %s r+b", sPath.c_str()));
         return false;
     }
     m_pFile = f;

@@ -42,6 +42,11 @@ public:
     // "rt", "wt", "at+", "r", "w"). On failure returns false, logs in debug
     // mode, and keeps the previous name.
     bool mfn_b_Open(const std::string& sPath, const std::string& sMode);
+    // Opens sPath for reading and writing from its start ("r+b"), creating
+    // it when missing; a symbolic link in its place is replaced by a new
+    // file rather than followed (fn_i_OpenReplacingLink). False as
+    // mfn_b_Open.
+    bool mfn_b_OpenRewriteNoFollow(const std::string& sPath);
 
     // Safe replacement of a data file: the stream ("wb") writes to a new
     // temporary file beside sPath (same folder, so the rename stays on one

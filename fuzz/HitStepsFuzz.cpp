@@ -85,11 +85,10 @@ struct World {
             day.mfn_v_Init(project, profile);
         }
         for (CFilterItem* p : {&spider, &stolen, &fileType, &country}) az.mfn_b_IsAccordHitsFilter(*p, &rec, -1, day);
-        az.m_bIsError = false;
-        az.m_iIsPage = 0;
-        az.m_pCurFile = nullptr;
-        az.m_pCurTrackedFile = nullptr;
-        az.m_pCurSearchPhrase = nullptr;
+        // Every per-record pointer is cleared as the record loop clears it:
+        // one kept from an earlier record may name an entry of a day reset
+        // since.
+        az.mfn_v_ResetTmpVar();
         az.m_pCurVisitor = &day.m_mapClientHost["v"];
         az.mfn_v_FindAdIndex(&rec, az.m_iAdIdx, az.m_bIsView);
         az.mfn_v_StatHTTPStatusData(&rec, day);

@@ -112,7 +112,16 @@ bool ReadTime(const char*& p, int64_t& rSeconds) {
     return true;
 }
 
-inline bool IsValidMonthDay(const SDate& d) { return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31; }
+// A day the month has (31 February is no date, not 3 March); leap years by
+// the Gregorian rule. Dates go through the day caches, so this runs once per
+// distinct date text, not per line.
+inline bool IsValidMonthDay(const SDate& d) {
+    if (d.month < 1 || d.month > 12 || d.day < 1) return false;
+    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.day > kDays[d.month - 1]) return false;
+    if (d.month != 2 || d.day < 29) return true;
+    return (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+}
 
 // Two digits as a number, or -1. Reads p[1] only when p[0] is a digit.
 inline int Digits2(const char* p) {

@@ -12,13 +12,9 @@ bool fn_b_OpenReportFile(CKFile& file, const std::string& sPath) {
     // Marked before it is opened, so that a run ended by a signal from here
     // until the file is closed removes it rather than leave it part written.
     const int iSlot = fn_i_MarkFileInWriting(sPath.c_str());
-    // The first try may fail on a path that does not exist yet: no error
-    // line for it; "wb" then opens it, or fails with its own line.
-    const bool bLog = file.mfn_b_IsLogErrEnabled();
-    file.mfn_v_EnableLogErr(false);
-    bool bOk = file.mfn_b_Open(sPath, "r+b");
-    file.mfn_v_EnableLogErr(bLog);
-    bOk = bOk || file.mfn_b_Open(sPath, "wb");
+    // A link planted in the report folder is replaced by the page, not
+    // written through (the folder may be one others can write into).
+    const bool bOk = file.mfn_b_OpenRewriteNoFollow(sPath);
     if (bOk) {
         fn_v_FileInWritingOpened(iSlot);
         file.mfn_v_SetInWritingSlot(iSlot);

@@ -247,6 +247,7 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
             if (std::rename(job.sTarget.c_str(), sAside.c_str()) != 0)
                 fn_v_ThrowStatDataFileError("failed in keeping aside", job.sTarget, __LINE__);
             LOG("ERROR! damaged day file %s kept as %s", job.sTarget.c_str(), sAside.c_str());
+            m_bDamagedDayFile = true;
         }
         return true;
     } catch (const CKException& e) {

@@ -148,6 +148,20 @@ CStatDataManager::EPeriodDay CStatDataManager::ReadPeriodDay(const CKTime& t, CE
     return LoadDayFileAt(ReadPath(sPath), day, &path) ? EPeriodDay::kRead : EPeriodDay::kDamaged;
 }
 
+void CStatDataManager::NotePeriodDayLeftOut(EPeriodDay eRead, const CKTime& t) {
+    // The reason went to the debug lines; the skip is shown in every mode,
+    // since the period's report lacks that day.
+    const std::string sPath = mfn_s_GetFileName(t);
+    if (eRead == EPeriodDay::kDamaged) {
+        fn_v_LogError(kUnit, __LINE__, "skipped damaged day file " + sPath);
+        m_bDamagedDayFile = true;
+    } else if (const auto& listed = m_pListedDayFiles ? *m_pListedDayFiles : m_mapDayFile;
+               listed.find(sPath) != listed.end()) {
+        fn_v_LogError(kUnit, __LINE__, "skipped missing day file " + sPath);
+        m_bDamagedDayFile = true;
+    }
+}
+
 size_t CStatDataManager::ReadAheadRoom(const CKTime& tStart, const CKTime& tLast) const {
     if (!m_bReadAhead || tLast.GetTime() - tStart.GetTime() < kDaySeconds) return 0;
     // Reading ahead holds days besides the sum on one thread, and the
@@ -284,10 +298,8 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
         }
         CPeriodReadAhead::SSlot* pSlot = ahead ? &ahead->mfn_x_Take(static_cast<size_t>(k)) : nullptr;
         const EPeriodDay eRead = pSlot ? pSlot->eRead : ReadPeriodDay(cur, dayHere, pathHere);
-        // The reason went to the debug lines; the skip is shown in every
-        // mode, since the period's report lacks that day.
-        if (eRead == EPeriodDay::kDamaged) LOG("skipped damaged day file %s", mfn_s_GetFileName(cur).c_str());
         if (eRead != EPeriodDay::kRead) {
+            NotePeriodDayLeftOut(eRead, cur);
             if (ahead) ahead->mfn_v_Give(static_cast<size_t>(k));
             continue;
         }
@@ -342,8 +354,8 @@ void CStatDataManager::SumInParallel(CParallelPeriodSum& sum, const CKTime& tSta
             pProgress->mfn_v_SetPos(k);
         }
         CParallelPeriodSum::SSlot& slot = sum.mfn_x_Take(static_cast<size_t>(k));
-        if (slot.eRead == EPeriodDay::kDamaged) LOG("skipped damaged day file %s", mfn_s_GetFileName(cur).c_str());
         if (slot.eRead != EPeriodDay::kRead) {
+            NotePeriodDayLeftOut(slot.eRead, cur);
             sum.mfn_v_Dispatch(static_cast<size_t>(k), false);
             continue;
         }

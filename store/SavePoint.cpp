@@ -14,8 +14,13 @@
 // journal; pending and half-written files without a journal are removed. No
 // file keeps anything of its own layout changed.
 //
-// "journal.dat": version word 0x10000, entry count, per entry the target's
-// name and its pending name (empty: the target is removed).
+// "journal.dat": version word 0x10001, entry count, per entry the target's
+// name and its pending name (empty: the target is removed), then the 64-bit
+// FNV-1a checksum of every byte before it. A journal of version 0x10000 (as
+// runs before the checksum wrote it) has no checksum and is read as well;
+// either form must end with its last entry (or checksum). Only the names a
+// save point writes are accepted (kSavePointFiles, day files), each pending
+// name being its target's plus ".pending".
 // "unreported.dat": version word 0x10000, day count, the day indexes
 // (YYYYMMDD, int32) touched by analyses whose report sets are not written.
 #include <dirent.h>
@@ -44,7 +49,46 @@ const char* const kUnit = "StatDataManager";
 const char* const kJournal = "journal.dat";
 const char* const kUnreported = "unreported.dat";
 const char* const kPendingSuffix = ".pending";
-constexpr unsigned int kJournalVer = 0x10000;
+constexpr unsigned int kJournalUncheckedVer = 0x10000;
+constexpr unsigned int kJournalVer = 0x10001;
+
+// The files of the folder a save point writes besides the day files.
+constexpr const char* kSavePointFiles[] = {"main.dat", "ip.dat", "live.dat", "openday.dat", "unreported.dat"};
+
+// A day file's name: "YYYYMMDD.dat".
+bool IsDayFileName(const std::string& s) {
+    if (s.size() != 12 || s.compare(8, 4, ".dat") != 0) return false;
+    for (size_t i = 0; i < 8; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+bool IsSavePointName(const std::string& s) {
+    for (const char* p : kSavePointFiles)
+        if (s == p) return true;
+    return IsDayFileName(s);
+}
+
+uint64_t Fnv1a64(const char* p, size_t n) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= static_cast<unsigned char>(p[i]);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+uint32_t Le32At(const std::string& s, size_t pos) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[pos + i]);
+    return v;
+}
+
+uint64_t Le64At(const std::string& s, size_t pos) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[pos + i]);
+    return v;
+}
 constexpr unsigned int kUnreportedVer = 0x10000;
 
 std::string BaseName(const std::string& sPath) {
@@ -63,12 +107,20 @@ bool IsSafeWriteLeftover(const std::string& s) {
     return n != std::string::npos && n + 11 == s.size();
 }
 
-// Makes the renames of the folder durable across a power loss too.
+// Makes the renames of the folder durable across a power loss too. Throws
+// "failed in writing <folder>: <cause>" when the fsync fails: the renames
+// may then be lost, so the save is no success.
 void SyncFolder(const std::string& sFolder) {
     const int fd = open(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    fsync(fd);
+    const int iErr = fsync(fd) == 0 ? 0 : errno;
     close(fd);
+    // A file system that cannot sync a folder at all keeps its renames as
+    // well as it can: nothing more to do there.
+    if (iErr == 0 || iErr == EINVAL) return;
+    const std::string sMsg = fn_s_Format("failed in writing %s: %s", sFolder.c_str(), std::strerror(iErr));
+    fn_v_LogError(kUnit, __LINE__, sMsg);
+    throw CKException(sMsg);
 }
 
 // One rename or removal of a save point. Renames whose pending file is gone
@@ -262,13 +314,16 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
     // files; it counts only from its rename, after every one of them has
     // reached the disk.
     const std::string sJournal = FolderFile(kJournal);
-    const std::string sJournalBytes = ArchiveBytes(sJournal, [this](CKArchive& ar) {
+    const std::string sJournalBody = ArchiveBytes(sJournal, [this](CKArchive& ar) {
         ar << kJournalVer << static_cast<int>(m_mapPending.size());
         for (const auto& [sTarget, sPending] : m_mapPending) {
             ar.WriteString(BaseName(sTarget));
             ar.WriteString(sPending.empty() ? std::string() : BaseName(sPending));
         }
     });
+    std::string sJournalBytes = sJournalBody;
+    for (uint64_t h = Fnv1a64(sJournalBody.data(), sJournalBody.size()), i = 0; i < 8; ++i, h >>= 8)
+        sJournalBytes.push_back(static_cast<char>(h & 0xff));
     const std::string sJournalTmp = WriteTempBeside(sJournal, sJournalBytes);
     if (sJournalTmp.empty()) fn_v_ThrowStatDataFileError("failed in creating", sJournal, __LINE__);
     std::vector<std::string> vecSync = m_vecUnsyncedPending;
@@ -301,42 +356,96 @@ bool CStatDataManager::mfn_b_SetTouchedDaysReported() {
     return mfn_b_SaveInfoData();
 }
 
+namespace {
+// The entries of the journal at sPath as full paths, or nothing (with the
+// reason in sWhy) when it is damaged: a checksum that does not match, bytes
+// past its end, a name no save point writes, or a rename whose pending file
+// and target are both gone (its day would be lost).
+std::optional<std::vector<std::pair<std::string, std::string>>> ReadJournal(const std::string& sPath,
+                                                                              std::string& sWhy) {
+    const std::string sFolder = sPath.substr(0, sPath.rfind('/') + 1);
+    // A save point's journal names a few hundred files at most.
+    constexpr int64_t kMaxJournalBytes = 64 << 20;
+    if (fn_i64_GetFileSize(sPath.c_str()) > kMaxJournalBytes) {
+        sWhy = "it is too large";
+        return std::nullopt;
+    }
+    std::string sBytes;
+    {
+        CKFile file;
+        if (!file.mfn_b_Open(sPath, "rb")) {
+            sWhy = "it cannot be opened";
+            return std::nullopt;
+        }
+        char buf[4096];
+        unsigned int n;
+        while ((n = file.Read(buf, sizeof buf)) > 0) sBytes.append(buf, n);
+    }
+    const unsigned int dwVer = sBytes.size() >= 4 ? Le32At(sBytes, 0) : 0;
+    if (dwVer == kJournalVer) {
+        if (sBytes.size() < 12 || Fnv1a64(sBytes.data(), sBytes.size() - 8) != Le64At(sBytes, sBytes.size() - 8)) {
+            sWhy = "its checksum does not match";
+            return std::nullopt;
+        }
+        sBytes.resize(sBytes.size() - 8);
+    } else if (dwVer != kJournalUncheckedVer) {
+        sWhy = "unknown version";
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    try {
+        CKFile file;
+        if (!file.mfn_b_OpenMemoryRead(sBytes, sPath)) throw CKException("out of memory");
+        CKArchive ar(&file, CKArchive::load);
+        unsigned int dwRead = 0;
+        ar >> dwRead;
+        // Each entry is at least its two 4-byte length words.
+        const int n = ar.mfn_i_ReadCount(8);
+        std::string sTarget, sPending;
+        for (int i = 0; i < n; ++i) {
+            ar.ReadString(sTarget);
+            ar.ReadString(sPending);
+            if (!IsSavePointName(sTarget) || (!sPending.empty() && sPending != sTarget + kPendingSuffix)) {
+                sWhy = "it names a file no save point writes";
+                return std::nullopt;
+            }
+            entries.emplace_back(sFolder + sTarget, sPending.empty() ? std::string() : sFolder + sPending);
+        }
+        if (ar.mfn_i64_GetBytesLeft() != 0) {
+            sWhy = "bytes past its end";
+            return std::nullopt;
+        }
+    } catch (const CKException& e) {
+        sWhy = e.what();
+        return std::nullopt;
+    }
+    for (const auto& [sTarget, sPending] : entries) {
+        if (!sPending.empty() && !fn_b_IsFileExist(sPending.c_str()) && !fn_b_IsFileExist(sTarget.c_str())) {
+            sWhy = "both " + sPending + " and " + sTarget + " are gone";
+            return std::nullopt;
+        }
+    }
+    return entries;
+}
+}  // namespace
+
 void CStatDataManager::RecoverSavePoint() {
     m_mapPending.clear();
     DropHeldCarriedVisits();
     if (m_strDataFolder.empty()) return;
     const std::string sJournal = FolderFile(kJournal);
     if (fn_b_IsFileExist(sJournal.c_str())) {
-        std::vector<std::pair<std::string, std::string>> entries;
-        bool bRead = false;
-        try {
-            CKFile file;
-            if (!file.mfn_b_Open(sJournal, "rb")) fn_v_ThrowStatDataFileError("failed in opening", sJournal, __LINE__);
-            CKArchive ar(&file, CKArchive::load);
-            unsigned int dwVer = 0;
-            ar >> dwVer;
-            // Each entry is at least its two 4-byte length words.
-            const int n = ar.mfn_i_ReadCount(8);
-            std::string sTarget, sPending;
-            for (int i = 0; i < n; ++i) {
-                ar.ReadString(sTarget);
-                ar.ReadString(sPending);
-                // Only plain names of this folder.
-                if (sTarget.empty() || sTarget.find('/') != std::string::npos ||
-                    sPending.find('/') != std::string::npos)
-                    fn_v_ThrowStatDataFileError("damaged", sJournal, __LINE__);
-                entries.emplace_back(FolderFile(sTarget.c_str()),
-                                     sPending.empty() ? std::string() : FolderFile(sPending.c_str()));
-            }
-            bRead = true;
-        } catch (const CKException& e) {
-            fn_v_LogError(kUnit, __LINE__,
-                          fn_s_Format("save point journal %s not used: %s", sJournal.c_str(), e.what()));
+        // A journal that cannot be trusted is not done in part: the run
+        // stops with the folder as it found it.
+        std::string sWhy;
+        const auto entries = ReadJournal(sJournal, sWhy);
+        if (!entries) {
+            throw CKException(fn_s_Format("save point journal %s not used: %s; the data folder is left as it is "
+                                          "(restore it, or remove the journal to go on from the save point before)",
+                                          sJournal.c_str(), sWhy.c_str()));
         }
-        if (bRead) {
-            for (const auto& [sTarget, sPending] : entries) ApplyEntry(sTarget, sPending);
-            KVSA_DEBUG_NOTICE("finished the save point of an interrupted run");
-        }
+        for (const auto& [sTarget, sPending] : *entries) ApplyEntry(sTarget, sPending);
+        KVSA_DEBUG_NOTICE("finished the save point of an interrupted run");
         fn_v_FileStepReached();
         std::remove(sJournal.c_str());
         // Gone for good before any pending file of this run is written

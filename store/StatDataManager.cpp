@@ -30,6 +30,7 @@ void CStatDataManager::mfn_v_Init(CProjectData& project, CProfileData& profile) 
     m_pProfile = &profile;
     m_bUniqueVisitorExact = true;
     m_bWriteFailed = false;
+    m_bDamagedDayFile = false;
     m_strDataFolder = WithoutTrailingSlash(profile.m_strDataFolder);
     const bool bNew = !m_strDataFolder.empty() && !fn_b_IsFileExist(m_strDataFolder.c_str());
     fn_b_CheckDirectory(m_strDataFolder.c_str());

@@ -23,6 +23,7 @@
 // that reads or writes what a close touches waits for it first.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -273,10 +274,24 @@ public:
     kfixed_stringmap<int> m_mapUniqueIP;  // address -> 1
     std::string m_strDataFolder;  // without a trailing '/'
     bool m_bUniqueVisitorExact = true;
+    // Set on the close worker too (a damaged day file kept aside).
+    std::atomic<bool> m_bDamagedDayFile{false};
     // Set when a day file, "live.dat" or "ip.dat" of the bound profile could
     // not be written since mfn_v_Init; the analysis then fails the profile
     // instead of advancing the read states past records that were lost.
     bool m_bWriteFailed = false;
+    // Whether a day file of the bound profile was found damaged (or listed in
+    // "main.dat" but gone) since mfn_v_Init: its day is left out of what was
+    // read, so the run reports it and fails instead of passing as success.
+    bool mfn_b_FoundDamagedDayFile() const { return m_bDamagedDayFile.load(std::memory_order_relaxed); }
+    // Marks the store so, for a damage a copy of it found (a report set's
+    // own store).
+    void mfn_v_NoteDamagedDayFile() { m_bDamagedDayFile = true; }
+    // The day files "main.dat" lists, for a store that holds no list of its
+    // own: a report set's store reads the list of the store it was copied
+    // from, which outlives it and does not change while it reads. Null: its
+    // own list.
+    const kstringhash_map<int>* m_pListedDayFiles = nullptr;
 
 private:
     // ---- save points (SavePoint.cpp) ----
@@ -415,6 +430,12 @@ private:
     // logs a damaged file. Another thread may call it while nothing changes
     // the store's folder or files.
     EPeriodDay ReadPeriodDay(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) const;
+    // The line of a day a period sum leaves out, in every mode, and the
+    // damage mark: a damaged day file, or one "main.dat" lists that is gone.
+    void NotePeriodDayLeftOut(EPeriodDay eRead, const CKTime& t);
+    // Re-keys the loaded day-file entries that name another folder (the
+    // folder was moved) on this one, by their file names (InfoFile.cpp).
+    void RebaseDayFiles();
     // The days the sum of tStart..tLast may hold besides the sum when it
     // reads ahead (mfn_v_SetReadAhead), at most those of the sum on several
     // threads; 0 for none.

@@ -117,7 +117,7 @@ void CKeyedTopGridColumns::mfn_v_AddColumns(CGridGenerator& grid) const {
 void CKeyedTopGridColumns::mfn_v_SetDataRow(CGridGenerator& grid, int nRow, const std::string& sKey,
                                             const CWebBaseStatData& rec) const {
     switch (m_Def.eKey) {
-        case emKGKDirectoryLink: grid.mfn_v_SetURL(nRow, 1, sKey, m_sSiteURL + sKey); break;
+        case emKGKDirectoryLink: grid.mfn_v_SetURL(nRow, 1, sKey, fn_s_SiteLinkTarget(m_sSiteURL, sKey)); break;
         case emKGKTextOrUnknown:
             if (sKey.empty()) {
                 grid.mfn_v_SetValue(nRow, 1, CLanguageManager::mfn_x_GetInstance().mfn_s_Query("Field", "Unknown"));

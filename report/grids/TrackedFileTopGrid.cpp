@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/EventLogManager.h"
+#include "base/HtmlEscape.h"
 #include "config/AnalyzeOption.h"
 #include "config/ProjectData.h"
 #include "config/WebLogOption.h"
@@ -42,7 +43,7 @@ void CTrackedFileTopGridColumns::SetCounters(CGridGenerator& grid, int nRow, int
 
 void CTrackedFileTopGridColumns::mfn_v_SetDataRow(CGridGenerator& grid, int nRow, const std::string& sKey,
                                                   const CTrackedFilesStatData& rec) const {
-    grid.mfn_v_SetURL(nRow, 1, sKey, m_sSiteURL + sKey);
+    grid.mfn_v_SetURL(nRow, 1, sKey, fn_s_SiteLinkTarget(m_sSiteURL, sKey));
     SetCounters(grid, nRow, rec.m_i64Hits, rec.m_i64Visits, rec.m_i64Bandwidth);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/Format.h"
+#include "base/HtmlEscape.h"
 #include "report/GridGenerator.h"
 #include "report/LanguageManager.h"
 #include "report/ReportGenerator.h"
@@ -254,7 +255,7 @@ void SetMeasureCells(const STable& t, int r, ERowKind k, const SFigures& x) {
 // The file cell: a link to the file on the site, or its path as text.
 void SetFileCell(CGridGenerator& grid, int r, const std::string& sPath, const std::string& sSite, bool bLink) {
     if (bLink)
-        grid.mfn_v_SetURL(r, 1, sPath, sSite + sPath);
+        grid.mfn_v_SetURL(r, 1, sPath, fn_s_SiteLinkTarget(sSite, sPath));
     else
         grid.mfn_v_SetValue(r, 1, fn_s_ReFormatRefererURL(sPath));
 }

@@ -128,7 +128,7 @@ bool fn_b_GenerateTopSearchedPageAndPhraseReport(CReportGenerator& gen, CReportO
     kvector<CBaseStatMap::CAssoc*> vec;
     for (size_t f = 0; f < nFiles; ++f) {
         const std::string sPath = files[f]->key.c_str();
-        grid.mfn_v_AddASolidRow(fn_s_FileLinkHtml(sPath, sSite + sPath));
+        grid.mfn_v_AddASolidRow(fn_s_FileLinkHtml(sPath, fn_s_SiteLinkTarget(sSite, sPath)));
         fn_v_RankTopMapNodes(files[f]->value.m_mapSearchPhrase, vec, nItems,
                              CDescendingWebBaseStatDataAssocSortByHits<CWebBaseStatData>());
         const size_t nPhrases = std::min(nItems, vec.size());

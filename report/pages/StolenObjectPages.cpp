@@ -68,7 +68,7 @@ bool fn_b_GenerateStolenObjectStaticReport(CReportGenerator& gen, CReportOption&
         const std::string sReferrer = item.m_Payload1->key.c_str();
         sub += *item.m_pData;
         grid.mfn_v_SetNumber(i, 0, i + 1);
-        grid.mfn_v_SetValue(i, 1, Link(sSite + sObject, sObject) + "&nbsp;<br>\n&nbsp;" + Link(sReferrer, sReferrer));
+        grid.mfn_v_SetValue(i, 1, Link(fn_s_SiteLinkTarget(sSite, sObject), sObject) + "&nbsp;<br>\n&nbsp;" + Link(sReferrer, sReferrer));
         grid.mfn_v_SetNumber(i, 2, item.m_pData->m_i64Hits);
         grid.mfn_v_SetNumber(i, 3, item.m_pData->m_i64Visits);
         grid.mfn_v_SetBandWidth(i, 4, item.m_pData->m_i64Bandwidth);

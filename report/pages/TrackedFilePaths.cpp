@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/EventLogManager.h"
+#include "base/HtmlEscape.h"
 #include "config/WebLogOption.h"
 #include "report/GridGenerator.h"
 #include "report/LanguageManager.h"
@@ -110,7 +111,7 @@ bool fn_b_GenerateTrackedFileNeighbourPages(CReportGenerator& gen, CReportOption
         if (e.bLabel)
             pGrid->mfn_v_SetValue(r, 1, e.sPage);
         else
-            pGrid->mfn_v_SetURL(r, 1, e.sPage, sSite + e.sPage);
+            pGrid->mfn_v_SetURL(r, 1, e.sPage, fn_s_SiteLinkTarget(sSite, e.sPage));
         pGrid->mfn_v_SetNumber(r, 2, e.i64Visits);
         pGrid->mfn_v_SetPercent(r, 3, fn_d_Share(e.i64Visits, i64Hits));
     }

@@ -16,7 +16,14 @@
 #include "report/run/ReportNames.h"
 #include "store/StatDataManager.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include "base/FileUtil.h"
 #include "base/PathUtil.h"
@@ -86,6 +93,45 @@ const SReportDispatchRow* CReportGenerator::mfn_p_FindRow(int iReportID) const {
 CProfileData& CReportGenerator::mfn_x_GetProfile() const { return *m_pStatDataManager->m_pProfile; }
 CProjectData& CReportGenerator::mfn_x_GetProject() const { return *m_pStatDataManager->m_pProject; }
 
+namespace {
+// One run at a time writes a report folder: an exclusive lock on the folder
+// itself, held while the object lives, as the data folder is locked. The
+// kernel drops it with the process, however the process ends.
+class CReportFolderLock {
+public:
+    // Creates the folder when needed; throws (with its error line) when
+    // another run holds it or it cannot be locked. A report folder that is
+    // the data folder (sDataFolder) is held by this run's lock of it already.
+    CReportFolderLock(std::string sDir, const std::string& sDataFolder) {
+        while (sDir.size() > 1 && sDir.back() == '/') sDir.pop_back();
+        if (sDir.empty()) return;
+        fn_b_CheckDirectory(sDir.c_str());
+        m_fd = open(sDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) fn_v_LogErrorAndThrow(kUnit, __LINE__, "failed in opening the report folder " + sDir);
+        struct stat stOut, stData;
+        if (!sDataFolder.empty() && fstat(m_fd, &stOut) == 0 && stat(sDataFolder.c_str(), &stData) == 0 &&
+            stOut.st_dev == stData.st_dev && stOut.st_ino == stData.st_ino)
+            return;
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
+        const int iErr = errno;
+        close(m_fd);
+        m_fd = -1;
+        if (iErr == EWOULDBLOCK)
+            fn_v_LogErrorAndThrow(kUnit, __LINE__, "the report folder " + sDir + " is in use by another run");
+        fn_v_LogErrorAndThrow(kUnit, __LINE__,
+                              "failed in locking the report folder " + sDir + ": " + std::strerror(iErr));
+    }
+    ~CReportFolderLock() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    CReportFolderLock(const CReportFolderLock&) = delete;
+    CReportFolderLock& operator=(const CReportFolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+}  // namespace
+
 bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCallbackData& progress) {
     CEventLogManagerLinePrevSaver prefix;
     CEventLogManager::mfn_x_GetInstance().mfn_v_AppendLinePrev("\t");
@@ -127,6 +173,9 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
         KVSA_THROW_ERROR("invalid left menu page name " + m_pReportTemplate->m_sLeftMenuPage);
 
     mfn_v_ApplyTemplateStyles();
+    // Two runs writing one folder would garble each other's pages.
+    std::optional<CReportFolderLock> folderLock;
+    if (dest.m_bIsLocal) folderLock.emplace(m_sReportRootPath, store.m_strDataFolder);
 
     kvector<int> vecIdx;
     mfn_v_GetNeedUpdateReportDayIdx(vecIdx);

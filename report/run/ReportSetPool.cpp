@@ -46,6 +46,7 @@ struct SSetJob {
     std::string sFolder;
     kvector<std::string> vecFiles;  // files written for the set
     std::exception_ptr pError;
+    bool bDamagedDay = false;  // the set's store met a damaged or missing day file
 };
 
 // A store over the same data folder as src that holds nothing but what a
@@ -60,6 +61,7 @@ void CopyStoreForSet(const CStatDataManager& src, CProfileData& profile, CStatDa
     dst.m_iUniqueIPDayIdx = src.m_iUniqueIPDayIdx;
     dst.m_iStoredUniqueIPDayIdx = src.m_iStoredUniqueIPDayIdx;
     dst.mfn_v_SetReadAhead(src.mfn_b_GetReadAhead());
+    dst.m_pListedDayFiles = src.m_pListedDayFiles ? src.m_pListedDayFiles : &src.m_mapDayFile;
 }
 
 // Longer periods first: a year or month set sums many days, and started
@@ -221,6 +223,7 @@ void RunSetJob(const CReportGenerator& seed, SSetJob& job) {
     } catch (...) {
         job.pError = std::current_exception();
     }
+    job.bDamagedDay = pStore && pStore->mfn_b_FoundDamagedDayFile();
     // Also after a failure: the files are removed when the set is redone.
     if (pGen) {
         const auto itFiles = pGen->m_mapGeneratedRptFiles.find(job.iIdx);
@@ -242,6 +245,9 @@ void CReportGenerator::mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, 
     CProfileData seedProfile(mfn_x_GetProfile());
     CStatDataManager seedStore;
     CopyStoreForSet(*m_pStatDataManager, seedProfile, seedStore);
+    // The sets read the seed's own list of day files, not the run's.
+    seedStore.m_mapDayFile = m_pStatDataManager->m_mapDayFile;
+    seedStore.m_pListedDayFiles = nullptr;
     CReportGenerator seed;
     seed.m_pStatDataManager = &seedStore;
     seed.m_pReportTemplate = m_pReportTemplate;
@@ -270,6 +276,7 @@ void CReportGenerator::mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, 
     // ends the run as it would have after this set's lines.
     auto apply = [&](SSetJob& job) {
         job.rec.mfn_v_Replay(progress);
+        if (job.bDamagedDay) m_pStatDataManager->mfn_v_NoteDamagedDayFile();
         if (job.pError) std::rethrow_exception(job.pError);
         if (!job.vecFiles.empty()) {
             kvector<std::string>& files = m_mapGeneratedRptFiles[job.iIdx];

@@ -104,3 +104,25 @@ TEST(HtmlEscape, EveryEscapeGivesWellFormedUTF8) {
     EXPECT_EQ(fn_s_XmlEscape("a\x01\xC0\xC3\xA9"), "a" + R + "\xC3\xA9");
     EXPECT_EQ(fn_s_JsStringEscape("a\xC0\xC3\xA9\xE2\x80\xA8\xE2\x80"), "a\\ufffd\xC3\xA9\\u2028\\ufffd\\ufffd");
 }
+
+// A request path is linked on the site only when it is one: joined to the
+// site address, a path without its leading "/" would name another host.
+TEST(HtmlEscape, OnlyPathsFromTheRootAreLinkedOnTheSite) {
+    const struct {
+        const char* path;
+        const char* target;
+    } cases[] = {
+        {"/a.html", "http://www.example.com/a.html"},
+        {"evil.example/x", ""},
+        {".evil.example/x", ""},
+        {"@evil.example/x", ""},
+        {"a.html", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fn_s_SiteLinkTarget("http://www.example.com", c.path), c.target) << c.path;
+        if (!*c.target) {
+            EXPECT_EQ(fn_s_HtmlLink(fn_s_SiteLinkTarget("http://www.example.com", c.path), "x"), "x") << c.path;
+        }
+    }
+}

@@ -69,6 +69,17 @@ TEST(LogField, TimesAndDatesByOrder) {
         {"[10/oct/2000:13:55:36", 0, emLDFDMY, 0},  // month names are case-sensitive
         {"[10/Oct/2000:25:00:00", 0, emLDFDMY, 0},
         {"[10/Oct/2000", 0, emLDFDMY, 0},  // no time
+        // Days the month does not have are no dates (not the next month's).
+        {"[31/Feb/2025:10:00:00 +0000]", 0, emLDFDMY, 0},
+        {"[29/Feb/2025:10:00:00 +0000]", 0, emLDFDMY, 0},
+        {"[29/Feb/2024:10:00:00 +0000]", 0, emLDFDMY, 1709200800},  // leap year
+        {"[29/Feb/2000:00:00:00 +0000]", 0, emLDFDMY, 951782400},  // divisible by 400
+        {"[29/Feb/2100:00:00:00 +0000]", 0, emLDFDMY, 0},
+        {"[31/Apr/2025:10:00:00", 0, emLDFDMY, 0},
+        {"[30/Apr/2025:10:00:00", 0, emLDFDMY, 1746007200},
+        {"2025-02-29", 1, emLDFYMD, 0},
+        {"2025-06-31", 1, emLDFYMD, 0},
+        {"1900-02-29", 1, emLDFYMD, 0},
         {"2009-03-15", 1, emLDFYMD, 1237075200},
         {"2009-15-03", 1, emLDFYDM, 1237075200},
         {"03/15/09", 1, emLDFMDY, 1237075200},

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <optional>
 #include <vector>
 
 #include "report/FlashChartGenerator.h"
@@ -32,6 +35,29 @@ std::string Draw(const std::string& sUnit) {
 }
 
 const char kCategoryAxis[] = "<axis_category font='Verdana' size='9' bold='false' />\n";
+
+// A limit on the size of the files the process writes, for its lifetime: a
+// write past it fails (EFBIG) as on a full disk, instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t nBytes) {
+        m_pfnOld = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_Old);
+        rlimit lim = m_Old;
+        lim.rlim_cur = nBytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_Old);
+        signal(SIGXFSZ, m_pfnOld);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_Old{};
+    void (*m_pfnOld)(int) = SIG_DFL;
+};
 
 class Chart : public ::testing::Test {
 protected:
@@ -205,23 +231,39 @@ TEST_F(Chart, FilesThatCannotBeWrittenFailTheChartInEveryMode) {
         std::string sFailed;  // the path reported to the frame writer
         const char* pcszLine;
         size_t nListed;
+        rlim_t nSizeLimit;  // the file-size limit (not set for the missing folder)
     };
-    // A folder that does not exist; a chart file, then a script, on a full disk.
+    // A folder that does not exist; a chart file, then a script, on a full
+    // disk: a file-size limit of no bytes at all, then of the chart file's
+    // size (the script holds the chart's text and more). Report files never
+    // follow a link, so a link to /dev/full cannot stand for the disk.
+    {
+        ASSERT_EQ(mkdir(dir.file("good").c_str(), 0755), 0);
+        CKFile goodPage;
+        ASSERT_TRUE(goodPage.mfn_b_Open(dir.file("good/page.html"), "wb"));
+        ASSERT_TRUE(chart.mfn_b_GenerateChart(dir.file("good/"), goodPage));
+    }
+    const rlim_t nChart = static_cast<rlim_t>(kvsatest::ReadFile(dir.file("good/" + sName)).size());
+    ASSERT_GT(kvsatest::ReadFile(dir.file("good/" + sName + ".js")).size(), nChart);
     ASSERT_EQ(mkdir(dir.file("full").c_str(), 0755), 0);
-    ASSERT_EQ(symlink("/dev/full", dir.file("full/" + sName).c_str()), 0);
     ASSERT_EQ(mkdir(dir.file("fullscript").c_str(), 0755), 0);
-    ASSERT_EQ(symlink("/dev/full", dir.file("fullscript/" + sName + ".js").c_str()), 0);
     const Case cases[] = {
-        {"no folder", dir.file("missing/"), dir.file("missing/" + sName), "failed in saving image file", 0},
-        {"chart file", dir.file("full/"), dir.file("full/" + sName), "failed in writing", 1},
-        {"script", dir.file("fullscript/"), dir.file("fullscript/" + sName + ".js"), "failed in writing", 2},
+        {"no folder", dir.file("missing/"), dir.file("missing/" + sName), "failed in saving image file", 0, 0},
+        {"chart file", dir.file("full/"), dir.file("full/" + sName), "failed in writing", 1, 0},
+        {"script", dir.file("fullscript/"), dir.file("fullscript/" + sName + ".js"), "failed in writing", 2, nChart},
     };
     for (const Case& c : cases) {
         frame.m_aFiles.clear();
         frame.m_aFailed.clear();
         rpt.mfn_v_SetChartSize(CKSize(1, 1));
         kvsatest::CapturedRunLog log(false);
-        EXPECT_FALSE(chart.mfn_b_GenerateChart(c.sFolder, page)) << c.what;
+        bool bMade;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sFolder != dir.file("missing/")) limit.emplace(c.nSizeLimit);
+            bMade = chart.mfn_b_GenerateChart(c.sFolder, page);
+        }
+        EXPECT_FALSE(bMade) << c.what;
         EXPECT_EQ(frame.m_aFailed, std::vector<std::string>{c.sFailed}) << c.what;
         EXPECT_EQ(frame.m_aFiles.size(), c.nListed) << c.what;
         EXPECT_NE(log.Text().find(std::string("ERROR! ") + c.pcszLine + " " + c.sFailed), std::string::npos)

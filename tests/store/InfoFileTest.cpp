@@ -3,6 +3,8 @@
 // round trip of every field and the refusal of cut or damaged files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "base/FileUtil.h"
@@ -12,6 +14,8 @@
 #include "config/ProjectData.h"
 #include "store/StatDataManager.h"
 #include "tests/testutil/TestUtil.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -227,3 +231,29 @@ TEST(InfoFileTest, SaveIntoMissingFolderThrowsCreatingText) {
 }
 
 }  // namespace
+
+// A data folder moved elsewhere: the day-file entries main.dat names by the
+// old folder's paths are read as the moved folder's, one per day, and the
+// next save writes them so.
+TEST(InfoFileTest, DayFilesOfAMovedFolderAreRebasedOnLoad) {
+    Bound b;
+    Fill(b.store);
+    // A stale entry of an earlier move of the same day.
+    b.store.m_mapDayFile["/old/place/20231114.dat"] = 20231114;
+    b.store.mfn_b_SaveInfoData();
+    b.store.mfn_v_LetGo();
+    const std::string sMoved = b.dir.file("moved");
+    fs::rename(b.folder, sMoved);
+    CProfileData profile;
+    profile.m_strDataFolder = sMoved;
+    CStatDataManager s;
+    s.mfn_v_Init(b.project, profile);
+    std::map<std::string, int> got(s.m_mapDayFile.begin(), s.m_mapDayFile.end());
+    const std::map<std::string, int> want = {{sMoved + "/20231114.dat", 20231114}, {sMoved + "/20231115.dat", 20231115}};
+    EXPECT_EQ(got, want);
+    s.mfn_b_SaveInfoData();
+    CStatDataManager again;
+    again.mfn_v_Init(b.project, profile);
+    got = std::map<std::string, int>(again.m_mapDayFile.begin(), again.m_mapDayFile.end());
+    EXPECT_EQ(got, want);
+}

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,17 +51,37 @@ struct Folder {
         return ReadFile(other.file("main.dat"));
     }
 
-    // A journal as a save point writes it: target and pending names.
+    // A journal as a save point before the checksum wrote it: target and
+    // pending names.
     void WriteJournal(const std::vector<std::pair<std::string, std::string>>& entries) {
+        WriteFile(file("journal.dat"), JournalBytes(0x10000u, entries));
+    }
+    static std::string JournalBytes(unsigned int dwVer, const std::vector<std::pair<std::string, std::string>>& entries) {
         CKFile f;
-        ASSERT_TRUE(f.mfn_b_Open(file("journal.dat"), "wb"));
+        EXPECT_TRUE(f.mfn_b_OpenMemoryWrite("journal.dat"));
         CKArchive ar(&f, CKArchive::store);
-        ar << 0x10000u << static_cast<int>(entries.size());
+        ar << dwVer << static_cast<int>(entries.size());
         for (const auto& [t, p] : entries) {
             ar.WriteString(t);
             ar.WriteString(p);
         }
         ar.Close();
+        return f.mfn_s_CloseMemoryWrite();
+    }
+    // The same with its checksum, as a save point writes it now: version
+    // 0x10001, then the 64-bit FNV-1a of the bytes before it, little-endian.
+    static std::string CheckedJournalBytes(const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::string s = JournalBytes(0x10001u, entries);
+        uint64_t h = 0xcbf29ce484222325ULL;
+        for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ULL;
+        for (int i = 0; i < 8; ++i, h >>= 8) s.push_back(static_cast<char>(h & 0xff));
+        return s;
+    }
+    // Every file of the folder with its bytes.
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> m;
+        for (auto& e : fs::directory_iterator(dir.path())) m[e.path().filename().string()] = ReadFile(e.path());
+        return m;
     }
 };
 
@@ -101,18 +122,59 @@ TEST(SavePoint, PendingAndHalfWrittenFilesWithoutAJournalAreDropped) {
         EXPECT_FALSE(f.has(gone)) << gone;
 }
 
-TEST(SavePoint, DamagedJournalIsNotUsedAndSaysSo) {
+// A journal that cannot be trusted is done neither in whole nor in part:
+// the start stops and leaves every file of the folder as it was.
+TEST(SavePoint, DamagedJournalStopsTheStartAndLeavesTheFolder) {
+    const std::vector<std::pair<std::string, std::string>> good = {
+        {"20240302.dat", "20240302.dat.pending"}, {"live.dat", ""}, {"main.dat", "main.dat.pending"}};
+    const std::string sChecked = Folder::CheckedJournalBytes(good);
+    struct Case {
+        std::string name;
+        std::string journal;
+    };
+    std::vector<Case> cases = {
+        {"target outside the folder", Folder::JournalBytes(0x10000u, {{"../main.dat", "main.dat.pending"}})},
+        {"a name no save point writes", Folder::JournalBytes(0x10000u, {{"main.dar", "main.dat.pending"}})},
+        {"pending of another target", Folder::JournalBytes(0x10000u, {{"main.dat", "20240302.dat.pending"}})},
+        {"both gone", Folder::JournalBytes(0x10000u, {{"20240303.dat", "20240303.dat.pending"}})},
+        {"old form with a byte appended", Folder::JournalBytes(0x10000u, good) + "x"},
+        {"cut by one byte", sChecked.substr(0, sChecked.size() - 1)},
+        {"a byte appended", sChecked + '\0'},
+        {"zero-filled", std::string(sChecked.size(), '\0')},
+        {"empty", ""},
+    };
+    for (size_t i = 0; i < sChecked.size(); ++i) {
+        std::string s = sChecked;
+        s[i] = static_cast<char>(s[i] ^ (1 << (i % 8)));
+        cases.push_back({"bit flipped in byte " + std::to_string(i), s});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        WriteFile(f.file("main.dat"), f.MainDatOf(1000));
+        WriteFile(f.file("main.dat.pending"), f.MainDatOf(5000));
+        WriteFile(f.file("20240302.dat.pending"), "day");
+        WriteFile(f.file("live.dat"), "open visits");
+        WriteFile(f.file("journal.dat"), c.journal);
+        const auto before = f.Files();
+        CStatDataManager store;
+        const std::string sWhat = kvsatest::ThrownText([&] { store.mfn_v_Init(f.project, f.profile); });
+        EXPECT_EQ(sWhat.rfind("save point journal " + f.file("journal.dat") + " not used: ", 0), 0u) << sWhat;
+        EXPECT_EQ(f.Files(), before);
+    }
+    // Intact, the checked form is done.
     Folder f;
     WriteFile(f.file("main.dat"), f.MainDatOf(1000));
     WriteFile(f.file("main.dat.pending"), f.MainDatOf(5000));
-    f.WriteJournal({{"../main.dat", "main.dat.pending"}});
-    kvsatest::CapturedRunLog log(false);
+    WriteFile(f.file("20240302.dat.pending"), "day");
+    WriteFile(f.file("live.dat"), "open visits");
+    WriteFile(f.file("journal.dat"), sChecked);
     CStatDataManager store;
     store.mfn_v_Init(f.project, f.profile);
-    EXPECT_EQ(store.m_tmFirstRecord.GetTime(), 1000);
-    EXPECT_FALSE(f.has("journal.dat"));
-    EXPECT_FALSE(f.has("main.dat.pending"));
-    EXPECT_NE(log.Text().find("ERROR! save point journal"), std::string::npos) << log.Text();
+    EXPECT_EQ(store.m_tmFirstRecord.GetTime(), 5000);
+    EXPECT_EQ(ReadFile(f.file("20240302.dat")), "day");
+    for (const char* gone : {"live.dat", "journal.dat", "main.dat.pending", "20240302.dat.pending"})
+        EXPECT_FALSE(f.has(gone)) << gone;
 }
 
 TEST(SavePoint, ARunReadsItsPendingFilesAndShowsThemAtTheSavePoint) {
