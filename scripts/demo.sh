@@ -10,5 +10,5 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS" --target kvsa kvsa_runtime
 OUT=$(mktemp -d "${TMPDIR:-/tmp}/kvsa-demo.XXXXXX")
 ./build/kvsa -f tests/data/sample/access.log --databasepath="$OUT/db" --output="$OUT/report" \
-    --dailyreport --monthlyreport
+    --siteurl=https://example.org/ --dailyreport --monthlyreport
 echo "Report: $OUT/report/index.html"

@@ -14,6 +14,6 @@ cp "$BUILD/kvsa" "$WORK/bin/"
 cp -r "$BUILD/language" "$BUILD/Template" "$WORK/bin/"
 [ -f "$BUILD/raruvo.ex" ] && cp "$BUILD/raruvo.ex" "$WORK/bin/"
 "$WORK/bin/kvsa" -q -f "$SRC/tests/data/sample/access.log" --databasepath="$WORK/db" --output="$WORK/report" \
-    --dailyreport --monthlyreport
+    --siteurl=https://example.org/ --dailyreport --monthlyreport
 [ -f "$WORK/report/index.html" ] || { echo "no index page"; exit 1; }
 python3 "$SRC/tests/app/report_in_browser_test.py" "$WORK/report"
