@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/Fnv1a.h"
 #include "base/KArchive.h"
 #include "base/KException.h"
 
-uint64_t fn_u64_AddressDigest(const char* pText, size_t nLen) {
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < nLen; ++i) {
-        h ^= static_cast<unsigned char>(pText[i]);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
+uint64_t fn_u64_AddressDigest(const char* pText, size_t nLen) { return fn_u64_Fnv1a64(pText, nLen); }
 
 void CDayAddressSet::mfn_v_SetDigests(kvector<uint64_t> aDigests) {
     std::sort(aDigests.begin(), aDigests.end());

@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstring>
 
 #include "base/FileUtil.h"
@@ -16,6 +15,7 @@
 #include "base/KArchive.h"
 #include "base/KFile.h"
 #include "base/KException.h"
+#include "store/DayFileName.h"
 #include "store/StatDataManager.h"
 
 namespace {
@@ -26,11 +26,9 @@ bool HoldsDayFile(const std::string& sFolder) {
     bool bFound = false;
     while (const dirent* pEntry = readdir(pDir)) {
         const char* p = pEntry->d_name;
-        if (std::strlen(p) != 12 || std::strcmp(p + 8, ".dat") != 0) continue;
-        bFound = true;
-        for (int i = 0; i < 8; ++i) bFound = bFound && std::isdigit(static_cast<unsigned char>(p[i]));
+        if (!fn_b_IsDayFileName(p)) continue;
         struct stat st;
-        bFound = bFound && stat((sFolder + "/" + p).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        bFound = stat((sFolder + "/" + p).c_str(), &st) == 0 && S_ISREG(st.st_mode);
         if (bFound) break;
     }
     closedir(pDir);

@@ -38,10 +38,12 @@
 #include "app/EventLogManager.h"
 #include "base/FileStepHook.h"
 #include "base/FileUtil.h"
+#include "base/Fnv1a.h"
 #include "base/Globals.h"
 #include "base/KArchive.h"
 #include "base/KException.h"
 #include "base/KFile.h"
+#include "store/DayFileName.h"
 #include "store/StatDataManager.h"
 
 namespace {
@@ -55,27 +57,10 @@ constexpr unsigned int kJournalVer = 0x10001;
 // The files of the folder a save point writes besides the day files.
 constexpr const char* kSavePointFiles[] = {"main.dat", "ip.dat", "live.dat", "openday.dat", "unreported.dat"};
 
-// A day file's name: "YYYYMMDD.dat".
-bool IsDayFileName(const std::string& s) {
-    if (s.size() != 12 || s.compare(8, 4, ".dat") != 0) return false;
-    for (size_t i = 0; i < 8; ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
-}
-
 bool IsSavePointName(const std::string& s) {
     for (const char* p : kSavePointFiles)
         if (s == p) return true;
-    return IsDayFileName(s);
-}
-
-uint64_t Fnv1a64(const char* p, size_t n) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= static_cast<unsigned char>(p[i]);
-        h *= 0x100000001b3ULL;
-    }
-    return h;
+    return fn_b_IsDayFileName(s.c_str());
 }
 
 uint32_t Le32At(const std::string& s, size_t pos) {
@@ -322,7 +307,7 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
         }
     });
     std::string sJournalBytes = sJournalBody;
-    for (uint64_t h = Fnv1a64(sJournalBody.data(), sJournalBody.size()), i = 0; i < 8; ++i, h >>= 8)
+    for (uint64_t h = fn_u64_Fnv1a64(sJournalBody.data(), sJournalBody.size()), i = 0; i < 8; ++i, h >>= 8)
         sJournalBytes.push_back(static_cast<char>(h & 0xff));
     const std::string sJournalTmp = WriteTempBeside(sJournal, sJournalBytes);
     if (sJournalTmp.empty()) fn_v_ThrowStatDataFileError("failed in creating", sJournal, __LINE__);
@@ -362,7 +347,7 @@ namespace {
 // past its end, a name no save point writes, or a rename whose pending file
 // and target are both gone (its day would be lost).
 std::optional<std::vector<std::pair<std::string, std::string>>> ReadJournal(const std::string& sPath,
-                                                                              std::string& sWhy) {
+                                                                            std::string& sWhy) {
     const std::string sFolder = sPath.substr(0, sPath.rfind('/') + 1);
     // A save point's journal names a few hundred files at most.
     constexpr int64_t kMaxJournalBytes = 64 << 20;
@@ -383,7 +368,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ReadJournal(cons
     }
     const unsigned int dwVer = sBytes.size() >= 4 ? Le32At(sBytes, 0) : 0;
     if (dwVer == kJournalVer) {
-        if (sBytes.size() < 12 || Fnv1a64(sBytes.data(), sBytes.size() - 8) != Le64At(sBytes, sBytes.size() - 8)) {
+        if (sBytes.size() < 12 ||
+            fn_u64_Fnv1a64(sBytes.data(), sBytes.size() - 8) != Le64At(sBytes, sBytes.size() - 8)) {
             sWhy = "its checksum does not match";
             return std::nullopt;
         }
@@ -440,9 +426,10 @@ void CStatDataManager::RecoverSavePoint() {
         std::string sWhy;
         const auto entries = ReadJournal(sJournal, sWhy);
         if (!entries) {
-            throw CKException(fn_s_Format("save point journal %s not used: %s; the data folder is left as it is "
-                                          "(restore it, or remove the journal to go on from the save point before)",
-                                          sJournal.c_str(), sWhy.c_str()));
+            throw CKException(
+                fn_s_Format("save point journal %s not used: %s; the data folder is left as it is "
+                            "(restore it, or remove the journal to go on from the save point before)",
+                            sJournal.c_str(), sWhy.c_str()));
         }
         for (const auto& [sTarget, sPending] : *entries) ApplyEntry(sTarget, sPending);
         KVSA_DEBUG_NOTICE("finished the save point of an interrupted run");
