@@ -112,10 +112,10 @@ public:
 
     // ---- visitor blocks ----
     // Closes the open visit of every visitor with hits (exit page, path end,
-    // single- or multi-page visit, bounce, stay), then folds the referring
-    // URLs into their sites. Used on a visitor block that passed the visit
-    // filter, right before it is added to the live day; the sites are folded
-    // into the engines and the referrer sum once, on the live day.
+    // single- or multi-page visit, bounce, stay), then folds the block's
+    // referrers (mfn_v_RefreshRefererSiteData). Used on a visitor block that
+    // passed the visit filter, right before it is added to the live day:
+    // with a visit filter the live day is not folded again.
     void mfn_v_RefreshVisitorBeforeAdd();
     // Closes one visitor's visit like the above, without its stay.
     void mfn_v_RefreshClientHostBeforeAdd(CClientHostStatData& visitor);
@@ -124,8 +124,16 @@ public:
     // "ignoreinternalreferrer". "about:blank" and empty referrers are emptied
     // (the tables cannot drop single entries, and visitors link to them).
     void mfn_v_RefreshRefererSiteData();
-    // The URL half of the fold.
+    // The URL half of the fold: each URL with hits is added to its site (its
+    // visits to the site's search visits when it carries a phrase). Additive:
+    // pieces of a day may each fold their own URLs.
     void mfn_v_RefreshRefererURLData();
+    // The site half: each site to its search engine (only a site with search
+    // visits) and to the referring-site sum, or emptied. Not additive: a
+    // site without search visits in one piece may get them from another, so
+    // it runs once over the whole day. pEngineSum: also gets every site
+    // added to an engine (the day's engine sum, when that was made before).
+    void mfn_v_FoldReferrerSites(CReferrerStatSumData* pEngineSum = nullptr);
     // Joins o's attack list to this one (see the .cpp); entries are copied.
     void mfn_v_AddServerAttackData(const CDayStatData& o);
 

@@ -53,11 +53,11 @@ void CDayStatData::mfn_v_RefreshVisitorBeforeAdd() {
         mfn_v_RefreshClientHostBeforeAdd(v);
         CreditStay(v);
     }
-    // Only the URLs: their site links exist in the block alone. The sites
-    // reach the engines and the referring-site sum when the live day is
-    // folded before it is saved; folding them here as well would count every
-    // block's sites twice there.
-    mfn_v_RefreshRefererURLData();
+    // The whole fold: the URLs' site links exist in the block alone, and a
+    // block is one visit, so whether its engine referrers without a phrase
+    // count for their engine is decided by that visit. The live day of a
+    // visit filter is not folded again before it is saved.
+    mfn_v_RefreshRefererSiteData();
 }
 
 void CDayStatData::mfn_v_RefreshRefererURLData() {
@@ -83,6 +83,10 @@ void CDayStatData::mfn_v_RefreshRefererURLData() {
 
 void CDayStatData::mfn_v_RefreshRefererSiteData() {
     mfn_v_RefreshRefererURLData();
+    mfn_v_FoldReferrerSites();
+}
+
+void CDayStatData::mfn_v_FoldReferrerSites(CReferrerStatSumData* pEngineSum) {
     const CWebLogOption& opt = CLogDataManager::X().mfn_x_GetWebLogOption();
     for (auto& e : m_mapReferrerSite) {
         CReferrerSiteStatData& site = e.value;
@@ -98,8 +102,10 @@ void CDayStatData::mfn_v_RefreshRefererSiteData() {
         const bool bEngine = site.m_iSiteType >= 0;
         // The engine index comes from the options of the run that classified
         // the site; one outside this day's list is not an engine here.
-        if (bEngine && site.m_iSearchVisits > 0 && static_cast<size_t>(site.m_iSiteType) < m_vecSearchEngine.size())
+        if (bEngine && site.m_iSearchVisits > 0 && static_cast<size_t>(site.m_iSiteType) < m_vecSearchEngine.size()) {
             static_cast<CReferrerStatData&>(m_vecSearchEngine[site.m_iSiteType]) += site;
+            if (pEngineSum) *pEngineSum += site;
+        }
         if (opt.m_bShowSEInReferrer || !bEngine)
             m_TotalData.m_sumReferrerSite += site;
         else

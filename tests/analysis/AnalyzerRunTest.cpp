@@ -348,3 +348,28 @@ TEST_F(EngineTest, TruncatedLiveFileSaysSoInEveryMode) {
     EXPECT_NE(log.Text().find("ERROR! damaged " + DbFile("live.dat")), std::string::npos) << log.Text();
     EXPECT_EQ(Totals({20240301, 20240302}).hits, 201);
 }
+
+// A visit filter's blocks are folded as they are added: their search
+// traffic reaches the engines and other sites the referring-site sum, as
+// without a filter.
+TEST_F(EngineTest, VisitFilterKeepsSearchEnginesAndReferringSites) {
+    LogHit a = Page("1.1.1.1", At(2024, 3, 1, 10, 0, 0), "/a.html");
+    a.referrer = "https://www.google.com/search?q=foo";
+    LogHit b = Page("2.2.2.2", At(2024, 3, 1, 11, 0, 0), "/b.html");
+    b.referrer = "https://other.example/x";
+    WriteLog({a, b});
+    auto figures = [&] {
+        CExDayStatData d;
+        EXPECT_TRUE(LoadDay(20240301, d));
+        long long nEngine = 0;
+        for (auto& e : d.m_vecSearchEngine) nEngine += e.m_i64Visits;
+        return std::to_string(nEngine) + " " + std::to_string(d.m_TotalData.m_sumSearchEngine.m_i64Visits) + " " +
+               std::to_string(d.m_TotalData.m_sumReferrerSite.m_i64Visits);
+    };
+    ASSERT_EQ(Analyze(), 0);
+    EXPECT_EQ(figures(), "1 1 1");
+    std::filesystem::remove_all(DbPath());
+    profile->m_pVisitorFilter = new CFilterNode;
+    ASSERT_EQ(Analyze(), 0);
+    EXPECT_EQ(figures(), "1 1 1");
+}

@@ -159,8 +159,8 @@ TEST(VisitorBlock, EngineIndexOutsideTheListIsNotAnEngine) {
     EXPECT_EQ(s.m_i64Hits, 0);
 }
 
-// A block that passed the visit filter is closed and added to the live day;
-// the live day's fold before saving counts the block's referrers once.
+// A block that passed the visit filter is closed, folded and added to the
+// live day, which is not folded again: each block's referrers count once.
 TEST(VisitorBlock, AddedBlocksCountTheirReferrersOnce) {
     ScopedValue<bool> show(Options().m_bShowSEInReferrer, false);
     Block live;
@@ -174,7 +174,6 @@ TEST(VisitorBlock, AddedBlocksCountTheirReferrersOnce) {
         b.day.mfn_v_RefreshVisitorBeforeAdd();
         live.day += b.day;
     }
-    live.day.mfn_v_RefreshRefererSiteData();
     EXPECT_EQ(live.day.m_mapClientHost["v"].m_dwSinglePageVisits, 2u);
     EXPECT_EQ(live.day.m_mapFile["/a"].m_dwBounces, 2u);
     EXPECT_EQ(live.day.m_TotalData.m_i64Bounces, 2);
