@@ -201,8 +201,34 @@ void ReadDay(CKArchive& ar, CExDayStatData& d, CPackedPathTree* pPath) {
     if (!d.m_mapUniqueVisitor.IsEmpty()) d.m_TotalData.m_i64UniqueVisitors = d.m_mapUniqueVisitor.GetCount();
 }
 
-// The version word, then the day; the file must end with it.
-void LoadDayFile(const std::string& sPath, CExDayStatData& day, CPackedPathTree* pPath) {
+// The mark of an open-day state whose referring sites are not folded yet,
+// after the day: the search visits of its sites follow.
+constexpr unsigned int kOpenSitesMark = 0x4E45504F;  // "OPEN"
+
+void WriteOpenSites(CKArchive& ar, const CExDayStatData& day) {
+    kfixed_stringmap<int> visits;
+    for (auto& e : day.m_mapReferrerSite)
+        if (e.value.m_i64Hits > 0 && e.value.m_iSearchVisits != 0) visits[e.key.c_str()] = e.value.m_iSearchVisits;
+    ar << kOpenSitesMark;
+    fn_v_SaveSimpleFixedStringMap(ar, visits);
+}
+
+void ReadOpenSites(CKArchive& ar, CExDayStatData& day, const std::string& sPath) {
+    unsigned int dwMark = 0;
+    ar >> dwMark;
+    if (dwMark != kOpenSitesMark) throw CKException(fn_s_Format("bytes after the end of %s", sPath.c_str()));
+    kfixed_stringmap<int> visits;
+    fn_v_LoadSimpleFixedStringMap(ar, visits);
+    for (auto& e : visits) {
+        CReferrerSiteStatData* pSite = nullptr;
+        if (day.m_mapReferrerSite.Lookup(e.key.c_str(), pSite)) pSite->m_iSearchVisits = e.value;
+    }
+    day.m_bReferrerSitesOpen = true;
+}
+
+// The version word, then the day; the file must end with it (an open-day
+// state, bOpenState, may go on with its unfolded sites).
+void LoadDayFile(const std::string& sPath, CExDayStatData& day, CPackedPathTree* pPath, bool bOpenState = false) {
     CKFile file;
     if (!file.mfn_b_Open(sPath, "rb")) ThrowFileError("failed in opening", sPath, __LINE__);
     CKArchive ar(&file, CKArchive::load);
@@ -219,6 +245,8 @@ void LoadDayFile(const std::string& sPath, CExDayStatData& day, CPackedPathTree*
         ar >> day.m_AddressSet;
     else
         day.m_AddressSet.mfn_v_Reset();
+    day.m_bReferrerSitesOpen = false;
+    if (bOpenState && ar.mfn_i64_GetBytesLeft() != 0) ReadOpenSites(ar, day, sPath);
     if (ar.mfn_i64_GetBytesLeft() != 0) throw CKException(fn_s_Format("bytes after the end of %s", sPath.c_str()));
 }
 }  // namespace
@@ -242,7 +270,19 @@ void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day) {
     if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__);
 }
 
+void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day) {
+    CKFile file;
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) ThrowFileError("failed in creating", sPath, __LINE__);
+    CKArchive ar(&file, CKArchive::store);
+    ar << g_dwProfileDatFileVer << day << day.m_AddressSet;
+    if (day.m_bReferrerSitesOpen) WriteOpenSites(ar, day);
+    ar.Close();
+    if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__);
+}
+
 void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day) { LoadDayFile(sPath, day, nullptr); }
+
+void fn_v_LoadOpenDayFile(const std::string& sPath, CExDayStatData& day) { LoadDayFile(sPath, day, nullptr, true); }
 
 void fn_v_LoadDayFileForSum(const std::string& sPath, CExDayStatData& day, CPackedPathTree& path) {
     LoadDayFile(sPath, day, &path);

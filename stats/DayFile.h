@@ -41,6 +41,20 @@ void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day);
 // by them); day is then partly filled and owns everything it holds.
 void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day);
 
+// The open-day state ("openday.dat"): the day file of a day that a later save
+// adds to. For a day whose referring sites are not folded yet
+// (m_bReferrerSitesOpen) the day goes on with the mark 0x4E45504F and the
+// search visits of its sites (a count, then site key and int32 per site with
+// search visits), so that the save that closes the day folds the sites once
+// over all its pieces. A state without them (every state of earlier
+// versions, and the day of a visit filter) is folded already. Throws as
+// fn_v_SaveDayFile.
+void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day);
+// Reads either form of the open-day state; sets m_bReferrerSitesOpen and the
+// sites' search visits for the unfolded one. Throws as fn_v_LoadDayFile
+// (other bytes after the day are damage).
+void fn_v_LoadOpenDayFile(const std::string& sPath, CExDayStatData& day);
+
 // As fn_v_LoadDayFile for a day that is only to be added to a period: the
 // path tree is read into path (day's own tree is left empty), which the
 // caller adds with CPackedPathTree::mfn_v_AddTo. Throws as fn_v_LoadDayFile.

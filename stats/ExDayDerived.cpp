@@ -61,18 +61,32 @@ void SumMap(Sum& sum, const M& map) {
 }
 }  // namespace
 
-void CExDayStatData::mfn_v_PreprocessData(const CProjectData& /*project*/, const CProfileData& profile) {
+void CExDayStatData::mfn_v_PreprocessData(const CProjectData& /*project*/, const CProfileData& profile,
+                                          bool bFoldSites) {
     if (m_bPreprocessed) {
         KVSA_DEBUG_ERROR_MSG("derived tables already generated");
         return;
     }
-    mfn_v_GenerateExData(profile);
+    mfn_v_GenerateExData(profile, bFoldSites);
     mfn_v_GenerateSumData();
     m_bPreprocessed = true;
 }
 
-void CExDayStatData::mfn_v_GenerateExData(const CProfileData& profile) {
-    if (!profile.m_pVisitorFilter) mfn_v_RefreshRefererSiteData();
+void CExDayStatData::mfn_v_FoldOpenSites() {
+    if (!m_bReferrerSitesOpen) return;
+    mfn_v_FoldReferrerSites(&m_TotalData.m_sumSearchEngine);
+    m_bReferrerSitesOpen = false;
+}
+
+void CExDayStatData::mfn_v_GenerateExData(const CProfileData& profile, bool bFoldSites) {
+    // A visit filter's blocks were folded when they were added.
+    if (!profile.m_pVisitorFilter) {
+        mfn_v_RefreshRefererURLData();
+        if (bFoldSites)
+            mfn_v_FoldReferrerSites();
+        else
+            m_bReferrerSitesOpen = true;
+    }
     mfn_v_GenerateIntranetDeptData();
     mfn_v_GenerateIPMap();
     mfn_v_GenerateSearchPhraseMap();

@@ -55,6 +55,7 @@ void CExDayStatData::mfn_v_Reset() {
     m_IPv6Data.mfn_v_Reset();
     m_IPv6TunnelData.mfn_v_Reset();
     m_bPreprocessed = false;
+    m_bReferrerSitesOpen = false;
 }
 
 void CExDayStatData::mfn_v_Init(const CProjectData& project, const CProfileData& profile) {
@@ -152,5 +153,6 @@ CExDayStatData& CExDayStatData::operator=(const CExDayStatData& o) {
     m_vecRegion = o.m_vecRegion;
     m_mapUniqueVisitor = o.m_mapUniqueVisitor;
     m_bPreprocessed = o.m_bPreprocessed;
+    m_bReferrerSitesOpen = o.m_bReferrerSitesOpen;
     return *this;
 }

@@ -138,11 +138,21 @@ public:
     // second call before the next mfn_v_Reset changes nothing (debug-mode
     // line), since the address families, depth buckets and most sums are
     // added to. The project is not used.
-    void mfn_v_PreprocessData(const CProjectData& project, const CProfileData& profile);
+    // bFoldSites false: the referring sites are left unfolded (URLs folded
+    // into them, the sites not yet into the engines and the referring-site
+    // sum, m_bReferrerSitesOpen set), so that pieces of one day can be added
+    // up and the day folded once (mfn_v_FoldOpenSites).
+    void mfn_v_PreprocessData(const CProjectData& project, const CProfileData& profile, bool bFoldSites = true);
     // The derived tables in dependency order: referrer sites folded (no
-    // visit filter only), departments, networks, phrases, keywords, agents,
-    // domains, regions, providers, visit depths, unique visitors.
-    void mfn_v_GenerateExData(const CProfileData& profile);
+    // visit filter only; with bFoldSites false the URLs only), departments,
+    // networks, phrases, keywords, agents, domains, regions, providers,
+    // visit depths, unique visitors.
+    void mfn_v_GenerateExData(const CProfileData& profile, bool bFoldSites = true);
+    // With m_bReferrerSitesOpen: the site half of the fold
+    // (mfn_v_FoldReferrerSites), the sites added to an engine also going
+    // into the engine sum, which was made without them; then clears the
+    // mark. Otherwise nothing.
+    void mfn_v_FoldOpenSites();
     // Each step on its own. Unguarded: the address families (IPMap), the
     // depth buckets and the sums are added into, the other tables replaced.
     // With no intranet records the department step does nothing; it attaches
@@ -195,6 +205,11 @@ public:
     CWebBaseStatData m_IPv6TunnelData;  // 6to4 addresses (2002::/16)
     kvector<CRegionData> m_vecRegion;
     CUniqueVisitorMap m_mapUniqueVisitor;  // visitor id -> visits
+    // The referring sites hold the folded URLs but are not folded into the
+    // engines and the referring-site sum yet, and the day's sums are made
+    // without them (the site's search visits are kept for that fold). Only
+    // a day that is not closed: its open-day state says so (DayFile.h).
+    bool m_bReferrerSitesOpen = false;
 
 private:
     // The visitor list of "live.dat" (LiveVisitor.cpp), whatever holds it.

@@ -26,10 +26,24 @@ namespace {
 constexpr const char* kUnit = "StatDataManager";
 constexpr const char* kPendingSuffix = ".pending";
 // The open-day state: the day file of the day a run stopped in (or flushed),
-// with every table whole, so that the save that adds to the day trims it
-// once. A day file in layout; it stands for its day only while that day's
-// file was written with it.
+// with every table whole and its referring sites not yet folded, so that the
+// save that adds to the day trims and folds it once (DayFile.h). It stands
+// for its day only while that day's file was written with it.
 constexpr const char* kOpenDay = "openday.dat";
+
+// Adds o into d with the referring sites folded once: both unfolded stay so
+// (the sum is folded when the day is closed); when one is folded already (a
+// closed day file taken up again, or a state written before the sites were
+// kept unfolded), the other is folded on its own first, since the folded one
+// no longer holds what its sites were.
+template <class D>
+void AddFoldingSitesOnce(D& d, CExDayStatData& o) {
+    if (d.m_bReferrerSitesOpen != o.m_bReferrerSitesOpen) {
+        d.mfn_v_FoldOpenSites();
+        o.mfn_v_FoldOpenSites();
+    }
+    d += o;
+}
 }  // namespace
 
 void CStatDataManager::mfn_v_SetCloseWorker(bool bOn) {
@@ -73,7 +87,7 @@ bool CStatDataManager::LoadStoredDay(int iDay, const std::string& sRead, const s
     // The state of a day whose file is gone, or of another day, is not this
     // day's.
     if (!sOpenRead.empty() && fn_b_IsFileExist(sRead.c_str()) && fn_b_IsFileExist(sOpenRead.c_str()) &&
-        LoadDayFileAt(sOpenRead, d)) {
+        LoadDayFileAt(sOpenRead, d, nullptr, true)) {
         if (d.m_tmFirst.GetTime() != 0 && d.m_tmFirst.GetDayIdx() == iDay) {
             bOpen = true;
             return true;
@@ -82,7 +96,8 @@ bool CStatDataManager::LoadStoredDay(int iDay, const std::string& sRead, const s
     return LoadDayFileAt(sRead, d);
 }
 
-bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree* pPath) const {
+bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree* pPath,
+                                     bool bOpenState) const {
     auto clear = [&] {
         d.mfn_v_Reset();
         if (m_pProject && m_pProfile) d.mfn_v_Init(*m_pProject, *m_pProfile);
@@ -92,6 +107,8 @@ bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d
     try {
         if (pPath) {
             fn_v_LoadDayFileForSum(sPath, d, *pPath);
+        } else if (bOpenState) {
+            fn_v_LoadOpenDayFile(sPath, d);
         } else {
             fn_v_LoadDayFile(sPath, d);
         }
@@ -178,6 +195,8 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     }
     // Nothing to add: the stored day stays as it was written.
     if (!bAdded) return;
+    // Closed for good now (a state read for it goes at the save point).
+    from.mfn_v_FoldOpenSites();
     // A day read back carries no save marks: the same trim as any day save
     // marks what the file keeps (everything it held, being trimmed before).
     if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, from);
@@ -189,7 +208,8 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
 bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
     CWebReportData& day = *job.pDay;
     try {
-        if (m_pProject && m_pProfile) day.mfn_v_PreprocessData(*m_pProject, *m_pProfile);
+        // The sites are folded once the day is whole (RunDayClose).
+        if (m_pProject && m_pProfile) day.mfn_v_PreprocessData(*m_pProject, *m_pProfile, false);
         // The day's addresses go with it into its file, so that a later
         // piece of the day counts each address once (adding the stored day
         // unites the sets).
@@ -219,7 +239,7 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
                     CClientHostStatData* pV = nullptr;
                     if (pBase->m_mapClientHost.Lookup(e.key.c_str(), pV)) day.m_mapClientHost[e.key.c_str()] = e.value;
                 }
-                *pBase += day;
+                AddFoldingSitesOnce(*pBase, day);
                 for (auto& e : day.m_mapClientHost) {
                     const CClientHostStatData& v = e.value;
                     CClientHostStatData* pV = nullptr;
@@ -238,7 +258,7 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
         CExDayStatData stored;
         const int64_t nLiveUnique = day.m_TotalData.m_i64UniqueVisitors;
         if (LoadStoredDay(job.iDay, job.sRead, job.sOpenRead, stored, job.bOpenBase)) {
-            day += stored;
+            AddFoldingSitesOnce(day, stored);
             if (job.bAddressSet) SetUnionOfAddresses(job, nLiveUnique, stored.m_TotalData.m_i64UniqueVisitors);
         } else if (job.bReadIsTarget && fn_b_IsFileExist(job.sTarget.c_str())) {
             // Writing the live day alone would lose the stored content:
@@ -272,9 +292,11 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
             // The day goes on later: its tables are kept whole beside the
             // day file, for the save that adds to it.
             m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
-            fn_v_SaveDayFile(job.sOpenWrite, out);
+            fn_v_SaveOpenDayFile(job.sOpenWrite, out);
             job.bOpenWritten = true;
         }
+        // The day file shows the day as far as it goes, its sites folded.
+        out.mfn_v_FoldOpenSites();
         // A stored day read back whole is trimmed as the live day is; one
         // that was trimmed when written keeps what it held.
         if (m_pProfile && job.pBase && !job.bOpenBase)

@@ -354,8 +354,10 @@ private:
     // Reads the day file at sPath into d (reset and initialised here); with
     // pPath, as a day to be added to a period (fn_v_LoadDayFileForSum, its
     // path tree into *pPath). False, with d reset, when there is no such file
-    // or it is damaged (the reason in the debug lines).
-    bool LoadDayFileAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree* pPath = nullptr) const;
+    // or it is damaged (the reason in the debug lines). bOpenState: sPath is
+    // an open-day state (fn_v_LoadOpenDayFile).
+    bool LoadDayFileAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree* pPath = nullptr,
+                       bool bOpenState = false) const;
     CWebReportData m_SpareDay;  // the other data object of the close worker
     // m_SpareDay for m_WebReportData and the reverse.
     CWebReportData& OtherDay(const CWebReportData& day);

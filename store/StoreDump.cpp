@@ -35,7 +35,10 @@ std::string Folder(const std::string& sPath) {
 
 std::string DumpDay(const std::string& sPath) {
     CExDayStatData d;
-    fn_v_LoadDayFile(sPath, d);
+    if (BaseName(sPath) == "openday.dat")
+        fn_v_LoadOpenDayFile(sPath, d);
+    else
+        fn_v_LoadDayFile(sPath, d);
     std::string s;
     Line(s, "kind", std::string("day"));
     Line(s, "day", d.m_tmFirst.GetDayIdx());
@@ -62,6 +65,10 @@ std::string DumpDay(const std::string& sPath) {
     Line(s, "unique_visitors", t.m_i64UniqueVisitors);
     Line(s, "spider_hits", nSpiderHits);
     Line(s, "stay_seconds", t.m_i64StayLength);
+    long long nEngineVisits = 0;
+    for (const CSearchEngineStatData& e : d.m_vecSearchEngine) nEngineVisits += e.m_i64Visits;
+    Line(s, "search_engine_visits", nEngineVisits);
+    Line(s, "referrer_site_visits", t.m_sumReferrerSite.m_i64Visits);
     long long nHourHits = 0;
     for (const CWebDailyStatData& h : d.m_vecHourData) nHourHits += h.m_i64Hits;
     Line(s, "hour_hits", nHourHits);

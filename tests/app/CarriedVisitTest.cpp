@@ -68,6 +68,21 @@ std::vector<Case> Cases() {
                   Hit("4.4.4.4", 10, 23, 59, 50, "/a.html"), Hit("4.4.4.4", 11, 0, 0, 10, "/b.html"),
                   Hit("4.4.4.4", 10, 23, 59, 58, "/c.html"), Hit("4.4.4.4", 11, 0, 5, 0, "/d.html")},
                  {{2}, {5}, {2, 6}}});
+    // A search-engine referrer without a phrase counts for its engine when
+    // the day has a phrased URL of that site, wherever that comes: before or
+    // after a cut, in the same or the other run. The next day has one of
+    // each after midnight. Each visit goes on after the cut that follows its
+    // first page (its second page from the same referrer).
+    const char* const kHome = "https://www.google.com/";
+    const char* const kTest = "https://www.google.com/search?q=test";
+    const char* const kMore = "https://www.google.com/search?q=more";
+    v.push_back({"EngineReferrerWithoutPhrase",
+                 {Hit("8.8.8.8", 10, 10, 0, 0, "/a.html", kHome), Hit("8.8.8.8", 10, 10, 5, 0, "/b.html", kHome),
+                  Hit("9.9.9.9", 10, 12, 0, 0, "/b.html", kTest), Hit("9.9.9.9", 10, 12, 5, 0, "/c.html", kTest),
+                  Hit("3.3.3.3", 10, 23, 50, 0, "/c.html", kHome), Hit("3.3.3.3", 11, 0, 5, 0, "/a.html", kHome),
+                  Hit("2.2.2.2", 11, 0, 10, 0, "/a.html", kHome), Hit("2.2.2.2", 11, 0, 15, 0, "/b.html", kHome),
+                  Hit("1.1.1.1", 11, 0, 20, 0, "/b.html", kMore), Hit("1.1.1.1", 11, 0, 25, 0, "/c.html", kMore)},
+                 {{1}, {3}, {5}, {7}, {1, 5}, {1, 7}, {3, 9}}});
     return v;
 }
 

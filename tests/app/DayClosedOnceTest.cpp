@@ -268,4 +268,26 @@ TEST_F(LogInPieces, DatabaseWithoutOpenDayStateGoesOn) {
     EXPECT_EQ(Totals(sGot.substr(sGot.find("== 20240302.dat"))), Totals(sWant.substr(nDay2)));
 }
 
+// An open-day state written before its referring sites were kept unfolded
+// holds its day folded: the day goes on with the next run's piece folded on
+// its own and added, so that the search and referring-site traffic of the
+// state is counted once and kept (both pieces have a phrased URL of the
+// engine, so one run folds alike). The state the run leaves is the new form.
+TEST_F(LogInPieces, FoldedOpenDayStateOfAnEarlierBuildGoesOn) {
+    const std::string sData = std::string(KVSA_TEST_DATA_DIR) + "/store";
+    fs::copy(sData + "/db-openday-folded", Path("old.db"));
+    ASSERT_TRUE(fs::exists(Path("old.db/openday.dat")));
+    const std::string sBefore = kvsatest::DumpDayFiles(Path("old.db"));
+    ASSERT_NE(sBefore.find("search_engine_visits=2\n"), std::string::npos) << sBefore;
+    ASSERT_EQ(RunOn(sData + "/fold-rest.log", "old", "").status, 0);
+    kvsatest::WriteFile(Path("whole.log"),
+                        kvsatest::ReadFile(sData + "/fold-first.log") + kvsatest::ReadFile(sData + "/fold-rest.log"));
+    ASSERT_EQ(RunOn(Path("whole.log"), "one", "").status, 0);
+    const std::string sGot = kvsatest::DumpDayFiles(Path("old.db"), KVSA_RUNTIME_DIR, false);
+    const std::string sWant = kvsatest::DumpDayFiles(Path("one.db"), KVSA_RUNTIME_DIR, false);
+    EXPECT_NE(sWant.find("search_engine_visits=4\n"), std::string::npos) << sWant;
+    EXPECT_NE(sWant.find("referrer_site_visits=2\n"), std::string::npos) << sWant;
+    EXPECT_EQ(sGot, sWant);
+}
+
 }  // namespace

@@ -286,6 +286,50 @@ TEST(DayFile, AddressSetIsStoredAfterTheDay) {
     }
 }
 
+// The open-day state of a day whose sites are not folded yet keeps the
+// sites' search visits after the day; a folded one is the plain day file, and
+// a plain day file never takes such a tail.
+TEST(DayFile, OpenDayStateKeepsUnfoldedSites) {
+    ScopedValue<bool> quiet(g_bQuiteMode, true);
+    Fixture f;
+    CExDayStatData day;
+    f.Init(day);
+    Fill(day);
+    Saved(day.m_mapReferrerSite, "https://www.google.com", 3).m_iSiteType = 0;
+    day.m_mapReferrerSite["https://www.google.com"].m_iSearchVisits = 2;
+    fn_v_SaveOpenDayFile(f.path, day);
+    const std::string sFolded = ReadFile(f.path);
+    fn_v_SaveDayFile(f.path, day);
+    EXPECT_EQ(ReadFile(f.path), sFolded);
+    CExDayStatData back;
+    f.Init(back);
+    back.m_bReferrerSitesOpen = true;
+    fn_v_LoadOpenDayFile(f.path, back);
+    EXPECT_FALSE(back.m_bReferrerSitesOpen);
+    EXPECT_EQ(back.m_mapReferrerSite["https://www.google.com"].m_iSearchVisits, 0);
+
+    day.m_bReferrerSitesOpen = true;
+    fn_v_SaveOpenDayFile(f.path, day);
+    const std::string sOpen = ReadFile(f.path);
+    ASSERT_GT(sOpen.size(), sFolded.size());
+    EXPECT_EQ(sOpen.substr(0, sFolded.size()), sFolded);
+    f.Init(back);
+    fn_v_LoadOpenDayFile(f.path, back);
+    EXPECT_TRUE(back.m_bReferrerSitesOpen);
+    EXPECT_EQ(back.m_mapReferrerSite["https://www.google.com"].m_iSearchVisits, 2);
+    EXPECT_EQ(back.m_mapReferrerSite["http://r"].m_iSearchVisits, 0);
+    ExpectFilled(back);
+
+    f.Init(back);
+    EXPECT_THROW(fn_v_LoadDayFile(f.path, back), CKException);  // a day file has no tail
+    for (const std::string& sBad : {sOpen.substr(0, sOpen.size() - 1), sFolded + Le32(0x12345678u) + Le32(0),
+                                    sOpen + Le32(0)}) {
+        WriteFile(f.path, sBad);
+        f.Init(back);
+        EXPECT_THROW(fn_v_LoadOpenDayFile(f.path, back), CKException) << sBad.size();
+    }
+}
+
 // Adding days unites their sets; a day without a known set makes the sum's
 // set not known.
 TEST(DayFile, AddedDaysUniteTheirAddressSets) {
