@@ -13,6 +13,7 @@
 #include "app/EventLogManager.h"
 #include "base/Buffer.h"
 #include "base/FileNamePattern.h"
+#include "base/FilesInWriting.h"
 #include "base/Globals.h"
 #include "base/KFile.h"
 #include "base/PathUtil.h"
@@ -205,12 +206,18 @@ bool fn_b_CopyFile(const std::string& sSrc, const std::string& sDst, bool bFailI
         return false;  // truncating the target would destroy the source
     }
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | (bFailIfExists ? O_EXCL : 0);
+    // Marked before it is opened, as a page is: a run ended by a signal
+    // halfway through the copy removes the destination rather than leave it
+    // empty or cut short (the report's style sheet and scripts are copies).
+    const int iSlot = fn_i_MarkFileInWriting(sDst.c_str());
     // A link in the destination's place is replaced, never written through.
     const int fd = fn_i_OpenReplacingLink(sDst, flags, 0666);
     if (fd < 0) {
+        fn_v_UnmarkFileInWriting(iSlot);
         KVSA_DEBUG_ERROR_MSG(fn_s_Format("Failed in opening %s", sDst.c_str()));
         return false;
     }
+    fn_v_FileInWritingOpened(iSlot);
 
     CBuffer buf;
     buf.mfn_v_SetBufferSize(kCopyBufSize);
@@ -234,6 +241,7 @@ bool fn_b_CopyFile(const std::string& sSrc, const std::string& sDst, bool bFailI
         KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in copying %s to %s", sSrc.c_str(), sDst.c_str()));
         if (bPlain) unlink(sDst.c_str());
     }
+    fn_v_UnmarkFileInWriting(iSlot);
     return ok;
 }
 
