@@ -186,7 +186,8 @@ bool CAnalyzerApp::mfn_b_RunQueue() {
         }
     } catch (const std::exception& e) {
         // Shown in every mode: a run that failed must not look like success.
-        KVSA_LOG_ERROR(e.what());
+        // A message its thrower wrote is not written a second time.
+        if (!fn_b_IsLoggedException(e)) KVSA_LOG_ERROR(e.what());
         KVSA_DEBUG_NOTICE(fn_s_Format("error type: %s", typeid(e).name()));
         bOk = false;
     } catch (...) {

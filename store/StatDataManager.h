@@ -470,6 +470,8 @@ private:
     CStatDataManager* m_pStatDataManager;
 };
 
-// Logs a failed file step of the store ("<what> <path>", with unit and line
+// Logs a failed file step of the store ("<what> <path>", followed by ": " and
+// the system's text for the errno iErr unless that is 0; with unit and line
 // in debug mode) and throws it as CKException.
-[[noreturn]] void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine);
+[[noreturn]] void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine,
+                                              int iErr = 0);
