@@ -11,8 +11,10 @@
 // naming every rename and removal of the save point, then does them and
 // removes the journal. A start that finds the journal does the renames it
 // names whose pending file is still there and the removals, then removes the
-// journal; pending and half-written files without a journal are removed. No
-// file keeps anything of its own layout changed.
+// journal; pending and half-written files without a journal are removed. A
+// save or analysis that fails before the journal is complete removes them
+// itself (mfn_v_DropUnsavedFiles). No file keeps anything of its own layout
+// changed.
 //
 // "journal.dat": version word 0x10001, entry count, per entry the target's
 // name and its pending name (empty: the target is removed), then the 64-bit
@@ -222,6 +224,17 @@ void CStatDataManager::NoteMainFile(const std::string& sPath, std::string sBytes
 }
 
 bool CStatDataManager::mfn_b_SaveInfoData() {
+    try {
+        return SaveInfoDataOrThrow();
+    } catch (...) {
+        // Until its journal is complete the save point is not made: what it
+        // wrote goes, and the folder stays at the save point before.
+        mfn_v_DropUnsavedFiles();
+        throw;
+    }
+}
+
+bool CStatDataManager::SaveInfoDataOrThrow() {
     // The pending files written on this thread since the last save point,
     // and those written here, skip their own fsync: they are synced together
     // below, before the journal that makes them count gets its name. Until
@@ -456,6 +469,10 @@ void CStatDataManager::RecoverSavePoint() {
         SyncFolder(m_strDataFolder);
     }
     // Whatever is still pending belongs to a save point that was never made.
+    RemoveUnsavedFiles();
+}
+
+void CStatDataManager::RemoveUnsavedFiles() {
     DIR* pDir = opendir(m_strDataFolder.c_str());
     if (!pDir) return;
     std::vector<std::string> vecStale;
@@ -465,6 +482,21 @@ void CStatDataManager::RecoverSavePoint() {
     }
     closedir(pDir);
     for (const std::string& sName : vecStale) std::remove(FolderFile(sName.c_str()).c_str());
+}
+
+void CStatDataManager::mfn_v_DropUnsavedFiles() noexcept {
+    if (m_strDataFolder.empty()) return;
+    try {
+        // From the journal's rename on, the save point is made.
+        if (fn_b_IsFileExist(FolderFile(kJournal).c_str())) return;
+        m_mapPending.clear();
+        m_vecUnsyncedPending.clear();
+        // The folder is locked by this run: every pending file in it is one
+        // of this save point's.
+        RemoveUnsavedFiles();
+    } catch (...) {
+        // Out of memory: the next start removes them.
+    }
 }
 
 void CStatDataManager::LoadUnreportedDays() {
