@@ -156,6 +156,8 @@ public:
     // (the first failed step of a commit), 0 when none failed since it was
     // opened or the cause is not known.
     int mfn_i_GetLastError() const { return m_iErr; }
+    // For a step taken on the stream from outside (the FILE* it hands out).
+    void mfn_v_SetLastError(int iErr) { m_iErr = iErr; }
 
     // Logs ("<unit>(<line>) : ERROR! %s" in debug mode, else "ERROR! %s") and
     // throws CKException "failed in writing <name>", followed by ": " and

@@ -4,6 +4,7 @@
 
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
+#include "base/ErrnoText.h"
 #include "base/KException.h"
 #include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
@@ -247,8 +248,8 @@ void CReportGenerator::mfn_v_AddRptFile(const std::string& sPath) {
     m_mapGeneratedRptFiles[m_nCurDayIdx].push_back(sPath);
 }
 
-void CReportGenerator::mfn_v_OnFileWriteFailed(const std::string& sPath) {
-    mfn_v_FailSet("failed in writing " + sPath);
+void CReportGenerator::mfn_v_OnFileWriteFailed(const std::string& sPath, int iErr) {
+    mfn_v_FailSet(fn_s_WithErrnoText("failed in writing " + sPath, iErr));
 }
 
 void CReportGenerator::mfn_v_FailSet(const std::string& sWhy) {

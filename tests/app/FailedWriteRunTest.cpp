@@ -1,5 +1,5 @@
 // Runs of the built kvsa in which one write, fsync, close or rename of a
-// stored file fails as on a full disk (KVSA_TEST_FAIL_AT): the run says
+// stored or report file fails as on a full disk (KVSA_TEST_FAIL_AT): the run says
 // which file and why, once, and ends 1; a save point that was not made
 // leaves nothing behind it, and the next run gives the figures of runs that
 // never failed.
@@ -121,6 +121,24 @@ TEST_F(FailedWriteRun, AFailedStepNamesItsCauseOnceAndASaveNotMadeLeavesNothing)
         EXPECT_EQ(again.status, 0) << again.out;
         EXPECT_EQ(Leftovers(sDb), "");
         EXPECT_EQ(kvsatest::DumpDayFiles(sDb), sRefDays);
+    }
+}
+
+TEST_F(FailedWriteRun, AReportFileThatCannotBeWrittenSaysWhyOnce) {
+    WriteLog(std::string(kFirstDay) + kLaterDays, 100);
+    const std::string sDb = Path("db");
+    // A page, the menu script and a chart file of the whole-range set.
+    for (const char* pcszFile : {"index.html", "menu.js", "Daily_Bandwidth.xml"}) {
+        SCOPED_TRACE(pcszFile);
+        fs::remove_all(sDb);
+        fs::remove_all(sDb + ".out");
+        const RunResult r = Analyse(sDb, std::string("KVSA_TEST_FAIL_AT=write:") + pcszFile);
+        EXPECT_EQ(r.status, 1) << r.out;
+        const std::string sLine =
+            "ERROR! failed in writing " + sDb + ".out/" + pcszFile + ": No space left on device\n";
+        EXPECT_EQ(Count(r.out, sLine), 1u) << r.out;
+        EXPECT_EQ(Count(r.out, "ERROR! failed in writing "), 1u) << r.out;
+        EXPECT_NE(r.out.find("ERROR! failed in generating report set Whole range"), std::string::npos) << r.out;
     }
 }
 
