@@ -163,7 +163,9 @@ bool CAnalyzerApp::mfn_b_RunQueue() {
             dm.mfn_b_InitIPInfoData(progress);
         } catch (const CKException& e) {
             // A damaged location database costs the location data only.
-            KVSA_LOG_ERROR(fn_s_Format("location database not used: %s", e.what()));
+            // A message already written is not repeated after the prefix.
+            KVSA_LOG_ERROR(fn_b_IsLoggedException(e) ? std::string("location database not used")
+                                                     : fn_s_Format("location database not used: %s", e.what()));
             dm.mfn_v_ReleaseIPInfoData();
         }
         auto runOne = [&](CProjectData& project, CProfileData& profile) {

@@ -209,7 +209,10 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
             }
         } catch (const CKException& e) {
             m_vecFailedSets.push_back("main.dat");
-            KVSA_LOG_ERROR(std::string("failed in recording the report sets: ") + e.what());
+            // A message already written is not repeated after the prefix.
+            KVSA_LOG_ERROR(fn_b_IsLoggedException(e)
+                               ? std::string("failed in recording the report sets")
+                               : std::string("failed in recording the report sets: ") + e.what());
         }
     }
     mfn_v_GenerateAllRptFileNamesArrayMap();

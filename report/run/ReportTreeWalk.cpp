@@ -6,6 +6,7 @@
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
 #include "base/ErrnoText.h"
+#include "base/KException.h"
 #include "base/KFile.h"
 #include "config/ProfileData.h"
 #include "report/PageFileOpen.h"
@@ -108,7 +109,9 @@ bool CReportGenerator::mfn_b_GenerateReport(CReportOption& node, CProgressCallba
         return mfn_b_WalkPageNode(node, progress);
     } catch (const std::exception& e) {
         KVSA_DEBUG_ERROR_MSG(kCaught);
-        mfn_v_FailSet(std::string("failed in writing report pages: ") + e.what());
+        // A message already written is not repeated after the prefix.
+        mfn_v_FailSet(fn_b_IsLoggedException(e) ? std::string("failed in writing report pages")
+                                                : std::string("failed in writing report pages: ") + e.what());
         return false;
     }
 }
