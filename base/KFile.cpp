@@ -179,11 +179,9 @@ bool CKFile::mfn_b_CommitSafeWrite() {
         if (m_iErr == 0) m_iErr = iErr;
         return false;
     };
-    bool ok = step(EFileOp::Write, [this] { return fflush(m_pFile) == 0; });
-    if (ok && ferror(m_pFile)) {
-        ok = false;
-        if (m_iErr == 0) m_iErr = EIO;
-    }
+    // A write through the stream that failed before leaves its error flag
+    // (its cause, when it went through Write, in m_iErr).
+    bool ok = step(EFileOp::Write, [this] { return fflush(m_pFile) == 0; }) && !ferror(m_pFile);
     // A file another step makes count is synced by that step (see
     // CUnsyncedCommits).
     const bool bDeferSync = t_pUnsynced && EndsWith(m_sName, t_pUnsynced->sSuffix);
