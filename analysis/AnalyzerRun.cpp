@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <system_error>
 #include <vector>
 
@@ -74,14 +75,20 @@ bool HasAnyLocalFile(const CLogFileCfgData& cfg, CLogFileManager& logManager, st
 // On every way out of the analysis (errors and cancel included): adds the
 // queued stolen-object hits, so that none waits in the batch for entries a
 // later run frees, then waits for the day being closed on the store's
-// worker, so that no write of the run goes on after it.
+// worker, so that no write of the run goes on after it; an analysis that
+// ends by an exception then drops the files of the save point it did not
+// make.
 class CAnalysisExit {
 public:
-    CAnalysisExit(CStolenObjectBatch& batch, CStatDataManager& store) : m_Batch(batch), m_Store(store) {}
+    CAnalysisExit(CStolenObjectBatch& batch, CStatDataManager& store)
+        : m_Batch(batch), m_Store(store), m_iExceptions(std::uncaught_exceptions()) {}
     ~CAnalysisExit() {
         m_Batch.mfn_v_SetWorker(false);
         m_Batch.mfn_v_Flush();
         m_Store.mfn_v_FinishDayClose();
+        // An analysis that failed leaves no file of the save point it did
+        // not make.
+        if (std::uncaught_exceptions() > m_iExceptions) m_Store.mfn_v_DropUnsavedFiles();
     }
     CAnalysisExit(const CAnalysisExit&) = delete;
     CAnalysisExit& operator=(const CAnalysisExit&) = delete;
@@ -89,6 +96,7 @@ public:
 private:
     CStolenObjectBatch& m_Batch;
     CStatDataManager& m_Store;
+    const int m_iExceptions;
 };
 
 }  // namespace

@@ -163,7 +163,9 @@ bool CAnalyzerApp::mfn_b_RunQueue() {
             dm.mfn_b_InitIPInfoData(progress);
         } catch (const CKException& e) {
             // A damaged location database costs the location data only.
-            KVSA_LOG_ERROR(fn_s_Format("location database not used: %s", e.what()));
+            // A message already written is not repeated after the prefix.
+            KVSA_LOG_ERROR(fn_b_IsLoggedException(e) ? std::string("location database not used")
+                                                     : fn_s_Format("location database not used: %s", e.what()));
             dm.mfn_v_ReleaseIPInfoData();
         }
         auto runOne = [&](CProjectData& project, CProfileData& profile) {
@@ -186,7 +188,8 @@ bool CAnalyzerApp::mfn_b_RunQueue() {
         }
     } catch (const std::exception& e) {
         // Shown in every mode: a run that failed must not look like success.
-        KVSA_LOG_ERROR(e.what());
+        // A message its thrower wrote is not written a second time.
+        if (!fn_b_IsLoggedException(e)) KVSA_LOG_ERROR(e.what());
         KVSA_DEBUG_NOTICE(fn_s_Format("error type: %s", typeid(e).name()));
         bOk = false;
     } catch (...) {

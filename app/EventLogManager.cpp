@@ -269,5 +269,5 @@ void fn_v_DebugLine(const char* pcszFormat, ...) {
 
 void fn_v_LogErrorAndThrow(const char* pcszUnit, int iLine, const std::string& sMsg) {
     fn_v_LogError(pcszUnit, iLine, sMsg);
-    throw CKException(sMsg);
+    throw CKLoggedException(sMsg);
 }

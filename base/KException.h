@@ -12,3 +12,17 @@ public:
     explicit CKException(const std::string& sMsg) : std::runtime_error(sMsg) {}
     ~CKException() noexcept override = default;
 };
+
+// A CKException whose message its thrower has already written to the run log
+// as an error line (fn_v_LogErrorAndThrow and the store's error helpers): a
+// catch that writes the message of what it caught skips it, so that each
+// failure shows once. Caught as CKException like any other.
+class CKLoggedException : public CKException {
+public:
+    using CKException::CKException;
+};
+
+// Whether the message of e is in the run log already (CKLoggedException).
+inline bool fn_b_IsLoggedException(const std::exception& e) {
+    return dynamic_cast<const CKLoggedException*>(&e) != nullptr;
+}

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/EventLogManager.h"
+#include "base/ErrnoText.h"
 #include "base/FilesInWriting.h"
 #include "base/FileStepHook.h"
 #include "base/Globals.h"
@@ -32,11 +33,13 @@ bool CKFile::mfn_b_Open(const std::string& sPath, const std::string& sMode) {
     mfn_v_Close();
     FILE* f = fopen(sPath.c_str(), sMode.c_str());
     if (!f) {
+        m_iErr = errno;
         if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open file %s %s", sPath.c_str(), sMode.c_str()));
         return false;
     }
     m_pFile = f;
     m_sName = sPath;
+    m_iErr = 0;
     return true;
 }
 
@@ -51,12 +54,14 @@ bool CKFile::mfn_b_OpenRewriteNoFollow(const std::string& sPath) {
     }
     FILE* f = fd < 0 ? nullptr : fdopen(fd, pcszMode);
     if (!f) {
+        m_iErr = errno;
         if (fd >= 0) close(fd);
         if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open file %s r+b", sPath.c_str()));
         return false;
     }
     m_pFile = f;
     m_sName = sPath;
+    m_iErr = 0;
     return true;
 }
 
@@ -86,7 +91,8 @@ bool EndsWith(const std::string& s, const std::string& sEnd) {
 int SyncOne(const std::string& sName) {
     const int fd = open(sName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? 0 : errno;
-    const int e = fsync(fd) == 0 ? 0 : errno;
+    int e = fn_i_InjectedFileFault(EFileOp::Fsync, sName.c_str());
+    if (e == 0) e = fsync(fd) == 0 ? 0 : errno;
     close(fd);
     return e;
 }
@@ -107,7 +113,7 @@ CKFile::CUnsyncedCommits::~CUnsyncedCommits() {
     t_pUnsynced = nullptr;
 }
 
-bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, std::string* psFailed) {
+bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, std::string* psFailed, int* piErr) {
     std::vector<int> vecErr(vecNames.size(), 0);
     for (size_t b = 0; b < vecNames.size(); b += kMaxSyncThreads) {
         const size_t e = std::min(vecNames.size(), b + kMaxSyncThreads);
@@ -125,6 +131,7 @@ bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, std::string* psFai
     for (size_t i = 0; i < vecNames.size(); ++i) {
         if (vecErr[i] == 0) continue;
         if (psFailed) *psFailed = vecNames[i];
+        if (piErr) *piErr = vecErr[i];
         return false;
     }
     return true;
@@ -135,20 +142,24 @@ bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath, int iMode) {
     std::string tmpl = sPath + ".tmp-XXXXXX";
     int fd = mkstemp(tmpl.data());
     FILE* f = nullptr;
+    int iErr = fd < 0 ? errno : 0;
     if (fd >= 0) {
         fchmod(fd, iMode >= 0 ? static_cast<mode_t>(iMode & 07777) : SafeWriteMode(sPath));
         f = fdopen(fd, "wb");
         if (!f) {
+            iErr = errno;
             close(fd);
             unlink(tmpl.c_str());
         }
     }
     if (!f) {
+        m_iErr = iErr;
         if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open file %s %s", sPath.c_str(), "wb"));
         return false;
     }
     m_pFile = f;
     m_sName = sPath;
+    m_iErr = 0;
     m_sTmpName = tmpl;
     fn_v_FileStepReached();
     return true;
@@ -159,12 +170,25 @@ bool CKFile::mfn_b_CommitSafeWrite() {
     HandOverPending();
     // A stdio write error may show only here: buffered bytes reach the disk
     // at the flush, and some file systems report at close.
-    bool ok = fflush(m_pFile) == 0 && !ferror(m_pFile);
+    // The first step that fails gives the cause (m_iErr); a write that
+    // failed before keeps its own.
+    auto step = [this](EFileOp op, auto doIt) {
+        int iErr = fn_i_InjectedFileFault(op, m_sName.c_str());
+        if (iErr == 0 && doIt()) return true;
+        if (iErr == 0) iErr = errno;
+        if (m_iErr == 0) m_iErr = iErr;
+        return false;
+    };
+    // A write through the stream that failed before leaves its error flag
+    // (its cause, when it went through Write, in m_iErr).
+    bool ok = step(EFileOp::Write, [this] { return fflush(m_pFile) == 0; }) && !ferror(m_pFile);
     // A file another step makes count is synced by that step (see
     // CUnsyncedCommits).
     const bool bDeferSync = t_pUnsynced && EndsWith(m_sName, t_pUnsynced->sSuffix);
-    ok = ok && (bDeferSync || fsync(fileno(m_pFile)) == 0);
-    ok = (fclose(m_pFile) == 0) && ok;
+    ok = ok && (bDeferSync || step(EFileOp::Fsync, [this] { return fsync(fileno(m_pFile)) == 0; }));
+    // The stream is closed either way, also when a close failure is made up.
+    const bool bClosed = fclose(m_pFile) == 0;
+    ok = step(EFileOp::Close, [bClosed] { return bClosed; }) && ok;
     m_pFile = nullptr;
     m_pCursor = nullptr;
     m_iCacheCount = 0;
@@ -172,7 +196,7 @@ bool CKFile::mfn_b_CommitSafeWrite() {
     tmp.swap(m_sTmpName);
     if (ok) {
         fn_v_FileStepReached();
-        ok = rename(tmp.c_str(), m_sName.c_str()) == 0;
+        ok = step(EFileOp::Rename, [&] { return rename(tmp.c_str(), m_sName.c_str()) == 0; });
     }
     if (ok && bDeferSync) t_pUnsynced->pNames->push_back(m_sName);
     if (ok) return true;
@@ -196,6 +220,7 @@ bool CKFile::mfn_b_OpenMemoryWrite(const std::string& sName) {
     }
     m_pFile = f;
     m_sName = sName;
+    m_iErr = 0;
     m_bMemoryWrite = true;
     return true;
 }
@@ -212,6 +237,7 @@ bool CKFile::mfn_b_OpenMemoryRead(const std::string& sBytes, const std::string& 
     }
     m_pFile = f;
     m_sName = sName;
+    m_iErr = 0;
     m_i64MemoryRead = static_cast<long long>(sBytes.size());
     return true;
 }
@@ -223,7 +249,10 @@ std::string CKFile::mfn_s_CloseMemoryWrite() {
     std::string s;
     if (ok) s.assign(m_pMemory, m_nMemory);
     mfn_v_Close();
-    if (!ok) mfn_v_ThrowWriteError(__LINE__);
+    if (!ok) {
+        m_iErr = ENOMEM;  // a memory stream fails for want of memory only
+        mfn_v_ThrowWriteError(__LINE__);
+    }
     return s;
 }
 
@@ -247,7 +276,7 @@ void CKFile::mfn_v_Close() {
 
 void CKFile::mfn_v_Flush() {
     HandOverPending();
-    if (m_pFile) fflush(m_pFile);
+    if (m_pFile && fflush(m_pFile) != 0) m_iErr = errno;
 }
 
 unsigned int CKFile::Read(void* pBuf, unsigned int n) {
@@ -258,11 +287,13 @@ unsigned int CKFile::Read(void* pBuf, unsigned int n) {
 unsigned int CKFile::Write(const void* pBuf, unsigned int n) {
     HandOverPending();
     if (!m_pFile || n == 0) return 0;
-    return static_cast<unsigned int>(fwrite(pBuf, 1, n, m_pFile));
+    const size_t nDone = fwrite(pBuf, 1, n, m_pFile);
+    if (nDone != n) m_iErr = errno;
+    return static_cast<unsigned int>(nDone);
 }
 
 void CKFile::mfn_v_ThrowWriteError(const char* pcszUnit, int iLine) const {
-    fn_v_LogErrorAndThrow(pcszUnit, iLine, fn_s_Format("failed in writing %s", m_sName.c_str()));
+    fn_v_LogErrorAndThrow(pcszUnit, iLine, fn_s_WithErrnoText("failed in writing " + m_sName, m_iErr));
 }
 
 int CKFile::WriteRaw(const void* p, unsigned int n, int iWidth) {

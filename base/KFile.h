@@ -61,7 +61,7 @@ public:
     bool mfn_b_OpenSafeWrite(const std::string& sPath, int iMode = -1);
     // True when sPath now holds the written data. When a step fails (flush,
     // fsync, close, rename) the temporary file is removed, sPath is left as
-    // it was and, with error logging on, "failed in writing <sPath>" is
+    // it was and, with error logging on, "failed in writing <sPath>: <cause>" is
     // logged and thrown as CKException; with logging off the result is false.
     // False without an open safe write. The file is closed afterwards.
     bool mfn_b_CommitSafeWrite();
@@ -92,7 +92,8 @@ public:
     bool mfn_b_OpenMemoryWrite(const std::string& sName);
     bool mfn_b_OpenMemoryRead(const std::string& sBytes, const std::string& sName);
     // Closes a memory write and returns the bytes written; empty without one.
-    // Throws CKException "failed in writing <name>" when the memory ran out.
+    // Throws CKException "failed in writing <name>: Cannot allocate memory"
+    // when the memory ran out.
     std::string mfn_s_CloseMemoryWrite();
     // The byte count of an open memory read (what a file's size is to its
     // reader); -1 for any other stream.
@@ -134,7 +135,7 @@ public:
     int mfn_i_Read(std::string& s);
 
     // Typed writes: the width written (8, 1, 4, 4, 8, 8). A short write throws
-    // CKException "failed in writing <name>" unless error logging is off, in
+    // CKException "failed in writing <name>: <cause>" unless error logging is off, in
     // which case the full width is returned as if it had succeeded.
     int mfn_i_Write(long v);
     int mfn_i_Write(bool v);
@@ -151,8 +152,17 @@ public:
     // iSize - 1 characters plus a NUL; 0 at the end of the data.
     int mfn_i_GetLine(char* pBuf, int iSize);
 
+    // The errno of this file's last failed open, write, flush or commit step
+    // (the first failed step of a commit), 0 when none failed since it was
+    // opened or the cause is not known.
+    int mfn_i_GetLastError() const { return m_iErr; }
+    // For a step taken on the stream from outside (the FILE* it hands out).
+    void mfn_v_SetLastError(int iErr) { m_iErr = iErr; }
+
     // Logs ("<unit>(<line>) : ERROR! %s" in debug mode, else "ERROR! %s") and
-    // throws CKException "failed in writing <name>". Ignores the error switch:
+    // throws CKException "failed in writing <name>", followed by ": " and
+    // the system's text for mfn_i_GetLastError when that is known ("failed
+    // in writing <name>: No space left on device"). Ignores the error switch:
     // callers test it when it applies.
     [[noreturn]] void mfn_v_ThrowWriteError(const char* pcszUnit, int iLine) const;
     [[noreturn]] void mfn_v_ThrowWriteError(int iLine) const { mfn_v_ThrowWriteError("KFile", iLine); }
@@ -175,6 +185,7 @@ private:
     int m_iCacheCount = 0;
     bool m_bLogErr = true;
     int m_iInWritingSlot = -1;
+    int m_iErr = 0;  // see mfn_i_GetLastError
     CKFilePendingOutput* m_pPending = nullptr;
     std::string m_sTmpName;  // non-empty while a safe write is open
     // The buffer of an open memory write (open_memstream: set at its first
@@ -191,5 +202,5 @@ const char* fn_s_GetLastErrorText(char* pBuf, int iSize);
 // fsyncs the named files side by side (a thread each, a few at a time), so
 // their writes reach the disk together rather than one flush after another.
 // A file that no longer exists is skipped. False, with *psFailed set to its
-// name, when a file cannot be opened or synced.
-bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, std::string* psFailed);
+// name and *piErr to the errno, when a file cannot be opened or synced.
+bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, std::string* psFailed, int* piErr = nullptr);

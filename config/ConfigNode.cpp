@@ -49,7 +49,7 @@ void CConfigNode::ReportError(const std::string& sMsg, bool bThrow) {
     }
     if (bThrow) {
         KVSA_LOG_ERROR(sMsg);
-        throw CKException(sMsg);
+        throw CKLoggedException(sMsg);
     }
     KVSA_DEBUG_ERROR_MSG(sMsg);
 }
@@ -174,7 +174,7 @@ long long CConfigNode::GetInt64(const char* pcszKey, bool& bFound) {
     if (pEnd == pcsz) {
         std::string msg = fn_s_Format("failed in reading %s->%s", m_sName.c_str(), pcszKey);
         KVSA_LOG_ERROR(msg);
-        throw CKException(msg);
+        throw CKLoggedException(msg);
     }
     return v;
 }

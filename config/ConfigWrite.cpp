@@ -1,6 +1,9 @@
 // The streaming writer of CConfigNode: every call writes its lines to the
 // owner's open file at once.
+#include <cerrno>
+
 #include "app/EventLogManager.h"
+#include "base/ErrnoText.h"
 #include "base/KException.h"
 #include "config/ConfigFileManager.h"
 #include "config/ConfigUtil.h"
@@ -13,8 +16,9 @@ bool CConfigNode::WriteLine(const std::string& sLine, bool bChecked) {
     FILE* f = m_pOwner ? m_pOwner->OutFile() : nullptr;
     bool bOk = f && fputs(sLine.c_str(), f) >= 0;
     if (!bOk && bChecked) {
-        KVSA_LOG_ERROR("failed in writing config file");
-        throw CKException("failed in writing config file");
+        const std::string sMsg = fn_s_WithErrnoText("failed in writing config file", f ? errno : 0);
+        KVSA_LOG_ERROR(sMsg);
+        throw CKLoggedException(sMsg);
     }
     return bOk;
 }

@@ -80,7 +80,7 @@ bool CLogFileReader::mfn_b_Init(const sLogFormatSettings& rCfg, const std::vecto
         if (!mfn_b_AddLogFile(sPath)) {
             std::string sMsg = fn_s_Format("failed in loading %s", sPath.c_str());
             KVSA_LOG_ERROR(sMsg);
-            throw CKException(sMsg);
+            throw CKLoggedException(sMsg);
         }
     }
     mfn_v_SortFileNames();

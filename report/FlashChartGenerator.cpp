@@ -5,6 +5,7 @@
 
 #include "app/EventLogManager.h"
 #include "base/HtmlEscape.h"
+#include "base/ErrnoText.h"
 #include "base/KFile.h"
 #include "base/KSize.h"
 #include "base/Utf8Text.h"
@@ -264,7 +265,7 @@ bool CFlashChartGenerator::mfn_b_WriteChartFile(const std::string& sPath, const 
     CKFile out;
     if (!fn_b_OpenReportFile(out, sPath)) {
         KVSA_LOG_ERROR(fn_s_Format("failed in saving image file %s", sPath.c_str()));
-        if (m_pReportGenerator) m_pReportGenerator->mfn_v_OnFileWriteFailed(sPath);
+        if (m_pReportGenerator) m_pReportGenerator->mfn_v_OnFileWriteFailed(sPath, out.mfn_i_GetLastError());
         return false;
     }
     if (m_pReportGenerator) m_pReportGenerator->mfn_v_AddRptFile(sPath);
@@ -273,8 +274,11 @@ bool CFlashChartGenerator::mfn_b_WriteChartFile(const std::string& sPath, const 
     bOk = fn_b_FinishReportFile(out) && bOk;
     out.mfn_v_Close();
     if (!bOk) {
-        KVSA_LOG_ERROR(fn_s_Format("failed in writing %s", sPath.c_str()));
-        if (m_pReportGenerator) m_pReportGenerator->mfn_v_OnFileWriteFailed(sPath);
+        // The frame writer writes the line when there is one.
+        if (m_pReportGenerator)
+            m_pReportGenerator->mfn_v_OnFileWriteFailed(sPath, out.mfn_i_GetLastError());
+        else
+            KVSA_LOG_ERROR(fn_s_WithErrnoText("failed in writing " + sPath, out.mfn_i_GetLastError()));
     }
     return bOk;
 }

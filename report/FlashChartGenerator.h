@@ -52,9 +52,9 @@ public:
     // report set's files once it is open, stores the chart size on the node
     // (600 x 400; bars 600 x 20 per category + 80) and has the frame writer
     // embed it into the page. False when no report node is set, when a file
-    // cannot be created, written or closed (an error line in every mode, the
-    // frame writer told through mfn_v_OnFileWriteFailed, the size and the
-    // page left alone) or when the embedding fails (the files stay). Without
+    // cannot be created, written or closed (an error line in every mode: the
+    // frame writer, told through mfn_v_OnFileWriteFailed with the cause,
+    // writes the one of a failed write; the size and the page left alone) or when the embedding fails (the files stay). Without
     // a frame writer the files are written and the page is left alone.
     bool mfn_b_GenerateChart(const std::string& sFolder, CKFile& file) override;
 

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
+#include "base/FileStepHook.h"
 #include "base/FilesInWriting.h"
 #include "base/KFile.h"
 
@@ -27,13 +29,19 @@ bool fn_b_OpenReportFile(CKFile& file, const std::string& sPath) {
 bool fn_b_FinishReportFile(CKFile& file) {
     FILE* pFile = file;
     if (!pFile) return true;
-    file.mfn_v_Flush();
+    if (const int iErr = fn_i_InjectedFileFault(EFileOp::Write, file.mfn_s_GetFileName().c_str())) {
+        file.mfn_v_SetLastError(iErr);
+        return false;
+    }
+    file.mfn_v_Flush();  // a failed flush gives the file its cause
     if (std::ferror(pFile)) return false;
     const off_t nWritten = ftello(pFile);
-    if (nWritten < 0) return false;
+    if (nWritten < 0) return file.mfn_v_SetLastError(errno), false;
     // Only a regular file longer than what was written is cut (a device or
     // pipe given as the path is written as "wb" writes it).
     struct stat st {};
     if (fstat(fileno(pFile), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= nWritten) return true;
-    return ftruncate(fileno(pFile), nWritten) == 0;
+    if (ftruncate(fileno(pFile), nWritten) == 0) return true;
+    file.mfn_v_SetLastError(errno);
+    return false;
 }

@@ -19,5 +19,6 @@ class CKFile;
 bool fn_b_OpenReportFile(CKFile& file, const std::string& sPath);
 
 // Flushes the file and cuts it to what was written; false on a write
-// error. The file stays open (the caller closes it).
+// error, whose errno the file keeps when it is known (mfn_i_GetLastError).
+// The file stays open (the caller closes it).
 bool fn_b_FinishReportFile(CKFile& file);

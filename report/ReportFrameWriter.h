@@ -26,6 +26,10 @@ public:
     // Adds a file to the list of files of the report set in progress.
     virtual void mfn_v_AddRptFile(const std::string& sPath) = 0;
     // Called by a writer when a page or chart file of the set cannot be
-    // opened, written or closed; the set then fails.
-    virtual void mfn_v_OnFileWriteFailed(const std::string& sPath) { (void)sPath; }
+    // opened, written or closed, with the errno of the failed step (0 when
+    // not known); the set then fails.
+    virtual void mfn_v_OnFileWriteFailed(const std::string& sPath, int iErr) {
+        (void)sPath;
+        (void)iErr;
+    }
 };

@@ -167,7 +167,8 @@ public:
     bool mfn_b_EndChart(CReportOption& rpt, CKFile& file) override;
     void mfn_v_AddRptFile(const std::string& sPath) override;
     // A writer could not open, write or close sPath: the current set fails.
-    void mfn_v_OnFileWriteFailed(const std::string& sPath) override;
+    // Writes "failed in writing <path>: <cause>" and fails the set.
+    void mfn_v_OnFileWriteFailed(const std::string& sPath, int iErr) override;
     // Whether no shown child comes before (after) child i of parent; an
     // exported tracked-files category counts only with tracked files.
     bool mfn_b_IsFirstChildReport(CReportOption& parent, int i);

@@ -1,6 +1,7 @@
 #include "stats/DayFile.h"
 
 #include "app/EventLogManager.h"
+#include "base/ErrnoText.h"
 #include "base/Globals.h"
 #include "base/KException.h"
 #include "base/MapArchive.h"
@@ -23,10 +24,10 @@ private:
     unsigned int m_dwOld;
 };
 
-[[noreturn]] void ThrowFileError(const char* pcszWhat, const std::string& sPath, int iLine) {
-    const std::string sMsg = fn_s_Format("%s %s", pcszWhat, sPath.c_str());
+[[noreturn]] void ThrowFileError(const char* pcszWhat, const std::string& sPath, int iLine, int iErr = 0) {
+    const std::string sMsg = fn_s_WithErrnoText(fn_s_Format("%s %s", pcszWhat, sPath.c_str()), iErr);
     fn_v_LogError(kUnit, iLine, sMsg);
-    throw CKException(sMsg);
+    throw CKLoggedException(sMsg);
 }
 }  // namespace
 
@@ -263,11 +264,12 @@ CKArchive& operator>>(CKArchive& ar, CExDayStatData& d) {
 
 void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day) {
     CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) ThrowFileError("failed in creating", sPath, __LINE__);
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode))
+        ThrowFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
     CKArchive ar(&file, CKArchive::store);
     ar << g_dwProfileDatFileVer << day << day.m_AddressSet;
     ar.Close();
-    if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__);
+    if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__, file.mfn_i_GetLastError());
 }
 
 void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day) {

@@ -330,7 +330,7 @@ bool CExDayStatData::mfn_b_SaveLiveVisitorData(const std::string& sPath, int iSt
     if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) {
         const std::string sMsg = fn_s_Format("failed in creating %s", sPath.c_str());
         LogError(sMsg, __LINE__);
-        throw CKException(sMsg);
+        throw CKLoggedException(sMsg);
     }
     CKArchive ar(&file, CKArchive::store);
     WriteLiveVisitors(ar, iStateDay);
@@ -344,7 +344,7 @@ std::string CExDayStatData::mfn_s_SaveLiveVisitorData(const std::string& sName, 
     if (!file.mfn_b_OpenMemoryWrite(sName)) {
         const std::string sMsg = fn_s_Format("failed in creating %s", sName.c_str());
         LogError(sMsg, __LINE__);
-        throw CKException(sMsg);
+        throw CKLoggedException(sMsg);
     }
     CKArchive ar(&file, CKArchive::store);
     WriteLiveVisitors(ar, iStateDay);

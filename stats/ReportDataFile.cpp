@@ -12,7 +12,7 @@ const char* const kUnit = "WebReportData";
 [[noreturn]] void ThrowFileError(const char* pcszWhat, const std::string& sPath, int iLine) {
     const std::string sMsg = fn_s_Format("%s %s", pcszWhat, sPath.c_str());
     fn_v_LogError(kUnit, iLine, sMsg);
-    throw CKException(sMsg);
+    throw CKLoggedException(sMsg);
 }
 }  // namespace
 

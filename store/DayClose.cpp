@@ -9,6 +9,7 @@
 // database and the agent trie, all set up before the analysis starts and
 // only read while it runs (the arena they allocate from takes a lock).
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -265,7 +266,7 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
             // keep the damaged file aside under another name.
             const std::string sAside = job.sTarget + ".bad";
             if (std::rename(job.sTarget.c_str(), sAside.c_str()) != 0)
-                fn_v_ThrowStatDataFileError("failed in keeping aside", job.sTarget, __LINE__);
+                fn_v_ThrowStatDataFileError("failed in keeping aside", job.sTarget, __LINE__, errno);
             LOG("ERROR! damaged day file %s kept as %s", job.sTarget.c_str(), sAside.c_str());
             m_bDamagedDayFile = true;
         }

@@ -137,7 +137,7 @@ void CStatDataManager::WriteHeldCarriedVisits() {
     CKFile file;
     if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) {
         m_bWriteFailed = true;
-        fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__);
+        fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
     }
     try {
         const auto n = static_cast<unsigned int>(m_strHeldCarriedVisits.size());

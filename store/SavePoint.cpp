@@ -11,8 +11,10 @@
 // naming every rename and removal of the save point, then does them and
 // removes the journal. A start that finds the journal does the renames it
 // names whose pending file is still there and the removals, then removes the
-// journal; pending and half-written files without a journal are removed. No
-// file keeps anything of its own layout changed.
+// journal; pending and half-written files without a journal are removed. A
+// save or analysis that fails before the journal is complete removes them
+// itself (mfn_v_DropUnsavedFiles). No file keeps anything of its own layout
+// changed.
 //
 // "journal.dat": version word 0x10001, entry count, per entry the target's
 // name and its pending name (empty: the target is removed), then the 64-bit
@@ -98,14 +100,15 @@ bool IsSafeWriteLeftover(const std::string& s) {
 void SyncFolder(const std::string& sFolder) {
     const int fd = open(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    const int iErr = fsync(fd) == 0 ? 0 : errno;
+    int iErr = fn_i_InjectedFileFault(EFileOp::Fsync, sFolder.c_str());
+    if (iErr == 0) iErr = fsync(fd) == 0 ? 0 : errno;
     close(fd);
     // A file system that cannot sync a folder at all keeps its renames as
     // well as it can: nothing more to do there.
     if (iErr == 0 || iErr == EINVAL) return;
     const std::string sMsg = fn_s_Format("failed in writing %s: %s", sFolder.c_str(), std::strerror(iErr));
     fn_v_LogError(kUnit, __LINE__, sMsg);
-    throw CKException(sMsg);
+    throw CKLoggedException(sMsg);
 }
 
 // One rename or removal of a save point. Renames whose pending file is gone
@@ -115,13 +118,14 @@ void ApplyEntry(const std::string& sTarget, const std::string& sPending) {
         if (!fn_b_IsFileExist(sTarget.c_str())) return;
         fn_v_FileStepReached();
         if (std::remove(sTarget.c_str()) != 0 && errno != ENOENT)
-            fn_v_ThrowStatDataFileError("failed in removing", sTarget, __LINE__);
+            fn_v_ThrowStatDataFileError("failed in removing", sTarget, __LINE__, errno);
         return;
     }
     if (!fn_b_IsFileExist(sPending.c_str())) return;
     fn_v_FileStepReached();
-    if (std::rename(sPending.c_str(), sTarget.c_str()) != 0)
-        fn_v_ThrowStatDataFileError("failed in renaming", sPending, __LINE__);
+    int iErr = fn_i_InjectedFileFault(EFileOp::Rename, sPending.c_str());
+    if (iErr == 0 && std::rename(sPending.c_str(), sTarget.c_str()) != 0) iErr = errno;
+    if (iErr != 0) fn_v_ThrowStatDataFileError("failed in renaming", sPending, __LINE__, iErr);
 }
 }  // namespace
 
@@ -150,20 +154,29 @@ void CStatDataManager::RemoveAtSavePoint(const std::string& sTarget) {
 
 namespace {
 // Writes sBytes to a new temporary file beside sPath, without its fsync;
-// returns its name, or "" (and leaves nothing) when that failed.
-std::string WriteTempBeside(const std::string& sPath, const std::string& sBytes) {
+// returns its name, or "" (and leaves nothing, with the errno in iErr) when
+// that failed.
+std::string WriteTempBeside(const std::string& sPath, const std::string& sBytes, int& iErr) {
     std::string sTmp = sPath + ".tmp-XXXXXX";
     const int fd = mkstemp(sTmp.data());
+    iErr = fd < 0 ? errno : 0;
     if (fd < 0) return std::string();
     fchmod(fd, kStatFileMode);
     fn_v_FileStepReached();
     size_t nDone = 0;
-    while (nDone < sBytes.size()) {
+    iErr = fn_i_InjectedFileFault(EFileOp::Write, sPath.c_str());
+    while (iErr == 0 && nDone < sBytes.size()) {
         const ssize_t n = write(fd, sBytes.data() + nDone, sBytes.size() - nDone);
-        if (n <= 0) break;
+        if (n <= 0) {
+            iErr = n < 0 ? errno : ENOSPC;  // no byte taken: the disk is full
+            break;
+        }
         nDone += static_cast<size_t>(n);
     }
-    if (close(fd) != 0 || nDone != sBytes.size()) {
+    const bool bClosed = close(fd) == 0;
+    if (iErr == 0 && !bClosed) iErr = errno;
+    if (iErr == 0) iErr = fn_i_InjectedFileFault(EFileOp::Close, sPath.c_str());
+    if (iErr != 0) {
         unlink(sTmp.c_str());
         return std::string();
     }
@@ -211,6 +224,17 @@ void CStatDataManager::NoteMainFile(const std::string& sPath, std::string sBytes
 }
 
 bool CStatDataManager::mfn_b_SaveInfoData() {
+    try {
+        return SaveInfoDataOrThrow();
+    } catch (...) {
+        // Until its journal is complete the save point is not made: what it
+        // wrote goes, and the folder stays at the save point before.
+        mfn_v_DropUnsavedFiles();
+        throw;
+    }
+}
+
+bool CStatDataManager::SaveInfoDataOrThrow() {
     // The pending files written on this thread since the last save point,
     // and those written here, skip their own fsync: they are synced together
     // below, before the journal that makes them count gets its name. Until
@@ -234,10 +258,10 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
         const std::string sMainPending = sMain + kPendingSuffix;
         CKFile file;
         if (!file.mfn_b_OpenSafeWrite(sMainPending, kStatFileMode))
-            fn_v_ThrowStatDataFileError("failed in creating", sMain, __LINE__);
+            fn_v_ThrowStatDataFileError("failed in creating", sMain, __LINE__, file.mfn_i_GetLastError());
         const auto n = static_cast<unsigned int>(sMainBytes.size());
         if (file.Write(sMainBytes.data(), n) != n || !file.mfn_b_CommitSafeWrite())
-            fn_v_ThrowStatDataFileError("failed in writing", sMain, __LINE__);
+            fn_v_ThrowStatDataFileError("failed in writing", sMain, __LINE__, file.mfn_i_GetLastError());
         m_mapPending[sMain] = sMainPending;
     }
 
@@ -249,7 +273,7 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
         const std::string sPending = sUnreported + kPendingSuffix;
         CKFile file;
         if (!file.mfn_b_OpenSafeWrite(sPending, kStatFileMode))
-            fn_v_ThrowStatDataFileError("failed in creating", sUnreported, __LINE__);
+            fn_v_ThrowStatDataFileError("failed in creating", sUnreported, __LINE__, file.mfn_i_GetLastError());
         CKArchive ar(&file, CKArchive::store);
         ar << kUnreportedVer << static_cast<int>(m_mapTouchedDay.size());
         for (const auto& [iDay, u] : m_mapTouchedDay) {
@@ -257,7 +281,8 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
             ar << iDay;
         }
         ar.Close();
-        if (!file.mfn_b_CommitSafeWrite()) fn_v_ThrowStatDataFileError("failed in writing", sUnreported, __LINE__);
+        if (!file.mfn_b_CommitSafeWrite())
+            fn_v_ThrowStatDataFileError("failed in writing", sUnreported, __LINE__, file.mfn_i_GetLastError());
         m_mapPending[sUnreported] = sPending;
     }
     unsynced.reset();
@@ -271,12 +296,13 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
     auto syncOrThrow = [](const std::vector<std::string>& vecNames, const std::string& sTmp,
                           const std::string& sTmpTarget) {
         std::string sFailed;
-        if (fn_b_SyncFiles(vecNames, &sFailed)) return;
+        int iErr = 0;
+        if (fn_b_SyncFiles(vecNames, &sFailed, &iErr)) return;
         if (!sTmp.empty()) unlink(sTmp.c_str());
         // Named by its target, as a failed write of it would be.
         if (!sTmp.empty() && sFailed == sTmp) sFailed = sTmpTarget;
         if (EndsWith(sFailed, kPendingSuffix)) sFailed.resize(sFailed.size() - std::strlen(kPendingSuffix));
-        fn_v_ThrowStatDataFileError("failed in writing", sFailed, __LINE__);
+        fn_v_ThrowStatDataFileError("failed in writing", sFailed, __LINE__, iErr);
     };
 
     if (m_mapPending.size() <= 1) {
@@ -309,16 +335,19 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
     std::string sJournalBytes = sJournalBody;
     for (uint64_t h = fn_u64_Fnv1a64(sJournalBody.data(), sJournalBody.size()), i = 0; i < 8; ++i, h >>= 8)
         sJournalBytes.push_back(static_cast<char>(h & 0xff));
-    const std::string sJournalTmp = WriteTempBeside(sJournal, sJournalBytes);
-    if (sJournalTmp.empty()) fn_v_ThrowStatDataFileError("failed in creating", sJournal, __LINE__);
+    int iJournalErr = 0;
+    const std::string sJournalTmp = WriteTempBeside(sJournal, sJournalBytes, iJournalErr);
+    if (sJournalTmp.empty()) fn_v_ThrowStatDataFileError("failed in creating", sJournal, __LINE__, iJournalErr);
     std::vector<std::string> vecSync = m_vecUnsyncedPending;
     vecSync.push_back(sJournalTmp);
     syncOrThrow(vecSync, sJournalTmp, sJournal);
     m_vecUnsyncedPending.clear();
     fn_v_FileStepReached();
-    if (std::rename(sJournalTmp.c_str(), sJournal.c_str()) != 0) {
+    iJournalErr = fn_i_InjectedFileFault(EFileOp::Rename, sJournal.c_str());
+    if (iJournalErr == 0 && std::rename(sJournalTmp.c_str(), sJournal.c_str()) != 0) iJournalErr = errno;
+    if (iJournalErr != 0) {
         unlink(sJournalTmp.c_str());
-        fn_v_ThrowStatDataFileError("failed in writing", sJournal, __LINE__);
+        fn_v_ThrowStatDataFileError("failed in writing", sJournal, __LINE__, iJournalErr);
     }
     // From here the save point is made: a failure below is finished by the
     // next start from the journal.
@@ -440,6 +469,10 @@ void CStatDataManager::RecoverSavePoint() {
         SyncFolder(m_strDataFolder);
     }
     // Whatever is still pending belongs to a save point that was never made.
+    RemoveUnsavedFiles();
+}
+
+void CStatDataManager::RemoveUnsavedFiles() {
     DIR* pDir = opendir(m_strDataFolder.c_str());
     if (!pDir) return;
     std::vector<std::string> vecStale;
@@ -449,6 +482,21 @@ void CStatDataManager::RecoverSavePoint() {
     }
     closedir(pDir);
     for (const std::string& sName : vecStale) std::remove(FolderFile(sName.c_str()).c_str());
+}
+
+void CStatDataManager::mfn_v_DropUnsavedFiles() noexcept {
+    if (m_strDataFolder.empty()) return;
+    try {
+        // From the journal's rename on, the save point is made.
+        if (fn_b_IsFileExist(FolderFile(kJournal).c_str())) return;
+        m_mapPending.clear();
+        m_vecUnsyncedPending.clear();
+        // The folder is locked by this run: every pending file in it is one
+        // of this save point's.
+        RemoveUnsavedFiles();
+    } catch (...) {
+        // Out of memory: the next start removes them.
+    }
 }
 
 void CStatDataManager::LoadUnreportedDays() {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/EventLogManager.h"
+#include "base/ErrnoText.h"
 #include "base/FileUtil.h"
 #include "base/Globals.h"
 #include "base/KException.h"
@@ -19,10 +20,10 @@ std::string WithoutTrailingSlash(std::string s) {
 }
 }  // namespace
 
-void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine) {
-    const std::string sMsg = fn_s_Format("%s %s", pcszWhat, sPath.c_str());
+void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine, int iErr) {
+    const std::string sMsg = fn_s_WithErrnoText(fn_s_Format("%s %s", pcszWhat, sPath.c_str()), iErr);
     fn_v_LogError("StatDataManager", iLine, sMsg);
-    throw CKException(sMsg);
+    throw CKLoggedException(sMsg);
 }
 
 void CStatDataManager::mfn_v_Init(CProjectData& project, CProfileData& profile) {

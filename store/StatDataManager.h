@@ -227,6 +227,12 @@ public:
     // What the destructor does: the day being closed is written, then the
     // folder is let go. For an owner that keeps the store past its use.
     void mfn_v_LetGo();
+    // After a failed save or analysis: removes the pending and half-written
+    // files of the save point that was not made, so that the folder holds
+    // what the last save point left. A complete journal on disk keeps its
+    // pending files (the next start finishes that save point). Call it with
+    // no close running (after mfn_v_FinishDayClose). Never throws.
+    void mfn_v_DropUnsavedFiles() noexcept;
     // At the end of an analysis: waits for the close, and leaves
     // m_WebReportData (where the report run sums its periods) with tables as
     // large as those of either data object.
@@ -309,6 +315,10 @@ private:
     // Finishes the save point of a complete journal left by a killed run,
     // and removes pending and half-written files that no journal names.
     void RecoverSavePoint();
+    // Removes every pending and half-written file of the folder.
+    void RemoveUnsavedFiles();
+    // mfn_b_SaveInfoData without its clean-up on failure.
+    bool SaveInfoDataOrThrow();
     void LoadUnreportedDays();
     // Target path -> pending path, or "" for a file removed at the next
     // save point.
@@ -472,6 +482,8 @@ private:
     CStatDataManager* m_pStatDataManager;
 };
 
-// Logs a failed file step of the store ("<what> <path>", with unit and line
+// Logs a failed file step of the store ("<what> <path>", followed by ": " and
+// the system's text for the errno iErr unless that is 0; with unit and line
 // in debug mode) and throws it as CKException.
-[[noreturn]] void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine);
+[[noreturn]] void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine,
+                                              int iErr = 0);

@@ -20,13 +20,14 @@ namespace {
 void WriteUniqueIPFile(const std::string& sPath, int iDay, const kfixed_stringmap<int>& set) {
     CKFile file;
     if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode))
-        fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__);
+        fn_v_ThrowStatDataFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
     CKArchive ar(&file, CKArchive::store);
     ar << g_dwProfileUniqueIPDatFileVer << iDay;
     ar << static_cast<int>(set.GetCount());
     for (auto* p = set.mfn_p_GetFirstAssoc(); p; p = set.mfn_p_GetNextAssoc(p)) ar.WriteString(p->key.c_str());
     ar.Close();
-    if (!file.mfn_b_CommitSafeWrite()) fn_v_ThrowStatDataFileError("failed in writing", sPath, __LINE__);
+    if (!file.mfn_b_CommitSafeWrite())
+        fn_v_ThrowStatDataFileError("failed in writing", sPath, __LINE__, file.mfn_i_GetLastError());
 }
 }  // namespace
 

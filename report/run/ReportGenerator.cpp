@@ -4,6 +4,7 @@
 
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
+#include "base/ErrnoText.h"
 #include "base/KException.h"
 #include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
@@ -208,7 +209,10 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
             }
         } catch (const CKException& e) {
             m_vecFailedSets.push_back("main.dat");
-            KVSA_LOG_ERROR(std::string("failed in recording the report sets: ") + e.what());
+            // A message already written is not repeated after the prefix.
+            KVSA_LOG_ERROR(fn_b_IsLoggedException(e)
+                               ? std::string("failed in recording the report sets")
+                               : std::string("failed in recording the report sets: ") + e.what());
         }
     }
     mfn_v_GenerateAllRptFileNamesArrayMap();
@@ -247,8 +251,8 @@ void CReportGenerator::mfn_v_AddRptFile(const std::string& sPath) {
     m_mapGeneratedRptFiles[m_nCurDayIdx].push_back(sPath);
 }
 
-void CReportGenerator::mfn_v_OnFileWriteFailed(const std::string& sPath) {
-    mfn_v_FailSet("failed in writing " + sPath);
+void CReportGenerator::mfn_v_OnFileWriteFailed(const std::string& sPath, int iErr) {
+    mfn_v_FailSet(fn_s_WithErrnoText("failed in writing " + sPath, iErr));
 }
 
 void CReportGenerator::mfn_v_FailSet(const std::string& sWhy) {

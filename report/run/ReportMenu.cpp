@@ -1,9 +1,11 @@
 // "menu.js" of a report set and its static no-script twin.
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "app/EventLogManager.h"
 #include "base/CharsetUtil.h"
+#include "base/ErrnoText.h"
 #include "base/Format.h"
 #include "base/HtmlEscape.h"
 #include "base/KFile.h"
@@ -123,7 +125,7 @@ bool CReportGenerator::mfn_b_GenerateMenuJavaScriptFile(CReportOption& root, boo
     CKFile file;
     const std::string sPath = m_sCurReportPath + "menu.js";
     if (!fn_b_OpenReportFile(file, sPath)) {
-        mfn_v_FailSet("failed in creating " + sPath);
+        mfn_v_FailSet(fn_s_WithErrnoText("failed in creating " + sPath, file.mfn_i_GetLastError()));
         return false;
     }
     mfn_v_AddRptFile(sPath);
@@ -137,12 +139,12 @@ bool CReportGenerator::mfn_b_GenerateMenuJavaScriptFile(CReportOption& root, boo
             s += fn_s_Format("insDoc(p%d, gLnk(\"R\", \"%s\", \"%s\"))\n", cat.iIndex, Js(e.sText).c_str(),
                              Js(Link(e)).c_str());
     }
-    if (fwrite(s.data(), 1, s.size(), file) != s.size()) mfn_v_OnFileWriteFailed(sPath);
+    if (fwrite(s.data(), 1, s.size(), file) != s.size()) mfn_v_OnFileWriteFailed(sPath, errno);
     if (bWithPeriodSets) mfn_b_GenerateSubReportMenu(file, m_pStatDataManager->m_mapReportSetFolder);
     const bool bOk = fn_b_FinishReportFile(file);
     file.mfn_v_Close();
     if (!bOk) {
-        mfn_v_OnFileWriteFailed(sPath);
+        mfn_v_OnFileWriteFailed(sPath, file.mfn_i_GetLastError());
         return false;
     }
     return true;
@@ -162,6 +164,6 @@ bool CReportGenerator::mfn_b_GenerateSubReportMenu(CKFile& file, const khash_map
                              Js(mfn_s_GetSubReportDefPagePath(iIdx)).c_str());
         }
     }
-    if (fwrite(s.data(), 1, s.size(), file) != s.size()) mfn_v_OnFileWriteFailed(file.mfn_s_GetFileName());
+    if (fwrite(s.data(), 1, s.size(), file) != s.size()) mfn_v_OnFileWriteFailed(file.mfn_s_GetFileName(), errno);
     return true;
 }

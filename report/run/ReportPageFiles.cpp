@@ -1,8 +1,10 @@
 // The index and left pages of a set, and what the page macros read of the
 // report run.
+#include <cerrno>
 #include <cstdio>
 
 #include "app/EventLogManager.h"
+#include "base/ErrnoText.h"
 #include "base/KFile.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
@@ -32,12 +34,17 @@ static bool WriteExpandedPage(CReportGenerator& gen, CReportOption& root, const 
                               const std::string& sText) {
     gen.mfn_v_AddRptFile(sPath);
     CKFile file;
-    if (!fn_b_OpenReportFile(file, sPath)) KVSA_THROW_ERROR("Failed in creating " + sPath);
+    if (!fn_b_OpenReportFile(file, sPath))
+        KVSA_THROW_ERROR(fn_s_WithErrnoText("Failed in creating " + sPath, file.mfn_i_GetLastError()));
     std::string sOut;
     if (!fn_b_ParseHtmlStr(gen, root, sText, sOut)) return fn_b_FinishReportFile(file), KVSA_DEBUG_ERROR_HERE(), false;
-    const bool bOk = fwrite(sOut.data(), 1, sOut.size(), file) == sOut.size() && fn_b_FinishReportFile(file);
+    int iErr = 0;
+    bool bOk = fwrite(sOut.data(), 1, sOut.size(), file) == sOut.size();
+    if (!bOk) iErr = errno;
+    bOk = fn_b_FinishReportFile(file) && bOk;
+    if (iErr == 0) iErr = file.mfn_i_GetLastError();
     file.mfn_v_Close();
-    if (!bOk) gen.mfn_v_OnFileWriteFailed(sPath);
+    if (!bOk) gen.mfn_v_OnFileWriteFailed(sPath, iErr);
     return bOk;
 }
 

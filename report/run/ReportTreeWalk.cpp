@@ -5,6 +5,8 @@
 
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
+#include "base/ErrnoText.h"
+#include "base/KException.h"
 #include "base/KFile.h"
 #include "config/ProfileData.h"
 #include "report/PageFileOpen.h"
@@ -33,7 +35,7 @@ bool CReportGenerator::mfn_b_IsShownCategory(const CReportOption& rpt) const {
 bool CReportGenerator::mfn_b_OpenPage(CKFile& file, const std::string& sName) {
     const std::string sPath = m_sCurReportPath + sName;
     if (!fn_b_OpenReportFile(file, sPath)) {
-        mfn_v_FailSet("failed in creating " + sPath);
+        mfn_v_FailSet(fn_s_WithErrnoText("failed in creating " + sPath, file.mfn_i_GetLastError()));
         return false;
     }
     mfn_v_AddRptFile(file.mfn_s_GetFileName());
@@ -45,7 +47,7 @@ bool CReportGenerator::mfn_b_ClosePage(CKFile& file) {
     const bool bOk = fn_b_FinishReportFile(file);
     const std::string sName = file.mfn_s_GetFileName();
     file.mfn_v_Close();
-    if (!bOk) mfn_v_OnFileWriteFailed(sName);
+    if (!bOk) mfn_v_OnFileWriteFailed(sName, file.mfn_i_GetLastError());
     return bOk;
 }
 
@@ -56,7 +58,7 @@ bool CReportGenerator::mfn_b_WriteFragment(CReportOption& rpt, CKFile& file, con
         return false;
     }
     if (file.Write(sOut.data(), static_cast<unsigned int>(sOut.size())) != sOut.size()) {
-        mfn_v_OnFileWriteFailed(file.mfn_s_GetFileName());
+        mfn_v_OnFileWriteFailed(file.mfn_s_GetFileName(), file.mfn_i_GetLastError());
         return false;
     }
     return true;
@@ -107,7 +109,9 @@ bool CReportGenerator::mfn_b_GenerateReport(CReportOption& node, CProgressCallba
         return mfn_b_WalkPageNode(node, progress);
     } catch (const std::exception& e) {
         KVSA_DEBUG_ERROR_MSG(kCaught);
-        mfn_v_FailSet(std::string("failed in writing report pages: ") + e.what());
+        // A message already written is not repeated after the prefix.
+        mfn_v_FailSet(fn_b_IsLoggedException(e) ? std::string("failed in writing report pages")
+                                                : std::string("failed in writing report pages: ") + e.what());
         return false;
     }
 }

@@ -121,7 +121,12 @@ TEST_F(AnalysisQueue, FailedProfileStopsTheQueueAndFailsTheRun) {
     EXPECT_FALSE(app.mfn_b_RunQueue());
     EXPECT_FALSE(Analysed("one-b"));
     EXPECT_FALSE(Analysed("two-a"));
-    EXPECT_NE(log.Text().find("ERROR! failed in saving the statistics"), std::string::npos);
+    // Written where it is thrown, not a second time where the queue stops.
+    const std::string sLine = "ERROR! failed in saving the statistics";
+    const std::string sLog = log.Text();
+    const size_t nAt = sLog.find(sLine);
+    ASSERT_NE(nAt, std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find(sLine, nAt + 1), std::string::npos) << sLog;
     EXPECT_TRUE(app.m_aTaskItems.empty());
 }
 

@@ -288,7 +288,10 @@ TEST_F(KillRun, DiskFullDuringASaveKeepsTheLastCompleteSavePoint) {
     o = Run(sDb, {}, -1, sGrowing);
     EXPECT_EQ(o.status, 1) << o.out;
     EXPECT_NE(o.out.find("ERROR! "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(": No space left on device\n"), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("Done."), std::string::npos) << o.out;
+    // The save point that could not be made left none of its files.
+    EXPECT_TRUE(Leftovers(sDb).empty()) << o.out;
     EXPECT_EQ(DumpDays(sDb), sSaved);
     EXPECT_EQ(kvsatest::ReadFile(sDb + "/main.dat"), sMain);
 

@@ -233,6 +233,10 @@ TEST_F(KvsaRun, DamagedLocationDatabaseIsLeftOut) {
     RunResult r = Run("-f '" + sLog + "' -d '" + Path("db") + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ERROR! location database not used"), std::string::npos) << r.out;
+    // The reader's own line is not repeated after the prefix.
+    const size_t nAt = r.out.find("wrong ipinfo data format");
+    EXPECT_NE(nAt, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("wrong ipinfo data format", nAt + 1), std::string::npos) << r.out;
     EXPECT_EQ(StoredHits(Path("db")), 50);
 }
 

@@ -212,8 +212,8 @@ TEST(ArchiveErrors, WriteToFullDeviceThrows) {
                 ar.Close();
             });
         });
-        EXPECT_EQ(what, "failed in writing /dev/full") << c.name;
-        EXPECT_EQ(console, "ERROR! failed in writing /dev/full\n") << c.name;
+        EXPECT_EQ(what, "failed in writing /dev/full: No space left on device") << c.name;
+        EXPECT_EQ(console, "ERROR! failed in writing /dev/full: No space left on device\n") << c.name;
     }
 }
 

@@ -184,8 +184,8 @@ TEST(KFileTyped, WriteToFullDevice) {
             std::string what;
             std::string console = kvsatest::CaptureStdout([&] { what = ThrownText([&] { result = put(); }); });
             if (logErr) {
-                EXPECT_EQ(what, "failed in writing /dev/full");
-                EXPECT_EQ(console, "ERROR! failed in writing /dev/full\n");
+                EXPECT_EQ(what, "failed in writing /dev/full: No space left on device");
+                EXPECT_EQ(console, "ERROR! failed in writing /dev/full: No space left on device\n");
             } else {
                 EXPECT_EQ(what, "<no exception>");
                 EXPECT_EQ(console, "");
@@ -407,8 +407,8 @@ TEST(KFileSafeWrite, FailedCommitThrowsAndLeavesTheOldFile) {
         EXPECT_EQ(kvsatest::ReadFile(path), "old contents");
         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"main.dat"});
         if (logErr) {
-            EXPECT_EQ(what, "failed in writing " + path);
-            EXPECT_EQ(console, "ERROR! failed in writing " + path + "\n");
+            EXPECT_EQ(what, "failed in writing " + path + ": File too large");
+            EXPECT_EQ(console, "ERROR! failed in writing " + path + ": File too large\n");
         } else {
             EXPECT_EQ(what, "<no exception>");
             EXPECT_FALSE(committed);
@@ -425,7 +425,7 @@ TEST(KFileSafeWrite, RenameFailureLeavesTheTarget) {
     ASSERT_TRUE(f.mfn_b_OpenSafeWrite(path));
     f.Write("x", 1);
     kvsatest::CaptureStdout(
-        [&] { EXPECT_EQ(ThrownText([&] { f.mfn_b_CommitSafeWrite(); }), "failed in writing " + path); });
+        [&] { EXPECT_EQ(ThrownText([&] { f.mfn_b_CommitSafeWrite(); }), "failed in writing " + path + ": Is a directory"); });
     EXPECT_EQ(kvsatest::ReadFile(path + "/keep"), "k");
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"data"});
 }

@@ -77,7 +77,7 @@ public:
     }
     bool mfn_b_EndChart(CReportOption&, CKFile&) override { return true; }
     void mfn_v_AddRptFile(const std::string& sPath) override { m_aFiles.push_back(sPath); }
-    void mfn_v_OnFileWriteFailed(const std::string&) override { m_bFailed = true; }
+    void mfn_v_OnFileWriteFailed(const std::string&, int) override { m_bFailed = true; }
 
     // The fragment expanded for the node, written into the file.
     bool Put(const CReportOption& rpt, const std::string& sFragment, CKFile& file) {

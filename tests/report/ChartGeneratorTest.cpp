@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <vector>
@@ -229,7 +230,8 @@ TEST_F(Chart, FilesThatCannotBeWrittenFailTheChartInEveryMode) {
         const char* what;
         std::string sFolder;
         std::string sFailed;  // the path reported to the frame writer
-        const char* pcszLine;
+        const char* pcszLine;  // the chart's own line; none when the frame writer writes it
+        int iErr;              // the errno the frame writer is told
         size_t nListed;
         rlim_t nSizeLimit;  // the file-size limit (not set for the missing folder)
     };
@@ -248,13 +250,14 @@ TEST_F(Chart, FilesThatCannotBeWrittenFailTheChartInEveryMode) {
     ASSERT_EQ(mkdir(dir.file("full").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(dir.file("fullscript").c_str(), 0755), 0);
     const Case cases[] = {
-        {"no folder", dir.file("missing/"), dir.file("missing/" + sName), "failed in saving image file", 0, 0},
-        {"chart file", dir.file("full/"), dir.file("full/" + sName), "failed in writing", 1, 0},
-        {"script", dir.file("fullscript/"), dir.file("fullscript/" + sName + ".js"), "failed in writing", 2, nChart},
+        {"no folder", dir.file("missing/"), dir.file("missing/" + sName), "failed in saving image file", ENOENT, 0, 0},
+        {"chart file", dir.file("full/"), dir.file("full/" + sName), nullptr, EFBIG, 1, 0},
+        {"script", dir.file("fullscript/"), dir.file("fullscript/" + sName + ".js"), nullptr, EFBIG, 2, nChart},
     };
     for (const Case& c : cases) {
         frame.m_aFiles.clear();
         frame.m_aFailed.clear();
+        frame.m_aFailedErr.clear();
         rpt.mfn_v_SetChartSize(CKSize(1, 1));
         kvsatest::CapturedRunLog log(false);
         bool bMade;
@@ -265,9 +268,13 @@ TEST_F(Chart, FilesThatCannotBeWrittenFailTheChartInEveryMode) {
         }
         EXPECT_FALSE(bMade) << c.what;
         EXPECT_EQ(frame.m_aFailed, std::vector<std::string>{c.sFailed}) << c.what;
+        EXPECT_EQ(frame.m_aFailedErr, std::vector<int>{c.iErr}) << c.what;
         EXPECT_EQ(frame.m_aFiles.size(), c.nListed) << c.what;
-        EXPECT_NE(log.Text().find(std::string("ERROR! ") + c.pcszLine + " " + c.sFailed), std::string::npos)
-            << c.what << ": " << log.Text();
+        if (c.pcszLine)
+            EXPECT_NE(log.Text().find(std::string("ERROR! ") + c.pcszLine + " " + c.sFailed), std::string::npos)
+                << c.what << ": " << log.Text();
+        else
+            EXPECT_EQ(log.Text().find("failed in writing"), std::string::npos) << c.what << ": " << log.Text();
         EXPECT_EQ(rpt.mfn_x_GetChartSize(), CKSize(1, 1)) << c.what;  // nothing embedded
     }
     page.mfn_v_Close();

@@ -23,10 +23,14 @@ public:
     }
     bool mfn_b_EndChart(CReportOption&, CKFile& file) override { return Put(file, "[/chart]\n"); }
     void mfn_v_AddRptFile(const std::string& sPath) override { m_aFiles.push_back(sPath); }
-    void mfn_v_OnFileWriteFailed(const std::string& sPath) override { m_aFailed.push_back(sPath); }
+    void mfn_v_OnFileWriteFailed(const std::string& sPath, int iErr) override {
+        m_aFailed.push_back(sPath);
+        m_aFailedErr.push_back(iErr);
+    }
 
     std::vector<std::string> m_aFiles;
     std::vector<std::string> m_aFailed;
+    std::vector<int> m_aFailedErr;  // the errno told with each of m_aFailed
     bool m_bChartOk = true;
 
 private:

@@ -193,7 +193,7 @@ TEST(ReportRun, WithoutTrackedFilesTheCategoryHasNoPageAndNoMenuNumber) {
 namespace {
 bool ThrowingBuilder(CReportGenerator&, CReportOption&, CKFile&, int) { throw std::runtime_error("broken report"); }
 bool FailingChartBuilder(CReportGenerator& gen, CReportOption&, CKFile&, int) {
-    gen.mfn_v_OnFileWriteFailed(gen.mfn_s_GetCurReportPath() + "chart.xml");
+    gen.mfn_v_OnFileWriteFailed(gen.mfn_s_GetCurReportPath() + "chart.xml", 0);
     return false;
 }
 }  // namespace

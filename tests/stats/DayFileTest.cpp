@@ -397,6 +397,6 @@ TEST(DayFile, FailedSaveLeavesTheOldFile) {
     f.Init(day);
     Fill(day);
     WriteFile(path, "old day");
-    EXPECT_EQ(kvsatest::ThrownText([&] { fn_v_SaveDayFile(path, day); }), "failed in creating " + path);
+    EXPECT_EQ(kvsatest::ThrownText([&] { fn_v_SaveDayFile(path, day); }), "failed in creating " + path + ": File name too long");
     EXPECT_EQ(ReadFile(path), "old day");
 }

@@ -226,7 +226,7 @@ TEST(InfoFileTest, SaveIntoMissingFolderThrowsCreatingText) {
     Bound b;
     b.store.m_strDataFolder = b.dir.file("gone");
     EXPECT_EQ(kvsatest::ThrownText([&] { b.store.mfn_b_SaveInfoData(); }),
-              "failed in creating " + b.dir.file("gone") + "/main.dat");
+              "failed in creating " + b.dir.file("gone") + "/main.dat: No such file or directory");
     EXPECT_FALSE(fn_b_IsDir(b.dir.file("gone")));
 }
 

@@ -107,6 +107,24 @@ TEST(SavePoint, StartFinishesTheRenamesAndRemovalsOfACompleteJournal) {
         EXPECT_FALSE(f.has(gone)) << gone;
 }
 
+// A rename of the journal that the file system refuses stops the start
+// with its cause; the journal stays for the start after.
+TEST(SavePoint, AJournalRenameThatFailsSaysWhyAndKeepsTheJournal) {
+    Folder f;
+    WriteFile(f.file("main.dat"), f.MainDatOf(1000));
+    WriteFile(f.file("main.dat.pending"), f.MainDatOf(5000));
+    WriteFile(f.file("20240302.dat.pending"), "day");
+    fs::create_directories(f.file("20240302.dat/x"));  // a file cannot take a folder's name
+    WriteFile(f.file("journal.dat"),
+              Folder::CheckedJournalBytes({{"20240302.dat", "20240302.dat.pending"}, {"main.dat", "main.dat.pending"}}));
+    CStatDataManager store;
+    std::string sWhat;
+    kvsatest::CaptureStdout([&] { sWhat = kvsatest::ThrownText([&] { store.mfn_v_Init(f.project, f.profile); }); });
+    EXPECT_EQ(sWhat, "failed in renaming " + f.file("20240302.dat.pending") + ": Is a directory");
+    for (const char* kept : {"journal.dat", "20240302.dat.pending", "main.dat.pending"})
+        EXPECT_TRUE(f.has(kept)) << kept;
+}
+
 TEST(SavePoint, PendingAndHalfWrittenFilesWithoutAJournalAreDropped) {
     Folder f;
     WriteFile(f.file("main.dat"), f.MainDatOf(1000));
