@@ -129,11 +129,13 @@ bool CStoredFileSums::mfn_b_Load(const std::string& sPath, std::string& sWhy) {
             return false;
         }
         sum.i64Size = static_cast<int64_t>(u64Size);
-        if (!IsFolderFileName(sName) || sum.i64Size < 0 || !m_mapSum.emplace(sName, sum).second) {
-            sWhy = "it names a file twice or a name that is no file of the folder";
+        // Written in name order: a name out of order (or twice) is damage.
+        if (!IsFolderFileName(sName) || sum.i64Size < 0 || (!m_mapSum.empty() && m_mapSum.rbegin()->first >= sName)) {
+            sWhy = "it names a file out of order or a name that is no file of the folder";
             m_mapSum.clear();
             return false;
         }
+        m_mapSum.emplace_hint(m_mapSum.end(), sName, sum);
     }
     if (!r.AtEnd()) {
         sWhy = "bytes past its end";
