@@ -37,6 +37,7 @@ public:
     // name it.
     const SFileSum* mfn_p_Find(const std::string& sName) const;
     void mfn_v_Set(const std::string& sName, const SFileSum& sum) { m_mapSum[sName] = sum; }
+    void mfn_v_Erase(const std::string& sName) { m_mapSum.erase(sName); }
     bool mfn_b_IsEmpty() const { return m_mapSum.empty(); }
     bool operator==(const CStoredFileSums&) const = default;
 
