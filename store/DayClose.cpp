@@ -19,6 +19,7 @@
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
+#include "store/DayFileName.h"
 #include "store/DayTableSizes.h"
 #include "store/LogDataManager.h"
 #include "store/StatDataManager.h"
@@ -106,6 +107,15 @@ bool CStatDataManager::LoadDayFileAt(const std::string& sPath, CExDayStatData& d
     clear();
     if (!fn_b_IsFileExist(sPath.c_str())) return false;
     try {
+        // A stored day file (not this run's pending one) is read only when
+        // it is the one its save point wrote: damage in its bytes would
+        // otherwise give other figures (a first time of 9999-12-31).
+        const size_t nSlash = sPath.rfind('/');
+        const std::string sName = nSlash == std::string::npos ? sPath : sPath.substr(nSlash + 1);
+        std::string sWhy;
+        if (const auto pSums = m_pFileSums;
+            pSums && fn_b_IsDayFileName(sName.c_str()) && !pSums->mfn_b_Matches(sPath, sName, sWhy))
+            throw CKException(fn_s_Format("%s: %s", sPath.c_str(), sWhy.c_str()));
         if (pPath) {
             fn_v_LoadDayFileForSum(sPath, d, *pPath);
         } else if (bOpenState) {

@@ -52,6 +52,9 @@ bool HoldsDayFile(const std::string& sFolder) {
 
 bool CStatDataManager::mfn_b_LoadInfoData() {
     mfn_v_Reset();
+    // Every file below is read only once the checksum list says it is the
+    // one the last save point wrote.
+    LoadAndCheckFileSums();
     const std::string sPath = FolderFile("main.dat");
     if (!fn_b_IsFileExist(sPath.c_str())) {
         if (HoldsDayFile(m_strDataFolder)) RefuseWithoutInfoFile(sPath);
@@ -59,6 +62,8 @@ bool CStatDataManager::mfn_b_LoadInfoData() {
         return true;
     }
     try {
+        if (std::string sWhy; m_pFileSums && !m_pFileSums->mfn_b_Matches(sPath, "main.dat", sWhy))
+            throw CKException(CStoredFileSums::fn_s_DamageText(sPath, sWhy));
         CKFile file;
         if (!file.mfn_b_Open(sPath, "rb")) fn_v_ThrowStatDataFileError("failed in opening", sPath, __LINE__);
         CKArchive ar(&file, CKArchive::load);

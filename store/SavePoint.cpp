@@ -23,6 +23,9 @@
 // either form must end with its last entry (or checksum). Only the names a
 // save point writes are accepted (kSavePointFiles, day files), each pending
 // name being its target's plus ".pending".
+// "sums.dat" (store/FileSums.h): the size and hash of every file the save
+// points wrote; each save point that changes a file writes it anew, as one
+// more file of its journal, so the list and the files never part.
 // "unreported.dat": version word 0x10000, day count, the day indexes
 // (YYYYMMDD, int32) touched by analyses whose report sets are not written.
 #include <dirent.h>
@@ -57,7 +60,8 @@ constexpr unsigned int kJournalUncheckedVer = 0x10000;
 constexpr unsigned int kJournalVer = 0x10001;
 
 // The files of the folder a save point writes besides the day files.
-constexpr const char* kSavePointFiles[] = {"main.dat", "ip.dat", "live.dat", "openday.dat", "unreported.dat"};
+constexpr const char* kSavePointFiles[] = {"main.dat",    "ip.dat",         "live.dat",
+                                           "openday.dat", "unreported.dat", "sums.dat"};
 
 bool IsSavePointName(const std::string& s) {
     for (const char* p : kSavePointFiles)
@@ -285,6 +289,7 @@ bool CStatDataManager::SaveInfoDataOrThrow() {
             fn_v_ThrowStatDataFileError("failed in writing", sUnreported, __LINE__, file.mfn_i_GetLastError());
         m_mapPending[sUnreported] = sPending;
     }
+    WriteFileSums();
     unsynced.reset();
     // The removal of a file that is not there changes nothing.
     for (auto it = m_mapPending.begin(); it != m_mapPending.end();) {
@@ -317,6 +322,7 @@ bool CStatDataManager::SaveInfoDataOrThrow() {
             m_mapPending.clear();
             SyncFolder(m_strDataFolder);
         }
+        if (m_pNextFileSums) m_pFileSums = std::move(m_pNextFileSums);
         NoteMainFile(sMain, std::move(sMainBytes));
         return true;
     }
@@ -361,6 +367,7 @@ bool CStatDataManager::SaveInfoDataOrThrow() {
     // fsync until it syncs them (m_vecUnsyncedPending): after a power loss
     // none of them may meet this journal again.
     SyncFolder(m_strDataFolder);
+    if (m_pNextFileSums) m_pFileSums = std::move(m_pNextFileSums);
     NoteMainFile(sMain, std::move(sMainBytes));
     return true;
 }
@@ -549,4 +556,60 @@ void CStatDataManager::mfn_v_LetGo() {
     // The day being closed is written before the folder is let go.
     mfn_v_FinishDayClose();
     mfn_v_UnlockFolder();
+}
+
+void CStatDataManager::WriteFileSums() {
+    m_pNextFileSums.reset();
+    const std::string sSums = FolderFile(CStoredFileSums::kName);
+    auto pNext = std::make_shared<CStoredFileSums>(m_pFileSums ? *m_pFileSums : CStoredFileSums());
+    for (const auto& [sTarget, sPending] : m_mapPending) {
+        if (sTarget == sSums) continue;
+        // A removed file keeps its entry: its absence is for its reader to
+        // judge, and a save point that only removes needs no new list.
+        if (sPending.empty()) continue;
+        const std::string sName = BaseName(sTarget);
+        SFileSum sum;
+        if (CStoredFileSums::fn_b_SumFile(sPending, sum)) {
+            pNext->mfn_v_Set(sName, sum);
+        } else if (fn_b_IsFileExist(sPending.c_str())) {
+            fn_v_ThrowStatDataFileError("failed in reading", sPending, __LINE__);
+        }
+        // A pending file that is not there leaves its target as it is.
+    }
+    if (m_pFileSums ? *pNext == *m_pFileSums : pNext->mfn_b_IsEmpty()) return;
+    const std::string sPending = sSums + kPendingSuffix;
+    const std::string sBytes = pNext->mfn_s_Bytes();
+    CKFile file;
+    if (!file.mfn_b_OpenSafeWrite(sPending, kStatFileMode))
+        fn_v_ThrowStatDataFileError("failed in creating", sSums, __LINE__);
+    const auto n = static_cast<unsigned int>(sBytes.size());
+    if (file.Write(sBytes.data(), n) != n || !file.mfn_b_CommitSafeWrite())
+        fn_v_ThrowStatDataFileError("failed in writing", sSums, __LINE__);
+    m_mapPending[sSums] = sPending;
+    m_pNextFileSums = std::move(pNext);
+}
+
+void CStatDataManager::LoadAndCheckFileSums() {
+    m_pFileSums.reset();
+    m_pNextFileSums.reset();
+    if (m_strDataFolder.empty()) return;
+    const std::string sSums = FolderFile(CStoredFileSums::kName);
+    auto pSums = std::make_shared<CStoredFileSums>();
+    std::string sWhy;
+    if (!pSums->mfn_b_Load(sSums, sWhy)) {
+        throw CKException(
+            fn_s_Format("the checksum list %s is damaged (%s): restore it, or remove it to use the data "
+                        "folder without checks",
+                        sSums.c_str(), sWhy.c_str()));
+    }
+    if (pSums->mfn_b_IsEmpty()) return;
+    // "main.dat" is checked as it is read (InfoFile.cpp), where a folder
+    // with day files but without a good "main.dat" is refused as such.
+    for (const char* pcszName : kSavePointFiles) {
+        const std::string sPath = FolderFile(pcszName);
+        if (sPath == sSums || std::strcmp(pcszName, "main.dat") == 0 || pSums->mfn_b_Matches(sPath, pcszName, sWhy))
+            continue;
+        throw CKException(CStoredFileSums::fn_s_DamageText(sPath, sWhy));
+    }
+    m_pFileSums = std::move(pSums);
 }

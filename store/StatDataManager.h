@@ -37,6 +37,7 @@
 #include "stats/WebReportData.h"
 #include "store/DayClose.h"
 #include "store/DayCloseWorker.h"
+#include "store/FileSums.h"
 #include "store/StatKindLimits.h"
 
 class CProjectData;
@@ -298,6 +299,10 @@ public:
     // from, which outlives it and does not change while it reads. Null: its
     // own list.
     const kstringhash_map<int>* m_pListedDayFiles = nullptr;
+    // The checksum list ("sums.dat") as the last save point left it, or as
+    // read by mfn_b_LoadInfoData; never changed in place, so a report set's
+    // store shares it. Null: no list (nothing is checked).
+    std::shared_ptr<const CStoredFileSums> m_pFileSums;
 
 private:
     // ---- save points (SavePoint.cpp) ----
@@ -320,6 +325,18 @@ private:
     // mfn_b_SaveInfoData without its clean-up on failure.
     bool SaveInfoDataOrThrow();
     void LoadUnreportedDays();
+    // Reads "sums.dat" and checks the files of the folder a save point
+    // writes besides the day files (day files are checked as they are
+    // read). Throws, naming the file and what to do, when the list is
+    // damaged or a file it names does not match; the folder is not touched.
+    void LoadAndCheckFileSums();
+    // Enters the size and hash of every pending file of the save point in
+    // a new list, written under its pending name and entered in the save
+    // point when it differs from the current one (m_pNextFileSums). Throws
+    // "failed in reading <path>" / "failed in creating <path>" /
+    // "failed in writing <path>".
+    void WriteFileSums();
+    std::shared_ptr<const CStoredFileSums> m_pNextFileSums;  // the list of the save point being made
     // Target path -> pending path, or "" for a file removed at the next
     // save point.
     std::map<std::string, std::string> m_mapPending;

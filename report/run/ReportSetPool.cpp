@@ -62,6 +62,7 @@ void CopyStoreForSet(const CStatDataManager& src, CProfileData& profile, CStatDa
     dst.m_iStoredUniqueIPDayIdx = src.m_iStoredUniqueIPDayIdx;
     dst.mfn_v_SetReadAhead(src.mfn_b_GetReadAhead());
     dst.m_pListedDayFiles = src.m_pListedDayFiles ? src.m_pListedDayFiles : &src.m_mapDayFile;
+    dst.m_pFileSums = src.m_pFileSums;
 }
 
 // Longer periods first: a year or month set sums many days, and started

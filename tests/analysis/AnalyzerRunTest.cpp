@@ -341,6 +341,10 @@ TEST_F(EngineTest, TruncatedLiveFileSaysSoInEveryMode) {
     ASSERT_EQ(Analyze(), 0);
     const std::string live = ReadFile(DbFile("live.dat"));
     ASSERT_GT(live.size(), 40u);
+    // Without the checksum list (a folder of an earlier build) the file's
+    // own reader finds the cut; with it, the start stops first
+    // (DamagedStoreRunTest).
+    fs::remove(DbFile("sums.dat"));
     WriteFile(DbFile("live.dat"), live.substr(0, live.size() / 2));
     AppendLog({Page("10.0.0.1", At(2024, 3, 2, 0, 10, 0), "/a.html")});
     CapturedRunLog log(false);

@@ -110,7 +110,11 @@ protected:
         }
         for (const auto& e : fs::directory_iterator(dir.file(name))) {
             if (!e.is_regular_file()) continue;
-            std::string bytes = ReadFile(e.path().string());
+            // The checksum list holds the hash of "main.dat", which holds
+            // the folder: it is compared without that entry.
+            std::string bytes = e.path().filename() == "sums.dat"
+                                    ? kvsatest::SumsListWithout(e.path().string(), "main.dat")
+                                    : ReadFile(e.path().string());
             // "main.dat" names the day files by path: the folder is masked.
             for (size_t i = bytes.find(dir.file(name)); i != std::string::npos; i = bytes.find(dir.file(name), i))
                 bytes.replace(i, dir.file(name).size(), "<db>");

@@ -294,7 +294,11 @@ protected:
         std::map<std::string, std::string> files;
         const std::string sFolder = dir.file(name);
         for (const auto& e : fs::directory_iterator(sFolder)) {
-            std::string bytes = ReadFile(e.path().string());
+            // The checksum list holds the hash of "main.dat", which holds
+            // the folder: it is compared without that entry.
+            std::string bytes = e.path().filename() == "sums.dat"
+                                    ? kvsatest::SumsListWithout(e.path().string(), "main.dat")
+                                    : ReadFile(e.path().string());
             for (size_t i = 0; (i = bytes.find(sFolder, i)) != std::string::npos;)
                 bytes.replace(i, sFolder.size(), "<db>");
             files[e.path().filename().string()] = std::move(bytes);

@@ -6,10 +6,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/KArchive.h"
 #include "base/KFile.h"
@@ -260,6 +264,116 @@ TEST_F(DamagedStoreRun, LeftoverTemporaryDataFilesAreRemovedAtStart) {
     EXPECT_TRUE(fs::exists(Path("data/kvsa.ml.tmp-Xy34Zw")));
     EXPECT_TRUE(fs::exists(Path("data/kvsa.ml.tmp-other")));
     EXPECT_TRUE(fs::exists(Path("data/kvsa.ml")));
+}
+
+}  // namespace
+
+namespace {
+
+// Whether out has an error line that names sPath.
+bool HasErrorLineNaming(const std::string& out, const std::string& sPath) {
+    size_t n = 0;
+    while ((n = out.find("ERROR! ", n)) != std::string::npos) {
+        const size_t nEnd = out.find('\n', n);
+        if (out.substr(n, nEnd - n).find(sPath) != std::string::npos) return true;
+        n = nEnd;
+    }
+    return false;
+}
+
+// Damages to every stored file, each before a run that adds one record:
+// the run either gives the figures of the same run over the intact folder
+// (the bytes carried no figure), or stops with a line naming the file and
+// exit 1. No damage may give other figures with exit 0. A file other than
+// a day file is left as it was found; a damaged day file is kept, as
+// itself or as "<file>.bad". journal.dat is the one of a second run killed
+// after its journal got its name.
+TEST_F(DamagedStoreRun, NoDamageToAStoredFileGivesOtherFiguresWithSuccess) {
+    ASSERT_EQ(Analyse().status, 0);
+    const std::string sLog1 = kvsatest::ReadFile(Path("a.log"));
+    const std::string sLog2 = sLog1 + NextRecord();
+    auto restore = [&](const std::string& sDb, const std::string& sOut) {
+        fs::remove_all(Db());
+        fs::remove_all(Path("out"));
+        fs::copy(sDb, Db(), fs::copy_options::recursive);
+        fs::copy(sOut, Path("out"), fs::copy_options::recursive);
+        kvsatest::WriteFile(Path("a.log"), sLog2);
+    };
+    fs::copy(Db(), Path("db0"), fs::copy_options::recursive);
+    fs::copy(Path("out"), Path("out0"), fs::copy_options::recursive);
+    ASSERT_TRUE(fs::exists(Path("db0/sums.dat")));
+
+    // The second run over the intact folder.
+    restore(Path("db0"), Path("out0"));
+    RunResult r = Analyse();
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string sRefDays = kvsatest::DumpDayFiles(Db());
+    const std::string sRefPages = kvsatest::ReportFolderText(Path("out"));
+    ASSERT_NE(sRefDays.find("== 20250303.dat"), std::string::npos) << sRefDays;
+
+    // The same run killed once its journal is there.
+    int k = 1;
+    for (; k < 300; ++k) {
+        restore(Path("db0"), Path("out0"));
+        r = Run("-f '" + Path("a.log") + "' -d '" + Db() + "' -o '" + Path("out") + "'",
+                "KVSA_TEST_KILL_AT=" + std::to_string(k));
+        // Killed (the shell gives 128 + SIGKILL).
+        ASSERT_EQ(r.status, 137) << "the run ended before its journal was made: " << r.out;
+        if (fs::exists(Db() + "/journal.dat")) break;
+    }
+    ASSERT_TRUE(fs::exists(Db() + "/journal.dat"));
+    fs::copy(Db(), Path("dbj"), fs::copy_options::recursive);
+    fs::copy(Path("out"), Path("outj"), fs::copy_options::recursive);
+
+    auto flip = [](size_t nAt, int iBit) {
+        return [nAt, iBit](const std::string& s) {
+            std::string d = s;
+            const size_t n = nAt == SIZE_MAX ? s.size() - 1 : std::min(nAt, s.size() - 1);
+            d[n] = static_cast<char>(d[n] ^ (1 << iBit));
+            return d;
+        };
+    };
+    const std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> damages = {
+        {"first byte flipped", flip(0, 0)},
+        {"byte 9 flipped", flip(9, 3)},
+        {"middle byte flipped", [flip](const std::string& s) { return flip(s.size() / 2, 5)(s); }},
+        {"last byte flipped", flip(SIZE_MAX, 7)},
+        {"cut by one byte", [](const std::string& s) { return s.substr(0, s.size() - 1); }},
+        {"zero-filled", [](const std::string& s) { return std::string(s.size(), '\0'); }},
+        {"a byte appended", [](const std::string& s) { return s + 'x'; }},
+    };
+    const char* const files[] = {"main.dat", "20250302.dat", "20250303.dat", "ip.dat", "live.dat",
+                                 "openday.dat", "sums.dat", "journal.dat"};
+    for (const char* pcszFile : files) {
+        const bool bJournal = std::string(pcszFile) == "journal.dat";
+        const bool bDayFile = std::string(pcszFile).find("2025") == 0;
+        const std::string sDb0 = bJournal ? Path("dbj") : Path("db0");
+        const std::string sGood = kvsatest::ReadFile(sDb0 + "/" + pcszFile);
+        ASSERT_FALSE(sGood.empty()) << pcszFile;
+        for (const auto& [sDamage, apply] : damages) {
+            SCOPED_TRACE(std::string(pcszFile) + ", " + sDamage);
+            restore(sDb0, bJournal ? Path("outj") : Path("out0"));
+            const std::string sPath = Db() + "/" + pcszFile;
+            const std::string sBad = apply(sGood);
+            kvsatest::WriteFile(sPath, sBad);
+            const auto before = FolderFiles(Db());
+            r = Analyse();
+            if (r.status == 0) {
+                EXPECT_EQ(kvsatest::DumpDayFiles(Db()), sRefDays) << r.out;
+                EXPECT_EQ(kvsatest::ReportFolderText(Path("out")), sRefPages);
+                continue;
+            }
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_TRUE(HasErrorLineNaming(r.out, sPath)) << r.out;
+            EXPECT_EQ(r.out.find("Succeeded"), std::string::npos) << r.out;
+            if (bDayFile) {
+                const std::string sKept = fs::exists(sPath + ".bad") ? sPath + ".bad" : sPath;
+                EXPECT_EQ(kvsatest::ReadFile(sKept), sBad);
+            } else {
+                EXPECT_EQ(FolderFiles(Db()), before);
+            }
+        }
+    }
 }
 
 }  // namespace

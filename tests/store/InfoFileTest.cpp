@@ -40,6 +40,13 @@ struct Bound {
         store.mfn_v_Init(project, profile);
     }
     std::string MainDat() const { return folder + "/main.dat"; }
+    // The bytes of "main.dat" as the tests write them by hand: without the
+    // checksum list of the save point (as a folder of an earlier build), so
+    // that the file's own layout checks are what reads them.
+    void WriteMainDatByHand(const std::string& bytes) const {
+        std::filesystem::remove(folder + "/sums.dat");
+        WriteFile(MainDat(), bytes);
+    }
 };
 
 CLogFileReadState ReadState(const std::string& path, int64_t offset) {
@@ -160,7 +167,7 @@ TEST(InfoFileTest, SaveWritesHeaderAndLoadGivesEveryFieldBack) {
     EXPECT_EQ(r.m_iUniqueIPDayIdx, 20231116);
     EXPECT_EQ(r.m_iStoredUniqueIPDayIdx, 20231115);
     const std::string whole = ReadFile(b.MainDat());
-    WriteFile(b.MainDat(), whole.substr(0, whole.size() - 8));
+    b.WriteMainDatByHand(whole.substr(0, whole.size() - 8));
     r.mfn_b_LoadInfoData();
     EXPECT_EQ(r.m_iUniqueIPDayIdx, 0);
     EXPECT_EQ(r.m_iStoredUniqueIPDayIdx, 0);
@@ -191,12 +198,12 @@ TEST(InfoFileTest, CutOrDamagedFileThrows) {
     // leaves a file without the optional unique-address days.
     for (size_t n = 0; n < good.size(); ++n) {
         if (n == good.size() - 8) continue;
-        WriteFile(b.MainDat(), good.substr(0, n));
+        b.WriteMainDatByHand(good.substr(0, n));
         CStatDataManager s;
         EXPECT_THROW(s.mfn_v_Init(b.project, b.profile), CKException) << n;
     }
     // A cut in the middle reports the archive's end of file.
-    WriteFile(b.MainDat(), good.substr(0, 22));
+    b.WriteMainDatByHand(good.substr(0, 22));
     EXPECT_EQ(kvsatest::ThrownText([&] {
                   CStatDataManager s;
                   s.mfn_v_Init(b.project, b.profile);

@@ -165,6 +165,9 @@ TEST_F(LiveDayTest, LiveFileHoldsTheVisitsOpenAtTheLastSavePoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Put back by hand, outside a save point: the folder goes on without
+        // its checksum list, as one of an earlier build.
+        std::filesystem::remove(dir.file("sums.dat"));
         WriteFile(dir.file("live.dat"), stored);
         {
             AnalysisRun run(dir);
@@ -219,7 +222,8 @@ TEST_F(LiveDayTest, LastSaveWritesWhatAnyFlushWritesAndLeavesTheSumsAlone) {
         }
         EXPECT_EQ(aSum[0][0], 4);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(aSum[1][k], aSum[0][k]) << k;
-        EXPECT_EQ(files[0].size(), 6u);  // two days, live.dat, openday.dat, main.dat, unreported.dat
+        // two days, live.dat, openday.dat, main.dat, unreported.dat, sums.dat
+        EXPECT_EQ(files[0].size(), 7u);
         EXPECT_TRUE(files[1] == files[0]);
     }
 }

@@ -263,13 +263,19 @@ TEST(SavePoint, SameMainFileStaysAndALoneChangeNeedsNoJournal) {
         return stat(f.file("main.dat").c_str(), &st) == 0 ? st.st_ino : 0;
     };
     const auto nIno = inode();
+    const std::string sSums = ReadFile(f.file("sums.dat"));
 
     store.mfn_b_SetTouchedDaysReported();
     EXPECT_FALSE(f.has("unreported.dat"));
     EXPECT_EQ(inode(), nIno);
     EXPECT_EQ(ReadFile(f.file("main.dat")), sMain);
+    // The checksum list of the first save stays: a removal alone leaves
+    // it as it is.
+    EXPECT_EQ(ReadFile(f.file("sums.dat")), sSums);
     for (const auto& e : fs::directory_iterator(f.dir.path()))
-        EXPECT_EQ(e.path().filename().string(), "main.dat") << "left over";
+        if (e.path().filename() != "sums.dat") {
+            EXPECT_EQ(e.path().filename().string(), "main.dat") << "left over";
+        }
 
     // Replaced behind the store's back: written again.
     WriteFile(f.file("main.dat.new"), "other");

@@ -19,6 +19,7 @@
 #include "base/KArchive.h"
 #include "base/KException.h"
 #include "base/KFile.h"
+#include "store/FileSums.h"
 
 namespace kvsatest {
 
@@ -89,6 +90,14 @@ std::string SharedTestDataDir() {
     std::string dir = std::string(KVSA_SHARED_TESTDATA_DIR) + "/real";
     std::error_code ec;
     return std::filesystem::is_directory(dir, ec) ? dir : std::string();
+}
+
+std::string SumsListWithout(const std::string& sPath, const std::string& sName) {
+    CStoredFileSums sums;
+    std::string sWhy;
+    if (!sums.mfn_b_Load(sPath, sWhy)) return ReadFile(sPath);
+    sums.mfn_v_Erase(sName);
+    return sums.mfn_s_Bytes();
 }
 
 std::string ThrownText(const std::function<void()>& fn) {

@@ -52,6 +52,12 @@ std::string Patched(std::string bytes, size_t pos, const std::string& with);
 std::string SharedTestDataDir();
 
 // The text of the CKException fn throws, "<no exception>" when it returns:
+// The bytes of the checksum list "sums.dat" at sPath without the entry of
+// sName: for folders compared file by file whose "main.dat" holds their own
+// path (masked there, but not in its hash). The file's bytes when it is no
+// readable list.
+std::string SumsListWithout(const std::string& sPath, const std::string& sName);
+
 // EXPECT_EQ(ThrownText([&] { ... }), "exact text").
 std::string ThrownText(const std::function<void()>& fn);
 
