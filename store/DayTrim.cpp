@@ -376,9 +376,16 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetIPStatMapSaveFlagsByDataType(EStat
         fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
+    // Ranked from the networks in key order, so that the rows level at a
+    // cut are the same ones whatever order the table was filled in (a day
+    // made of pieces walks its table in another order than one run).
+    kvector<CNetworkMap::CAssoc*> nets;
+    nets.reserve(map.GetCount());
+    for (auto& net : map) nets.push_back(&net);
+    std::sort(nets.begin(), nets.end(), [](const auto* a, const auto* b) { return a->key < b->key; });
     kvector<CReferrerStatData*> vec;
-    vec.reserve(map.GetCount());
-    for (auto& net : map) vec.push_back(&net.value);
+    vec.reserve(nets.size());
+    for (auto* pNet : nets) vec.push_back(&pNet->value);
     CLazyRanking<CReferrerStatData> ranking(vec);
     for (const EReportID eID : ids)
         if (const CReportOption* pNode = mfn_p_GetReportOption(eID))
