@@ -38,6 +38,10 @@ extern thread_local unsigned int g_dwReadProfileDatFileVer;
 // Flag word bits of CWebBaseStatData::m_dwFlags.
 constexpr unsigned int kStatFlagSave = 1u;  // written when its table is archived
 constexpr unsigned int kStatFlagVisitOpen = 2u;  // visitor records: visit carried over a day end
+// Visitor records: a visitor of this day carried in from "live.dat" whose
+// hits are in the day's stored part, where its visit was still open; its
+// visit end counts it in the visit-depth table even without a hit here.
+constexpr unsigned int kStatFlagVisitorOfDay = 4u;
 
 class CReferrerStatData;
 class CUserStatData;

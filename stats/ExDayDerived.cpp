@@ -33,6 +33,12 @@ bool CountsVisitEnd(const CClientHostStatData& v) {
     return v.m_i64Hits > 0 || v.m_dwSinglePageVisits > 0 || v.m_dwMultiPageVisits > 0;
 }
 bool CountsVisitEndAndKey(const CClientHostMap::CAssoc& a) { return CountsVisitEnd(a.value) && !a.key.mfn_b_IsEmpty(); }
+// For the visit-depth table: besides, a visitor whose hits are in the day's
+// stored part, where its visit was open and it was left out, so that its
+// visit's end counts it here even when that visit had no page.
+bool CountsInDepths(const CClientHostMap::CAssoc& a) {
+    return (CountsVisitEnd(a.value) || (a.value.m_dwFlags & kStatFlagVisitorOfDay) != 0) && !a.key.mfn_b_IsEmpty();
+}
 
 // A location string, "" for the none index (or one the table lacks).
 const char* LocationString(const CIPInfo& info, uint32_t dwIndex) {
@@ -240,7 +246,7 @@ void CExDayStatData::mfn_v_GenerateISPMap() {
 void CExDayStatData::mfn_v_GenerateDepthVisit() {
     if (m_vecVisitDepth.size() != kVisitDepthCount) m_vecVisitDepth.resize(kVisitDepthCount);
     for (auto& a : m_mapClientHost) {
-        if (!CountsVisitEndAndKey(a)) continue;
+        if (!CountsInDepths(a)) continue;
         const CClientHostStatData& v = a.value;
         if (v.m_dwFlags & kStatFlagVisitOpen) continue;
         const int d = v.m_pPathNode ? v.m_pPathNode->m_iDepth : v.m_iPathDepth;

@@ -29,7 +29,10 @@
 namespace {
 const char* const kUnit = "ExDayStatData";
 // Follows the int32 0 that starts the form with the visit state.
-const char* const kVisitStateMarker = "kvsa open visits 2";
+const char* const kVisitStateMarker = "kvsa open visits 3";
+// The same form without the visitor's last visit depth, as earlier runs
+// wrote it: read, never written.
+const char* const kVisitStateMarkerNoDepth = "kvsa open visits 2";
 
 // Kinds of records a visited-item set holds by address, as stored.
 enum EVisitedKind : int { kVisitedFile = 0, kVisitedDirectory = 1, kVisitedTrackedFile = 2, kVisitedStolenObject = 3 };
@@ -47,6 +50,8 @@ struct CVisitStateIndex {
 // The state of an open visit as read, applied once its visitor is relinked.
 struct CVisitState {
     CKTime tSettledFrom, tLastPageView;
+    int iPathDepth = 0;
+    bool bDepth = false;  // the form holds iPathDepth
     std::string sSite, sURLPhrase, sPhrase;
     int iSiteType = CReferrerSiteStatData::kNotClassified, iEngineEntry = 0, iPhraseEngine = -1;
     std::vector<std::pair<int, std::string>> items;
@@ -63,6 +68,7 @@ void ReadVisitState(CKArchive& ar, CVisitState& st) {
     const int nAds = fn_i_ReadArchiveCount(ar, 4);
     st.ads.resize(static_cast<size_t>(nAds));
     for (int& i : st.ads) ar >> i;
+    if (st.bDepth) ar >> st.iPathDepth;
 }
 
 void EmptyReferrer(CReferrerStatData& r) {
@@ -237,7 +243,10 @@ void CExDayStatData::BuildVisitStateIndex(CVisitStateIndex& index) const {
 // visit referrer's site (text, int32 type, int32 engine entry) and the
 // referrer's phrase (text); the visitor's phrase (int32 engine, -1 none;
 // text); int32 count and that many visited items (int32 kind, text key),
-// in order; int32 count and that many advertisement indexes, in order.
+// in order; int32 count and that many advertisement indexes, in order;
+// int32 depth of the visitor's last visit ended (what the visit-depth table
+// counts it by when the open visit ends without a page). The form of marker
+// "kvsa open visits 2" ends before that depth.
 // Items of the set that cannot be named (attack entries, tracked queries and
 // parameters) are left out: they count again after the cut.
 void CExDayStatData::WriteVisitState(CKArchive& ar, const CClientHostStatData& v, const CVisitStateIndex& index) const {
@@ -282,10 +291,19 @@ void CExDayStatData::WriteVisitState(CKArchive& ar, const CClientHostStatData& v
     for (const auto& it : items) ar << it.first << std::string(it.second);
     ar << static_cast<int>(ads.size());
     for (int i : ads) ar << i;
+    ar << v.m_iPathDepth;
 }
 
 void CExDayStatData::ApplyVisitState(CClientHostStatData& v, const CVisitState& st, bool bItems) {
     v.m_tmLastPageView = st.tLastPageView;
+    if (st.bDepth) {
+        // The visitor's hits are in the stored part of this day, which left
+        // it out of the depths while its visit was open: it counts there
+        // by this visit's end, with the depth of its last visit ended when
+        // this one has no page.
+        v.m_iPathDepth = st.iPathDepth;
+        v.m_dwFlags |= kStatFlagVisitorOfDay;
+    }
     if (v.m_pReferrerURL && !st.sSite.empty()) {
         CReferrerURLStatData& url = v.m_pReferrerURL->value;
         if (!url.m_pSite) {
@@ -386,7 +404,9 @@ bool CExDayStatData::ReadLiveVisitors(CKFile& file, int iDay) {
             if (ar.mfn_i64_GetBytesLeft() == 0) return true;
             std::string sMarker;
             ar >> sMarker;
-            if (sMarker != kVisitStateMarker) return true;  // a first-form end with bytes after it
+            if (sMarker != kVisitStateMarker && sMarker != kVisitStateMarkerNoDepth)
+                return true;  // a first-form end with bytes after it
+            st.bDepth = sMarker == kVisitStateMarker;
             int iStateDay = 0;
             ar >> iStateDay;
             bState = true;

@@ -210,8 +210,8 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
                 // counts by the depth of that visit, as one whose visit ended
                 // in its day does; the day's tables, built above, hold those
                 // counts (also when the stored day's trim left the visitor
-                // out). A visit without a page counts its visitor by an
-                // earlier visit, which is not known here: those are left out.
+                // out). A visit without a page counts its visitor by the
+                // depth of its visit ended before, which live.dat carries.
                 CClientHostMap carried;
                 carried = day.m_mapClientHost;
                 day.m_mapClientHost.RemoveAll();

@@ -68,6 +68,15 @@ std::vector<Case> Cases() {
                   Hit("4.4.4.4", 10, 23, 59, 50, "/a.html"), Hit("4.4.4.4", 11, 0, 0, 10, "/b.html"),
                   Hit("4.4.4.4", 10, 23, 59, 58, "/c.html"), Hit("4.4.4.4", 11, 0, 5, 0, "/d.html")},
                  {{2}, {5}, {2, 6}}});
+    // A visit open at a cut that has no page (an image a session length
+    // after the visitor's one-page visit): the visitor counts in the visit
+    // depths by that earlier visit once the open one ends, the run after
+    // going on in the day or starting the next.
+    v.push_back({"VisitWithoutPageAtCut",
+                 {Hit("3.3.3.3", 10, 8, 0, 0, "/a.html"), Hit("3.3.3.3", 10, 8, 40, 0, "/img/x.png"),
+                  Hit("2.2.2.2", 10, 10, 0, 0, "/b.html"), Hit("1.1.1.1", 10, 23, 0, 0, "/a.html"),
+                  Hit("1.1.1.1", 10, 23, 50, 0, "/img/x.png"), Hit("2.2.2.2", 11, 1, 0, 0, "/c.html")},
+                 {{2}, {5}, {2, 5}, {1, 4}}});
     return v;
 }
 

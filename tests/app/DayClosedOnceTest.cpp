@@ -214,9 +214,8 @@ TEST_F(LogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
 }
 
 // The IIS set, one file a day, arriving in three batches of files, the last
-// file of each batch first half written. Off for the same reason: the day
-// files are those of one run, the pages of the cut days differ.
-TEST_F(LogInPieces, DISABLED_IisSetInBatchesEqualsOneRun) {
+// file of each batch first half written.
+TEST_F(LogInPieces, IisSetInBatchesEqualsOneRun) {
     const std::string sShared = kvsatest::SharedTestDataDir();
     const std::string sReal = sShared + "/iis-w3c-waikolai-2009-2011";
     if (sShared.empty() || !fs::exists(sReal)) GTEST_SKIP() << "real log set absent: " << sReal;
