@@ -92,6 +92,7 @@ void CLogFileAnalyzer::CloseVisit(CClientHostStatData& v, CDayStatData& block) {
     if (m_pShadows) {
         CLaneShadows::CSink sink{*m_pShadows, v};
         v.m_iPathDepth = v.m_pPathNode ? v.m_pPathNode->m_iDepth : 0;
+        v.m_dwFlags |= kStatFlagDepthSet;
         block.CountClosedVisitTo(v, sink);
         v.m_pCurPage = nullptr;
         v.m_pPathNode = nullptr;

@@ -246,12 +246,15 @@ void CExDayStatData::mfn_v_GenerateISPMap() {
 void CExDayStatData::mfn_v_GenerateDepthVisit() {
     if (m_vecVisitDepth.size() != kVisitDepthCount) m_vecVisitDepth.resize(kVisitDepthCount);
     for (auto& a : m_mapClientHost) {
+        CClientHostStatData& v = a.value;
+        v.m_iDepthCounted = v.m_iLastVisitDepth = -1;
         if (!CountsInDepths(a)) continue;
-        const CClientHostStatData& v = a.value;
         if (v.m_dwFlags & kStatFlagVisitOpen) continue;
         const int d = v.m_pPathNode ? v.m_pPathNode->m_iDepth : v.m_iPathDepth;
         const int iMax = static_cast<int>(kVisitDepthCount) - 1;
-        ++m_vecVisitDepth[d <= 0 ? 0 : (d > iMax ? iMax : d)];
+        v.m_iDepthCounted = d <= 0 ? 0 : (d > iMax ? iMax : d);
+        v.m_iLastVisitDepth = v.m_pPathNode ? v.m_iDepthCounted : 0;
+        ++m_vecVisitDepth[static_cast<size_t>(v.m_iDepthCounted)];
     }
 }
 

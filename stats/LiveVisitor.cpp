@@ -302,7 +302,7 @@ void CExDayStatData::ApplyVisitState(CClientHostStatData& v, const CVisitState& 
         // by this visit's end, with the depth of its last visit ended when
         // this one has no page.
         v.m_iPathDepth = st.iPathDepth;
-        v.m_dwFlags |= kStatFlagVisitorOfDay;
+        v.m_dwFlags |= kStatFlagVisitorOfDay | kStatFlagDepthSet;
     }
     if (v.m_pReferrerURL && !st.sSite.empty()) {
         CReferrerURLStatData& url = v.m_pReferrerURL->value;

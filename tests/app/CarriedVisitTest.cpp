@@ -77,6 +77,15 @@ std::vector<Case> Cases() {
                   Hit("2.2.2.2", 10, 10, 0, 0, "/b.html"), Hit("1.1.1.1", 10, 23, 0, 0, "/a.html"),
                   Hit("1.1.1.1", 10, 23, 50, 0, "/img/x.png"), Hit("2.2.2.2", 11, 1, 0, 0, "/c.html")},
                  {{2}, {5}, {2, 5}, {1, 4}}});
+    // Visitors whose visits ended before a cut come back after it: each
+    // counts once in the day's visit depths, by its last visit, also when
+    // that visit has no page (5.5.5.5 by its two-page visit then).
+    v.push_back({"VisitorBackAfterCut",
+                 {Hit("3.3.3.3", 10, 8, 0, 0, "/a.html"), Hit("5.5.5.5", 10, 8, 10, 0, "/a.html"),
+                  Hit("5.5.5.5", 10, 8, 12, 0, "/b.html"), Hit("2.2.2.2", 10, 9, 0, 0, "/img/x.png"),
+                  Hit("3.3.3.3", 10, 10, 0, 0, "/c.html"), Hit("3.3.3.3", 10, 10, 5, 0, "/d.html"),
+                  Hit("5.5.5.5", 10, 10, 10, 0, "/img/x.png"), Hit("2.2.2.2", 10, 12, 0, 0, "/a.html")},
+                 {{4}, {4, 6}}});
     return v;
 }
 
