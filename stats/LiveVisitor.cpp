@@ -102,6 +102,13 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
     const int64_t nSession = static_cast<int64_t>(opt.m_dwSessionLength) * 60;
     const int iMaxDepth = opt.m_AnalyzeOption.m_iMaxPathDepth;
     if (m_mapClientHost.IsEmpty()) return;
+    // The key of a file record of this day, found by a walk of the table:
+    // asked only for visits as deep as a path goes, which are rare.
+    auto fileKey = [&](const CWebFileStatData* pFile) -> const CFixedStrMapKeyString* {
+        for (auto& f : m_mapFile)
+            if (&f.value == pFile) return &f.key;
+        return nullptr;
+    };
     for (auto& e : m_mapClientHost) {
         CClientHostStatData& v = e.value;
         if (!IsLiveVisitor(v) || e.key.mfn_b_IsEmpty()) continue;
@@ -117,6 +124,15 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
                 v.m_vecPageFile.clear();
                 v.m_vecPageFile.reserve(static_cast<size_t>(std::max(iMaxDepth, 0)) + 1);
                 v.m_pPathNode->mfn_v_BuildPageFileNameArray(v.m_vecPageFile);
+                // A visit past the deepest path level is on another page
+                // than its path's last one: that page follows the path, so
+                // that the visit goes on (and ends) there.
+                if (v.m_pCurPage && !v.m_vecPageFile.empty() &&
+                    static_cast<int64_t>(v.m_vecPageFile.size()) >= static_cast<int64_t>(iMaxDepth)) {
+                    const CFixedStrMapKeyString* pCur = fileKey(v.m_pCurPage);
+                    if (pCur && std::strcmp(v.m_vecPageFile.back().c_str(), pCur->c_str()) != 0)
+                        v.m_vecPageFile.push_back(*pCur);
+                }
                 if (static_cast<int64_t>(v.m_vecPageFile.size()) > static_cast<int64_t>(iMaxDepth) + 1)
                     KVSA_DEBUG_ERROR_HERE();
             }

@@ -86,6 +86,13 @@ std::vector<Case> Cases() {
                   Hit("3.3.3.3", 10, 10, 0, 0, "/c.html"), Hit("3.3.3.3", 10, 10, 5, 0, "/d.html"),
                   Hit("5.5.5.5", 10, 10, 10, 0, "/img/x.png"), Hit("2.2.2.2", 10, 12, 0, 0, "/a.html")},
                  {{4}, {4, 6}}});
+    // A visit deeper than the path levels go (22 pages) open at a cut: it
+    // goes on, and ends, on its own last page, not on its path's last one.
+    Case deep{"VisitPastTheDeepestPathLevel", {}, {{21}}};
+    for (int i = 0; i < 22; ++i)
+        deep.hits.push_back(Hit("7.7.7.7", 10, 23, i, 0, ("/p" + std::to_string(i % 21) + ".html").c_str()));
+    deep.hits.push_back(Hit("2.2.2.2", 11, 2, 0, 0, "/a.html"));
+    v.push_back(deep);
     return v;
 }
 
