@@ -376,9 +376,9 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetIPStatMapSaveFlagsByDataType(EStat
         fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
-    // Ranked from the networks in key order, so that the rows level at a
-    // cut are the same ones whatever order the table was filled in (a day
-    // made of pieces walks its table in another order than one run).
+    // Ranked stably from the networks in key order, so that the rows level
+    // at a cut are the same ones whatever order the table was filled in (a
+    // day made of pieces walks its table in another order than one run).
     kvector<CNetworkMap::CAssoc*> nets;
     nets.reserve(map.GetCount());
     for (auto& net : map) nets.push_back(&net);
@@ -386,7 +386,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetIPStatMapSaveFlagsByDataType(EStat
     kvector<CReferrerStatData*> vec;
     vec.reserve(nets.size());
     for (auto* pNet : nets) vec.push_back(&pNet->value);
-    CLazyRanking<CReferrerStatData> ranking(vec);
+    CLazyRanking<CReferrerStatData> ranking(vec, true);
     for (const EReportID eID : ids)
         if (const CReportOption* pNode = mfn_p_GetReportOption(eID))
             RankAndFlagNonZero(*this, *pNode, ranking, vec.size());
