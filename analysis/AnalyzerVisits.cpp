@@ -84,9 +84,12 @@ bool CLogFileAnalyzer::FirstInVisit(CClientHostStatData& v, void* pKey) {
 
 void CLogFileAnalyzer::CloseVisit(CClientHostStatData& v, CDayStatData& block) {
     // No visit to close: a new visitor, or one whose visit carried in from
-    // "live.dat" was ended at this run's first record. The depth of that
-    // visit stays the visitor's, as when the record itself ends the visit.
-    if (v.m_tmLastAccess.GetTime() == 0) return;
+    // "live.dat" was ended at this run's first record; that end noted the
+    // depth this record would have found, which the visitor takes now.
+    if (v.m_tmLastAccess.GetTime() == 0) {
+        if (v.m_iLastVisitDepth >= 0) v.m_iPathDepth = v.m_iLastVisitDepth;
+        return;
+    }
     // Exit page, path end, bounce or multi-page visit: the day's own rule,
     // the same one that closes visits at a day's end.
     if (m_pShadows) {

@@ -3,6 +3,7 @@
 // agent names, domains, countries, providers, visit depths, unique visitors
 // and the sums of the day totals.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -247,13 +248,20 @@ void CExDayStatData::mfn_v_GenerateDepthVisit() {
     if (m_vecVisitDepth.size() != kVisitDepthCount) m_vecVisitDepth.resize(kVisitDepthCount);
     for (auto& a : m_mapClientHost) {
         CClientHostStatData& v = a.value;
+        // What the visitor's next visit would set as the depth of the visit
+        // it ends: that visit's depth, none without a page; for a carried
+        // visit ended already, what its end noted.
+        const int iMax = static_cast<int>(kVisitDepthCount) - 1;
+        auto bucket = [iMax](int d) { return d <= 0 ? 0 : (d > iMax ? iMax : d); };
+        const int iNext = v.m_pPathNode                     ? bucket(v.m_pPathNode->m_iDepth)
+                          : v.m_tmLastAccess.GetTime() == 0 ? bucket(std::max(v.m_iLastVisitDepth, 0))
+                                                            : 0;
         v.m_iDepthCounted = v.m_iLastVisitDepth = -1;
         if (!CountsInDepths(a)) continue;
         if (v.m_dwFlags & kStatFlagVisitOpen) continue;
         const int d = v.m_pPathNode ? v.m_pPathNode->m_iDepth : v.m_iPathDepth;
-        const int iMax = static_cast<int>(kVisitDepthCount) - 1;
-        v.m_iDepthCounted = d <= 0 ? 0 : (d > iMax ? iMax : d);
-        v.m_iLastVisitDepth = v.m_pPathNode ? v.m_iDepthCounted : 0;
+        v.m_iDepthCounted = bucket(d);
+        v.m_iLastVisitDepth = iNext;
         ++m_vecVisitDepth[static_cast<size_t>(v.m_iDepthCounted)];
     }
 }

@@ -85,6 +85,9 @@ void CloseCarried(CClientHostStatData& v) {
     // The visit's depth outlives its path node: the day's depth table counts
     // the closed visit by it.
     if (v.m_pPathNode) v.m_iPathDepth = v.m_pPathNode->m_iDepth;
+    // What the visitor's next visit, which finds this one ended, takes as
+    // the depth of the visit before it (as the next hit would in one run).
+    v.m_iLastVisitDepth = v.m_pPathNode ? v.m_pPathNode->m_iDepth : 0;
     v.m_dwFlags &= ~kStatFlagVisitOpen;
     v.m_vecPageFile.clear();
     v.m_strReferrerKey.mfn_v_Empty();

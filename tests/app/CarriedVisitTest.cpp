@@ -86,6 +86,14 @@ std::vector<Case> Cases() {
                   Hit("3.3.3.3", 10, 10, 0, 0, "/c.html"), Hit("3.3.3.3", 10, 10, 5, 0, "/d.html"),
                   Hit("5.5.5.5", 10, 10, 10, 0, "/img/x.png"), Hit("2.2.2.2", 10, 12, 0, 0, "/a.html")},
                  {{4}, {4, 6}}});
+    // A referring URL with hits before any visit comes from it (a visit's
+    // later request names it), cut there: the day kept whole for the next
+    // run holds it all the same.
+    v.push_back({"ReferrerWithoutVisitAtCut",
+                 {Hit("9.9.9.9", 10, 10, 0, 0, "/a.html", "https://other.example/"),
+                  Hit("9.9.9.9", 10, 10, 1, 0, "/b.html", "https://other.example/list"),
+                  Hit("8.8.8.8", 10, 11, 0, 0, "/c.html", "https://other.example/list")},
+                 {{2}}});
     // A visit deeper than the path levels go (22 pages) open at a cut: it
     // goes on, and ends, on its own last page, not on its path's last one.
     Case deep{"VisitPastTheDeepestPathLevel", {}, {{21}}};
