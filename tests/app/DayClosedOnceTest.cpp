@@ -180,10 +180,11 @@ protected:
     }
 };
 
-// Off while the pages of the cut days still differ from one run's (the
-// day's search-engine referrers are folded at every save, not once when the
-// day is closed, and not every difference is traced yet). The tables of every
-// day file are those of one run.
+// Off while the referring sites and search engines of the cut days differ
+// from one run's: a day's referring URLs are folded into sites and engines at
+// every save, not once when the day is closed, so a URL of one piece that a
+// later piece adds to (or that ends a visit there without a hit) is left out
+// of its site. Every other table of every day file is that of one run.
 TEST_F(LogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
     const std::string sShared = kvsatest::SharedTestDataDir();
     const std::string sReal = sShared + "/apache-combined-semicomplete-2015/apache_logs";
