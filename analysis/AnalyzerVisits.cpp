@@ -83,11 +83,19 @@ bool CLogFileAnalyzer::FirstInVisit(CClientHostStatData& v, void* pKey) {
 }
 
 void CLogFileAnalyzer::CloseVisit(CClientHostStatData& v, CDayStatData& block) {
+    // No visit to close: a new visitor, or one whose visit carried in from
+    // "live.dat" was ended at this run's first record; that end noted the
+    // depth this record would have found, which the visitor takes now.
+    if (v.m_tmLastAccess.GetTime() == 0) {
+        if (v.m_iLastVisitDepth >= 0) v.m_iPathDepth = v.m_iLastVisitDepth;
+        return;
+    }
     // Exit page, path end, bounce or multi-page visit: the day's own rule,
     // the same one that closes visits at a day's end.
     if (m_pShadows) {
         CLaneShadows::CSink sink{*m_pShadows, v};
         v.m_iPathDepth = v.m_pPathNode ? v.m_pPathNode->m_iDepth : 0;
+        v.m_dwFlags |= kStatFlagDepthSet;
         block.CountClosedVisitTo(v, sink);
         v.m_pCurPage = nullptr;
         v.m_pPathNode = nullptr;

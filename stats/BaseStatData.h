@@ -23,7 +23,7 @@
 
 // Version word of every profile data file (day files, live.dat, tmp.dat)
 // this system writes.
-constexpr unsigned int g_dwProfileDatFileVer = 0x10104;
+constexpr unsigned int g_dwProfileDatFileVer = 0x10105;
 // Mode of every file of a profile's database folder (client addresses are
 // personal data), and of the folder itself when the store creates it.
 constexpr int kStatFileMode = 0600;
@@ -38,6 +38,13 @@ extern thread_local unsigned int g_dwReadProfileDatFileVer;
 // Flag word bits of CWebBaseStatData::m_dwFlags.
 constexpr unsigned int kStatFlagSave = 1u;  // written when its table is archived
 constexpr unsigned int kStatFlagVisitOpen = 2u;  // visitor records: visit carried over a day end
+// Visitor records: a visitor of this day carried in from "live.dat" whose
+// hits are in the day's stored part, where its visit was still open; its
+// visit end counts it in the visit-depth table even without a hit here.
+constexpr unsigned int kStatFlagVisitorOfDay = 4u;
+// Visitor records: m_iPathDepth was set in this part of the day (a visit
+// ended here, or the visit state came with the visitor from "live.dat").
+constexpr unsigned int kStatFlagDepthSet = 8u;
 
 class CReferrerStatData;
 class CUserStatData;

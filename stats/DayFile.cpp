@@ -227,6 +227,37 @@ void ReadOpenSites(CKArchive& ar, CExDayStatData& day, const std::string& sPath)
     day.m_bReferrerSitesOpen = true;
 }
 
+// The visit-depth buckets the day counts its stored visitors in: int32
+// count, then per visitor its key, the int32 bucket and the int32 depth of
+// its last visit (m_iLastVisitDepth). Only visitors the client-host table
+// holds are written; a key it does not hold is skipped.
+void WriteDepthsCounted(CKArchive& ar, const CExDayStatData& d) {
+    int n = 0;
+    for (auto& e : d.m_mapClientHost)
+        if (kvsa_detail::IsSaved(e.value) && e.value.m_iDepthCounted >= 0) ++n;
+    ar << n;
+    for (auto& e : d.m_mapClientHost) {
+        if (!kvsa_detail::IsSaved(e.value) || e.value.m_iDepthCounted < 0) continue;
+        WriteString(ar, e.key);
+        ar << e.value.m_iDepthCounted << e.value.m_iLastVisitDepth;
+    }
+}
+
+void ReadDepthsCounted(CKArchive& ar, CExDayStatData& d) {
+    const int n = fn_i_ReadArchiveCount(ar, KArchiveMinBytes<CFixedStrMapKeyString>::value + 8);
+    const int iMax = static_cast<int>(CExDayStatData::kVisitDepthCount) - 1;
+    for (int i = 0; i < n; ++i) {
+        const char* pKey = nullptr;
+        if (ar.mfn_i_ReadStringInPlace(pKey, 8) < 0) throw CKException("damaged visit depths");
+        int iBucket = -1, iLast = -1;
+        ar >> iBucket >> iLast;  // read ahead with the key: pKey stays valid
+        CClientHostStatData* pV = nullptr;
+        if (iBucket < 0 || iBucket > iMax || !d.m_mapClientHost.Lookup(pKey, pV)) continue;
+        pV->m_iDepthCounted = iBucket;
+        pV->m_iLastVisitDepth = iLast >= 0 && iLast <= iMax ? iLast : -1;
+    }
+}
+
 // The version word, then the day; the file must end with it (an open-day
 // state, bOpenState, may go on with its unfolded sites).
 void LoadDayFile(const std::string& sPath, CExDayStatData& day, CPackedPathTree* pPath, bool bOpenState = false) {
@@ -246,6 +277,7 @@ void LoadDayFile(const std::string& sPath, CExDayStatData& day, CPackedPathTree*
         ar >> day.m_AddressSet;
     else
         day.m_AddressSet.mfn_v_Reset();
+    if (dwVer > 0x10104) ReadDepthsCounted(ar, day);
     day.m_bReferrerSitesOpen = false;
     if (bOpenState && ar.mfn_i64_GetBytesLeft() != 0) ReadOpenSites(ar, day, sPath);
     if (ar.mfn_i64_GetBytesLeft() != 0) throw CKException(fn_s_Format("bytes after the end of %s", sPath.c_str()));
@@ -268,18 +300,21 @@ void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day) {
         ThrowFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
     CKArchive ar(&file, CKArchive::store);
     ar << g_dwProfileDatFileVer << day << day.m_AddressSet;
+    WriteDepthsCounted(ar, day);
     ar.Close();
     if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__, file.mfn_i_GetLastError());
 }
 
 void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day) {
     CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode)) ThrowFileError("failed in creating", sPath, __LINE__);
+    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode))
+        ThrowFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
     CKArchive ar(&file, CKArchive::store);
     ar << g_dwProfileDatFileVer << day << day.m_AddressSet;
+    WriteDepthsCounted(ar, day);
     if (day.m_bReferrerSitesOpen) WriteOpenSites(ar, day);
     ar.Close();
-    if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__);
+    if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__, file.mfn_i_GetLastError());
 }
 
 void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day) { LoadDayFile(sPath, day, nullptr); }

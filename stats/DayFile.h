@@ -13,7 +13,9 @@
 //   networks, visit depths, the three address families, the countries and
 //   (files above 0x100FF) the unique visitors;
 //   then (files above 0x10103) the day's address set (CDayAddressSet; not
-//   known when read from an older file).
+//   known when read from an older file), and (files above 0x10104) the
+//   visit-depth bucket of each stored visitor the depths count (int32
+//   count, then key and int32 bucket each; see m_iDepthCounted).
 // Tables hold only entries with the save flag and hits above 0; reading
 // replaces every table and vector and leaves every save flag clear. Older
 // files lack what later versions added; the record readers test

@@ -43,6 +43,7 @@ void CDayStatData::TakeBackStay(CClientHostStatData& v, const CKTime& tFrom) {
 
 void CDayStatData::mfn_v_RefreshClientHostBeforeAdd(CClientHostStatData& v) {
     v.m_iPathDepth = v.m_pPathNode ? v.m_pPathNode->m_iDepth : 0;
+    v.m_dwFlags |= kStatFlagDepthSet;
     CountClosedVisit(v);
 }
 

@@ -3,6 +3,7 @@
 // agent names, domains, countries, providers, visit depths, unique visitors
 // and the sums of the day totals.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -33,6 +34,12 @@ bool CountsVisitEnd(const CClientHostStatData& v) {
     return v.m_i64Hits > 0 || v.m_dwSinglePageVisits > 0 || v.m_dwMultiPageVisits > 0;
 }
 bool CountsVisitEndAndKey(const CClientHostMap::CAssoc& a) { return CountsVisitEnd(a.value) && !a.key.mfn_b_IsEmpty(); }
+// For the visit-depth table: besides, a visitor whose hits are in the day's
+// stored part, where its visit was open and it was left out, so that its
+// visit's end counts it here even when that visit had no page.
+bool CountsInDepths(const CClientHostMap::CAssoc& a) {
+    return (CountsVisitEnd(a.value) || (a.value.m_dwFlags & kStatFlagVisitorOfDay) != 0) && !a.key.mfn_b_IsEmpty();
+}
 
 // A location string, "" for the none index (or one the table lacks).
 const char* LocationString(const CIPInfo& info, uint32_t dwIndex) {
@@ -254,12 +261,22 @@ void CExDayStatData::mfn_v_GenerateISPMap() {
 void CExDayStatData::mfn_v_GenerateDepthVisit() {
     if (m_vecVisitDepth.size() != kVisitDepthCount) m_vecVisitDepth.resize(kVisitDepthCount);
     for (auto& a : m_mapClientHost) {
-        if (!CountsVisitEndAndKey(a)) continue;
-        const CClientHostStatData& v = a.value;
+        CClientHostStatData& v = a.value;
+        // What the visitor's next visit would set as the depth of the visit
+        // it ends: that visit's depth, none without a page; for a carried
+        // visit ended already, what its end noted.
+        const int iMax = static_cast<int>(kVisitDepthCount) - 1;
+        auto bucket = [iMax](int d) { return d <= 0 ? 0 : (d > iMax ? iMax : d); };
+        const int iNext = v.m_pPathNode                     ? bucket(v.m_pPathNode->m_iDepth)
+                          : v.m_tmLastAccess.GetTime() == 0 ? bucket(std::max(v.m_iLastVisitDepth, 0))
+                                                            : 0;
+        v.m_iDepthCounted = v.m_iLastVisitDepth = -1;
+        if (!CountsInDepths(a)) continue;
         if (v.m_dwFlags & kStatFlagVisitOpen) continue;
         const int d = v.m_pPathNode ? v.m_pPathNode->m_iDepth : v.m_iPathDepth;
-        const int iMax = static_cast<int>(kVisitDepthCount) - 1;
-        ++m_vecVisitDepth[d <= 0 ? 0 : (d > iMax ? iMax : d)];
+        v.m_iDepthCounted = bucket(d);
+        v.m_iLastVisitDepth = iNext;
+        ++m_vecVisitDepth[static_cast<size_t>(v.m_iDepthCounted)];
     }
 }
 

@@ -29,7 +29,10 @@
 namespace {
 const char* const kUnit = "ExDayStatData";
 // Follows the int32 0 that starts the form with the visit state.
-const char* const kVisitStateMarker = "kvsa open visits 2";
+const char* const kVisitStateMarker = "kvsa open visits 3";
+// The same form without the visitor's last visit depth, as earlier runs
+// wrote it: read, never written.
+const char* const kVisitStateMarkerNoDepth = "kvsa open visits 2";
 
 // Kinds of records a visited-item set holds by address, as stored.
 enum EVisitedKind : int { kVisitedFile = 0, kVisitedDirectory = 1, kVisitedTrackedFile = 2, kVisitedStolenObject = 3 };
@@ -47,6 +50,8 @@ struct CVisitStateIndex {
 // The state of an open visit as read, applied once its visitor is relinked.
 struct CVisitState {
     CKTime tSettledFrom, tLastPageView;
+    int iPathDepth = 0;
+    bool bDepth = false;  // the form holds iPathDepth
     std::string sSite, sURLPhrase, sPhrase;
     int iSiteType = CReferrerSiteStatData::kNotClassified, iEngineEntry = 0, iPhraseEngine = -1;
     std::vector<std::pair<int, std::string>> items;
@@ -63,6 +68,7 @@ void ReadVisitState(CKArchive& ar, CVisitState& st) {
     const int nAds = fn_i_ReadArchiveCount(ar, 4);
     st.ads.resize(static_cast<size_t>(nAds));
     for (int& i : st.ads) ar >> i;
+    if (st.bDepth) ar >> st.iPathDepth;
 }
 
 void EmptyReferrer(CReferrerStatData& r) {
@@ -79,6 +85,9 @@ void CloseCarried(CClientHostStatData& v) {
     // The visit's depth outlives its path node: the day's depth table counts
     // the closed visit by it.
     if (v.m_pPathNode) v.m_iPathDepth = v.m_pPathNode->m_iDepth;
+    // What the visitor's next visit, which finds this one ended, takes as
+    // the depth of the visit before it (as the next hit would in one run).
+    v.m_iLastVisitDepth = v.m_pPathNode ? v.m_pPathNode->m_iDepth : 0;
     v.m_dwFlags &= ~kStatFlagVisitOpen;
     v.m_vecPageFile.clear();
     v.m_strReferrerKey.mfn_v_Empty();
@@ -96,6 +105,13 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
     const int64_t nSession = static_cast<int64_t>(opt.m_dwSessionLength) * 60;
     const int iMaxDepth = opt.m_AnalyzeOption.m_iMaxPathDepth;
     if (m_mapClientHost.IsEmpty()) return;
+    // The key of a file record of this day, found by a walk of the table:
+    // asked only for visits as deep as a path goes, which are rare.
+    auto fileKey = [&](const CWebFileStatData* pFile) -> const CFixedStrMapKeyString* {
+        for (auto& f : m_mapFile)
+            if (&f.value == pFile) return &f.key;
+        return nullptr;
+    };
     for (auto& e : m_mapClientHost) {
         CClientHostStatData& v = e.value;
         if (!IsLiveVisitor(v) || e.key.mfn_b_IsEmpty()) continue;
@@ -111,6 +127,15 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
                 v.m_vecPageFile.clear();
                 v.m_vecPageFile.reserve(static_cast<size_t>(std::max(iMaxDepth, 0)) + 1);
                 v.m_pPathNode->mfn_v_BuildPageFileNameArray(v.m_vecPageFile);
+                // A visit past the deepest path level is on another page
+                // than its path's last one: that page follows the path, so
+                // that the visit goes on (and ends) there.
+                if (v.m_pCurPage && !v.m_vecPageFile.empty() &&
+                    static_cast<int64_t>(v.m_vecPageFile.size()) >= static_cast<int64_t>(iMaxDepth)) {
+                    const CFixedStrMapKeyString* pCur = fileKey(v.m_pCurPage);
+                    if (pCur && std::strcmp(v.m_vecPageFile.back().c_str(), pCur->c_str()) != 0)
+                        v.m_vecPageFile.push_back(*pCur);
+                }
                 if (static_cast<int64_t>(v.m_vecPageFile.size()) > static_cast<int64_t>(iMaxDepth) + 1)
                     KVSA_DEBUG_ERROR_HERE();
             }
@@ -237,7 +262,10 @@ void CExDayStatData::BuildVisitStateIndex(CVisitStateIndex& index) const {
 // visit referrer's site (text, int32 type, int32 engine entry) and the
 // referrer's phrase (text); the visitor's phrase (int32 engine, -1 none;
 // text); int32 count and that many visited items (int32 kind, text key),
-// in order; int32 count and that many advertisement indexes, in order.
+// in order; int32 count and that many advertisement indexes, in order;
+// int32 depth of the visitor's last visit ended (what the visit-depth table
+// counts it by when the open visit ends without a page). The form of marker
+// "kvsa open visits 2" ends before that depth.
 // Items of the set that cannot be named (attack entries, tracked queries and
 // parameters) are left out: they count again after the cut.
 void CExDayStatData::WriteVisitState(CKArchive& ar, const CClientHostStatData& v, const CVisitStateIndex& index) const {
@@ -282,10 +310,19 @@ void CExDayStatData::WriteVisitState(CKArchive& ar, const CClientHostStatData& v
     for (const auto& it : items) ar << it.first << std::string(it.second);
     ar << static_cast<int>(ads.size());
     for (int i : ads) ar << i;
+    ar << v.m_iPathDepth;
 }
 
 void CExDayStatData::ApplyVisitState(CClientHostStatData& v, const CVisitState& st, bool bItems) {
     v.m_tmLastPageView = st.tLastPageView;
+    if (st.bDepth) {
+        // The visitor's hits are in the stored part of this day, which left
+        // it out of the depths while its visit was open: it counts there
+        // by this visit's end, with the depth of its last visit ended when
+        // this one has no page.
+        v.m_iPathDepth = st.iPathDepth;
+        v.m_dwFlags |= kStatFlagVisitorOfDay | kStatFlagDepthSet;
+    }
     if (v.m_pReferrerURL && !st.sSite.empty()) {
         CReferrerURLStatData& url = v.m_pReferrerURL->value;
         if (!url.m_pSite) {
@@ -386,7 +423,9 @@ bool CExDayStatData::ReadLiveVisitors(CKFile& file, int iDay) {
             if (ar.mfn_i64_GetBytesLeft() == 0) return true;
             std::string sMarker;
             ar >> sMarker;
-            if (sMarker != kVisitStateMarker) return true;  // a first-form end with bytes after it
+            if (sMarker != kVisitStateMarker && sMarker != kVisitStateMarkerNoDepth)
+                return true;  // a first-form end with bytes after it
+            st.bDepth = sMarker == kVisitStateMarker;
             int iStateDay = 0;
             ar >> iStateDay;
             bState = true;

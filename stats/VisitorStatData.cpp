@@ -23,6 +23,7 @@ void CClientHostStatData::mfn_v_Reset() {
     m_i64StayLength = 0;
     m_iSpiderIndex = -1;
     m_iPathDepth = 0;
+    m_iDepthCounted = m_iLastVisitDepth = -1;
     m_bSpider = false;
     m_dwSinglePageVisits = m_dwMultiPageVisits = 0;
     m_strClientHost.mfn_v_Empty();
@@ -48,6 +49,8 @@ CClientHostStatData& CClientHostStatData::operator=(const CClientHostStatData& o
     m_iSpiderIndex = o.m_iSpiderIndex;
     m_bSpider = o.m_bSpider;
     m_iPathDepth = o.m_iPathDepth;
+    m_iDepthCounted = o.m_iDepthCounted;
+    m_iLastVisitDepth = o.m_iLastVisitDepth;
     m_dwSinglePageVisits = o.m_dwSinglePageVisits;
     m_dwMultiPageVisits = o.m_dwMultiPageVisits;
     return *this;
@@ -67,6 +70,8 @@ CClientHostStatData& CClientHostStatData::operator+=(const CClientHostStatData& 
     m_pIPRange = o.m_pIPRange;
     m_pIntranetDept = o.m_pIntranetDept;
     m_iPathDepth = o.m_iPathDepth;
+    if (o.m_iDepthCounted >= 0) m_iDepthCounted = o.m_iDepthCounted;
+    if (o.m_iLastVisitDepth >= 0) m_iLastVisitDepth = o.m_iLastVisitDepth;
     return *this;
 }
 

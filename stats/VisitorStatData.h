@@ -72,6 +72,16 @@ public:
     CKTime m_tmLastPageView;
     CWebVisitPathItem* m_pPathNode = nullptr;
     int m_iPathDepth = 0;
+    // The visit-depth bucket this visitor is counted in by its day, -1 when
+    // it is not (its visit still open, or no visit ended): set when the
+    // day's depths are built, kept in the day file, so that a later piece of
+    // the day that counts the visitor again takes the earlier count back.
+    int m_iDepthCounted = -1;
+    // The depth of the visitor's last visit as a next visit would end it
+    // (0 for a visit without a page), -1 when not known; set and kept with
+    // m_iDepthCounted, so that a later piece of the day whose visitor comes
+    // back without a page counts it by the visit ended before, as one run.
+    int m_iLastVisitDepth = -1;
     CWebFileStatData* m_pCurPage = nullptr;
     // The analysis's visitor lane: its counters for m_pCurPage when it set
     // the page (checked against the page before use); not copied or stored.

@@ -216,6 +216,30 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     fn_v_SaveDayFile(job.sFromWrite, from);
 }
 
+void CStatDataManager::TakeBackStoredDepths(CWebReportData& day, CExDayStatData& stored) {
+    // One run counts a visitor once in its day's depths, by its state at the
+    // day's end: a visitor the stored part counted that this part counts
+    // again, or that comes back here (its depth is this part's then, or none
+    // while its visit is open), leaves the stored count.
+    // A visitor whose visits here had no page and ended none before is
+    // counted by the last visit of the stored part.
+    if (day.m_vecVisitDepth.size() != CExDayStatData::kVisitDepthCount) return;
+    for (auto& e : day.m_mapClientHost) {
+        CClientHostStatData& v = e.value;
+        if (v.m_i64Hits <= 0 && v.m_iDepthCounted < 0) continue;
+        CClientHostStatData* pStored = nullptr;
+        if (!stored.m_mapClientHost.Lookup(e.key.c_str(), pStored)) continue;
+        if (pStored->m_iDepthCounted >= 0) --day.m_vecVisitDepth[static_cast<size_t>(pStored->m_iDepthCounted)];
+        if (v.m_iDepthCounted >= 0 && !v.m_pPathNode && (v.m_dwFlags & kStatFlagDepthSet) == 0 &&
+            pStored->m_iLastVisitDepth >= 0) {
+            --day.m_vecVisitDepth[static_cast<size_t>(v.m_iDepthCounted)];
+            v.m_iDepthCounted = pStored->m_iLastVisitDepth;
+            ++day.m_vecVisitDepth[static_cast<size_t>(v.m_iDepthCounted)];
+        }
+        pStored->m_iDepthCounted = pStored->m_iLastVisitDepth = -1;
+    }
+}
+
 bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
     CWebReportData& day = *job.pDay;
     try {
@@ -241,8 +265,8 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
                 // counts by the depth of that visit, as one whose visit ended
                 // in its day does; the day's tables, built above, hold those
                 // counts (also when the stored day's trim left the visitor
-                // out). A visit without a page counts its visitor by an
-                // earlier visit, which is not known here: those are left out.
+                // out). A visit without a page counts its visitor by the
+                // depth of its visit ended before, which live.dat carries.
                 CClientHostMap carried;
                 carried = day.m_mapClientHost;
                 day.m_mapClientHost.RemoveAll();
@@ -269,6 +293,7 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
         CExDayStatData stored;
         const int64_t nLiveUnique = day.m_TotalData.m_i64UniqueVisitors;
         if (LoadStoredDay(job.iDay, job.sRead, job.sOpenRead, stored, job.bOpenBase)) {
+            TakeBackStoredDepths(day, stored);
             AddFoldingSitesOnce(day, stored);
             if (job.bAddressSet) SetUnionOfAddresses(job, nLiveUnique, stored.m_TotalData.m_i64UniqueVisitors);
         } else if (job.bReadIsTarget && fn_b_IsFileExist(job.sTarget.c_str())) {

@@ -128,7 +128,10 @@ int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profil
 }
 
 int CDayStatDataLimitSizeProcessor::mfn_i_ProcessDataKeepingAll(const CProfileData& profile, CExDayStatData& data) {
-    return Trim(profile, data, INT32_MAX);
+    m_bKeepEveryRecord = true;
+    const int iRet = Trim(profile, data, INT32_MAX);
+    m_bKeepEveryRecord = false;
+    return iRet;
 }
 
 int CDayStatDataLimitSizeProcessor::Trim(const CProfileData& profile, CExDayStatData& data, int iSaveFactor) {
@@ -165,6 +168,37 @@ int CDayStatDataLimitSizeProcessor::Trim(const CProfileData& profile, CExDayStat
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapComputerName, emSDTComputerName);
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapHostName, emSDTHostName);
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapDept, emSDTDept);
+    if (m_bKeepEveryRecord) {
+        // Kept whole, the tables also hold the records no ranking takes (a
+        // referring URL with hits but no visit of its own yet): the piece of
+        // the day that follows adds to them.
+        auto keep = [](auto& map) {
+            for (auto& e : map) e.value.mfn_v_AddFlags(kStatFlagSave);
+        };
+        keep(data.m_mapClientHost);
+        keep(data.m_mapRemoteHost);
+        keep(data.m_mapUser);
+        keep(data.m_mapFile);
+        keep(data.m_mapDirectory);
+        keep(data.m_mapFileExt);
+        keep(data.m_mapReferrerURL);
+        keep(data.m_mapReferrerSite);
+        keep(data.m_mapTrackedFile);
+        keep(data.m_mapSearchKeyword);
+        keep(data.m_mapSearchPhrase);
+        keep(data.m_mapOS);
+        keep(data.m_mapSpider);
+        keep(data.m_mapBrowser);
+        keep(data.m_mapTopDomain);
+        keep(data.m_mapDomain);
+        keep(data.m_mapISP);
+        keep(data.m_mapServerName);
+        keep(data.m_mapSiteName);
+        keep(data.m_mapIPPort);
+        keep(data.m_mapComputerName);
+        keep(data.m_mapHostName);
+        keep(data.m_mapDept);
+    }
 
     mfn_v_SetFileReferrerDataSaveFlagsByDataType(emSDTFileReferrer, data.m_mapFileReferrer);
     mfn_v_SetWebErrorDataSaveFlags(data.m_mapHTTPError);
@@ -376,10 +410,17 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetIPStatMapSaveFlagsByDataType(EStat
         fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
+    // Ranked stably from the networks in key order, so that the rows level
+    // at a cut are the same ones whatever order the table was filled in (a
+    // day made of pieces walks its table in another order than one run).
+    kvector<CNetworkMap::CAssoc*> nets;
+    nets.reserve(map.GetCount());
+    for (auto& net : map) nets.push_back(&net);
+    std::sort(nets.begin(), nets.end(), [](const auto* a, const auto* b) { return a->key < b->key; });
     kvector<CReferrerStatData*> vec;
-    vec.reserve(map.GetCount());
-    for (auto& net : map) vec.push_back(&net.value);
-    CLazyRanking<CReferrerStatData> ranking(vec);
+    vec.reserve(nets.size());
+    for (auto* pNet : nets) vec.push_back(&pNet->value);
+    CLazyRanking<CReferrerStatData> ranking(vec, true);
     for (const EReportID eID : ids)
         if (const CReportOption* pNode = mfn_p_GetReportOption(eID))
             RankAndFlagNonZero(*this, *pNode, ranking, vec.size());

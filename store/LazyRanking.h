@@ -11,6 +11,11 @@
 // order, when a later cut falls inside a run of level records or a report
 // takes the array in its present order.
 //
+// Made stable, the sorts keep level records in the order the array had, so
+// that the records a cut takes out of a run of level ones depend only on
+// that order and on their own measures (an array in key order then gives
+// the same records whatever else the table holds).
+//
 // The array is borrowed and must not change elsewhere while the ranking is
 // used; records are never copied. Not thread-safe (like the whole store).
 #pragma once
@@ -25,7 +30,7 @@
 template <class T>
 class CLazyRanking {
 public:
-    explicit CLazyRanking(kvector<T*>& vec) : m_vec(vec) {}
+    explicit CLazyRanking(kvector<T*>& vec, bool bStable = false) : m_vec(vec), m_bStable(bStable) {}
     CLazyRanking(const CLazyRanking&) = delete;
     CLazyRanking& operator=(const CLazyRanking&) = delete;
 
@@ -43,7 +48,7 @@ public:
                 std::all_of(m_scratch.begin(), itCut, [&](const T* p) { return cmp(p, pNext); });
             if (!bDecided) {
                 mfn_v_Settle();
-                std::sort(m_vec.begin(), m_vec.end(), cmp);
+                Sort(cmp);
                 for (size_t i = 0; i < n; ++i) f(m_vec[i]);
                 return;
             }
@@ -51,7 +56,7 @@ public:
         } else {
             for (size_t i = 0; i < n; ++i) f(m_vec[i]);
         }
-        m_owed.push_back([this, cmp] { std::sort(m_vec.begin(), m_vec.end(), cmp); });
+        m_owed.push_back([this, cmp] { Sort(cmp); });
     }
 
     // f on each of the first n records of the array in the order the earlier
@@ -70,7 +75,16 @@ public:
     }
 
 private:
+    template <class Cmp>
+    void Sort(Cmp cmp) {
+        if (m_bStable)
+            std::stable_sort(m_vec.begin(), m_vec.end(), cmp);
+        else
+            std::sort(m_vec.begin(), m_vec.end(), cmp);
+    }
+
     kvector<T*>& m_vec;
+    bool m_bStable = false;
     kvector<T*> m_scratch;
     std::vector<std::function<void()>> m_owed;
 };

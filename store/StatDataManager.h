@@ -358,6 +358,11 @@ private:
     // With bWithStored it runs on the store's thread; without, it touches
     // only the job's day and tables that nothing writes while an analysis
     // runs (DayClose.cpp), and may run beside the record loop.
+    // Before the stored part of a day is added to this part: the depth
+    // counts of the stored visitors this part counts again or holds with
+    // hits are taken back from day (the stored part's rows no longer name
+    // them).
+    void TakeBackStoredDepths(CWebReportData& day, CExDayStatData& stored);
     bool PrepareDayClose(SDayClose& job, bool bWithStored);
     // Trims and writes the day, and amends the day the carried visits came
     // from. Touches only the job, its day, m_LimitSizeProcessor and the

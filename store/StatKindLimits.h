@@ -161,6 +161,8 @@ private:
 
     khash_map<EReportID, const CReportOption*> m_mapReportOption;
     int m_iDataSaveFactor = kDefaultDataSaveFactor;
+    // While a keep-all run trims: every record of the plain tables is kept.
+    bool m_bKeepEveryRecord = false;
 };
 
 // The generic rule for a plain keyed table of one kind: for each report of the

@@ -83,6 +83,39 @@ std::vector<Case> Cases() {
                   Hit("2.2.2.2", 11, 0, 10, 0, "/a.html", kHome), Hit("2.2.2.2", 11, 0, 15, 0, "/b.html", kHome),
                   Hit("1.1.1.1", 11, 0, 20, 0, "/b.html", kMore), Hit("1.1.1.1", 11, 0, 25, 0, "/c.html", kMore)},
                  {{1}, {3}, {5}, {7}, {1, 5}, {1, 7}, {3, 9}}});
+    // A visit open at a cut that has no page (an image a session length
+    // after the visitor's one-page visit): the visitor counts in the visit
+    // depths by that earlier visit once the open one ends, the run after
+    // going on in the day or starting the next.
+    v.push_back({"VisitWithoutPageAtCut",
+                 {Hit("3.3.3.3", 10, 8, 0, 0, "/a.html"), Hit("3.3.3.3", 10, 8, 40, 0, "/img/x.png"),
+                  Hit("2.2.2.2", 10, 10, 0, 0, "/b.html"), Hit("1.1.1.1", 10, 23, 0, 0, "/a.html"),
+                  Hit("1.1.1.1", 10, 23, 50, 0, "/img/x.png"), Hit("2.2.2.2", 11, 1, 0, 0, "/c.html")},
+                 {{2}, {5}, {2, 5}, {1, 4}}});
+    // Visitors whose visits ended before a cut come back after it: each
+    // counts once in the day's visit depths, by its last visit, also when
+    // that visit has no page (5.5.5.5 by its two-page visit then).
+    v.push_back({"VisitorBackAfterCut",
+                 {Hit("3.3.3.3", 10, 8, 0, 0, "/a.html"), Hit("5.5.5.5", 10, 8, 10, 0, "/a.html"),
+                  Hit("5.5.5.5", 10, 8, 12, 0, "/b.html"), Hit("2.2.2.2", 10, 9, 0, 0, "/img/x.png"),
+                  Hit("3.3.3.3", 10, 10, 0, 0, "/c.html"), Hit("3.3.3.3", 10, 10, 5, 0, "/d.html"),
+                  Hit("5.5.5.5", 10, 10, 10, 0, "/img/x.png"), Hit("2.2.2.2", 10, 12, 0, 0, "/a.html")},
+                 {{4}, {4, 6}}});
+    // A referring URL with hits before any visit comes from it (a visit's
+    // later request names it), cut there: the day kept whole for the next
+    // run holds it all the same.
+    v.push_back({"ReferrerWithoutVisitAtCut",
+                 {Hit("9.9.9.9", 10, 10, 0, 0, "/a.html", "https://other.example/"),
+                  Hit("9.9.9.9", 10, 10, 1, 0, "/b.html", "https://other.example/list"),
+                  Hit("8.8.8.8", 10, 11, 0, 0, "/c.html", "https://other.example/list")},
+                 {{2}}});
+    // A visit deeper than the path levels go (22 pages) open at a cut: it
+    // goes on, and ends, on its own last page, not on its path's last one.
+    Case deep{"VisitPastTheDeepestPathLevel", {}, {{21}}};
+    for (int i = 0; i < 22; ++i)
+        deep.hits.push_back(Hit("7.7.7.7", 10, 23, i, 0, ("/p" + std::to_string(i % 21) + ".html").c_str()));
+    deep.hits.push_back(Hit("2.2.2.2", 11, 2, 0, 0, "/a.html"));
+    v.push_back(deep);
     return v;
 }
 

@@ -180,10 +180,11 @@ protected:
     }
 };
 
-// Off while the pages of the cut days still differ from one run's (the
-// day's search-engine referrers are folded at every save, not once when the
-// day is closed, and not every difference is traced yet). The tables of every
-// day file are those of one run.
+// Off while the referring sites and search engines of the cut days differ
+// from one run's: a day's referring URLs are folded into sites and engines at
+// every save, not once when the day is closed, so a URL of one piece that a
+// later piece adds to (or that ends a visit there without a hit) is left out
+// of its site. Every other table of every day file is that of one run.
 TEST_F(LogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
     const std::string sShared = kvsatest::SharedTestDataDir();
     const std::string sReal = sShared + "/apache-combined-semicomplete-2015/apache_logs";
@@ -214,9 +215,8 @@ TEST_F(LogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
 }
 
 // The IIS set, one file a day, arriving in three batches of files, the last
-// file of each batch first half written. Off for the same reason: the day
-// files are those of one run, the pages of the cut days differ.
-TEST_F(LogInPieces, DISABLED_IisSetInBatchesEqualsOneRun) {
+// file of each batch first half written.
+TEST_F(LogInPieces, IisSetInBatchesEqualsOneRun) {
     const std::string sShared = kvsatest::SharedTestDataDir();
     const std::string sReal = sShared + "/iis-w3c-waikolai-2009-2011";
     if (sShared.empty() || !fs::exists(sReal)) GTEST_SKIP() << "real log set absent: " << sReal;

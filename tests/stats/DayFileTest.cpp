@@ -112,7 +112,7 @@ TEST(DayFile, DayIsWrittenAndReadBackEqual) {
     Fill(day);
     fn_v_SaveDayFile(f.path, day);
     const std::string bytes = ReadFile(f.path);
-    EXPECT_EQ(bytes.substr(0, 4), kvsatest::Le32(0x10104));
+    EXPECT_EQ(bytes.substr(0, 4), kvsatest::Le32(0x10105));
 
     CExDayStatData back;
     f.Init(back);
@@ -248,7 +248,8 @@ TEST(DayFile, AddressSetIsStoredAfterTheDay) {
     Fill(day);
     fn_v_SaveDayFile(f.path, day);
     const std::string sUnknown = ReadFile(f.path);
-    EXPECT_EQ(sUnknown.substr(sUnknown.size() - 4), Le32(0xFFFFFFFFu));
+    // The set, then the visit depths of the stored visitors (none here).
+    EXPECT_EQ(sUnknown.substr(sUnknown.size() - 8), Le32(0xFFFFFFFFu) + Le32(0));
     CExDayStatData back;
     f.Init(back);
     fn_v_LoadDayFile(f.path, back);
@@ -266,20 +267,25 @@ TEST(DayFile, AddressSetIsStoredAfterTheDay) {
     EXPECT_TRUE(back.m_AddressSet == day.m_AddressSet);
     ExpectFilled(back);
 
-    // The version before: the same bytes without the set.
-    WriteFile(f.path, Le32(0x10103) + sUnknown.substr(4, sUnknown.size() - 8));
+    // The version before: the same bytes without the depths; the one
+    // before that, without the set as well.
+    WriteFile(f.path, Le32(0x10104) + sKnown.substr(4, sKnown.size() - 8));
+    fn_v_LoadDayFile(f.path, back);
+    EXPECT_TRUE(back.m_AddressSet == day.m_AddressSet);
+    WriteFile(f.path, Le32(0x10103) + sUnknown.substr(4, sUnknown.size() - 12));
     back.m_AddressSet = day.m_AddressSet;
     fn_v_LoadDayFile(f.path, back);
     EXPECT_FALSE(back.m_AddressSet.mfn_b_IsKnown());
     EXPECT_EQ(back.m_TotalData.m_i64Hits, day.m_TotalData.m_i64Hits);
 
-    const size_t posSet = sKnown.size() - 20;
+    const size_t posSet = sKnown.size() - 24;
     const std::string sFirst = sKnown.substr(posSet + 4, 8), sSecond = sKnown.substr(posSet + 12, 8);
     for (const auto& [sBad, pcszWhat] : std::vector<std::pair<std::string, const char*>>{
-             {sKnown.substr(0, posSet) + Le32(0xFFFFFFFEu) + sFirst + sSecond, "count below -1"},
-             {sKnown.substr(0, posSet) + Le32(3) + sFirst + sSecond, "count beyond the file"},
-             {sKnown.substr(0, posSet) + Le32(2) + sSecond + sFirst, "out of order"},
-             {sKnown.substr(0, posSet) + Le32(2) + sFirst + sFirst, "repeated"}}) {
+             {sKnown.substr(0, posSet) + Le32(0xFFFFFFFEu) + sFirst + sSecond + Le32(0), "count below -1"},
+             {sKnown.substr(0, posSet) + Le32(3) + sFirst + sSecond + Le32(0), "count beyond the file"},
+             {sKnown.substr(0, posSet) + Le32(2) + sSecond + sFirst + Le32(0), "out of order"},
+             {sKnown.substr(0, posSet) + Le32(2) + sFirst + sFirst + Le32(0), "repeated"},
+             {sKnown.substr(0, sKnown.size() - 4) + Le32(5), "visit depths beyond the file"}}) {
         WriteFile(f.path, sBad);
         f.Init(back);
         EXPECT_THROW(fn_v_LoadDayFile(f.path, back), CKException) << pcszWhat;

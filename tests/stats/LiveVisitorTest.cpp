@@ -305,3 +305,35 @@ TEST(LiveVisitor, VisitStateGoesOnOnlyInTheDayItIsOpenIn) {
     EXPECT_FALSE(l.day.mfn_b_LoadLiveVisitorBytes(sRecord + sSecond.substr(0, sSecond.size() - 3), "held", 20240305));
     EXPECT_EQ(l.day.m_mapClientHost.GetCount(), 1u);
 }
+
+// The visit state carries the depth of the visitor's last visit ended, and
+// marks the visitor as one of the day it goes on in; the form written before
+// that depth (marker "kvsa open visits 2") loads with the rest of its state.
+TEST(LiveVisitor, VisitStateCarriesTheLastVisitDepth) {
+    Live l;
+    CClientHostStatData& v = l.Visit("v", {"/a"}, LocalTime(5, 9, 0), LocalTime(5, 9, 10));
+    v.m_pPathNode = nullptr;  // the open visit has no page; an earlier one went 3 deep
+    v.m_pCurPage = nullptr;
+    v.m_iPathDepth = 3;
+    v.m_tmLastPageView = CKTime(LocalTime(5, 9, 5));
+    l.day.mfn_v_ProcessClientHostData(CKTime(LocalTime(5, 9, 15)), false);
+    ASSERT_TRUE(l.day.mfn_b_SaveLiveVisitorData(l.path, 20240305));
+    const std::string sNew = ReadFile(l.path);
+    const size_t nMarker = sNew.find("kvsa open visits 3");
+    ASSERT_NE(nMarker, std::string::npos);
+    // The earlier form: its marker, and no depth (the int32 before the
+    // closing empty string).
+    std::string sOld = sNew;
+    sOld[nMarker + std::strlen("kvsa open visits ")] = '2';
+    sOld.erase(sOld.size() - 9, 4);
+    for (const bool bNew : {true, false}) {
+        SCOPED_TRACE(bNew ? "new form" : "earlier form");
+        l.NextDay();
+        ASSERT_TRUE(l.day.mfn_b_LoadLiveVisitorBytes(bNew ? sNew : sOld, "held", 20240305));
+        ASSERT_EQ(l.day.m_mapClientHost.GetCount(), 1u);
+        const CClientHostStatData& w = l.day.m_mapClientHost["v"];
+        EXPECT_EQ(w.m_tmLastPageView.GetTime(), LocalTime(5, 9, 5));
+        EXPECT_EQ(w.m_iPathDepth, bNew ? 3 : 0);
+        EXPECT_EQ((w.m_dwFlags & kStatFlagVisitorOfDay) != 0, bNew);
+    }
+}

@@ -326,3 +326,37 @@ TEST_F(DayTrim, OneWalkOfTheFileTableKeepsWhatEachGroupRuleKeeps) {
     EXPECT_EQ(kept.count("/f17"), 0u);
     EXPECT_GE(kept.size(), 10u);
 }
+
+// The networks level at the cut are kept alike whatever order the table is
+// walked in: a day made of pieces fills a table of another size, in another
+// order, than one run.
+TEST_F(DayTrim, NetworksLevelAtTheCutAreKeptAlikeInAnyWalkOrder) {
+    profile.m_ReportOption = TreeOf({{emRIDTopClassCIPGrid, 3, emRSFTVisits}});
+    std::set<unsigned int> kept;
+    struct Fill {
+        unsigned int nTable;
+        std::vector<unsigned int> order;
+    };
+    const std::vector<Fill> fills = {{17, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+                                     {1031, {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+                                     {3, {7, 1, 12, 4, 9, 2, 11, 6, 3, 10, 5, 8}}};
+    for (const Fill& fill : fills) {
+        const std::vector<unsigned int>& order = fill.order;
+        Init(day);
+        day.m_mapClassCNet.mfn_v_SetEmptyTableSize(fill.nTable);
+        // Two networks ahead, the other ten level: 6 kept (3 x factor 2).
+        for (const unsigned int i : order) {
+            CReferrerStatData& net = day.m_mapClassCNet[i << 8];
+            net.m_i64Hits = 1;
+            net.m_i64Visits = i <= 2 ? 5 : 1;
+        }
+        EXPECT_EQ(proc.mfn_i_ProcessData(profile, day), 0);
+        std::set<unsigned int> flagged;
+        for (auto& net : day.m_mapClassCNet)
+            if (net.value.m_dwFlags & kStatFlagSave) flagged.insert(net.key);
+        EXPECT_EQ(flagged.size(), 6u);
+        EXPECT_TRUE(flagged.count(1u << 8) && flagged.count(2u << 8));
+        if (kept.empty()) kept = flagged;
+        EXPECT_EQ(flagged, kept);
+    }
+}

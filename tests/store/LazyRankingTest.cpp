@@ -19,20 +19,27 @@ struct Step {
 
 using Taken = std::vector<std::set<const CWebBaseStatData*>>;
 
-// The reference: one std::sort of the array per step, then its first n.
-Taken SortEveryTime(kvector<CWebBaseStatData*> vec, const std::vector<Step>& steps) {
+// The reference: one std::sort (or std::stable_sort) of the array per step,
+// then its first n.
+Taken SortEveryTime(kvector<CWebBaseStatData*> vec, const std::vector<Step>& steps, bool bStable = false) {
     Taken out;
+    auto sort = [&](auto cmp) {
+        if (bStable)
+            std::stable_sort(vec.begin(), vec.end(), cmp);
+        else
+            std::sort(vec.begin(), vec.end(), cmp);
+    };
     for (const Step& s : steps) {
-        if (s.iKind == 0) std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByHits());
-        if (s.iKind == 1) std::sort(vec.begin(), vec.end(), CDescendingWebBaseStatDataSortByVisits());
+        if (s.iKind == 0) sort(CDescendingWebBaseStatDataSortByHits());
+        if (s.iKind == 1) sort(CDescendingWebBaseStatDataSortByVisits());
         out.emplace_back(vec.begin(), vec.begin() + static_cast<std::ptrdiff_t>(std::min(s.n, vec.size())));
     }
     return out;
 }
 
-Taken Lazily(kvector<CWebBaseStatData*> vec, const std::vector<Step>& steps) {
+Taken Lazily(kvector<CWebBaseStatData*> vec, const std::vector<Step>& steps, bool bStable = false) {
     Taken out;
-    CLazyRanking<CWebBaseStatData> ranking(vec);
+    CLazyRanking<CWebBaseStatData> ranking(vec, bStable);
     for (const Step& s : steps) {
         std::set<const CWebBaseStatData*> taken;
         auto take = [&](CWebBaseStatData* p) { EXPECT_TRUE(taken.insert(p).second) << "taken twice"; };
@@ -69,8 +76,9 @@ TEST(LazyRankingTest, TakesWhatSortingEveryTimeTakes) {
         kvector<CWebBaseStatData*> vec;
         for (CWebBaseStatData& r : recs) vec.push_back(&r);
         for (size_t iPlan = 0; iPlan < plans.size(); ++iPlan)
-            ASSERT_EQ(Lazily(vec, plans[iPlan]), SortEveryTime(vec, plans[iPlan]))
-                << "round " << iRound << ", plan " << iPlan;
+            for (const bool bStable : {false, true})
+                ASSERT_EQ(Lazily(vec, plans[iPlan], bStable), SortEveryTime(vec, plans[iPlan], bStable))
+                    << "round " << iRound << ", plan " << iPlan << (bStable ? ", stable" : "");
     }
 }
 
@@ -81,4 +89,25 @@ TEST(LazyRankingTest, EmptyArrayTakesNothing) {
     ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), 5, [&](CWebBaseStatData*) { ++nTaken; });
     ranking.mfn_v_TakeFirst(5, [&](CWebBaseStatData*) { ++nTaken; });
     EXPECT_EQ(nTaken, 0);
+}
+
+// Made stable, a cut inside a run of level records takes them in the
+// array's order, whatever the other records' measures are.
+TEST(LazyRankingTest, StableRankingTakesLevelRecordsInArrayOrder) {
+    for (const int64_t iOther : {0, 5, 9}) {
+        std::vector<CWebBaseStatData> recs(8);
+        for (size_t i = 0; i < recs.size(); ++i) recs[i].m_i64Hits = i < 2 ? 10 : 3;
+        recs[7].m_i64Hits = iOther;  // another record's measure changes
+        kvector<CWebBaseStatData*> vec;
+        for (CWebBaseStatData& r : recs) vec.push_back(&r);
+        CLazyRanking<CWebBaseStatData> ranking(vec, true);
+        std::set<const CWebBaseStatData*> taken;
+        ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), iOther > 3 ? 5 : 4,
+                                       [&](CWebBaseStatData* p) { taken.insert(p); });
+        // The two ahead (and the changed one when it ranks above the run),
+        // then the first two of the level run.
+        std::set<const CWebBaseStatData*> want = {&recs[0], &recs[1], &recs[2], &recs[3]};
+        if (iOther > 3) want.insert(&recs[7]);
+        EXPECT_EQ(taken, want) << iOther;
+    }
 }
