@@ -69,10 +69,16 @@ void CDayStatData::mfn_v_RefreshRefererURLData() {
             EmptyReferrer(url);
             continue;
         }
-        if (url.m_i64Hits == 0) continue;
+        // A URL without hits in this piece of the day may still hold the end
+        // of a visit an earlier run left open (its single- or multi-page
+        // visit and stay): that goes to its site as the rest of the visit
+        // did, though the piece gives the site no search visit of its own.
+        const bool bVisitEndsOnly = url.m_i64Hits == 0;
+        if (bVisitEndsOnly && url.m_dwSinglePageVisits == 0 && url.m_dwMultiPageVisits == 0 && url.m_i64StayLength == 0)
+            continue;
         if (url.m_pSite) {
             static_cast<CReferrerStatData&>(*url.m_pSite) += url;
-            if (url.m_pSearchPhrase) {
+            if (url.m_pSearchPhrase && !bVisitEndsOnly) {
                 int& n = url.m_pSite->m_iSearchVisits;
                 n += static_cast<int>(url.m_i64Visits);
                 if (n < 1) n = 1;

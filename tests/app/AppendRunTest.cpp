@@ -202,13 +202,8 @@ TEST_F(KvsaAppendRun, VisitsLeftOpenEndInTheirOwnDayWhenTheNextRunStartsLater) {
 }
 
 // What a run over appended lines should leave: the day files and pages of
-// one run over the whole log. Off while the referring sites of a day
-// continued by a later run differ from one run's: the day's referring URLs
-// are folded into sites at every save, not once when it is closed, and a
-// visit carried in that ends without a hit leaves its bounce on a URL entry
-// of the later piece without hits, which that piece's fold passes over.
-// Every other table and page already equals one run's.
-TEST_F(KvsaAppendRun, DISABLED_AppendedLinesEqualOneRunOverTheWholeLog) {
+// one run over the whole log.
+TEST_F(KvsaAppendRun, AppendedLinesEqualOneRunOverTheWholeLog) {
     const std::string sFirst = GenLog("--days 3 --visitors 300", 4000, 1);
     // Later lines of the last day (visits of the first part go on), then a
     // day of its own.

@@ -116,6 +116,14 @@ std::vector<Case> Cases() {
         deep.hits.push_back(Hit("7.7.7.7", 10, 23, i, 0, ("/p" + std::to_string(i % 21) + ".html").c_str()));
     deep.hits.push_back(Hit("2.2.2.2", 11, 2, 0, 0, "/a.html"));
     v.push_back(deep);
+    // A one-page visit from another site open at a cut, which the next run
+    // ends at its first record without another hit: its bounce counts for
+    // its referring URL and site, as in one run.
+    v.push_back({"VisitEndOnReferrerAfterCut",
+                 {Hit("6.6.6.6", 10, 9, 0, 0, "/a.html", "https://other.example/list"),
+                  Hit("5.5.5.5", 10, 9, 2, 0, "/b.html", "https://other.example/"),
+                  Hit("5.5.5.5", 10, 9, 4, 0, "/c.html"), Hit("4.4.4.4", 10, 11, 0, 0, "/c.html")},
+                 {{1}, {3}}});
     return v;
 }
 

@@ -180,12 +180,7 @@ protected:
     }
 };
 
-// Off while the referring sites and search engines of the cut days differ
-// from one run's: a day's referring URLs are folded into sites and engines at
-// every save, not once when the day is closed, so a URL of one piece that a
-// later piece adds to (or that ends a visit there without a hit) is left out
-// of its site. Every other table of every day file is that of one run.
-TEST_F(LogInPieces, DISABLED_ApacheLogCutAnywhereEqualsOneRun) {
+TEST_F(LogInPieces, ApacheLogCutAnywhereEqualsOneRun) {
     const std::string sShared = kvsatest::SharedTestDataDir();
     const std::string sReal = sShared + "/apache-combined-semicomplete-2015/apache_logs";
     if (sShared.empty() || !fs::exists(sReal)) GTEST_SKIP() << "real log set absent: " << sReal;
