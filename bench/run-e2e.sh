@@ -89,7 +89,9 @@ if [[ ${CHECK_APPEND:-1} != 0 ]]; then
     append_check=same
     for f in "$WORK/whole-db"/*.dat; do
         n=$(basename "$f")
-        [[ $n == main.dat ]] && continue # names the read states and report folders
+        # main.dat names the read states and report folders; sums.dat holds
+        # the hash of main.dat.
+        [[ $n == main.dat || $n == sums.dat ]] && continue
         cmp -s <("$BUILD/kvsa-dumpday" "$f" 2>&1) <("$BUILD/kvsa-dumpday" "$WORK/grow-db/$n" 2>&1) ||
             { append_check="DIFFERENT ($n)"; break; }
     done
