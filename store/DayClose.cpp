@@ -527,6 +527,7 @@ void CStatDataManager::mfn_v_EndLiveDays() {
 void CStatDataManager::WaitForDayClose() {
     if (!m_pClosing) return;
     const bool bRan = m_CloseWorker.mfn_b_Wait();
+    m_CloseWorker.mfn_v_TakeUnsyncedNames(m_vecUnsyncedPending);
     if (!bRan || !ApplyDayClose(*m_pClosing)) m_bWriteFailed = true;
     m_pClosing.reset();
 }

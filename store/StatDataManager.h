@@ -486,8 +486,10 @@ private:
 
     std::string FolderFile(const char* pcszName) const { return m_strDataFolder + "/" + pcszName; }
 
-    // Last member: destroyed (and so joined) before what its jobs use.
-    CDayCloseWorker m_CloseWorker;
+    // Last member: destroyed (and so joined) before what its jobs use. The
+    // pending files its jobs write are synced by the save point with the
+    // rest (WaitForDayClose hands their names to m_vecUnsyncedPending).
+    CDayCloseWorker m_CloseWorker{".pending"};
 };
 
 // Marks the store as analysing for one scope.
