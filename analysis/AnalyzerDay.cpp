@@ -54,7 +54,7 @@ void CLogFileAnalyzer::SettleUniqueAddresses(int iNewDayIdx) {
         store.m_mapUniqueIP = finished;
         store.m_iUniqueIPDayIdx = iFinishedDay;
     }
-    // Written with the finished day's close, on the worker when that is on.
+    // Written at the save point, or before "ip.dat" is next read.
     store.mfn_v_HandOverUniqueIPData(next, iNextDay);
 }
 
@@ -84,8 +84,9 @@ void CLogFileAnalyzer::SwitchDay(int iNewDayIdx) {
     // close in the finished day and only the others are carried.
     m_pLiveDayData = store.mfn_p_GetLiveDayStatData(m_tmRecord);
     CheckStoreWrites();  // the close before failed: nothing more is written
-    // The address set when no close on the worker took it.
-    store.mfn_v_WriteHandedUniqueIPData();
+    // While an analysis runs the address set waits for the save point, the
+    // next read of "ip.dat" or the next day's set; outside, it is written now.
+    if (!store.m_bLiveStatus) store.mfn_v_WriteHandedUniqueIPData();
     m_iDayIdx = iNewDayIdx;
     m_i64DayStart = store.m_tmDataStart.GetTime();
     m_i64HeldDayDueAt = store.mfn_i64_HeldDayDueAt();

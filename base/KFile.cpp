@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -115,19 +116,23 @@ CKFile::CUnsyncedCommits::~CUnsyncedCommits() {
 
 bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, std::string* psFailed, int* piErr) {
     std::vector<int> vecErr(vecNames.size(), 0);
-    for (size_t b = 0; b < vecNames.size(); b += kMaxSyncThreads) {
-        const size_t e = std::min(vecNames.size(), b + kMaxSyncThreads);
-        std::vector<std::thread> vecThreads;
-        for (size_t i = b + 1; i < e; ++i) {
-            try {
-                vecThreads.emplace_back([&vecNames, &vecErr, i] { vecErr[i] = SyncOne(vecNames[i]); });
-            } catch (const std::system_error&) {
-                vecErr[i] = SyncOne(vecNames[i]);  // no thread: synced here
-            }
+    // A few threads take the files one after another: a save point of many
+    // days syncs its hundreds of files with kMaxSyncThreads threads in all.
+    std::atomic<size_t> nNext{0};
+    auto syncRest = [&vecNames, &vecErr, &nNext] {
+        for (size_t i; (i = nNext.fetch_add(1, std::memory_order_relaxed)) < vecNames.size();)
+            vecErr[i] = SyncOne(vecNames[i]);
+    };
+    std::vector<std::thread> vecThreads;
+    for (size_t t = 1; t < std::min(vecNames.size(), kMaxSyncThreads); ++t) {
+        try {
+            vecThreads.emplace_back(syncRest);
+        } catch (const std::system_error&) {
+            break;  // no more threads: the others and this one take the rest
         }
-        vecErr[b] = SyncOne(vecNames[b]);
-        for (std::thread& t : vecThreads) t.join();
     }
+    syncRest();
+    for (std::thread& t : vecThreads) t.join();
     for (size_t i = 0; i < vecNames.size(); ++i) {
         if (vecErr[i] == 0) continue;
         if (psFailed) *psFailed = vecNames[i];

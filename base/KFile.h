@@ -199,7 +199,7 @@ private:
 // Returns an empty text; kept for callers of the platform error text.
 const char* fn_s_GetLastErrorText(char* pBuf, int iSize);
 
-// fsyncs the named files side by side (a thread each, a few at a time), so
+// fsyncs the named files side by side (a few threads taking them in turn), so
 // their writes reach the disk together rather than one flush after another.
 // A file that no longer exists is skipped. False, with *psFailed set to its
 // name and *piErr to the errno, when a file cannot be opened or synced.

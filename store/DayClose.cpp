@@ -380,7 +380,7 @@ bool CStatDataManager::ApplyDayClose(const SDayClose& job) {
         WritePath(sOpen);
     else if ((job.bOpenBase && job.bWriteTried) || job.bFromOpenBase)
         RemoveAtSavePoint(sOpen);
-    return job.bOk && !job.bAddressSetFailed;
+    return job.bOk;
 }
 
 CWebReportData& CStatDataManager::OtherDay(const CWebReportData& day) {
@@ -422,14 +422,10 @@ void CStatDataManager::CloseLeftDay() {
     // be; without, all but the derived ones are.
     fn_v_RaiseTableSizes(next, *m_pLiveDay);
     m_pLiveDay = &next;
-    pClose->pAddressSet = std::move(m_pHandedAddressSet);
     m_pClosing = std::move(pClose);
     SDayClose* pJob = m_pClosing.get();
     if (bWithStored) {
-        m_CloseWorker.mfn_v_Start([this, pJob] {
-            WriteJobAddressSet(*pJob);
-            RunDayClose(*pJob);
-        });
+        m_CloseWorker.mfn_v_Start([this, pJob] { RunDayClose(*pJob); });
         return;
     }
     // The derived-table step reads the shared agent trie, which the record
@@ -437,7 +433,6 @@ void CStatDataManager::CloseLeftDay() {
     CLogDataManager& dm = CLogDataManager::X();
     if (!dm.mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree()) dm.mfn_v_BuildAgentSearchTree();
     m_CloseWorker.mfn_v_Start([this, pJob] {
-        WriteJobAddressSet(*pJob);
         if (PrepareDayClose(*pJob, false)) {
             RunDayClose(*pJob);
         } else if (pJob->bResetAfter) {
@@ -527,6 +522,7 @@ void CStatDataManager::mfn_v_EndLiveDays() {
 void CStatDataManager::WaitForDayClose() {
     if (!m_pClosing) return;
     const bool bRan = m_CloseWorker.mfn_b_Wait();
+    m_CloseWorker.mfn_v_TakeUnsyncedNames(m_vecUnsyncedPending);
     if (!bRan || !ApplyDayClose(*m_pClosing)) m_bWriteFailed = true;
     m_pClosing.reset();
 }

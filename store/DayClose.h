@@ -52,8 +52,6 @@ struct SDayClose {
     bool bOpenBase = false;  // the stored day was read from the state
     bool bFromOpenBase = false;  // the amended earlier day was read from it
     bool bOpenWritten = false;
-    // The address set handed over at this day switch, written first.
-    std::unique_ptr<SAddressSetWrite> pAddressSet;
 
     // Outcome.
     bool bTimesKnown = false;  // tFirst and tLast hold the merged day's bounds
@@ -62,5 +60,4 @@ struct SDayClose {
     bool bWritten = false;
     bool bFromWriteTried = false;  // the amended earlier day's write was started
     bool bOk = false;
-    bool bAddressSetFailed = false;  // pAddressSet could not be written
 };

@@ -1,11 +1,22 @@
 #include "store/DayCloseWorker.h"
 
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "app/EventLogManager.h"
+#include "base/KFile.h"
 
-CDayCloseWorker::~CDayCloseWorker() { mfn_b_Wait(); }
+CDayCloseWorker::~CDayCloseWorker() {
+    mfn_b_Wait();
+    if (!m_Thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bQuit = true;
+    }
+    m_cvJob.notify_one();
+    m_Thread.join();
+}
 
 void CDayCloseWorker::CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime) {
     static_cast<CDayCloseWorker*>(pCtx)->m_aLines.push_back({pcszLine, bWithTime});
@@ -13,30 +24,69 @@ void CDayCloseWorker::CaptureLine(void* pCtx, const char* pcszLine, bool bWithTi
 
 void CDayCloseWorker::Run(const std::function<void()>& fnJob) {
     try {
+        std::optional<CKFile::CUnsyncedCommits> unsynced;
+        if (!m_sUnsyncedSuffix.empty()) unsynced.emplace(m_vecUnsynced, m_sUnsyncedSuffix.c_str());
         fnJob();
     } catch (...) {
         m_bThrew = true;
     }
 }
 
+void CDayCloseWorker::Loop() {
+    fn_v_SetThreadLogSink(&CDayCloseWorker::CaptureLine, this);
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    for (;;) {
+        m_cvJob.wait(lock, [this] { return m_fnJob || m_bQuit; });
+        if (!m_fnJob) break;
+        std::function<void()> fnJob = std::move(m_fnJob);
+        m_fnJob = nullptr;
+        lock.unlock();
+        Run(fnJob);
+        fnJob = nullptr;  // what the job holds goes before the owner is told
+        lock.lock();
+        m_bJobDone = true;
+        m_cvDone.notify_one();
+    }
+    lock.unlock();
+    fn_v_SetThreadLogSink(nullptr, nullptr);
+}
+
 void CDayCloseWorker::mfn_v_Start(std::function<void()> fnJob) {
     mfn_b_Wait();
     m_bThrew = false;
-    try {
-        m_Thread = std::thread([this, fn = fnJob]() {
-            fn_v_SetThreadLogSink(&CDayCloseWorker::CaptureLine, this);
-            Run(fn);
-            fn_v_SetThreadLogSink(nullptr, nullptr);
-        });
-    } catch (const std::system_error&) {
+    if (!m_Thread.joinable() && !m_bThreadFailed) {
+        try {
+            m_Thread = std::thread(&CDayCloseWorker::Loop, this);
+        } catch (const std::system_error&) {
+            m_bThreadFailed = true;
+        }
+    }
+    if (!m_Thread.joinable()) {
         // No thread to be had: the job runs here, its lines written directly.
         Run(fnJob);
+        return;
     }
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_fnJob = std::move(fnJob);
+        m_bJobDone = false;
+    }
+    m_bStarted = true;
+    m_cvJob.notify_one();
 }
 
 bool CDayCloseWorker::mfn_b_Wait() {
-    if (m_Thread.joinable()) m_Thread.join();
+    if (m_bStarted) {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_cvDone.wait(lock, [this] { return m_bJobDone; });
+        m_bStarted = false;
+    }
     for (const SLine& line : m_aLines) fn_v_WriteLogLine(line.sText.c_str(), line.bWithTime);
     m_aLines.clear();
     return !m_bThrew;
+}
+
+void CDayCloseWorker::mfn_v_TakeUnsyncedNames(std::vector<std::string>& vecNames) {
+    vecNames.insert(vecNames.end(), m_vecUnsynced.begin(), m_vecUnsynced.end());
+    m_vecUnsynced.clear();
 }

@@ -1,25 +1,37 @@
 // CDayCloseWorker: runs one job at a time on a thread of its own, so that
 // the analysis goes on with the next day while the finished one is merged,
-// trimmed and written.
+// trimmed and written. The thread is started with the first job and lives
+// until the destructor: a run of many small days starts one thread, not one
+// per day.
 //
-// Threads: mfn_v_Start, mfn_b_Wait and the destructor are called from one
-// thread (the owner's). A job runs alone: mfn_v_Start first waits for the
-// one before. The lines a job writes through the log helpers are held back
-// and written on the owner's thread, in their order, by mfn_b_Wait. A thread
-// that cannot be started runs the job on the owner's thread instead.
+// Threads: mfn_v_Start, mfn_b_Wait, mfn_v_TakeUnsyncedNames and the
+// destructor are called from one thread (the owner's). A job runs alone:
+// mfn_v_Start first waits for the one before. The lines a job writes through
+// the log helpers are held back and written on the owner's thread, in their
+// order, by mfn_b_Wait. A thread that cannot be started runs the job on the
+// owner's thread instead.
+//
+// Syncs: the safe writes a job commits to a name ending in the suffix given
+// at construction skip their fsync (CKFile::CUnsyncedCommits); after the
+// wait, mfn_v_TakeUnsyncedNames hands those names over, for the step that
+// makes the files count to sync them together. An empty suffix: every
+// write keeps its own fsync.
 //
 // Lifetime: whatever a job reads or writes must outlive the wait for it; the
 // destructor waits, so declare the worker after the data its jobs use.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 class CDayCloseWorker {
 public:
-    CDayCloseWorker() = default;
+    explicit CDayCloseWorker(std::string sUnsyncedSuffix = std::string())
+        : m_sUnsyncedSuffix(std::move(sUnsyncedSuffix)) {}
     ~CDayCloseWorker();
     CDayCloseWorker(const CDayCloseWorker&) = delete;
     CDayCloseWorker& operator=(const CDayCloseWorker&) = delete;
@@ -30,7 +42,11 @@ public:
     // the job ended with an exception (it is swallowed: the job reports its
     // outcome through its own data); true when it returned or none ran.
     bool mfn_b_Wait();
-    bool mfn_b_IsRunning() const { return m_Thread.joinable(); }
+    // Whether a job was started and not yet waited for.
+    bool mfn_b_IsRunning() const { return m_bStarted; }
+    // After mfn_b_Wait: appends the names whose fsync the jobs since the
+    // last call skipped to vecNames.
+    void mfn_v_TakeUnsyncedNames(std::vector<std::string>& vecNames);
 
 private:
     struct SLine {
@@ -38,10 +54,22 @@ private:
         bool bWithTime;
     };
     static void CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime);
-    // The job with the log sink set; never throws.
+    // The job with the log sink and the unsynced scope set; never throws.
     void Run(const std::function<void()>& fnJob);
+    void Loop();
 
-    std::thread m_Thread;
-    std::vector<SLine> m_aLines;  // written by the job, read after the join
+    const std::string m_sUnsyncedSuffix;
+    std::mutex m_Mutex;
+    std::condition_variable m_cvJob;  // a job is given, or the thread is to end
+    std::condition_variable m_cvDone;  // the job given is done
+    std::function<void()> m_fnJob;  // under m_Mutex: the job to run, empty when none
+    bool m_bJobDone = true;  // under m_Mutex
+    bool m_bQuit = false;  // under m_Mutex
+    bool m_bStarted = false;  // owner's thread: a job not yet waited for
+    bool m_bThreadFailed = false;  // owner's thread: no thread to be had
+    // Written by the job, read after the wait.
+    std::vector<SLine> m_aLines;
+    std::vector<std::string> m_vecUnsynced;
     bool m_bThrew = false;
+    std::thread m_Thread;  // last: started once the rest is built
 };

@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "app/EventLogManager.h"
@@ -291,6 +292,13 @@ bool CStatDataManager::SaveInfoDataOrThrow() {
     }
     WriteFileSums();
     unsynced.reset();
+    // A pending file written again since the last save point (the address
+    // set of each day closed, say) is named once per write: it is synced
+    // once.
+    {
+        std::unordered_set<std::string> seen;
+        std::erase_if(m_vecUnsyncedPending, [&seen](const std::string& s) { return !seen.insert(s).second; });
+    }
     // The removal of a file that is not there changes nothing.
     for (auto it = m_mapPending.begin(); it != m_mapPending.end();) {
         if (it->second.empty() && !fn_b_IsFileExist(it->first.c_str()))

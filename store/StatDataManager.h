@@ -127,10 +127,12 @@ public:
     // At a day switch: hands the set (of the day just finished) over to be
     // written to "ip.dat" as mfn_b_SaveUniqueIPData would, makes its day the
     // stored one, and makes a copy of next and iNextDay the set and its day.
-    // The write goes with the close of the finished day when that runs on
-    // the worker; otherwise the next mfn_v_WriteHandedUniqueIPData (or
-    // mfn_v_FinishDayClose) writes it. A failed write sets m_bWriteFailed
-    // when it is taken.
+    // The next mfn_v_WriteHandedUniqueIPData (or mfn_v_FinishDayClose, as
+    // the save point and every read of "ip.dat" do) writes it. While an
+    // analysis runs, a set handed over later, or written by
+    // mfn_b_SaveUniqueIPData, replaces one not yet written: each save point
+    // writes "ip.dat" once or twice, not once a day. A failed write sets
+    // m_bWriteFailed.
     void mfn_v_HandOverUniqueIPData(const kfixed_stringmap<int>& next, int iNextDay);
     // Writes a handed-over set that no close took; nothing when there is
     // none. Never throws.
@@ -404,8 +406,6 @@ private:
     void WaitForDayClose();
     // Writes w to its path; false (logged by the writer) when that failed.
     static bool WriteAddressSet(const SAddressSetWrite& w);
-    // On the worker: writes the set the close took, first.
-    static void WriteJobAddressSet(SDayClose& job);
     bool m_bCloseWorker = false;
 
     void InitLiveDay();
@@ -486,8 +486,10 @@ private:
 
     std::string FolderFile(const char* pcszName) const { return m_strDataFolder + "/" + pcszName; }
 
-    // Last member: destroyed (and so joined) before what its jobs use.
-    CDayCloseWorker m_CloseWorker;
+    // Last member: destroyed (and so joined) before what its jobs use. The
+    // pending files its jobs write are synced by the save point with the
+    // rest (WaitForDayClose hands their names to m_vecUnsyncedPending).
+    CDayCloseWorker m_CloseWorker{".pending"};
 };
 
 // Marks the store as analysing for one scope.

@@ -32,6 +32,9 @@ void WriteUniqueIPFile(const std::string& sPath, int iDay, const kfixed_stringma
 }  // namespace
 
 bool CStatDataManager::mfn_b_SaveUniqueIPData() {
+    // While an analysis runs, a set handed over is replaced by this one in
+    // the same pending file: it is not written first.
+    if (m_bLiveStatus) m_pHandedAddressSet.reset();
     mfn_v_FinishDayClose();
     WriteUniqueIPFile(WritePath(FolderFile("ip.dat")), m_iUniqueIPDayIdx, m_mapUniqueIP);
     m_iStoredUniqueIPDayIdx = m_iUniqueIPDayIdx;
@@ -39,7 +42,14 @@ bool CStatDataManager::mfn_b_SaveUniqueIPData() {
 }
 
 void CStatDataManager::mfn_v_HandOverUniqueIPData(const kfixed_stringmap<int>& next, int iNextDay) {
-    mfn_v_WriteHandedUniqueIPData();
+    // While an analysis runs, the set handed over before goes to the same
+    // pending file as this one, and nothing read it since (a read writes it
+    // first): only the last set of a save point is written, once. Outside,
+    // each goes to "ip.dat" at once.
+    if (m_bLiveStatus)
+        m_pHandedAddressSet.reset();
+    else
+        mfn_v_WriteHandedUniqueIPData();
     auto pWrite = std::make_unique<SAddressSetWrite>();
     pWrite->sPath = WritePath(FolderFile("ip.dat"));
     pWrite->iDay = m_iUniqueIPDayIdx;
@@ -64,12 +74,6 @@ bool CStatDataManager::WriteAddressSet(const SAddressSetWrite& w) {
         KVSA_DEBUG_ERROR_MSG("exception catched");
     }
     return false;
-}
-
-void CStatDataManager::WriteJobAddressSet(SDayClose& job) {
-    if (!job.pAddressSet) return;
-    if (!WriteAddressSet(*job.pAddressSet)) job.bAddressSetFailed = true;
-    job.pAddressSet.reset();
 }
 
 void CStatDataManager::mfn_v_WriteHandedUniqueIPData() {

@@ -3,9 +3,15 @@
 // their order, and a job that throws neither escapes nor blocks the next.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
+
+#include "base/KFile.h"
 
 #include "app/EventLogManager.h"
 #include "store/DayCloseWorker.h"
@@ -61,6 +67,56 @@ TEST(DayCloseWorker, DestructionWaitsForTheJob) {
         });
     }
     EXPECT_TRUE(bDone.load());
+}
+
+long ThreadId() { return syscall(SYS_gettid); }
+
+TEST(DayCloseWorker, ManyJobsShareOneThread) {
+    // A run of many small days starts one thread, not one per day (the
+    // kernel's thread ids are not reused at once, as std::thread's may be).
+    CDayCloseWorker worker;
+    std::vector<long> ids;
+    for (int i = 0; i < 20; ++i) {
+        worker.mfn_v_Start([&ids] { ids.push_back(ThreadId()); });
+        if (i % 3 == 0) {
+            EXPECT_TRUE(worker.mfn_b_Wait());
+        }
+    }
+    EXPECT_TRUE(worker.mfn_b_Wait());
+    ASSERT_EQ(ids.size(), 20u);
+    EXPECT_NE(ids[0], ThreadId());
+    for (long id : ids) EXPECT_EQ(id, ids[0]);
+}
+
+TEST(DayCloseWorker, WritesToSuffixedNamesAreLeftForTheCallerToSync) {
+    kvsatest::TempDir dir;
+    auto write = [](const std::string& sPath) {
+        CKFile f;
+        ASSERT_TRUE(f.mfn_b_OpenSafeWrite(sPath));
+        f.Write("x", 1);
+        ASSERT_TRUE(f.mfn_b_CommitSafeWrite());
+    };
+    const std::string sPending = dir.file("20100101.dat.pending"), sPlain = dir.file("kept.dat");
+    for (const bool bSuffix : {true, false}) {
+        CDayCloseWorker worker(bSuffix ? ".pending" : "");
+        for (int i = 0; i < 2; ++i) {
+            worker.mfn_v_Start([&] {
+                write(sPending);
+                write(sPlain);
+            });
+            EXPECT_TRUE(worker.mfn_b_Wait());
+        }
+        std::vector<std::string> names{"before"};
+        worker.mfn_v_TakeUnsyncedNames(names);
+        const std::vector<std::string> want =
+            bSuffix ? std::vector<std::string>{"before", sPending, sPending} : std::vector<std::string>{"before"};
+        EXPECT_EQ(names, want) << bSuffix;
+        // Handed over once.
+        names.clear();
+        worker.mfn_v_TakeUnsyncedNames(names);
+        EXPECT_TRUE(names.empty());
+        EXPECT_EQ(kvsatest::ReadFile(sPending), "x");
+    }
 }
 
 }  // namespace
