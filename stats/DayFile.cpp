@@ -294,28 +294,25 @@ CKArchive& operator>>(CKArchive& ar, CExDayStatData& d) {
     return ar;
 }
 
-void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day) {
+namespace {
+// The day file of day at sPath through a safe write; an open-day state
+// (bOpenState) goes on with the sites it has not folded yet.
+void SaveDay(const std::string& sPath, const CExDayStatData& day, bool bOpenState) {
     CKFile file;
     if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode))
         ThrowFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
     CKArchive ar(&file, CKArchive::store);
     ar << g_dwProfileDatFileVer << day << day.m_AddressSet;
     WriteDepthsCounted(ar, day);
+    if (bOpenState && day.m_bReferrerSitesOpen) WriteOpenSites(ar, day);
     ar.Close();
     if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__, file.mfn_i_GetLastError());
 }
+}  // namespace
 
-void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day) {
-    CKFile file;
-    if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode))
-        ThrowFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
-    CKArchive ar(&file, CKArchive::store);
-    ar << g_dwProfileDatFileVer << day << day.m_AddressSet;
-    WriteDepthsCounted(ar, day);
-    if (day.m_bReferrerSitesOpen) WriteOpenSites(ar, day);
-    ar.Close();
-    if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__, file.mfn_i_GetLastError());
-}
+void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day) { SaveDay(sPath, day, false); }
+
+void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day) { SaveDay(sPath, day, true); }
 
 void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day) { LoadDayFile(sPath, day, nullptr); }
 

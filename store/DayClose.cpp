@@ -422,23 +422,27 @@ void CStatDataManager::CloseLeftDay() {
     // be; without, all but the derived ones are.
     fn_v_RaiseTableSizes(next, *m_pLiveDay);
     m_pLiveDay = &next;
-    m_pClosing = std::move(pClose);
-    SDayClose* pJob = m_pClosing.get();
+    HandOverDayClose(std::move(pClose), bWithStored);
+}
+
+void CStatDataManager::HandOverDayClose(std::unique_ptr<SDayClose> pJob, bool bWithStored) {
+    m_pClosing = std::move(pJob);
+    SDayClose* pClosing = m_pClosing.get();
     if (bWithStored) {
-        m_CloseWorker.mfn_v_Start([this, pJob] { RunDayClose(*pJob); });
+        m_CloseWorker.mfn_v_Start([this, pClosing] { RunDayClose(*pClosing); });
         return;
     }
     // The derived-table step reads the shared agent trie, which the record
     // loop reads too: it is built here, never on the worker.
     CLogDataManager& dm = CLogDataManager::X();
     if (!dm.mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree()) dm.mfn_v_BuildAgentSearchTree();
-    m_CloseWorker.mfn_v_Start([this, pJob] {
-        if (PrepareDayClose(*pJob, false)) {
-            RunDayClose(*pJob);
-        } else if (pJob->bResetAfter) {
+    m_CloseWorker.mfn_v_Start([this, pClosing] {
+        if (PrepareDayClose(*pClosing, false)) {
+            RunDayClose(*pClosing);
+        } else if (pClosing->bResetAfter) {
             // The day is not written (the failure fails the run when the
             // close is taken); its object is emptied for a later day.
-            pJob->pDay->mfn_v_Reset();
+            pClosing->pDay->mfn_v_Reset();
         }
     });
 }
@@ -494,20 +498,8 @@ void CStatDataManager::CloseHeldDay(std::unique_ptr<SDayClose> pJob) {
         job.pDay->mfn_v_Reset();
         return;
     }
-    m_pClosing = std::move(pJob);
-    SDayClose* pClosing = m_pClosing.get();
-    if (bWithStored) {
-        m_CloseWorker.mfn_v_Start([this, pClosing] { RunDayClose(*pClosing); });
-        return;
-    }
-    CLogDataManager& dm = CLogDataManager::X();
-    if (!dm.mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree()) dm.mfn_v_BuildAgentSearchTree();
-    m_CloseWorker.mfn_v_Start([this, pClosing] {
-        if (PrepareDayClose(*pClosing, false))
-            RunDayClose(*pClosing);
-        else
-            pClosing->pDay->mfn_v_Reset();
-    });
+    // A held day's job resets its day after writing (HoldLeftDay).
+    HandOverDayClose(std::move(pJob), bWithStored);
 }
 
 void CStatDataManager::mfn_v_EndLiveDays() {

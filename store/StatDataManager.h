@@ -382,6 +382,11 @@ private:
     // Starts the close of a held day whose visits are decided: on the
     // worker, or here when the worker is off.
     void CloseHeldDay(std::unique_ptr<SDayClose> pJob);
+    // Gives a close job to the worker as the close in flight. bWithStored:
+    // its preparation (the stored day added) ran here already; otherwise it
+    // is prepared on the worker, and a day that fails there is emptied when
+    // the job resets its day after writing.
+    void HandOverDayClose(std::unique_ptr<SDayClose> pJob, bool bWithStored);
     bool m_bHoldCarriedDays = false;
     std::unique_ptr<SDayClose> m_pHeldClose;  // the held day's close, made when it was left
     int64_t m_i64HeldDueAt = INT64_MAX;

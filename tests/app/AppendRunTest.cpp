@@ -42,6 +42,22 @@ protected:
                    "' --dailyreport --monthlyreport");
     }
 
+    // sFirst as a first run on "inc", then sFirst + sMore appended to the
+    // same log as a second; and sFirst + sMore as one run on "one". The
+    // first part's log is set back in time, so that the second run never
+    // meets it within the same second. Every run must end 0 (a fatal
+    // failure otherwise: callers go on only without one).
+    void RunInTwoAndInOne(const std::string& sFirst, const std::string& sMore) {
+        const std::string sLog = Path("access.log");
+        kvsatest::WriteFile(sLog, sFirst);
+        fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+        ASSERT_EQ(RunOn(sLog, "inc").status, 0);
+        kvsatest::WriteFile(sLog, sFirst + sMore);
+        ASSERT_EQ(RunOn(sLog, "inc").status, 0);
+        kvsatest::WriteFile(Path("whole.log"), sFirst + sMore);
+        ASSERT_EQ(RunOn(Path("whole.log"), "one").status, 0);
+    }
+
     // Modification time of every file under a folder, by relative path.
     static std::map<std::string, fs::file_time_type> Stamps(const std::string& sFolder) {
         std::map<std::string, fs::file_time_type> m;
@@ -180,14 +196,7 @@ TEST_F(KvsaAppendRun, VisitsLeftOpenEndInTheirOwnDayWhenTheNextRunStartsLater) {
     first.push_back(Page("10.0.0.3", CKTime(2024, 3, 1, 23, 45, 0), "/b.html"));
     more.push_back(Page("10.0.0.4", CKTime(2024, 3, 2, 8, 0, 0), "/a.html"));
     more.push_back(Page("10.0.0.2", CKTime(2024, 3, 2, 8, 5, 0), "/c.html"));
-    const std::string sLog = Path("access.log");
-    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(first));
-    fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
-    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
-    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(first) + kvsatest::CombinedLog(more));
-    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
-    kvsatest::WriteFile(Path("whole.log"), kvsatest::CombinedLog(first) + kvsatest::CombinedLog(more));
-    ASSERT_EQ(RunOn(Path("whole.log"), "one").status, 0);
+    ASSERT_NO_FATAL_FAILURE(RunInTwoAndInOne(kvsatest::CombinedLog(first), kvsatest::CombinedLog(more)));
     const std::string sInc = Stored("inc");
     EXPECT_EQ(sInc, Stored("one"));
     EXPECT_NE(sInc.find("day=20240301\n"), std::string::npos);
@@ -215,14 +224,7 @@ TEST_F(KvsaAppendRun, AppendedLinesEqualOneRunOverTheWholeLog) {
     }
     const std::string sMore =
         kvsatest::CombinedLog(late) + GenLog("--start 2024-03-04 --days 1 --visitors 300", 600, 9);
-    const std::string sLog = Path("access.log");
-    kvsatest::WriteFile(sLog, sFirst);
-    fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
-    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
-    kvsatest::WriteFile(sLog, sFirst + sMore);
-    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
-    kvsatest::WriteFile(Path("whole.log"), sFirst + sMore);
-    ASSERT_EQ(RunOn(Path("whole.log"), "one").status, 0);
+    ASSERT_NO_FATAL_FAILURE(RunInTwoAndInOne(sFirst, sMore));
     EXPECT_EQ(Stored("inc"), Stored("one"));
     EXPECT_TRUE(kvsatest::ReportFolderText(Path("inc.out")) == kvsatest::ReportFolderText(Path("one.out")))
         << "the report pages differ";
@@ -424,14 +426,7 @@ TEST_F(KvsaAppendRun, LongKeysCountAlikeInOneRunAndInTwo) {
     first.push_back(kvsatest::Page("10.0.0.1", CKTime(2024, 3, 1, 10, 0, 0), sLong.c_str()));
     first.push_back(kvsatest::Page("10.0.0.1", CKTime(2024, 3, 1, 10, 1, 0), "/x.html"));
     more.push_back(kvsatest::Page("10.0.0.2", CKTime(2024, 3, 1, 12, 0, 0), sLong.c_str()));
-    const std::string sLog = Path("access.log");
-    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(first));
-    fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
-    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
-    kvsatest::WriteFile(sLog, kvsatest::CombinedLog(first) + kvsatest::CombinedLog(more));
-    ASSERT_EQ(RunOn(sLog, "inc").status, 0);
-    kvsatest::WriteFile(Path("whole.log"), kvsatest::CombinedLog(first) + kvsatest::CombinedLog(more));
-    ASSERT_EQ(RunOn(Path("whole.log"), "one").status, 0);
+    ASSERT_NO_FATAL_FAILURE(RunInTwoAndInOne(kvsatest::CombinedLog(first), kvsatest::CombinedLog(more)));
     const std::string sOne = Stored("one");
     EXPECT_NE(sOne.find("\nfile_entries=2\n"), std::string::npos) << sOne;
     EXPECT_EQ(Stored("inc"), sOne);
