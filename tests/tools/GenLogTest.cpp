@@ -163,8 +163,10 @@ TEST(GenLog, FormsReadBackWithTheirTallies) {
 }
 
 // The realistic mix looks like a site: many pages and their files, robots on
-// about one line in eight, missing files, search referrers with phrases and
-// visitors who come back. A second run gives the same bytes.
+// about one line in eight that crawl paths people do not ask for, missing
+// files, query strings that name many distinct pages, search referrers with
+// phrases, a long tail of referring sites and visitors who come back. A
+// second run gives the same bytes.
 TEST(GenLog, RealisticMixLooksLikeASite) {
     kvsatest::TempDir dir;
     SGenLogOptions opt;
@@ -175,7 +177,7 @@ TEST(GenLog, RealisticMixLooksLikeASite) {
     SGenLogStats statsAgain;
     EXPECT_EQ(Generate(opt, dir.file("r2.log"), statsAgain), sBytes);
 
-    std::set<std::string> setPages, setFiles, setHosts;
+    std::set<std::string> setPages, setFiles, setHosts, setQueries, setSites, setHumanPaths, setRobotPaths;
     long long nRobot = 0, nSearch = 0, nInside = 0, nLines = 0;
     std::map<std::string, int> mapHostLines;
     for (size_t nPos = 0; nPos < sBytes.size();) {
@@ -191,7 +193,18 @@ TEST(GenLog, RealisticMixLooksLikeASite) {
         nPath = sLine.find(' ', nPath) + 1;
         std::string sPath = sLine.substr(nPath, sLine.find_first_of(" ?", nPath) - nPath);
         (sPath.ends_with(".html") ? setPages : setFiles).insert(sPath);
-        if (sLine.find("bot") != std::string::npos || sLine.find("spider") != std::string::npos) ++nRobot;
+        // The agent is the last quoted field; paths and referrers hold words such as "robots" too.
+        const std::string sAgent = sLine.substr(sLine.rfind('"', sLine.size() - 2));
+        const bool bRobot = sAgent.find("bot") != std::string::npos || sAgent.find("spider") != std::string::npos;
+        nRobot += bRobot;
+        const std::string sTarget = sLine.substr(nPath, sLine.find(' ', nPath) - nPath);
+        (bRobot ? setRobotPaths : setHumanPaths).insert(sTarget);
+        if (sTarget.find('?') != std::string::npos) setQueries.insert(sTarget);
+        const size_t nRefEnd = sLine.rfind('"', sLine.size() - 2) - 2;  // the referrer is quoted before the agent
+        const size_t nRef = sLine.rfind('"', nRefEnd - 1) + 1;
+        const std::string sReferrer = sLine.substr(nRef, nRefEnd - nRef);
+        if (sReferrer.starts_with("https://") && !sReferrer.starts_with("https://www.example.com/"))
+            setSites.insert(sReferrer);
         if (sLine.find("search?q=") != std::string::npos || sLine.find("?q=") != std::string::npos) ++nSearch;
         if (sLine.find("\"https://www.example.com/") != std::string::npos) ++nInside;
     }
@@ -204,6 +217,11 @@ TEST(GenLog, RealisticMixLooksLikeASite) {
     EXPECT_GT(stats.mapStatus[304], 1000);
     EXPECT_GT(nSearch, 100);  // the first page of many visits
     EXPECT_GT(nInside, nLines / 2);  // files and next pages name the page they come from
+    EXPECT_GT(setQueries.size(), 2000u);  // catalogue items, the site's search, campaign tags
+    EXPECT_GT(setSites.size(), 500u);  // search phrases and the long tail of linking pages
+    size_t nRobotOnly = 0;
+    for (const std::string& s : setRobotPaths) nRobotOnly += !setHumanPaths.count(s);
+    EXPECT_GT(nRobotOnly, setRobotPaths.size() * 4 / 5);  // robots crawl what people seldom ask for
     int nReturning = 0;
     for (const auto& [sHost, n] : mapHostLines) nReturning += n > 40;
     EXPECT_GT(nReturning, 20);

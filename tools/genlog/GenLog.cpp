@@ -68,6 +68,14 @@ const char* const kRobots[] = {
 const char* const kEngines[] = {
     "https://www.google.com/search?q=", "https://www.google.com/search?q=", "https://www.google.de/search?q=",
     "https://www.bing.com/search?q=",   "https://duckduckgo.com/?q=",       "https://search.yahoo.com/search?p="};
+// What browsers put after the search words.
+const char* const kEngineTails[] = {"",
+                                    "",
+                                    "&ie=UTF-8&oe=UTF-8",
+                                    "&client=firefox-b-d&sca_esv=1",
+                                    "&sourceid=chrome&ie=UTF-8",
+                                    "&form=QBLH&sp=-1&lq=0&pq=",
+                                    "&hl=en&source=hp&sclient=gws-wiz"};
 const char* const kWords[] = {"log",      "analyser", "web",     "server",  "statistics", "apache",  "iis",
                               "report",   "visitors", "traffic", "free",    "download",   "linux",   "how",
                               "to",       "read",     "access",  "logs",    "best",       "tool",    "hits",
@@ -82,7 +90,17 @@ const char* const kSites[] = {"https://example.org/links.html",
 const char* const kSections[] = {"/blog/", "/products/", "/docs/", "/news/", "/support/", "/shop/"};
 const char* const kMissing[] = {"/wp-login.php",      "/xmlrpc.php",           "/.env",   "/old/index.htm",
                                 "/images/spacer.gif", "/apple-touch-icon.png", "/admin/", "/cgi-bin/test.cgi"};
-constexpr int kSitePages = 3000;
+// The long tail of referring sites: host kinds, domains and page folders.
+const char* const kTailHosts[] = {"blog", "forum", "news", "wiki", "www", "shop", "my", "community"};
+const char* const kTailDomains[] = {"example.net", "example.org", "example.co.uk", "example.de", "example.info"};
+const char* const kTailFolders[] = {"posts", "thread", "links", "articles", "t", "questions", "p"};
+const char* const kCampaigns[] = {"newsletter", "twitter", "facebook", "partner", "adwords", "rss"};
+const char* const kSorts[] = {"price", "name", "rating", "new"};
+const char* const kColours[] = {"black", "white", "red", "blue", "green"};
+constexpr int kSitePages = 20000;
+constexpr uint32_t kCatalogItems = 400000;  // "/shop/item.php?id=N"
+constexpr uint32_t kTailSites = 20000;  // referring hosts of the long tail
+constexpr uint32_t kTailPages = 800;  // pages of each that link here
 constexpr int kSiteImages = 1500;
 constexpr int kRobotAddresses = 300;
 constexpr int kDefaultRealisticVisitors = 300000;
@@ -132,7 +150,9 @@ const char* const g_pcszGenLogUsage =
     "                 slice to append to an earlier log\n"
     "  --visitors N   draw client addresses (each with its own agent) from N returning visitors\n"
     "  --mix realistic  a site of thousands of pages with their images, style sheets and scripts,\n"
-    "                 about 12% robot lines, 404s, search referrers and repeat visitors\n"
+    "                 a catalogue and a search named by query strings, about 12% robot lines\n"
+    "                 (each robot with paths of its own), 404s, search referrers, a long tail\n"
+    "                 of referring sites and repeat visitors\n"
     "                 (300000 unless --visitors says otherwise)\n"
     "  --w3c          write the W3C extended form (#Fields header) instead of NCSA combined\n"
     "  --stats[=FILE] print records, bytes and the count per status code to stderr or FILE\n";
@@ -254,7 +274,7 @@ void CGenLogSource::mfn_v_BuildSite() {
     // The site and the pools come from their own generator: the same seed
     // gives the same site whatever the line count.
     SRng rng{m_opt.u64Seed ^ 0x5851f42d4c957f2dULL};
-    char sz[128];
+    char sz[256];
     for (int i = 0; i < kSiteImages; ++i) {
         std::snprintf(sz, sizeof(sz), i % 5 == 0 ? "/images/icons/icon-%d.png" : "/images/photo-%d.jpg", i);
         m_vecAssets.push_back(sz);
@@ -277,13 +297,16 @@ void CGenLogSource::mfn_v_BuildSite() {
         else if (i % 97 == 0)
             std::snprintf(sz, sizeof(sz), "%sindex.html", kSections[uSection]), page.sPath = sz;
         else
-            std::snprintf(sz, sizeof(sz), "%s%d/page-%d.html", kSections[uSection], 2015 + i % 10, i), page.sPath = sz;
+            std::snprintf(sz, sizeof(sz), "%s%d/%02u/%s-%s-%s-%s-%d.html", kSections[uSection], 2015 + i % 10,
+                          1 + rng.Below(12), Pick(rng, kWords), Pick(rng, kWords), Pick(rng, kWords), Pick(rng, kWords),
+                          i),
+                page.sPath = sz;
         page.vecAssets.push_back(uCss + uSection);
         page.vecAssets.push_back(uJs + rng.Below(25));
         if (rng.Below(2)) page.vecAssets.push_back(uJs + rng.Below(25));
         page.vecAssets.push_back(0);  // the logo
+        page.nShared = page.vecAssets.size();
         for (uint32_t n = rng.Below(6); n > 0; --n) page.vecAssets.push_back(rng.Below(kSiteImages));
-        m_vecPageUrls.push_back("https://www.example.com" + page.sPath);
     }
     int nVisitors = m_opt.nVisitors > 0 ? m_opt.nVisitors : kDefaultRealisticVisitors;
     m_vecVisitors.resize(static_cast<size_t>(nVisitors + kRobotAddresses));
@@ -294,7 +317,10 @@ void CGenLogSource::mfn_v_BuildSite() {
         v.auIP[1] = bRobot ? 249 : rng.Below(256);
         v.auIP[2] = rng.Below(256);
         v.auIP[3] = 1 + rng.Below(254);
-        v.pcszAgent = bRobot ? kRobots[i % 6] : Pick(rng, kBrowsers);
+        if (bRobot)
+            v.pcszAgent = kRobots[i % 6];
+        else
+            v.pcszAgent = Pick(rng, kBrowsers);
     }
     m_vecVisits.resize(kHumanVisits + kRobotVisits);
     for (size_t i = 0; i < m_vecVisits.size(); ++i) {
@@ -318,6 +344,49 @@ void CGenLogSource::mfn_v_StartVisit(SVisit& visit) {
     visit.bStarted = false;
 }
 
+void CGenLogSource::mfn_v_SearchWords(std::string& s, uint32_t nMaxWords) {
+    for (uint32_t n = 1 + m_rng.Below(nMaxWords); n > 0; --n) {
+        s += Pick(m_rng, kWords);
+        if (n > 1) s += '+';
+    }
+}
+
+// Robots crawl what people seldom see, each its own way: every catalogue item
+// in every sort order, tag and archive pages, reply links, feeds.
+void CGenLogSource::mfn_v_RobotPath(const SVisit& visit, SGenRecord& rec) {
+    rec.pcszPath = m_szPath;
+    rec.pcszQuery = m_szQuery;
+    m_szQuery[0] = 0;
+    switch (visit.uVisitor % 6) {  // the robot's agent (mfn_v_BuildSite)
+        case 0:
+            std::snprintf(m_szPath, sizeof(m_szPath), "/shop/item.php");
+            std::snprintf(m_szQuery, sizeof(m_szQuery), "?id=%u&sort=%s&view=grid&per_page=48",
+                          m_rng.Below(kCatalogItems), Pick(m_rng, kSorts));
+            break;
+        case 1:
+            std::snprintf(m_szPath, sizeof(m_szPath), "/tag/%s/page/%u/", Pick(m_rng, kWords), 1 + m_rng.Below(400));
+            break;
+        case 2:
+            std::snprintf(m_szPath, sizeof(m_szPath), "/archive/%u/%02u/%u.html", 2010 + m_rng.Below(15),
+                          1 + m_rng.Below(12), m_rng.Below(500));
+            break;
+        case 3: {
+            std::snprintf(m_szPath, sizeof(m_szPath), "/search");
+            m_sWords.clear();
+            mfn_v_SearchWords(m_sWords, 3);
+            std::snprintf(m_szQuery, sizeof(m_szQuery), "?q=%s&start=%u", m_sWords.c_str(), 10 * m_rng.Below(20));
+            break;
+        }
+        case 4:
+            std::snprintf(m_szPath, sizeof(m_szPath), "%s", m_vecPages[m_rng.Below(kSitePages)].sPath.c_str());
+            std::snprintf(m_szQuery, sizeof(m_szQuery), "?replytocom=%u", m_rng.Below(900000));
+            break;
+        default:
+            std::snprintf(m_szPath, sizeof(m_szPath), "/feed/%s/%u.xml", Pick(m_rng, kWords), m_rng.Below(3000));
+            break;
+    }
+}
+
 void CGenLogSource::mfn_v_NextRealistic(SGenRecord& rec) {
     mfn_v_AdvanceTime(rec);
     SVisit& visit = m_rng.Below(100) < 12 ? m_vecVisits[kHumanVisits + m_rng.Below(kRobotVisits)]
@@ -337,7 +406,7 @@ void CGenLogSource::mfn_v_NextRealistic(SGenRecord& rec) {
         // A file the page embeds; the browser often has it already.
         const std::string& sAsset = m_vecAssets[m_vecPages[visit.uPage].vecAssets[visit.nAssetNext++]];
         rec.pcszPath = sAsset.c_str();
-        rec.pcszReferrer = m_vecPageUrls[visit.uPage].c_str();
+        rec.pcszReferrer = visit.sUrl.c_str();
         rec.iStatus = m_rng.Below(100) < 25 ? 304 : 200;
         rec.iBytes =
             rec.iStatus == 304 ? -1 : 800 + static_cast<long long>(m_rng.Below(sAsset[1] == 'i' ? 180000 : 40000));
@@ -352,32 +421,90 @@ void CGenLogSource::mfn_v_NextRealistic(SGenRecord& rec) {
     }
     if (visit.bStarted && visit.nPagesLeft-- <= 0) mfn_v_StartVisit(visit);
     if (visit.bRobot) {
-        rec.pcszPath = visit.bStarted ? m_vecPages[m_rng.Below(nPages)].sPath.c_str() : "/robots.txt";
+        if (!visit.bStarted)
+            rec.pcszPath = "/robots.txt";
+        else if (m_rng.Below(100) < 35)
+            rec.pcszPath = m_vecPages[m_rng.Below(nPages)].sPath.c_str();
+        else
+            mfn_v_RobotPath(visit, rec);
         visit.bStarted = true;
         rec.iBytes = rec.pcszPath[1] == 'r' ? 120 : 4000 + static_cast<long long>(m_rng.Below(60000));
         return;
     }
-    uint32_t uPrev = visit.uPage;
     // Pages lean towards the popular ones the same way the visitors do.
-    visit.uPage = static_cast<uint32_t>(static_cast<uint64_t>(m_rng.Below(nPages)) * m_rng.Below(nPages) / nPages);
-    visit.nAssetNext = 0;
+    visit.uPage =
+        m_rng.Below(2)
+            ? m_rng.Below(nPages)
+            : static_cast<uint32_t>(static_cast<uint64_t>(m_rng.Below(nPages)) * m_rng.Below(nPages) / nPages);
+    // The style sheets, scripts and logo come with the visit's first page;
+    // later pages find them and some of their own images in the browser's
+    // cache and fetch the rest.
+    const SPage& page = m_vecPages[visit.uPage];
+    visit.nAssetNext = visit.bStarted
+                           ? page.nShared + m_rng.Below(static_cast<uint32_t>(page.vecAssets.size() - page.nShared + 1))
+                           : 0;
+    bool bLanding = false;
     if (visit.bStarted) {
-        rec.pcszReferrer = m_vecPageUrls[uPrev].c_str();
+        m_sReferrer = visit.sUrl;  // a copy: sUrl becomes this page's below
+        rec.pcszReferrer = m_sReferrer.c_str();
     } else {
         uint32_t uFrom = m_rng.Below(100);
         if (uFrom < 45) {
             m_sReferrer = Pick(m_rng, kEngines);
-            for (uint32_t n = 1 + m_rng.Below(4); n > 0; --n) {
-                m_sReferrer += Pick(m_rng, kWords);
-                if (n > 1) m_sReferrer += '+';
-            }
+            mfn_v_SearchWords(m_sReferrer, 4);
+            m_sReferrer += Pick(m_rng, kEngineTails);
             rec.pcszReferrer = m_sReferrer.c_str();
-        } else if (uFrom < 60) {
+            bLanding = true;
+        } else if (uFrom < 50) {
             rec.pcszReferrer = Pick(m_rng, kSites);
+            bLanding = true;
+        } else if (uFrom < 65) {
+            // One of many small sites; the popular ones link more often.
+            const uint32_t uSite = static_cast<uint32_t>(static_cast<uint64_t>(m_rng.Below(kTailSites)) *
+                                                         m_rng.Below(kTailSites) / kTailSites);
+            char sz[160];
+            const uint32_t uPost = m_rng.Below(kTailPages);
+            const uint32_t h = (uSite * kTailPages + uPost) * 2654435761u;
+            std::snprintf(sz, sizeof(sz), "https://%s%u.%s/%s/%u/%s-%s-%s-%s.html", kTailHosts[uSite % 8], uSite,
+                          kTailDomains[uSite % 5], kTailFolders[uSite % 7], uPost, kWords[h % 35],
+                          kWords[(h >> 8) % 35], kWords[(h >> 16) % 35], kWords[(h >> 24) % 35]);
+            m_sReferrer = sz;
+            rec.pcszReferrer = m_sReferrer.c_str();
+            bLanding = true;
         }
         visit.bStarted = true;
     }
     rec.pcszPath = m_vecPages[visit.uPage].sPath.c_str();
+    uint32_t uWhat = m_rng.Below(100);
+    if (uWhat < 34) {
+        // A catalogue item: one page for all, the item in its query; some
+        // items are looked at often, most now and then.
+        const uint32_t uItem = m_rng.Below(4)
+                                   ? m_rng.Below(kCatalogItems)
+                                   : static_cast<uint32_t>(static_cast<uint64_t>(m_rng.Below(kCatalogItems)) *
+                                                           m_rng.Below(kCatalogItems) / kCatalogItems);
+        // Its name words come from the item, so that each item has one name.
+        const uint32_t h = uItem * 2654435761u;
+        rec.pcszPath = "/shop/item.php";
+        int n = std::snprintf(m_szQuery, sizeof(m_szQuery), "?id=%u&name=%s-%s-%s&category=%s", uItem, kWords[h % 35],
+                              kWords[(h >> 8) % 35], kWords[(h >> 16) % 35], kWords[(h >> 24) % 35]);
+        if (m_rng.Below(4) == 0)
+            std::snprintf(m_szQuery + n, sizeof(m_szQuery) - static_cast<size_t>(n), "&colour=%s",
+                          Pick(m_rng, kColours));
+        rec.pcszQuery = m_szQuery;
+    } else if (uWhat < 42) {
+        // The site's own search.
+        m_sWords.clear();
+        mfn_v_SearchWords(m_sWords, 3);
+        rec.pcszPath = "/search";
+        std::snprintf(m_szQuery, sizeof(m_szQuery), "?q=%s", m_sWords.c_str());
+        rec.pcszQuery = m_szQuery;
+    } else if (bLanding && uWhat < 60) {
+        // A link tagged with its campaign.
+        std::snprintf(m_szQuery, sizeof(m_szQuery), "?utm_source=%s&utm_medium=referral&utm_campaign=%u",
+                      Pick(m_rng, kCampaigns), m_rng.Below(5000));
+        rec.pcszQuery = m_szQuery;
+    }
     uint32_t uKind = m_rng.Below(1000);
     if (uKind < 10) {
         rec.iStatus = 301;
@@ -385,13 +512,17 @@ void CGenLogSource::mfn_v_NextRealistic(SGenRecord& rec) {
     } else if (uKind < 13) {
         rec.iStatus = 500;
         visit.nAssetNext = m_vecPages[visit.uPage].vecAssets.size();
-    } else if (uKind < 40) {
+    } else if (uKind < 40 && !*rec.pcszQuery) {
         rec.pcszQuery = "?page=2";
     } else if (uKind < 55) {
         rec.pcszMethod = "POST";
     }
     if (uKind >= 950) rec.pcszUser = "alice";
     rec.iBytes = 3000 + static_cast<long long>(m_rng.Below(60000));
+    // What the visit's next page and this page's files name as referrer.
+    visit.sUrl.assign("https://www.example.com");
+    visit.sUrl += rec.pcszPath;
+    visit.sUrl += rec.pcszQuery;
 }
 
 // The draws come in the order the first version of the tool made them, so

@@ -75,10 +75,14 @@ private:
     void mfn_v_BuildSite();
 
     // Realistic mix: a site of pages, each with a few images, style sheets
-    // and scripts, walked by interleaved visits of people and robots.
+    // and scripts, walked by interleaved visits of people and robots. Beside
+    // the pages, a catalogue of items and a search named by query strings,
+    // paths only robots crawl and a long tail of referring sites make most
+    // days' pages, queries and referring URLs new ones.
     struct SPage {
         std::string sPath;
         std::vector<uint32_t> vecAssets;  // indexes into m_vecAssets
+        size_t nShared = 0;  // the first nShared files are the site's own (style, scripts, logo)
     };
     struct SVisit {
         uint32_t uVisitor = 0;
@@ -87,11 +91,17 @@ private:
         uint32_t uPage = 0;
         size_t nAssetNext = 0;  // next embedded file of uPage to request
         bool bStarted = false;
+        std::string sUrl;  // referrer form of the page the visit is on (with its query)
     };
     void mfn_v_StartVisit(SVisit& visit);
+    // Path and query of a page a robot crawls; they land in m_szPath and m_szQuery.
+    void mfn_v_RobotPath(const SVisit& visit, SGenRecord& rec);
+    void mfn_v_SearchWords(std::string& s, uint32_t nMaxWords);
+    char m_szPath[160] = {};
+    char m_szQuery[160] = {};
+    std::string m_sWords;  // search words of the current record
     std::vector<SPage> m_vecPages;
     std::vector<std::string> m_vecAssets;
-    std::vector<std::string> m_vecPageUrls;  // referrer form of each page
     std::vector<SVisit> m_vecVisits;
     std::string m_sReferrer;  // the current record's referrer when it is built
 
