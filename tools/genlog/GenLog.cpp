@@ -297,9 +297,9 @@ void CGenLogSource::mfn_v_BuildSite() {
         else if (i % 97 == 0)
             std::snprintf(sz, sizeof(sz), "%sindex.html", kSections[uSection]), page.sPath = sz;
         else
-            std::snprintf(sz, sizeof(sz), "%s%d/%02u/%s-%s-%s-%s-%s-%s-%d.html", kSections[uSection],
-                          2015 + i % 10, 1 + rng.Below(12), Pick(rng, kWords), Pick(rng, kWords), Pick(rng, kWords),
-                          Pick(rng, kWords), Pick(rng, kWords), Pick(rng, kWords), i),
+            std::snprintf(sz, sizeof(sz), "%s%d/%02u/%s-%s-%s-%s-%d.html", kSections[uSection], 2015 + i % 10,
+                          1 + rng.Below(12), Pick(rng, kWords), Pick(rng, kWords), Pick(rng, kWords), Pick(rng, kWords),
+                          i),
                 page.sPath = sz;
         page.vecAssets.push_back(uCss + uSection);
         page.vecAssets.push_back(uJs + rng.Below(25));
@@ -465,10 +465,9 @@ void CGenLogSource::mfn_v_NextRealistic(SGenRecord& rec) {
             char sz[160];
             const uint32_t uPost = m_rng.Below(kTailPages);
             const uint32_t h = (uSite * kTailPages + uPost) * 2654435761u;
-            std::snprintf(sz, sizeof(sz), "https://%s%u.%s/%s/%u/%s-%s-%s-%s-%s-%s.html", kTailHosts[uSite % 8],
-                          uSite, kTailDomains[uSite % 5], kTailFolders[uSite % 7], uPost, kWords[h % 35],
-                          kWords[(h >> 8) % 35], kWords[(h >> 16) % 35], kWords[(h >> 24) % 35],
-                          kWords[(h >> 4) % 35], kWords[(h >> 12) % 35]);
+            std::snprintf(sz, sizeof(sz), "https://%s%u.%s/%s/%u/%s-%s-%s-%s.html", kTailHosts[uSite % 8], uSite,
+                          kTailDomains[uSite % 5], kTailFolders[uSite % 7], uPost, kWords[h % 35],
+                          kWords[(h >> 8) % 35], kWords[(h >> 16) % 35], kWords[(h >> 24) % 35]);
             m_sReferrer = sz;
             rec.pcszReferrer = m_sReferrer.c_str();
             bLanding = true;
@@ -487,9 +486,8 @@ void CGenLogSource::mfn_v_NextRealistic(SGenRecord& rec) {
         // Its name words come from the item, so that each item has one name.
         const uint32_t h = uItem * 2654435761u;
         rec.pcszPath = "/shop/item.php";
-        int n = std::snprintf(m_szQuery, sizeof(m_szQuery), "?id=%u&name=%s-%s-%s-%s-%s&category=%s", uItem,
-                              kWords[h % 35], kWords[(h >> 8) % 35], kWords[(h >> 16) % 35], kWords[(h >> 4) % 35],
-                              kWords[(h >> 12) % 35], kWords[(h >> 24) % 35]);
+        int n = std::snprintf(m_szQuery, sizeof(m_szQuery), "?id=%u&name=%s-%s-%s&category=%s", uItem, kWords[h % 35],
+                              kWords[(h >> 8) % 35], kWords[(h >> 16) % 35], kWords[(h >> 24) % 35]);
         if (m_rng.Below(4) == 0)
             std::snprintf(m_szQuery + n, sizeof(m_szQuery) - static_cast<size_t>(n), "&colour=%s",
                           Pick(m_rng, kColours));
