@@ -77,4 +77,6 @@ void CLaneShadows::mfn_v_Fold(CDayStatData& block) {
     t.m_i64StayLength += m_Totals.m_i64StayLength;
     t.m_i64StolenObjectVisits += m_Totals.m_i64StolenObjectVisits;
     m_Totals = CWebDailyStatData{};
+    block.m_vecCarriedEnd.insert(block.m_vecCarriedEnd.end(), m_aCarriedEnd.begin(), m_aCarriedEnd.end());
+    m_aCarriedEnd.clear();
 }

@@ -97,6 +97,7 @@ public:
         unsigned int& Exits(CWebFileStatData&) { return m_Shadows.mfn_r_OfPage(m_Visitor).m_dwExits; }
         unsigned int& Bounces(CWebFileStatData&) { return m_Shadows.mfn_r_OfPage(m_Visitor).m_dwBounces; }
         CWebDailyStatData& Totals() { return m_Shadows.mfn_r_Totals(); }
+        void CarriedEnd(CDayStatData::CCarriedEnd e) { m_Shadows.m_aCarriedEnd.push_back(std::move(e)); }
     };
 
 private:
@@ -147,6 +148,7 @@ private:
     std::deque<CLaneShadow> m_aShadow;  // stable addresses
     CWebDailyStatData m_Totals;
     std::vector<CCounts> m_aCounts;
+    std::vector<CDayStatData::CCarriedEnd> m_aCarriedEnd;  // rare: visits carried in
     // Hit side's.
     alignas(64) std::deque<CLaneShadow> m_aFileShadow;
 };

@@ -103,6 +103,7 @@ void CDayStatData::mfn_v_Reset() {
     m_vecHourData.clear();
     m_PathTree.mfn_v_Reset();
     m_AddressSet.mfn_v_Reset();
+    m_vecCarriedEnd.clear();
 }
 
 void CDayStatData::mfn_v_Init(const CProjectData& project, const CProfileData& /*profile*/) {
@@ -161,6 +162,7 @@ CDayStatData& CDayStatData::operator=(const CDayStatData& o) {
     m_vecHourData = o.m_vecHourData;
     m_PathTree = o.m_PathTree;
     m_AddressSet = o.m_AddressSet;
+    m_vecCarriedEnd = o.m_vecCarriedEnd;
     return *this;
 }
 
@@ -184,7 +186,10 @@ void CDayStatData::mfn_v_AddParts(const CDayStatData& o, uint32_t dwParts) {
         m_dwReferrerFlags |= o.m_dwReferrerFlags;
         m_TotalData += o.m_TotalData;
     }
-    if (dwParts & kAddClientHost) AddMap(m_mapClientHost, o.m_mapClientHost);
+    if (dwParts & kAddClientHost) {
+        AddMap(m_mapClientHost, o.m_mapClientHost);
+        m_vecCarriedEnd.insert(m_vecCarriedEnd.end(), o.m_vecCarriedEnd.begin(), o.m_vecCarriedEnd.end());
+    }
     if (dwParts & kAddRemoteHost) {
         AddMap(m_mapRemoteHost, o.m_mapRemoteHost);
         m_AddressSet.mfn_v_Unite(o.m_AddressSet);

@@ -20,6 +20,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "base/FixedStringMap.h"
 #include "base/KTime.h"
@@ -182,6 +184,21 @@ public:
     // kept at the end of the day file. Adding a day unites the sets (not
     // known once either is not).
     CDayAddressSet m_AddressSet;
+    // Ends of visits carried in from the day before that ended on the page
+    // they came with (mfn_b_OnCarriedPage): the page's key and the visitor
+    // record of this block; also counted on the page's and the visitor's
+    // rows here. Such a visit ends in the day its page was viewed in: the
+    // close of the day before moves exactly these there
+    // (mfn_v_MoveExitsToDayBefore, or the store's amendment of that day's
+    // file), whatever hits other visitors give the page, or the visitor's
+    // next visit gives the visitor, here. Not stored; added with the block
+    // (visitor blocks).
+    struct CCarriedEnd {
+        CFixedStrMapKeyString m_strPage;
+        CClientHostStatData* m_pVisitor = nullptr;
+        bool m_bBounce = false;
+    };
+    std::vector<CCarriedEnd> m_vecCarriedEnd;
 
     // Credits the part of a visit from its start to its last access (when
     // above 0 seconds) to the visitor, the day and the hour the part began,
@@ -197,14 +214,16 @@ public:
     void TakeBackStay(CClientHostStatData& v, const CKTime& tFrom);
 
     // Where closing a visit counts the page's exit and bounce and the day's
-    // totals: by default the entries themselves. The analysis's visitor lane
-    // passes counters of its own (the entries belong to another thread then)
-    // that it adds to the entries later; a sink has the same three calls.
+    // totals, and notes a carried visit's end: by default the entries and
+    // the day themselves. The analysis's visitor lane passes counters of its
+    // own (the entries belong to another thread then) that it adds to the
+    // entries later; a sink has the same four calls.
     struct CDirectSink {
         CDayStatData& m_Day;
         unsigned int& Exits(CWebFileStatData& f) { return f.m_dwExits; }
         unsigned int& Bounces(CWebFileStatData& f) { return f.m_dwBounces; }
         CWebDailyStatData& Totals() { return m_Day.m_TotalData; }
+        void CarriedEnd(CCarriedEnd e) { m_Day.m_vecCarriedEnd.push_back(std::move(e)); }
     };
     // CountClosedVisit and CreditStay with the sink given.
     template <class TSink>
@@ -229,7 +248,10 @@ void CDayStatData::CountClosedVisitTo(CClientHostStatData& v, TSink& sink) {
     ++sink.Exits(*pPage);
     if (pNode) ++pNode->m_dwHits;
     CReferrerURLStatData* pURL = v.m_pReferrerURL ? &v.m_pReferrerURL->value : nullptr;
-    if (!pNode || pNode->m_iDepth < 2) {
+    const bool bBounce = !pNode || pNode->m_iDepth < 2;
+    // The page's key is the last of the carried path (its row was found by it).
+    if (v.mfn_b_OnCarriedPage() && !v.m_vecPageFile.empty()) sink.CarriedEnd(CCarriedEnd{v.m_vecPageFile.back(), &v, bBounce});
+    if (bBounce) {
         ++sink.Bounces(*pPage);
         if (pURL) {
             ++pURL->m_dwSinglePageVisits;

@@ -177,7 +177,9 @@ int64_t CExDayStatData::mfn_i64_SettleVisitsOfDayBefore(const CKTime& t) {
     int64_t i64OpenUntil = 0;
     for (auto& e : m_mapClientHost) {
         CClientHostStatData& v = e.value;
-        if (v.m_i64Hits <= 0 || !v.m_pCurPage || v.m_pCurPage->m_i64Hits > 0 || e.key.mfn_b_IsEmpty()) continue;
+        // Only a visit still on the page it came with ends in the day before;
+        // one that went on to a page here ends here.
+        if (v.m_i64Hits <= 0 || !v.mfn_b_OnCarriedPage() || e.key.mfn_b_IsEmpty()) continue;
         const int64_t nIdle = (t - v.m_tmLastAccess).GetTotalSeconds();
         if (nIdle < nSession) {
             i64OpenUntil = std::max(i64OpenUntil, static_cast<int64_t>(v.m_tmLastAccess.GetTime()) + nSession);
@@ -200,6 +202,43 @@ bool CExDayStatData::mfn_b_HasOpenVisit() const {
 }
 
 void CExDayStatData::mfn_v_MoveExitsToDayBefore(CExDayStatData& dayBefore) {
+    // The visits that ended on the page they came with, whatever hits the
+    // page has here: their exits, and their ends on the visitor's row
+    // (what the networks, departments and countries count bounces by).
+    std::unordered_map<const CClientHostStatData*, const char*> visitorKey;
+    for (const CCarriedEnd& c : m_vecCarriedEnd) visitorKey.emplace(c.m_pVisitor, nullptr);
+    if (!visitorKey.empty())
+        for (auto& e : m_mapClientHost)
+            if (auto it = visitorKey.find(&e.value); it != visitorKey.end()) it->second = e.key.c_str();
+    for (const CCarriedEnd& c : m_vecCarriedEnd) {
+        const char* pcszVisitor = visitorKey[c.m_pVisitor];
+        CClientHostStatData* pBeforeVisitor = nullptr;
+        if (pcszVisitor && *pcszVisitor && dayBefore.m_mapClientHost.Lookup(pcszVisitor, pBeforeVisitor)) {
+            CClientHostStatData& v = *c.m_pVisitor;
+            unsigned int& nHere = c.m_bBounce ? v.m_dwSinglePageVisits : v.m_dwMultiPageVisits;
+            if (nHere > 0) {
+                --nHere;
+                ++(c.m_bBounce ? pBeforeVisitor->m_dwSinglePageVisits : pBeforeVisitor->m_dwMultiPageVisits);
+                // Ended there: the day before counts its visitor in the
+                // visit depths by this visit, as a visit ended in its day.
+                pBeforeVisitor->m_dwFlags &= ~kStatFlagVisitOpen;
+            }
+        }
+        CWebFileStatData* pHere = nullptr;
+        CWebFileStatData* pBefore = nullptr;
+        if (!m_mapFile.Lookup(c.m_strPage.c_str(), pHere) || pHere->m_dwExits == 0 ||
+            (c.m_bBounce && pHere->m_dwBounces == 0) || !dayBefore.m_mapFile.Lookup(c.m_strPage.c_str(), pBefore))
+            continue;
+        --pHere->m_dwExits;
+        ++pBefore->m_dwExits;
+        if (c.m_bBounce) {
+            --pHere->m_dwBounces;
+            ++pBefore->m_dwBounces;
+        }
+    }
+    m_vecCarriedEnd.clear();
+    // Anything else on a page without a hit here came from a carried visit
+    // too (a visitor block's, say).
     for (auto& e : m_mapFile) {
         CWebFileStatData& f = e.value;
         if (f.m_i64Hits > 0 || (f.m_dwExits == 0 && f.m_dwBounces == 0)) continue;

@@ -52,6 +52,11 @@ public:
     // state of this record unchanged.
     CClientHostStatData& operator+=(const CClientHostStatData& o);
     void mfn_v_Reset();
+    // Whether the visit is still on the page it came into this day with from
+    // the day before ("live.dat" links the page, never its view time; any
+    // page viewed here sets the time): that visit's exit and bounce belong
+    // to the day the page was viewed in.
+    bool mfn_b_OnCarriedPage() const { return m_pCurPage && m_tmLastPageView.GetTime() == 0; }
 
     CFixedStrMapKeyString m_strClientHost;
     // Items already counted in the current visit (record addresses, and the

@@ -157,12 +157,19 @@ void CStatDataManager::SetUnionOfAddresses(const SDayClose& job, int64_t nLive, 
 
 void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     if (job.sFromTarget.empty()) return;
+    CWebReportData& day = *job.pDay;
+    // Visits that ended on the page they came with: their exits leave this
+    // day's rows (before the rows are written), whatever hits the rows
+    // have here. Only for the day's own tables (a reopened day's base has
+    // no day before to give them to).
+    std::vector<CDayStatData::CCarriedEnd> carried;
+    if (!job.pBase) carried.swap(day.m_vecCarriedEnd);
     struct SLate {
         std::string sKey;
         unsigned int nExits, nBounces;
     };
     std::vector<SLate> late;
-    for (auto& e : job.pDay->m_mapFile)
+    for (auto& e : day.m_mapFile)
         if (e.value.m_i64Hits <= 0 && (e.value.m_dwExits || e.value.m_dwBounces))
             late.push_back({e.key.c_str(), e.value.m_dwExits, e.value.m_dwBounces});
     // Visitors whose carried visit ended here without a hit: their rows of
@@ -175,12 +182,26 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
         if (v.m_i64Hits <= 0 && (v.m_dwSinglePageVisits || v.m_dwMultiPageVisits) && !e.key.mfn_b_IsEmpty())
             ended.m_mapClientHost[e.key.c_str()] = v;
     }
-    if (late.empty() && ended.m_mapClientHost.IsEmpty()) return;
+    if (carried.empty() && late.empty() && ended.m_mapClientHost.IsEmpty()) return;
     CExDayStatData from;
     bool bOpen = false;
     if (!LoadStoredDay(job.iCarriedFromDay, job.sFromRead, job.sOpenRead, from, bOpen))
-        return;  // gone or damaged: nothing to add to
+        return;  // gone or damaged: nothing to add to (the exits stay here)
     bool bAdded = false;
+    for (const CDayStatData::CCarriedEnd& c : carried) {
+        CWebFileStatData* pHere = nullptr;
+        CWebFileStatData* pFrom = nullptr;
+        if (!day.m_mapFile.Lookup(c.m_strPage.c_str(), pHere) || pHere->m_i64Hits <= 0 || pHere->m_dwExits == 0 ||
+            (c.m_bBounce && pHere->m_dwBounces == 0) || !from.m_mapFile.Lookup(c.m_strPage.c_str(), pFrom))
+            continue;  // a row without hits goes with the others below
+        --pHere->m_dwExits;
+        ++pFrom->m_dwExits;
+        if (c.m_bBounce) {
+            --pHere->m_dwBounces;
+            ++pFrom->m_dwBounces;
+        }
+        bAdded = true;
+    }
     for (const SLate& l : late) {
         CWebFileStatData* pFile = nullptr;
         if (!from.m_mapFile.Lookup(l.sKey.c_str(), pFile)) continue;
@@ -324,6 +345,9 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
             return;
         }
         CExDayStatData& out = job.pBase ? *job.pBase : day;
+        // First, so that the exits it gives to the day before leave this
+        // day's state and file.
+        AmendCarriedExits(job);
         if (m_pProfile && !job.sOpenWrite.empty()) {
             // The day goes on later: its tables are kept whole beside the
             // day file, for the save that adds to it.
@@ -345,7 +369,6 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
         job.bWriteTried = true;
         fn_v_SaveDayFile(job.sWrite, out);
         job.bWritten = true;
-        AmendCarriedExits(job);
         job.bOk = true;
     } catch (const CKException& e) {
         KVSA_DEBUG_ERROR_MSG("exception catched");

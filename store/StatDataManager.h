@@ -417,10 +417,12 @@ private:
     // Reads "live.dat" into the live day (a damaged file's complete visitors
     // are kept, with an error line) and closes the carried visits idle at t.
     void LoadCarriedVisits(const CKTime& t);
-    // Visits carried in from an earlier day that end here without a hit of
-    // their visitor leave their exit (and bounce) on a page that has no hit
-    // in this day, where the day file could not keep it: those counts are
-    // added to the stored file of the day the visits came from.
+    // Visits carried in from an earlier day that end on the page they came
+    // with (CDayStatData::m_vecCarriedEnd) leave their exit (and bounce) to
+    // the stored file of the day the visits came from; they are taken off
+    // this day's rows, which are written after. So are the counts left on a
+    // page without a hit here, and the visit ends of visitors without a hit
+    // here. A day before that cannot be read leaves the noted exits here.
     void AmendCarriedExits(SDayClose& job);
     int m_iCarriedFromDay = 0;  // day of the visits read from "live.dat"
     // At the first live day of an analysis: when "live.dat" holds visits of

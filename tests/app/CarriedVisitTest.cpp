@@ -235,3 +235,45 @@ TEST_F(CarriedVisit, CarriedVisitEndingWithoutHitCountsInTheVisitorTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// Visits carried over midnight end in the day before when they end on the
+// page they came with, whoever else asks for that page in the new day or
+// whether their visitor comes back: one run stores and shows the day
+// before alike wherever the log ends once those visits have ended.
+// 8.8.8.8's page is asked for by 1.1.1.1 after it ended (and while
+// 3.3.3.3's visit, which goes on to a page of the new day, is open);
+// nobody asks for 7.7.7.7's, whose visitor comes back later.
+TEST_F(CarriedVisit, CarriedVisitEndsInTheDayBeforeWhereverTheLogEnds) {
+    const std::vector<LogHit> hits = {
+        Hit("8.8.8.8", 10, 23, 50, 0, "/a.html"),   Hit("7.7.7.7", 10, 23, 52, 0, "/b.html"),
+        Hit("3.3.3.3", 10, 23, 55, 0, "/c.html"),   Hit("8.8.8.8", 11, 0, 10, 0, "/img/1.png"),
+        Hit("3.3.3.3", 11, 0, 20, 0, "/img/2.png"), Hit("3.3.3.3", 11, 0, 45, 0, "/img/2.png"),
+        Hit("1.1.1.1", 11, 1, 0, 0, "/a.html"),     Hit("3.3.3.3", 11, 1, 10, 0, "/d.html"),
+        Hit("2.2.2.2", 11, 3, 0, 0, "/e.html"),     Hit("7.7.7.7", 11, 4, 0, 0, "/g.html")};
+    std::string sRefDump, sRefPages;
+    for (const size_t n : {size_t{6}, size_t{7}, hits.size()}) {
+        const std::string sName = "cut" + std::to_string(n);
+        WritePiece(Path(sName + ".log"), hits, n);
+        const kvsatest::RunResult r = RunOn(Path(sName + ".log"), sName);
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::string sDump = kvsatest::DumpDayFiles(Path(sName + ".db"), KVSA_RUNTIME_DIR, false);
+        sDump = sDump.substr(0, sDump.find("== 20240311.dat"));
+        const std::string sDay = Path(sName + ".out/daily/20240310");
+        const std::string sPages = kvsatest::ReportFolderText(sDay);
+        const std::string sExits = kvsatest::ReadFile(sDay + "/Exit_Pages.html");
+        for (const char* pcszPage : {"/a.html", "/b.html"})
+            EXPECT_NE(sExits.find(std::string(">") + pcszPage + "</a>"), std::string::npos)
+                << sName << ": no exit on " << pcszPage;
+        if (sRefDump.empty()) {
+            sRefDump = sDump;
+            sRefPages = sPages;
+            continue;
+        }
+        EXPECT_EQ(sDump, sRefDump) << sName;
+        EXPECT_TRUE(sPages == sRefPages) << sName << ": the pages of 10 Mar differ";
+    }
+}
+
+}  // namespace
