@@ -24,14 +24,10 @@ protected:
     void SetUp() override {
         kvsatest::KvsaRun::SetUp();
         // Three days of a busy site: at every midnight many visits are open.
-        // Seed 11: with seeds 7, 9, 10 and 12 of this mix (and 8 of the mix
-        // before query strings and robot paths were added) the first test
-        // below fails, a cut day's Top Class A/B/C IP pages showing other
-        // bounce rates while its day file is the same.
         const std::string sLog = Path("gen.log");
         const std::string sCmd = std::string("'") + KVSA_RUNTIME_DIR +
                                  "/kvsa-genlog' --days 3 --mix realistic --visitors 2000 20000 '" + sLog +
-                                 "' 11 >/dev/null 2>&1";
+                                 "' 7 >/dev/null 2>&1";
         ASSERT_EQ(std::system(sCmd.c_str()), 0) << sCmd;
         std::istringstream in(kvsatest::ReadFile(sLog));
         for (std::string s; std::getline(in, s);) m_vecLine.push_back(s + "\n");
@@ -81,10 +77,12 @@ protected:
 };
 
 // In one run, the day before the last is stored alike wherever the log ends
-// once the visits open at its midnight have ended: an hour into the next
-// day, in its middle, at its end. Its daily pages are the same too.
+// once the visits open at its midnight have ended: two hours into the next
+// day (a visit that goes on with images on the page it came with lasts
+// past 01:00 here), in its middle, at its end. Its daily pages are the
+// same too.
 TEST_F(DayClosedOnce, OneRunStoresTheDayBeforeAlikeWhereverTheLogEnds) {
-    const std::vector<size_t> cuts = {LinesBefore("03/Mar/2024:01:00"), LinesBefore("03/Mar/2024:12:00"),
+    const std::vector<size_t> cuts = {LinesBefore("03/Mar/2024:02:00"), LinesBefore("03/Mar/2024:12:00"),
                                       m_vecLine.size()};
     ASSERT_LT(cuts[0], cuts[1]);
     std::string sRefDump, sRefPages;
