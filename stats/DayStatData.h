@@ -250,7 +250,8 @@ void CDayStatData::CountClosedVisitTo(CClientHostStatData& v, TSink& sink) {
     CReferrerURLStatData* pURL = v.m_pReferrerURL ? &v.m_pReferrerURL->value : nullptr;
     const bool bBounce = !pNode || pNode->m_iDepth < 2;
     // The page's key is the last of the carried path (its row was found by it).
-    if (v.mfn_b_OnCarriedPage() && !v.m_vecPageFile.empty()) sink.CarriedEnd(CCarriedEnd{v.m_vecPageFile.back(), &v, bBounce});
+    if (v.mfn_b_OnCarriedPage() && !v.m_vecPageFile.empty())
+        sink.CarriedEnd(CCarriedEnd{v.m_vecPageFile.back(), &v, bBounce});
     if (bBounce) {
         ++sink.Bounces(*pPage);
         if (pURL) {
