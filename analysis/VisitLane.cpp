@@ -16,15 +16,8 @@ constexpr const char* kUnit = "VisitLane";
 // handles before it tells the engine's thread: the shared counters then move
 // once per group, not once per record.
 constexpr uint64_t kGroup = 32;
-// Rounds of waiting in a spin before the engine's thread sleeps on the lane
-// (a drain, a full ring): the lane has at most a few groups left then.
+// Rounds of waiting in a spin before a side sleeps.
 constexpr int kSpins = 1000;
-// The lane's rounds before it sleeps once it has caught up. The lane counts
-// a record faster than the engine's thread hands one over, so it catches up
-// after nearly every group and would spin through most of each group's
-// making; asleep, it is woken once kWakeBacklog works wait, for a futex call
-// per few hundred records instead of a core spinning the whole run.
-constexpr int kLaneSpins = 32;
 // Works that wait before a sleeping lane is woken by the group publish (a
 // drain or a full ring wakes it at once).
 constexpr uint64_t kWakeBacklog = 512;
@@ -159,12 +152,12 @@ void CVisitLane::mfn_v_Run() {
         uint64_t nEnd = m_nPublished.load(std::memory_order_acquire);
         if (nEnd == m_nRead) {
             int i = 0;
-            for (; i < kLaneSpins; ++i) {
+            for (; i < kSpins; ++i) {
                 Pause();
                 nEnd = m_nPublished.load(std::memory_order_acquire);
                 if (nEnd != m_nRead) break;
             }
-            if (i == kLaneSpins) {
+            if (i == kSpins) {
                 const uint32_t nSignal = m_nSignal.load();
                 m_nLaneWakeAt.store(m_nRead + kWakeBacklog, std::memory_order_relaxed);
                 m_bLaneAsleep.store(true);
