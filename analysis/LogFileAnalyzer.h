@@ -296,7 +296,6 @@ public:
     int64_t m_i64StatHits = 0;
     int64_t m_i64RecordsSinceFlush = 0;
     int64_t m_i64FailedRecords = 0;
-    bool m_bRanLane = false;
     std::vector<SLogFileOutcome> m_aInputOutcomes;
     kstringhash_map<int> m_mapSpiderName2Idx;
     // Records the memory guard waits for between two flushes (settable so
@@ -308,6 +307,10 @@ public:
     // told apart as another site's, and only then does a file that is no
     // page count as a stolen object. Set at the start of a run.
     bool m_bCountStolenObjects = false;
+    // The last run counted the visitor side on a lane (mfn_b_RanLane); in
+    // the padding behind the flag above, so that the members the record
+    // loop reads keep their cache lines.
+    bool m_bRanLane = false;
 
     // =====================================================================
     // Current item of the record being processed: reset by
