@@ -30,6 +30,9 @@ const char* const kUnit = "LogFileAnalyzer";
 constexpr int64_t kProgressStep = 10000;
 // With a lane, the records it is past are let go once per this many.
 constexpr int64_t kReleaseStep = 512;
+// Processors the run may use below which it counts the visitor side on the
+// record thread (see StartLane).
+constexpr unsigned int kLaneMinProcessors = 4;
 
 }  // namespace
 
@@ -162,6 +165,7 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     m_StolenObjectBatch.mfn_v_SetWorker(logManager.mfn_b_IsReadAhead());
     m_i64StatHits = 0;
     m_i64FailedRecords = 0;
+    m_bRanLane = false;
     m_i64RecordsSinceFlush = 0;
     ApplyTestMemoryGuard();
     logManager.mfn_v_SetPerformanceCounter(m_pPerformanceCounter);
@@ -240,10 +244,18 @@ void CLogFileAnalyzer::StartLane(CLogFileManager& logManager) {
     // KVSA_TEST_NO_VISIT_LANE=1 keeps a run reading ahead on one thread, so
     // that tests and benchmarks can compare the two.
     if (const char* pcsz = std::getenv("KVSA_TEST_NO_VISIT_LANE"); pcsz && *pcsz == '1') return;
+    // The lane spends about a tenth more of the run's processor time than
+    // it takes off the record thread (hand-over, shadows, records and
+    // entries fetched from the other cores). With the reading worker and the
+    // day closes beside the two, fewer processors than kLaneMinProcessors
+    // leave it no core of its own: on two the run took longer with it, and
+    // more processor time.
+    if (g_SystemInfo.mfn_n_GetProcessors() < kLaneMinProcessors) return;
     if (!logManager.mfn_b_HoldRecords()) return;
     if (!m_aLaneSlot) m_aLaneSlot = std::make_unique<CLaneSlot[]>(kLaneSlots);
     ClearLaneSlots();
     m_pLane = std::make_unique<CVisitLane>(*m_pProject, *m_pProfile, m_i64SessionMinutes);
+    m_bRanLane = true;
 }
 
 void CLogFileAnalyzer::SettleLane(CLogFileManager& logManager, bool bStop) {

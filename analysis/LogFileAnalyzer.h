@@ -25,8 +25,9 @@
 // fails throws CKException out of mfn_i_Analyze (the caller fails the
 // profile). One record's failure never ends the run.
 //
-// Threads: with one log source read ahead and no hit or visit filter and no
-// tracked files, the visitor side of each record runs on a lane of its own
+// Threads: with one log source read ahead, no hit or visit filter, no
+// tracked files and four processors or more (g_SystemInfo), the visitor side
+// of each record runs on a lane of its own
 // (CVisitLane, VisitLane.h) behind the hit side; otherwise every step runs
 // on the caller's thread. The stored days are the same either way.
 #pragma once
@@ -142,6 +143,8 @@ public:
     int64_t mfn_i64_GetStatHits() const { return m_i64StatHits; }
     // Records whose handling threw (counted as read all the same).
     int64_t mfn_i64_GetFailedRecords() const { return m_i64FailedRecords; }
+    // Whether the last run counted the visitor side on a lane of its own.
+    bool mfn_b_RanLane() const { return m_bRanLane; }
     // What the last run's reading came to, file by file (see
     // LogFileOutcome.h): the files tried in source order, and a local source
     // that found no file while another did. Filled when mfn_i_Analyze returns 0.
@@ -304,6 +307,10 @@ public:
     // told apart as another site's, and only then does a file that is no
     // page count as a stolen object. Set at the start of a run.
     bool m_bCountStolenObjects = false;
+    // The last run counted the visitor side on a lane (mfn_b_RanLane); in
+    // the padding behind the flag above, so that the members the record
+    // loop reads keep their cache lines.
+    bool m_bRanLane = false;
 
     // =====================================================================
     // Current item of the record being processed: reset by

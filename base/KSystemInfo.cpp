@@ -1,6 +1,9 @@
 #include "base/KSystemInfo.h"
 
+#include <sched.h>
 #include <sys/sysinfo.h>
+
+#include <thread>
 
 CKSystemInfo g_SystemInfo;
 
@@ -13,4 +16,12 @@ uint64_t CKSystemInfo::mfn_i64_PhyMemSizeOf(const struct sysinfo* pInfo) {
 void CKSystemInfo::mfn_v_RefreshPhyMemSize() {
     struct sysinfo info {};
     m_u64PhyMemSize = mfn_i64_PhyMemSizeOf(sysinfo(&info) == 0 ? &info : nullptr);
+}
+
+void CKSystemInfo::mfn_v_RefreshProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int n = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
+    if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+    m_nProcessors = n > 0 ? static_cast<unsigned int>(n) : 1;
 }

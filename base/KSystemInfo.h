@@ -1,5 +1,6 @@
 // The machine's physical memory, measured once before main for the memory
-// guards of the analysis and of the period sums.
+// guards of the analysis and of the period sums, and the processors the
+// process may run on, for the choice of helper threads.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,10 @@ public:
     static constexpr uint64_t kFallbackPhyMemSize = 536870912;  // 512 MiB, when sysinfo fails
     static constexpr uint64_t kMinPhyMemSize = 134217728;  // 128 MiB, the least reported
 
-    CKSystemInfo() { mfn_v_RefreshPhyMemSize(); }
+    CKSystemInfo() {
+        mfn_v_RefreshPhyMemSize();
+        mfn_v_RefreshProcessors();
+    }
 
     // Measures the memory again through sysinfo.
     void mfn_v_RefreshPhyMemSize();
@@ -24,8 +28,17 @@ public:
     // at least kMinPhyMemSize; kFallbackPhyMemSize for null (sysinfo failed).
     static uint64_t mfn_i64_PhyMemSizeOf(const struct sysinfo* pInfo);
 
+    // Measures the processors again: those of the process's affinity mask
+    // (a taskset or cpuset of the run), or the online ones when the mask
+    // cannot be read; at least 1.
+    void mfn_v_RefreshProcessors();
+    unsigned int mfn_n_GetProcessors() const { return m_nProcessors; }
+    // Replaces the measured figure (tests of the thread choices).
+    void mfn_v_SetProcessors(unsigned int n) { m_nProcessors = n; }
+
 private:
     uint64_t m_u64PhyMemSize = kFallbackPhyMemSize;
+    unsigned int m_nProcessors = 1;
 };
 
 extern CKSystemInfo g_SystemInfo;

@@ -116,12 +116,8 @@ CKField* CLogFileManager::mfn_p_ReadNextRecord() {
         });
         if (m_bReadAhead && bFresh && !m_pLastReader) {
             m_apAhead.resize(m_apReaders.size());
-            // One source gets a preparing worker too; many sources keep to
-            // one worker each.
-            const bool bOne = std::count_if(m_apReaders.begin(), m_apReaders.end(), [](CLogFileReader* p) { return p; }) == 1;
             for (size_t i = 0; i < m_apReaders.size(); ++i)
-                if (m_apReaders[i])
-                    m_apAhead[i] = std::make_unique<CReadAheadSource>(*m_apReaders[i], m_pPreWork, bOne);
+                if (m_apReaders[i]) m_apAhead[i] = std::make_unique<CReadAheadSource>(*m_apReaders[i], m_pPreWork);
             if (m_apAhead.size() == 1) m_pSingleAhead = m_apAhead[0].get();
         }
     }

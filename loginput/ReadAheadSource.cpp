@@ -20,31 +20,27 @@ void CReadAheadSource::SBatch::mfn_v_Clear() {
     pError = nullptr;
 }
 
-CReadAheadSource::CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork, bool bPrepareAside)
+CReadAheadSource::CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork)
     : m_aFileList(reader.mfn_x_GetFileList()), m_iStatus(reader.mfn_i_GetStatus()),
       m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()), m_Reader(reader),
-      m_pPreWork(pPreWork), m_bPrepareAside(pPreWork && bPrepareAside) {
+      m_pPreWork(pPreWork) {
     m_iSynced = std::max(m_iFile, 0);
 }
 
 CReadAheadSource::~CReadAheadSource() { mfn_v_Stop(); }
 
 void CReadAheadSource::mfn_v_Stop() {
-    if (m_Thread.joinable() || m_PrepareThread.joinable()) {
+    if (m_Thread.joinable()) {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_bStop = true;
         }
         m_cvRoom.notify_all();
-        m_cvToPrepare.notify_all();
-        m_cvPrepareRoom.notify_all();
-        if (m_Thread.joinable()) m_Thread.join();
-        if (m_PrepareThread.joinable()) m_PrepareThread.join();
+        m_Thread.join();
     }
     // The batches go before the reader may reuse or free anything.
     if (m_pCur) mfn_v_SyncPosition();
     m_aReady.clear();
-    m_aToPrepare.clear();
     m_aFree.clear();
     m_aHeld.clear();
     m_pCur.reset();
@@ -136,10 +132,7 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
                 m_aFree.push_back(std::move(m_pCur));
             }
         }
-        if (!m_Thread.joinable()) {
-            m_Thread = std::thread(&CReadAheadSource::mfn_v_Run, this);
-            if (m_bPrepareAside) m_PrepareThread = std::thread(&CReadAheadSource::mfn_v_RunPrepare, this);
-        }
+        if (!m_Thread.joinable()) m_Thread = std::thread(&CReadAheadSource::mfn_v_Run, this);
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
             m_cvReady.wait(lock, [this] { return !m_aReady.empty(); });
@@ -161,7 +154,6 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
             m_i64InFile = m_pCur->i64EndInFile;
             std::exception_ptr pError = m_pCur->pError;
             m_Thread.join();
-            if (m_PrepareThread.joinable()) m_PrepareThread.join();
             if (pError) std::rethrow_exception(pError);
             return false;
         }
@@ -211,24 +203,23 @@ void CReadAheadSource::mfn_v_SnapshotItems(SBatch& b) {
 }
 
 bool CReadAheadSource::mfn_b_Push(std::unique_ptr<SBatch> b) {
-    if (!m_bPrepareAside) return mfn_b_PushReady(std::move(b));
-    return PushTo(m_aToPrepare, kMaxToPrepare, m_cvPrepareRoom, m_cvToPrepare, std::move(b));
-}
-
-bool CReadAheadSource::mfn_b_PushReady(std::unique_ptr<SBatch> b) {
-    return PushTo(m_aReady, kMaxReady, m_cvRoom, m_cvReady, std::move(b));
-}
-
-bool CReadAheadSource::PushTo(std::deque<std::unique_ptr<SBatch>>& queue, size_t nMax, std::condition_variable& cvRoom,
-                              std::condition_variable& cvFilled, std::unique_ptr<SBatch> b) {
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        cvRoom.wait(lock, [&] { return m_bStop || queue.size() < nMax; });
+        m_cvRoom.wait(lock, [&] { return m_bStop || m_aReady.size() < kMaxReady; });
         if (m_bStop) return false;
-        queue.push_back(std::move(b));
+        m_aReady.push_back(std::move(b));
     }
-    cvFilled.notify_one();
+    m_cvReady.notify_one();
     return true;
+}
+
+uint64_t CReadAheadSource::Prepare(CKField& rRecord) const {
+    try {
+        return m_pPreWork->mfn_u64_Prepare(rRecord);
+    } catch (...) {
+        // A record left unprepared is prepared by the engine itself.
+        return 0;
+    }
 }
 
 void CReadAheadSource::mfn_v_Run() {
@@ -260,8 +251,7 @@ void CReadAheadSource::mfn_v_Run() {
             const int iCur = m_Reader.mfn_i_GetCurFileIndex();
             const bool bItem = iCur >= 0 && static_cast<size_t>(iCur) < aList.size();
             pBatch->aRecords.push_back(m_Reader.mfn_x_GetRecord());
-            if (!m_bPrepareAside)
-                pBatch->aHints.push_back(m_pPreWork ? m_pPreWork->mfn_u64_Prepare(pBatch->aRecords.back()) : 0);
+            pBatch->aHints.push_back(m_pPreWork ? Prepare(pBatch->aRecords.back()) : 0);
             pBatch->aPos.push_back(bItem ? aList[static_cast<size_t>(iCur)].m_i64Position : 0);
             pBatch->aInFile.push_back(m_Reader.mfn_i64_AnalyzePosInCurFile());
         }
@@ -286,36 +276,8 @@ void CReadAheadSource::mfn_v_Run() {
         auto pEnd = std::make_unique<SBatch>();
         pEnd->bEnd = true;
         pEnd->pError = std::current_exception();
-        // It goes where the batches before it went, to stay behind them.
-        if (m_bPrepareAside) {
-            m_aToPrepare.push_back(std::move(pEnd));
-            m_cvToPrepare.notify_one();
-        } else {
-            m_aReady.push_back(std::move(pEnd));
-            m_cvReady.notify_one();
-        }
+        m_aReady.push_back(std::move(pEnd));
+        m_cvReady.notify_one();
     }
     fn_v_SetThreadLogSink(nullptr, nullptr);
-}
-
-void CReadAheadSource::mfn_v_RunPrepare() {
-    for (;;) {
-        std::unique_ptr<SBatch> b;
-        {
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            m_cvToPrepare.wait(lock, [this] { return m_bStop || !m_aToPrepare.empty(); });
-            if (m_bStop) return;
-            b = std::move(m_aToPrepare.front());
-            m_aToPrepare.pop_front();
-        }
-        m_cvPrepareRoom.notify_one();
-        const bool bEnd = b->bEnd;
-        b->aHints.assign(b->aRecords.size(), 0);
-        try {
-            for (size_t k = 0; k < b->aRecords.size(); ++k) b->aHints[k] = m_pPreWork->mfn_u64_Prepare(b->aRecords[k]);
-        } catch (...) {
-            // A record left unprepared is prepared by the engine itself.
-        }
-        if (!mfn_b_PushReady(std::move(b)) || bEnd) return;
-    }
 }

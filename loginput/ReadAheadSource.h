@@ -5,11 +5,11 @@
 // window, file changes, comment and "#Fields:" lines) and copies each
 // accepted record into a batch together with what the reader would answer
 // right after it: the current file's position and progress offset. A
-// pre-work hook given at construction (CRecordPreWork) then runs on the
-// batch's copies on a second worker, the preparing one, while the first
-// reads and splits the lines after them; batches pass it in their order
-// (or, when asked, on the first worker right after each copy).
-// A batch
+// pre-work hook given at construction (CRecordPreWork) runs on each copy
+// right after it, while the line's texts are still in the worker's cache:
+// on a worker of its own it took as much again in fetching them from the
+// reading worker's core as the work itself, for no earlier hand-over (the
+// reading worker, hook included, keeps ahead of the engine). A batch
 // keeps the reader's line buffer block alive (CLogFileReader::mfn_p_GetBlock),
 // so the texts of its records stay where the reader split them. The file
 // list items the reader changed before a batch's first record travel with
@@ -55,20 +55,15 @@ class CLogFileReader;
 // come back from the other core each time.
 class alignas(64) CReadAheadSource {
 public:
-    // Records per batch at most, batches ready ahead of the engine, and
-    // batches read that wait for the preparing worker.
+    // Records per batch at most, and batches ready ahead of the engine.
     static constexpr size_t kMaxRecords = 2048;
     static constexpr size_t kMaxReady = 4;
-    static constexpr size_t kMaxToPrepare = 2;
 
     // Takes the reader's file list as it stands; the reader must not have
     // started reading (status 0). Nothing starts yet.
-    // pPreWork (may be null, must outlive this object) runs for every
-    // record handed over: on the preparing worker with bPrepareAside, else
-    // on the reading worker (one thread and fewer batches in flight, for a
-    // run that reads many sources side by side).
-    explicit CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork = nullptr,
-                              bool bPrepareAside = true);
+    // pPreWork (may be null, must outlive this object) runs on the worker
+    // for every record handed over.
+    explicit CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork = nullptr);
     // Stops the worker.
     ~CReadAheadSource();
     CReadAheadSource(const CReadAheadSource&) = delete;
@@ -143,23 +138,18 @@ private:
     };
 
     void mfn_v_Run();
-    // The preparing worker: runs the pre-work over each batch read and
-    // queues it for the engine, until the end batch has passed.
-    void mfn_v_RunPrepare();
     static void CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime);
+    // Worker: the pre-work on a record, and its hint word (0 when the hook
+    // threw: the record is left to the engine, which prepares what the hook
+    // did not mark done).
+    uint64_t Prepare(CKField& rRecord) const;
     // Worker: a cleared batch (reused when one is free).
     std::unique_ptr<SBatch> mfn_p_TakeFree();
     // Worker: copies the items from m_iSynced to the current file into b.
     void mfn_v_SnapshotItems(SBatch& b);
-    // Reading worker: queues b for the next stage (the preparing worker, or
-    // the engine without pre-work); false when asked to stop.
+    // Worker: queues b for the engine once fewer than kMaxReady wait;
+    // false when asked to stop.
     bool mfn_b_Push(std::unique_ptr<SBatch> b);
-    // Queues b for the engine; false when asked to stop.
-    bool mfn_b_PushReady(std::unique_ptr<SBatch> b);
-    // Queues b in queue once it holds fewer than nMax (waiting on cvRoom)
-    // and tells cvFilled; false when asked to stop.
-    bool PushTo(std::deque<std::unique_ptr<SBatch>>& queue, size_t nMax, std::condition_variable& cvRoom,
-                std::condition_variable& cvFilled, std::unique_ptr<SBatch> b);
     // Engine: writes the captured lines placed at or before record k.
     void mfn_v_Replay(size_t k);
     void mfn_v_ApplyItems(const SBatch& b);
@@ -198,16 +188,13 @@ private:
     alignas(64) int m_iSynced = 0;
     CLogFileReader& m_Reader;
     const CRecordPreWork* m_pPreWork;
-    const bool m_bPrepareAside;  // the pre-work runs on the preparing worker
     std::vector<SLine> m_aPendingLog;  // k filled in when placed
 
     // Shared, under m_Mutex.
     alignas(64) std::mutex m_Mutex;
-    std::condition_variable m_cvReady, m_cvRoom, m_cvToPrepare, m_cvPrepareRoom;
+    std::condition_variable m_cvReady, m_cvRoom;
     std::deque<std::unique_ptr<SBatch>> m_aReady;
-    std::deque<std::unique_ptr<SBatch>> m_aToPrepare;
     std::vector<std::unique_ptr<SBatch>> m_aFree;
     bool m_bStop = false;
     std::thread m_Thread;
-    std::thread m_PrepareThread;  // only with pre-work
 };

@@ -16,6 +16,7 @@
 #include "analysis/LogFileAnalyzer.h"
 #include "app/LogSourceAddress.h"
 #include "app/ProgressCallbackData.h"
+#include "base/KSystemInfo.h"
 #include "base/KTime.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
@@ -106,9 +107,13 @@ struct DayTotals {
 
 // A project with one log source (the file "access.log" of the folder) and
 // one profile over "db"; the run's program options are restored afterwards.
+// The runs take the host for one of 8 processors, so that they use the same
+// helper threads on any test machine.
 class EngineTest : public ::testing::Test {
 protected:
+    void TearDown() override { g_SystemInfo.mfn_v_RefreshProcessors(); }
     void SetUp() override {
+        g_SystemInfo.mfn_v_SetProcessors(8);
         project = std::make_unique<CProjectData>();
         project->m_ProjectInfo.m_strName = "test";
         CServerLogCfgData source;

@@ -71,6 +71,7 @@ private:
 
 struct Outcome {
     int status = 0;  // what the analysis returned; -2 when it threw
+    bool bLane = false;  // the visitor side ran on a lane of its own
     std::string sError;
     std::map<std::string, std::string> files;  // name -> bytes
 };
@@ -104,6 +105,7 @@ protected:
             if (m_nFlushEvery > 0) engine.m_i64FlushRecordMinimum = m_nFlushEvery;
             CancelingProgress progress(nCancelAt);
             o.status = engine.mfn_i_Analyze(*project, *profile, progress);
+            o.bLane = engine.mfn_b_RanLane();
         } catch (const CKException& e) {
             o.status = -2;
             o.sError = e.what();
@@ -207,6 +209,33 @@ TEST_F(CloseWorkerTest, SameFilesWithTheVisitorSideOnItsLane) {
     fs::remove_all(dir.file("two"));
     m_nFlushEvery = 1500;
     ExpectSameBothWays("visitor lane, memory guard");
+}
+
+// The visitor lane needs a core of its own beside the record thread, the
+// reading worker and the day closes: with fewer than four processors the
+// visitor side is counted on the record thread. Either way the files are
+// those of a run on one thread.
+TEST_F(CloseWorkerTest, VisitorLaneOnlyWithFourProcessorsOrMore) {
+    std::vector<LogHit> v = SpreadHits(3000, At(2024, 3, 1, 0, 0, 0), 2, 80);
+    for (size_t i = 0; i < v.size(); ++i) v[i].path = i % 3 ? "/page.html" : "/img/a.png";
+    WriteLog(v);
+    const Outcome one = RunInto("one", false);
+    EXPECT_FALSE(one.bLane) << "a run on one thread";
+    const struct {
+        unsigned int nProcessors;
+        bool bLane;
+    } kCases[] = {{1, false}, {3, false}, {4, true}, {15, true}};
+    for (const auto& c : kCases) {
+        g_SystemInfo.mfn_v_SetProcessors(c.nProcessors);
+        // As long as "one": main.dat holds the folder's name and length.
+        const std::string sName = (c.nProcessors < 10 ? "p0" : "p") + std::to_string(c.nProcessors);
+        const Outcome two = RunInto(sName, true);
+        EXPECT_EQ(two.status, 0) << sName;
+        EXPECT_EQ(two.bLane, c.bLane) << sName;
+        EXPECT_EQ(two.files.size(), one.files.size()) << sName;
+        for (const auto& [name, bytes] : one.files)
+            EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << sName << ": " << name;
+    }
 }
 
 TEST_F(CloseWorkerTest, SameFilesWhenRunsContinueStoredDays) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/sysinfo.h>
 
 #include <memory>
@@ -65,6 +66,28 @@ TEST(SystemInfo, MemorySize) {
     struct sysinfo host {};
     ASSERT_EQ(sysinfo(&host), 0);
     EXPECT_EQ(g_SystemInfo.mfn_i64_GetPhyMemSize(), CKSystemInfo::mfn_i64_PhyMemSizeOf(&host));
+}
+
+// The processors are those the process may run on (a taskset of the run),
+// not the machine's.
+TEST(SystemInfo, ProcessorsFollowTheAffinityMask) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    CKSystemInfo info;
+    EXPECT_EQ(info.mfn_n_GetProcessors(), static_cast<unsigned int>(CPU_COUNT(&all)));
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor: no narrower mask to take";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &all)) {
+            CPU_SET(i, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    info.mfn_v_RefreshProcessors();
+    const unsigned int nOne = info.mfn_n_GetProcessors();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(nOne, 1u);
 }
 
 TEST(Geometry, SizeAndPoint) {

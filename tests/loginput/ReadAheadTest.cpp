@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -332,29 +333,37 @@ TEST(ReadAhead, PositionsAskedRarelyAreThoseOfTheRecordJustRead) {
 namespace {
 
 // Marks a record done and answers a word made of its path and address: a
-// record handed out unprepared, or with another record's word, shows.
+// record handed out unprepared, or with another record's word, shows. With
+// bThrowSome it throws instead for the records whose word is a multiple of
+// 7 (ThrowsFor), leaving them undone.
 class CTestPreWork : public CRecordPreWork {
 public:
+    explicit CTestPreWork(bool bThrowSome = false) : m_bThrowSome(bThrowSome) {}
     static uint64_t WordOf(const CKField& r) {
         uint64_t h = 1469598103934665603ull;
         for (const ELogFileFieldType e : {emLFFTFileName, emLFFTRemoteHost})
             for (const char* p = r.m_aValue[e].m_pch; p && *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
         return h | 1;
     }
+    bool ThrowsFor(const CKField& r) const { return m_bThrowSome && WordOf(r) % 7 == 0; }
     uint64_t mfn_u64_Prepare(CKField& r) const override {
+        if (ThrowsFor(r)) throw std::bad_alloc();
         r.m_Prepared.m_bDone = 1;
         return WordOf(r);
     }
+
+private:
+    bool m_bThrowSome;
 };
 
 }  // namespace
 
-// With a pre-work hook the records of one source are prepared on a worker
-// of their own between the reading worker and the engine, those of several
-// sources on each source's reading worker: every record comes out prepared
-// (with its own word beside it, for one source), in the order of direct
-// reading, also when the engine stops early or a source ends in a damaged
-// stream.
+// With a pre-work hook the records are prepared on each source's reading
+// worker: every record comes out prepared (with its own word beside it, for
+// one source), in the order of direct reading, also when the engine stops
+// early or a source ends in a damaged stream. A record the hook throws for
+// comes out unprepared (word 0), for the engine to prepare, and the reading
+// goes on.
 TEST(ReadAhead, PreWorkPreparesEveryRecordBeforeItIsHandedOut) {
     kvsatest::TempDir dir;
     std::vector<SInput> aInputs;
@@ -363,36 +372,45 @@ TEST(ReadAhead, PreWorkPreparesEveryRecordBeforeItIsHandedOut) {
             in.sName.find("long lines") != std::string::npos || in.sName.find("two sources") != std::string::npos)
             aInputs.push_back(in);
     ASSERT_EQ(aInputs.size(), 4u);
-    const CTestPreWork preWork;
-    for (const SInput& in : aInputs) {
-        const CLogFileCfgData cfg = ConfigOf(in);
-        const SPass direct = ReadPass(cfg, false, in.iBufLen);
-        for (const int64_t nMax : {int64_t{-1}, int64_t{3000}}) {
-            const std::string sCase = in.sName + (nMax < 0 ? "" : ", stopped early");
-            CHTTPLogFileManager manager;
-            PrepareManager(manager, cfg, true, in.iBufLen, nullptr);
-            manager.mfn_v_SetRecordPreWork(&preWork);
-            size_t n = 0;
-            try {
-                for (; nMax < 0 || static_cast<int64_t>(n) < nMax; ++n) {
-                    CKField* p = manager.mfn_p_ReadNextRecord();
-                    if (!p) break;
-                    ASSERT_LT(n, direct.aRecords.size()) << sCase;
-                    const std::string sGot = RecordText(*p);
-                    ASSERT_EQ(direct.aRecords[n].substr(0, sGot.size()), sGot) << sCase << " record " << n;
-                    ASSERT_TRUE(p->m_Prepared.m_bDone) << sCase << " record " << n;
-                    size_t nHints = 0;
-                    const uint64_t* pHints = manager.mfn_p_GetHints(nHints);
-                    if (in.aSources.size() == 1) {
-                        ASSERT_TRUE(pHints != nullptr && nHints > 0) << sCase << " record " << n;
-                        ASSERT_EQ(pHints[0], CTestPreWork::WordOf(*p)) << sCase << " record " << n;
+    for (const bool bThrowSome : {false, true}) {
+        for (const SInput& in : aInputs) {
+            const CTestPreWork preWork(bThrowSome);
+            const CLogFileCfgData cfg = ConfigOf(in);
+            const SPass direct = ReadPass(cfg, false, in.iBufLen);
+            size_t nThrown = 0;
+            for (const int64_t nMax : {int64_t{-1}, int64_t{3000}}) {
+                const std::string sCase =
+                    in.sName + (nMax < 0 ? "" : ", stopped early") + (bThrowSome ? ", hook throwing" : "");
+                CHTTPLogFileManager manager;
+                PrepareManager(manager, cfg, true, in.iBufLen, nullptr);
+                manager.mfn_v_SetRecordPreWork(&preWork);
+                size_t n = 0;
+                try {
+                    for (; nMax < 0 || static_cast<int64_t>(n) < nMax; ++n) {
+                        CKField* p = manager.mfn_p_ReadNextRecord();
+                        if (!p) break;
+                        ASSERT_LT(n, direct.aRecords.size()) << sCase;
+                        const std::string sGot = RecordText(*p);
+                        ASSERT_EQ(direct.aRecords[n].substr(0, sGot.size()), sGot) << sCase << " record " << n;
+                        const bool bThrown = preWork.ThrowsFor(*p);
+                        nThrown += bThrown;
+                        ASSERT_EQ(p->m_Prepared.m_bDone, bThrown ? 0 : 1) << sCase << " record " << n;
+                        size_t nHints = 0;
+                        const uint64_t* pHints = manager.mfn_p_GetHints(nHints);
+                        if (in.aSources.size() == 1) {
+                            ASSERT_TRUE(pHints != nullptr && nHints > 0) << sCase << " record " << n;
+                            ASSERT_EQ(pHints[0], bThrown ? 0 : CTestPreWork::WordOf(*p)) << sCase << " record " << n;
+                        }
                     }
+                } catch (const std::exception&) {
+                    // A damaged stream ends the pass as it ends the direct one.
                 }
-            } catch (const std::exception&) {
-                // A damaged stream ends the pass as it ends the direct one.
+                if (nMax < 0) {
+                    EXPECT_EQ(n, direct.aRecords.size()) << sCase;
+                }
             }
-            if (nMax < 0) {
-                EXPECT_EQ(n, direct.aRecords.size()) << sCase;
+            if (bThrowSome) {
+                EXPECT_GT(nThrown, 10u) << in.sName << ": the hook threw for some records";
             }
         }
     }
