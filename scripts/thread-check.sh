@@ -68,10 +68,12 @@ run() {
         exit 1
     fi
 }
-run sample -f tests/data/sample/access.log
-run generated -f "$WORK/generated.log.gz"
+# The site's URL makes its hot-linked objects count (the stolen-object worker).
+run sample -f tests/data/sample/access.log --siteurl=https://example.org/
+run generated -f "$WORK/generated.log.gz" --siteurl=https://example.org/
 if [ -d "$REAL" ]; then
-    run apache -f "$REAL/apache-combined-semicomplete-2015/apache_logs"
+    run apache -f "$REAL/apache-combined-semicomplete-2015/apache_logs" \
+        --siteurl=http://semicomplete.com,http://www.semicomplete.com
     run iis -f "$REAL/iis-w3c-waikolai-2009-2011/*.log"
 else
     echo "thread-check: no real log sets in $REAL: their runs are left out"
