@@ -11,9 +11,11 @@
 // Threads: the generators that write the pages of one set side by side
 // share their set's cache (mfn_v_ShareWith). An entry is made once, by the
 // first thread that asks for it, while the others asking for it wait; the
-// map of entries has a lock of its own. A report that reorders a shared
-// table in place (a ranking) does so through mfn_v_Use, under the entry's
-// lock. Emptying the cache, and sharing it, must not overlap its use.
+// map of entries has a lock of its own. An entry is reached only under its
+// lock: mfn_x_Read hands the reader a const T& for the length of its call,
+// mfn_v_Use a T& for the readers that reorder the table in place (a
+// ranking), so no reference to an entry outlives the lock. Emptying the
+// cache, and sharing it, must not overlap its use.
 #pragma once
 
 #include <memory>
@@ -25,17 +27,18 @@ class CWebReportData;
 
 class CReportSetCache {
 public:
-    // The entry of type T made from pPeriod; made by make() (returning a T)
+    // read(const T&) with the entry of type T made from pPeriod, under the
+    // entry's lock; returns what read returns (which must not point into the
+    // entry: copy what is kept). The entry is made by make() (returning a T)
     // when there is none yet or the one held was made from another period.
-    // The entry is only read through the reference.
-    template <class T, class Make>
-    T& mfn_x_Get(const CWebReportData* pPeriod, Make make) {
+    template <class T, class Make, class Read>
+    auto mfn_x_Read(const CWebReportData* pPeriod, Make make, Read read) {
         SEntry& e = Entry(typeid(T));
         std::lock_guard<std::mutex> lock(e.mutex);
-        return Made<T>(e, pPeriod, make);
+        return read(static_cast<const T&>(Made<T>(e, pPeriod, make)));
     }
 
-    // use(T&) with the entry (made as by mfn_x_Get) under its lock: for the
+    // use(T&) with the entry (made as by mfn_x_Read) under its lock: for the
     // readers that reorder the table in place.
     template <class T, class Make, class Use>
     void mfn_v_Use(const CWebReportData* pPeriod, Make make, Use use) {

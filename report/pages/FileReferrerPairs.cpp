@@ -82,11 +82,11 @@ SFailingFileRows fn_x_CollectFailingFileRows(CWebReportData& data) {
     return out;
 }
 
-kvector<CFailingFileItem>& fn_x_GetFailingRequestRows(CReportGenerator& gen, EFailureClass e) {
+kvector<CFailingFileItem> fn_x_GetFailingRequestRows(CReportGenerator& gen, EFailureClass e) {
     CWebReportData* pData = gen.m_pReportData;
-    SFailingFileRows& rows =
-        gen.m_SetCache.mfn_x_Get<SFailingFileRows>(pData, [pData] { return fn_x_CollectFailingFileRows(*pData); });
-    return rows.aRows[e];
+    return gen.m_SetCache.mfn_x_Read<SFailingFileRows>(
+        pData, [pData] { return fn_x_CollectFailingFileRows(*pData); },
+        [e](const SFailingFileRows& rows) { return rows.aRows[e]; });
 }
 
 namespace {
@@ -135,10 +135,11 @@ void fn_v_GetFileReferrerSortedVector(CFileReferrerMap& map, kvector<CFileReferr
     fn_v_RankFileReferrerPairs(vec, eSort, nTop);
 }
 
-kvector<CFileReferrerItem>& fn_x_GetStolenObjectPairs(CReportGenerator& gen) {
+kvector<CFileReferrerItem> fn_x_GetStolenObjectPairs(CReportGenerator& gen) {
     CWebReportData* pData = gen.m_pReportData;
-    return gen.m_SetCache.mfn_x_Get<kvector<CFileReferrerItem>>(
-        pData, [pData] { return fn_x_CollectFileReferrerPairs(pData->m_mapFileReferrer); });
+    return gen.m_SetCache.mfn_x_Read<kvector<CFileReferrerItem>>(
+        pData, [pData] { return fn_x_CollectFileReferrerPairs(pData->m_mapFileReferrer); },
+        [](const kvector<CFileReferrerItem>& pairs) { return pairs; });
 }
 
 kvector<CFileReferrerItem> fn_x_TakeTopStolenObjectPairs(CReportGenerator& gen, ERptSortFieldType eSort, size_t nTop) {

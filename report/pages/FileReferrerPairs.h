@@ -45,8 +45,10 @@ struct SFailingFileRows {
     kvector<CFailingFileItem> aRows[emFCCount];
 };
 SFailingFileRows fn_x_CollectFailingFileRows(CWebReportData& data);
-// The set's rows of one class (collected at the first call of a set).
-kvector<CFailingFileItem>& fn_x_GetFailingRequestRows(CReportGenerator& gen, EFailureClass e);
+// A copy of the set's rows of one class (collected at the first call of a
+// set), taken under the cache lock: pages of one set may rank the shared
+// list side by side.
+kvector<CFailingFileItem> fn_x_GetFailingRequestRows(CReportGenerator& gen, EFailureClass e);
 // Orders the first nTop rows by hits (ties by keys).
 void fn_v_RankFailingFileRows(kvector<CFailingFileItem>& vec, size_t nTop);
 // The first nTop of the set's rows of one class, ranked: the shared list is
@@ -63,8 +65,8 @@ void fn_v_RankFileReferrerPairs(kvector<CFileReferrerItem>& vec, ERptSortFieldTy
 // ranked.
 void fn_v_GetFileReferrerSortedVector(CFileReferrerMap& map, kvector<CFileReferrerItem>& vec, ERptSortFieldType eSort,
                                       size_t nTop = SIZE_MAX);
-// The set's pairs of the stolen-object table (collected at the first call
-// of a set).
-kvector<CFileReferrerItem>& fn_x_GetStolenObjectPairs(CReportGenerator& gen);
+// A copy of the set's pairs of the stolen-object table (collected at the
+// first call of a set), taken under the cache lock as the failing rows above.
+kvector<CFileReferrerItem> fn_x_GetStolenObjectPairs(CReportGenerator& gen);
 // The first nTop of them ranked by the sort field, as the failing rows above.
 kvector<CFileReferrerItem> fn_x_TakeTopStolenObjectPairs(CReportGenerator& gen, ERptSortFieldType eSort, size_t nTop);

@@ -3,6 +3,9 @@
 // cells, and the row lists shared by the pages of a set.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "report/pages/FileReferrerPairs.h"
 #include "report/pages/PageRows.h"
 #include "tests/report/TopGridPage.h"
@@ -92,15 +95,43 @@ TEST(FailingFilePage, HostileReferrersAreEscapedAndScriptTargetsAreNoLinks) {
 
 TEST(FailingFilePage, RowsAreCollectedOncePerSet) {
     CBuilderPage page;
-    kvector<CFailingFileItem>* pFirst = &fn_x_GetFailingRequestRows(page.gen, emFCNotFound);
-    EXPECT_EQ(pFirst->size(), 2u);
-    EXPECT_EQ(&fn_x_GetFailingRequestRows(page.gen, emFCNotFound), pFirst);
+    EXPECT_EQ(fn_x_GetFailingRequestRows(page.gen, emFCNotFound).size(), 2u);
     EXPECT_TRUE(fn_x_GetFailingRequestRows(page.gen, emFCServer).empty());
-    // A new set collects again.
+    // The set's later calls read the list of the first: a failure added
+    // since is not in it.
     AddFailure(page.period.m_mapHTTPError, "404", "/z", "", 1);
     EXPECT_EQ(fn_x_GetFailingRequestRows(page.gen, emFCNotFound).size(), 2u);
+    // A new set collects again.
     page.gen.m_SetCache.mfn_v_Clear();
     EXPECT_EQ(fn_x_GetFailingRequestRows(page.gen, emFCNotFound).size(), 3u);
+}
+
+// Pages of one set side by side: one ranks the shared lists in place while
+// another reads them. The reader gets copies taken under the cache lock,
+// which the ThreadSanitizer build checks (a reference read after the lock
+// was released races with the ranking).
+TEST(FailingFilePage, ReadersOfTheSharedListsDoNotRaceTheRanking) {
+    CBuilderPage page;
+    for (int i = 0; i < 64; ++i) {
+        const std::string sURL = "/gone" + std::to_string(i);
+        AddFailure(page.period.m_mapHTTPError, "404", sURL.c_str(), "", (i * 37) % 64 + 1);
+        page.period.m_mapFileReferrer[sURL.c_str()].m_mapReferrer["http://r.example/"].m_i64Hits += i % 7 + 1;
+    }
+    int64_t i64Ranked = 0, i64Read = 0;
+    std::thread ranker([&] {
+        for (int k = 0; k < 200; ++k) {
+            i64Ranked += fn_x_TakeTopFailingRequestRows(page.gen, emFCNotFound, 1 + k % 5).size();
+            i64Ranked += fn_x_TakeTopStolenObjectPairs(page.gen, k % 2 ? emRSFTVisits : emRSFTHits, 3).size();
+        }
+    });
+    for (int k = 0; k < 200; ++k) {
+        for (const CFailingFileItem& item : fn_x_GetFailingRequestRows(page.gen, emFCNotFound))
+            i64Read += item.m_pData->m_i64Hits;
+        for (const CFileReferrerItem& item : fn_x_GetStolenObjectPairs(page.gen)) i64Read += item.m_pData->m_i64Hits;
+    }
+    ranker.join();
+    EXPECT_GT(i64Ranked, 0);
+    EXPECT_GT(i64Read, 0);
 }
 
 }  // namespace
