@@ -462,6 +462,10 @@ void CStatDataManager::HandOverCarriedClose(std::unique_ptr<SDayClose> pJob) {
     m_pClosing = std::move(pJob);
     SDayClose* pClosing = m_pClosing.get();
     m_CloseWorker.mfn_v_Start([this, pClosing] {
+        // The stored day's many small items come from a pool of the
+        // worker's own, so that the record loop's takes beside it do not
+        // wait for the arena's lock.
+        CFixedStrMapAllocator::CPoolScope pool;
         bool bRead = false;
         try {
             ReadCarriedBase(*pClosing);
