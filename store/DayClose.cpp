@@ -15,7 +15,9 @@
 
 #include "app/EventLogManager.h"
 #include "base/FileUtil.h"
+#include "base/FixedStrMapAllocator.h"
 #include "base/KException.h"
+#include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
@@ -261,6 +263,41 @@ void CStatDataManager::TakeBackStoredDepths(CWebReportData& day, CExDayStatData&
     }
 }
 
+void CStatDataManager::ReadCarriedBase(SDayClose& job) const {
+    CWebReportData& day = *job.pDay;
+    // Only visit ends to add: the stored day read back is the day written,
+    // so that its tables keep their order and the trim keeps what it kept
+    // before. A carried visitor that trim left out stays out (its visit end
+    // is in the other tables all the same); the visits still open stay
+    // marked open. Gone or damaged: there is no day to add the visit ends
+    // to, and nothing is written.
+    auto pBase = std::make_shared<CExDayStatData>();
+    if (!LoadStoredDay(job.iDay, job.sRead, job.sOpenRead, *pBase, job.bOpenBase)) return;
+    // Visits stored open and ended now: a visitor of the day counts by the
+    // depth of that visit, as one whose visit ended in its day does; the
+    // day's tables, built before, hold those counts (also when the stored
+    // day's trim left the visitor out). A visit without a page counts its
+    // visitor by the depth of its visit ended before, which live.dat
+    // carries.
+    CClientHostMap carried;
+    carried = day.m_mapClientHost;
+    day.m_mapClientHost.RemoveAll();
+    for (auto& e : carried) {
+        CClientHostStatData* pV = nullptr;
+        if (pBase->m_mapClientHost.Lookup(e.key.c_str(), pV)) day.m_mapClientHost[e.key.c_str()] = e.value;
+    }
+    AddFoldingSitesOnce(*pBase, day);
+    for (auto& e : day.m_mapClientHost) {
+        const CClientHostStatData& v = e.value;
+        CClientHostStatData* pV = nullptr;
+        if ((v.m_dwFlags & kStatFlagVisitOpen) == 0 || !pBase->m_mapClientHost.Lookup(e.key.c_str(), pV)) continue;
+        pV->m_dwFlags |= kStatFlagVisitOpen;
+        pV->m_vecPageFile = v.m_vecPageFile;
+        pV->m_strReferrerKey = v.m_strReferrerKey;
+    }
+    job.pBase = std::move(pBase);
+}
+
 bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
     CWebReportData& day = *job.pDay;
     try {
@@ -275,40 +312,7 @@ bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
             day.m_AddressSet.mfn_v_Reset();
         if (!bWithStored) return true;
         if (job.bCarriedOnly) {
-            // Only visit ends to add: the stored day read back is the day
-            // written, so that its tables keep their order and the trim
-            // keeps what it kept before. A carried visitor that trim left
-            // out stays out (its visit end is in the other tables all the
-            // same); the visits still open stay marked open.
-            auto pBase = std::make_shared<CExDayStatData>();
-            if (LoadStoredDay(job.iDay, job.sRead, job.sOpenRead, *pBase, job.bOpenBase)) {
-                // Visits stored open and ended now: a visitor of the day
-                // counts by the depth of that visit, as one whose visit ended
-                // in its day does; the day's tables, built above, hold those
-                // counts (also when the stored day's trim left the visitor
-                // out). A visit without a page counts its visitor by the
-                // depth of its visit ended before, which live.dat carries.
-                CClientHostMap carried;
-                carried = day.m_mapClientHost;
-                day.m_mapClientHost.RemoveAll();
-                for (auto& e : carried) {
-                    CClientHostStatData* pV = nullptr;
-                    if (pBase->m_mapClientHost.Lookup(e.key.c_str(), pV)) day.m_mapClientHost[e.key.c_str()] = e.value;
-                }
-                AddFoldingSitesOnce(*pBase, day);
-                for (auto& e : day.m_mapClientHost) {
-                    const CClientHostStatData& v = e.value;
-                    CClientHostStatData* pV = nullptr;
-                    if ((v.m_dwFlags & kStatFlagVisitOpen) == 0 || !pBase->m_mapClientHost.Lookup(e.key.c_str(), pV))
-                        continue;
-                    pV->m_dwFlags |= kStatFlagVisitOpen;
-                    pV->m_vecPageFile = v.m_vecPageFile;
-                    pV->m_strReferrerKey = v.m_strReferrerKey;
-                }
-                job.pBase = std::move(pBase);
-            }
-            // Gone or damaged: there is no day to add the visit ends to, and
-            // nothing is written.
+            ReadCarriedBase(job);
             return true;
         }
         CExDayStatData stored;
@@ -436,16 +440,74 @@ void CStatDataManager::CloseLeftDay() {
     // writes the day's file, so a file missing now is missing when the
     // close runs.
     const bool bWithStored = fn_b_IsFileExist(pClose->sRead.c_str());
-    if (bWithStored && !PrepareDayClose(*pClose, true)) {
+    const bool bBaseOnWorker = bWithStored && ReadBaseOnWorker(*pClose);
+    if (bWithStored && !PrepareDayClose(*pClose, !bBaseOnWorker)) {
         ApplyDayClose(*pClose);
         m_bWriteFailed = true;
         return;
     }
     // With a stored day added, the tables are as large as this day's will
-    // be; without, all but the derived ones are.
+    // be; without, all but the derived ones are. Reading the stored day of
+    // a reopened day back changes no table size of its own (see
+    // ReadBaseOnWorker).
     fn_v_RaiseTableSizes(next, *m_pLiveDay);
     m_pLiveDay = &next;
+    if (bBaseOnWorker) {
+        HandOverCarriedClose(std::move(pClose));
+        return;
+    }
     HandOverDayClose(std::move(pClose), bWithStored);
+}
+
+bool CStatDataManager::ReadBaseOnWorker(const SDayClose& job) const {
+    // A day reopened for the visits a run left open adds them to its stored
+    // day, read back whole: on the worker, beside the next day's records,
+    // the store's thread does not wait for that read. Nothing the next day
+    // starts from depends on it: the read fills the stored day's own object,
+    // and of the reopened day it empties and refills the visitor table with
+    // fewer entries (a table keeps its bucket count when emptied and grows
+    // only past it) and folds the referring sites in place (values only).
+    if (!job.bCarriedOnly) return false;
+    // The record loop's memory guard reads the arena's footprint, which the
+    // read grows: only a read that cannot bring it near the guard either way
+    // runs beside the loop, so that the guard fires (or not) alike.
+    constexpr uint64_t kArenaBytesPerFileByte = 8;  // as a day read for a period sum
+    uint64_t nFileBytes = 0;
+    for (const std::string* pPath : {&job.sRead, &job.sOpenRead}) {
+        const int64_t n = pPath->empty() ? 0 : fn_i64_ProbeFileSize(pPath->c_str());
+        if (n > 0) nFileBytes += static_cast<uint64_t>(n);
+    }
+    const uint64_t nGuard = g_SystemInfo.mfn_i64_GetPhyMemSize() / 4;
+    return g_FixedStrMapAllocator.mfn_n_GetAllocSize() + kArenaBytesPerFileByte * nFileBytes < nGuard / 2;
+}
+
+void CStatDataManager::HandOverCarriedClose(std::unique_ptr<SDayClose> pJob) {
+    m_pClosing = std::move(pJob);
+    SDayClose* pClosing = m_pClosing.get();
+    m_CloseWorker.mfn_v_Start([this, pClosing] {
+        // The stored day's many small items come from a pool of the
+        // worker's own, so that the record loop's takes beside it do not
+        // wait for the arena's lock.
+        CFixedStrMapAllocator::CPoolScope pool;
+        bool bRead = false;
+        try {
+            ReadCarriedBase(*pClosing);
+            bRead = true;
+        } catch (const CKException& e) {
+            KVSA_DEBUG_ERROR_MSG("exception catched");
+            KVSA_DEBUG_ERROR_MSG(e.what());
+        } catch (...) {
+            KVSA_DEBUG_ERROR_MSG("exception catched");
+        }
+        if (bRead) {
+            RunDayClose(*pClosing);
+        } else {
+            // Not written: the failure fails the run when the close is
+            // taken; the day's object is emptied for a later day.
+            pClosing->pBase.reset();
+            if (pClosing->bResetAfter) pClosing->pDay->mfn_v_Reset();
+        }
+    });
 }
 
 void CStatDataManager::HandOverDayClose(std::unique_ptr<SDayClose> pJob, bool bWithStored) {
@@ -515,13 +577,18 @@ void CStatDataManager::CloseHeldDay(std::unique_ptr<SDayClose> pJob) {
         return;
     }
     const bool bWithStored = fn_b_IsFileExist(job.sRead.c_str());
-    if (bWithStored && !PrepareDayClose(job, true)) {
+    const bool bBaseOnWorker = bWithStored && ReadBaseOnWorker(job);
+    if (bWithStored && !PrepareDayClose(job, !bBaseOnWorker)) {
         ApplyDayClose(job);
         m_bWriteFailed = true;
         job.pDay->mfn_v_Reset();
         return;
     }
     // A held day's job resets its day after writing (HoldLeftDay).
+    if (bBaseOnWorker) {
+        HandOverCarriedClose(std::move(pJob));
+        return;
+    }
     HandOverDayClose(std::move(pJob), bWithStored);
 }
 

@@ -366,6 +366,15 @@ private:
     // them).
     void TakeBackStoredDepths(CWebReportData& day, CExDayStatData& stored);
     bool PrepareDayClose(SDayClose& job, bool bWithStored);
+    // The stored day of a day reopened for its carried visits alone, read
+    // back into job.pBase with the ends of those visits (nothing when it is
+    // gone or damaged); the day's visitor table keeps only the visitors the
+    // stored day names. Touches only the job and its day. Throws on a want
+    // of memory.
+    void ReadCarriedBase(SDayClose& job) const;
+    // Whether the close of a day reopened for its carried visits reads its
+    // stored day on the worker (HandOverCarriedClose) rather than here.
+    bool ReadBaseOnWorker(const SDayClose& job) const;
     // Trims and writes the day, and amends the day the carried visits came
     // from. Touches only the job, its day, m_LimitSizeProcessor and the
     // (unchanging) project, profile and options, so it may run beside the
@@ -387,6 +396,10 @@ private:
     // is prepared on the worker, and a day that fails there is emptied when
     // the job resets its day after writing.
     void HandOverDayClose(std::unique_ptr<SDayClose> pJob, bool bWithStored);
+    // Gives the close of a reopened day, prepared here but for its stored
+    // day, to the worker, which reads that day (ReadCarriedBase) and closes;
+    // a failure there leaves job.bOk false and empties the day.
+    void HandOverCarriedClose(std::unique_ptr<SDayClose> pJob);
     bool m_bHoldCarriedDays = false;
     std::unique_ptr<SDayClose> m_pHeldClose;  // the held day's close, made when it was left
     int64_t m_i64HeldDueAt = INT64_MAX;

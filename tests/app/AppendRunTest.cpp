@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "tests/analysis/AnalyzerFixture.h"
 #include "tests/app/KvsaRunFixture.h"
@@ -434,4 +436,56 @@ TEST_F(KvsaAppendRun, LongKeysCountAlikeInOneRunAndInTwo) {
         EXPECT_TRUE(PageText(Path("inc.out/") + pcszPage) == PageText(Path("one.out/") + pcszPage)) << pcszPage;
     const std::string sUrls = PageText(Path("one.out/URLs.html"));
     EXPECT_NE(sUrls.find(std::string(100, 'a')), std::string::npos);
+}
+
+// A day reopened for the visits the run before left open reads its stored
+// day back beside the next day's records when memory is plentiful, and before
+// them when the memory guard could come near (a memory figure of 1,000 bytes,
+// a record floor the guard never reaches): both ways store the same bytes,
+// whether the visits go on past midnight (the day is held until they are
+// decided) or were idle by then (the day closes as the next one starts).
+TEST_F(KvsaAppendRun, ReopenedDayStoresTheSameBytesWhereverItsStoredDayIsRead) {
+    const std::string sFirst = GenLog("--days 3 --visitors 300", 4000, 1);
+    const std::string sMore = GenLog("--start 2024-03-04 --days 1 --visitors 300", 600, 9);
+    // The same lines without the last day's after 23:00.
+    std::string sEarly;
+    for (size_t i = 0; i < sFirst.size();) {
+        const size_t j = std::min(sFirst.find('\n', i), sFirst.size() - 1) + 1;
+        const std::string sLine = sFirst.substr(i, j - i);
+        if (sLine.find("03/Mar/2024:23:") == std::string::npos) sEarly += sLine;
+        i = j;
+    }
+    ASSERT_LT(sEarly.size(), sFirst.size());
+    for (const auto& [sCase, sPart] : {std::pair{"late", sFirst}, std::pair{"early", sEarly}}) {
+        SCOPED_TRACE(sCase);
+        const std::map<std::string, std::string> envs = {{"beside", ""},
+                                                         {"before", "KVSA_TEST_MEMORY_GUARD=1000000000:1000"}};
+        for (const auto& [sWay, sEnv] : envs) {
+            const std::string sName = std::string(sCase) + "-" + sWay;
+            const std::string sLog = Path(sName + ".log");
+            kvsatest::WriteFile(sLog, sPart);
+            fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+            const std::string sArgs =
+                "-f '" + sLog + "' -d '" + Path(sName + ".db") + "' -o '" + Path(sName + ".out") + "'";
+            kvsatest::RunResult r = Run(sArgs, sEnv);
+            ASSERT_EQ(r.status, 0) << r.out;
+            ASSERT_TRUE(fs::exists(Path(sName + ".db/live.dat"))) << "no visit left open";
+            kvsatest::WriteFile(sLog, sPart + sMore);
+            r = Run(sArgs, sEnv);
+            ASSERT_EQ(r.status, 0) << r.out;
+        }
+        // main.dat names the log and the report folder; sums.dat holds its hash.
+        const std::string sBeside = Path(std::string(sCase) + "-beside.db/");
+        const std::string sBefore = Path(std::string(sCase) + "-before.db/");
+        size_t nCompared = 0;
+        for (auto& e : fs::directory_iterator(sBefore)) {
+            const std::string sFile = e.path().filename().string();
+            if (sFile == "main.dat" || sFile == "sums.dat") continue;
+            EXPECT_TRUE(kvsatest::ReadFile(sBefore + sFile) == kvsatest::ReadFile(sBeside + sFile)) << sFile;
+            ++nCompared;
+        }
+        EXPECT_GE(nCompared, 5u);  // four day files and the open day's state at least
+        for (auto& e : fs::directory_iterator(sBeside))
+            EXPECT_TRUE(fs::exists(sBefore + e.path().filename().string())) << e.path();
+    }
 }
