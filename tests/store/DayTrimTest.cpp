@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -359,4 +360,49 @@ TEST_F(DayTrim, NetworksLevelAtTheCutAreKeptAlikeInAnyWalkOrder) {
         if (kept.empty()) kept = flagged;
         EXPECT_EQ(flagged, kept);
     }
+}
+
+// The path tree keeps the root, the first max(10 x count, 1000) path ends
+// (level counts in the tree's walk order) and every node above them, and
+// nothing of what an earlier trim or the analysis left on it: the marks are
+// those of clearing the whole tree, marking and carrying every mark up.
+TEST_F(DayTrim, PathTreeKeepsTheTopEndsAndTheirAncestorsOnly) {
+    profile.m_ReportOption = TreeOf({{emRIDTopPathThroughAccess, 120, emRSFTHits}});
+    std::mt19937 rng(11);
+    CWebVisitPathItem& root = day.m_PathTree;
+    std::vector<CWebVisitPathItem*> nodes;
+    // About 3,000 ends over a few levels, counts 0 to 3: ties at the cut.
+    for (int i = 0; i < 1500; ++i) {
+        CWebVisitPathItem* p = &root;
+        for (int d = 0, nDepth = 1 + static_cast<int>(rng() % 4); d < nDepth; ++d) {
+            p = p->mfn_p_GetChild(("/p" + std::to_string(rng() % 40)).c_str());
+            p->m_dwHits = rng() % 4;
+            nodes.push_back(p);
+        }
+    }
+    // The reference: the whole tree cleared, the cut marked, marks carried up.
+    std::set<const CWebVisitPathItem*> want;
+    {
+        root.mfn_v_ClearFlags();
+        root.m_dwFlags |= kStatFlagSave;
+        kvector<CWebVisitPathItem*> ends;
+        root.mfn_v_GetSortedPathItemArray(ends, false);
+        ASSERT_GT(ends.size(), 1200u);
+        for (size_t i = 0; i < 1200; ++i) ends[i]->m_dwFlags |= kStatFlagSave;
+        root.mfn_v_InfectFlags();
+        want.insert(&root);
+        for (const CWebVisitPathItem* p : nodes)
+            if (p->m_dwFlags & kStatFlagSave) want.insert(p);
+    }
+    // Marks left behind: saved nodes outside the cut and other flags.
+    for (CWebVisitPathItem* p : nodes) p->m_dwFlags = rng() % 16;
+    proc.mfn_i_ProcessData(profile, day);
+    std::set<const CWebVisitPathItem*> got;
+    if (root.m_dwFlags == kStatFlagSave) got.insert(&root);
+    for (const CWebVisitPathItem* p : nodes) {
+        EXPECT_TRUE(p->m_dwFlags == 0 || p->m_dwFlags == kStatFlagSave) << p->m_dwFlags;
+        if (p->m_dwFlags & kStatFlagSave) got.insert(p);
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_LT(want.size(), nodes.size());
 }
