@@ -276,8 +276,14 @@ void fn_v_SetCandidateSaveFlags(const kvector<T*>& cand, Cmp cmp, uint64_t nCoun
     if (cand.empty()) return;
     const T empty{};
     scratch.clear();
-    for (T* pRec : cand)
+    // The records lie scattered in the arena: the one a few places on is
+    // asked for while this one is read.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < cand.size(); ++i) {
+        if (i + kAhead < cand.size()) __builtin_prefetch(cand[i + kAhead]);
+        T* pRec = cand[i];
         if (cmp(pRec, &empty) != cmp(&empty, pRec)) scratch.push_back(pRec);
+    }
     kvsa_detail::FlagTopRecords(scratch, cmp, nCount, keyOf);
 }
 
