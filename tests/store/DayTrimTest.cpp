@@ -406,3 +406,47 @@ TEST_F(DayTrim, PathTreeKeepsTheTopEndsAndTheirAncestorsOnly) {
     EXPECT_EQ(got, want);
     EXPECT_LT(want.size(), nodes.size());
 }
+
+// The file rule keeps what each of its reports keeps over its own listing
+// (the map form, one report at a time): several counts of one ranking, the
+// rankings that read the file fields, and ties at every cut.
+TEST_F(DayTrim, FileRuleKeepsWhatEachReportKeepsAlone) {
+    profile.m_ReportOption = TreeOf({{emRIDTopPageAccessGrid, 3, emRSFTHits},
+                                     {emRIDTopPageAccessBar, 7, emRSFTHits},
+                                     {emRIDTopExitPageAccessGrid, 4, emRSFTExits},
+                                     {emRIDTopBouncePagesGrid, 5, emRSFTBounceRate},
+                                     {emRIDTopStayLengthPagesGrid, 2, emRSFTStayLength},
+                                     {emRIDTopPagesWhichAreNeverAccessedBySpider, 6, emRSFTSpiderAccesses},
+                                     {emRIDTopURLAccessGrid, 5, emRSFTHits},
+                                     {emRIDTopTimeTakenURLsGrid, 3, emRSFTTimeTaken}});
+    const auto fill = [](CWebFileMap& map) {
+        for (int i = 0; i < 150; ++i) {
+            CWebFileStatData& f = map[("/f" + std::to_string(i)).c_str()];
+            f.m_iFileType = i % 3 == 0 ? 2 : 0;
+            f.m_i64Hits = i % 4;
+            f.m_dwEntries = static_cast<unsigned int>(i % 3);
+            f.m_dwExits = static_cast<unsigned int>(i % 5);
+            f.m_dwBounces = static_cast<unsigned int>(i % 2);
+            f.m_i64StayLength = i % 6;
+            f.m_i64TimeTaken = i % 7;
+            f.m_dwFileFlags = static_cast<unsigned int>(i % 4 == 1);
+        }
+    };
+    fill(day.m_mapFile);
+    CExDayStatData alone;
+    Init(alone);
+    fill(alone.m_mapFile);
+    CWebFileMap& ref = alone.m_mapFile;
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingWebBaseStatDataSortByHits(), 6);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingWebBaseStatDataSortByHits(), 14);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingFileStatDataSortByExit(), 8);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingFileStatDataSortByBounceRate(), 10);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingFileStatDataSortByStayLen(), 4);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingFileStatDataSortBySpiderAccessed(), 12);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, -2, CDescendingWebBaseStatDataSortByHits(), 10);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, -2, CDescendingFileStatDataSortByTimeTaken(), 6);
+
+    proc.mfn_i_ProcessData(profile, day);
+    EXPECT_EQ(Flagged(day.m_mapFile), Flagged(ref));
+    EXPECT_GE(Flagged(ref).size(), 30u);
+}
