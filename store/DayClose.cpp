@@ -15,7 +15,6 @@
 
 #include "app/EventLogManager.h"
 #include "base/FileUtil.h"
-#include "base/FixedStrMapAllocator.h"
 #include "base/KException.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
@@ -355,13 +354,7 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
         KVSA_DEBUG_ERROR_MSG("exception catched");
     }
     job.pBase.reset();
-    if (job.bResetAfter) {
-        // The day's items go back through a pool of this thread's own: no
-        // lock per item against the record thread, which takes items from
-        // the shared lists meanwhile; the slots join those lists at the end.
-        CFixedStrMapAllocator::CPoolScope pool;
-        day.mfn_v_Reset();
-    }
+    if (job.bResetAfter) day.mfn_v_Reset();
 }
 
 bool CStatDataManager::ApplyDayClose(const SDayClose& job) {
