@@ -133,6 +133,10 @@ struct CMapBuckets {
     void RemoveAll(DESTROY destroy) {
         if (m_pHashTable) {
             for (unsigned int b = 0; b < m_nHashTableSize; ++b) {
+                // The nodes are scattered: the one kWalkAhead buckets on is
+                // asked for while this bucket's are torn down.
+                if (b + kWalkAhead < m_nHashTableSize)
+                    if (CAssoc* pAhead = m_pHashTable[b + kWalkAhead]) __builtin_prefetch(pAhead, 1);
                 for (CAssoc* p = m_pHashTable[b]; p;) {
                     CAssoc* pNext = p->pNext;
                     destroy(*p);

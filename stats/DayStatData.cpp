@@ -114,17 +114,15 @@ void CDayStatData::mfn_v_Init(const CProjectData& project, const CProfileData& /
     m_vecHourData.resize(24);
 }
 
-void CDayStatData::mfn_v_ClearAllFlags() {
+void CDayStatData::mfn_v_ClearTableFlags() {
     ForEachFlaggedMap(*this, [](auto& m) { ClearFlags(m); });
     for (CSearchEngineStatData& e : m_vecSearchEngine) e.mfn_v_ClearFlags();
-    m_PathTree.mfn_v_ClearFlags();
     ForEachServerMap(*this, [](auto& m) { ClearFlags(m); });
 }
 
-void CDayStatData::mfn_v_InfectAllFlags() {
+void CDayStatData::mfn_v_InfectTableFlags() {
     ForEachFlaggedMap(*this, [](auto& m) { InfectFlags(m); });
     for (CSearchEngineStatData& e : m_vecSearchEngine) e.mfn_v_InfectFlags();
-    m_PathTree.mfn_v_InfectFlags();
     ForEachServerMap(*this, [](auto& m) { InfectFlags(m); });
 }
 

@@ -65,9 +65,19 @@ public:
     virtual void mfn_v_Init(const CProjectData& project, const CProfileData& profile);
     // Every flag word of every table entry (nested entries included), of the
     // search engines and of the path tree becomes 0.
-    virtual void mfn_v_ClearAllFlags();
+    void mfn_v_ClearAllFlags() {
+        mfn_v_ClearTableFlags();
+        m_PathTree.mfn_v_ClearFlags();
+    }
     // The same walk: each record takes the flags of its nested entries.
-    virtual void mfn_v_InfectAllFlags();
+    void mfn_v_InfectAllFlags() {
+        mfn_v_InfectTableFlags();
+        m_PathTree.mfn_v_InfectFlags();
+    }
+    // The two above without the path tree (the day trim clears and marks
+    // the tree in the walk that ranks its nodes).
+    virtual void mfn_v_ClearTableFlags();
+    virtual void mfn_v_InfectTableFlags();
 
     // Replaces everything with a copy of o (links into o are not copied).
     CDayStatData& operator=(const CDayStatData& o);

@@ -64,8 +64,8 @@ void CExDayStatData::mfn_v_Init(const CProjectData& project, const CProfileData&
     Size(m_vecVisitDepth, kVisitDepthCount);
 }
 
-void CExDayStatData::mfn_v_ClearAllFlags() {
-    CDayStatData::mfn_v_ClearAllFlags();
+void CExDayStatData::mfn_v_ClearTableFlags() {
+    CDayStatData::mfn_v_ClearTableFlags();
     auto clear = [](auto& m) {
         for (auto& e : m) e.value.mfn_v_ClearFlags();
     };
@@ -78,8 +78,8 @@ void CExDayStatData::mfn_v_ClearAllFlags() {
     for (CRegionData& r : m_vecRegion) r.mfn_v_ClearFlags();
 }
 
-void CExDayStatData::mfn_v_InfectAllFlags() {
-    CDayStatData::mfn_v_InfectAllFlags();
+void CExDayStatData::mfn_v_InfectTableFlags() {
+    CDayStatData::mfn_v_InfectTableFlags();
     auto infect = [](auto& m) {
         for (auto& e : m) e.value.mfn_v_InfectFlags();
     };

@@ -42,8 +42,8 @@ public:
 
     void mfn_v_Reset() override;
     void mfn_v_Init(const CProjectData& project, const CProfileData& profile) override;
-    void mfn_v_ClearAllFlags() override;
-    void mfn_v_InfectAllFlags() override;
+    void mfn_v_ClearTableFlags() override;
+    void mfn_v_InfectTableFlags() override;
 
     // The base merge, then every derived table by key, the networks, depths
     // (index by index), address families, countries (skipped with a

@@ -141,15 +141,21 @@ public:
     void RemoveAll() {
         if (IsListed()) {
             for (CAssoc* p = m_pHead; p;) {
+                // The next sibling is asked for before this node's subtree
+                // goes, so that its load overlaps the subtree's.
                 CAssoc* pNext = p->pNext;
+                if (pNext) __builtin_prefetch(pNext, 1);
                 DeleteAssoc(p);
                 p = pNext;
             }
             m_pHead = nullptr;
         } else if (m_ppTable) {
             for (unsigned int b = 0; b < m_nHashTableSize; ++b) {
+                if (b + 1 < m_nHashTableSize)
+                    if (CAssoc* pAhead = m_ppTable[b + 1]) __builtin_prefetch(pAhead, 1);
                 for (CAssoc* p = m_ppTable[b]; p;) {
                     CAssoc* pNext = p->pNext;
+                    if (pNext) __builtin_prefetch(pNext, 1);
                     DeleteAssoc(p);
                     p = pNext;
                 }

@@ -46,10 +46,13 @@ void ReadNode(CKArchive& ar, CWebVisitPathItem& node, int iDepth, char* pKeyBuf)
 }
 
 // Pre-order from node, children in walk order: the nodes that end a visit.
+// With bClear every node visited has its flags cleared on the way.
+template <bool bClear>
 void AppendPathEnds(CWebVisitPathItem& node, kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
     if (bTopLevelOnly && node.m_iDepth > 1) return;
+    if constexpr (bClear) node.m_dwFlags = 0;
     if (node.m_dwHits != 0) vec.push_back(&node);
-    for (auto& e : node.m_ChildMap) AppendPathEnds(e.value, vec, bTopLevelOnly);
+    for (auto& e : node.m_ChildMap) AppendPathEnds<bClear>(e.value, vec, bTopLevelOnly);
 }
 
 // The sort key beside its node, so that ranking reads no node.
@@ -160,12 +163,12 @@ void CWebVisitPathItem::mfn_v_InfectFlags() {
 }
 
 void CWebVisitPathItem::mfn_v_BuildPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
-    AppendPathEnds(*this, vec, bTopLevelOnly);
+    AppendPathEnds<false>(*this, vec, bTopLevelOnly);
 }
 
-void CWebVisitPathItem::mfn_v_GetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
-    if (m_pParent) KVSA_DEBUG_ERROR_MSG("this function shoud be only called from root node");
-    AppendPathEnds(*this, vec, bTopLevelOnly);
+namespace {
+// Sorts the path ends of vec by count, larger first (see the header).
+void SortPathEnds(kvector<CWebVisitPathItem*>& vec) {
     // std::sort moves elements by the outcomes of its comparisons alone, so
     // sorting (count, node) pairs gives the very order that sorting the node
     // pointers by count would, without a node read per comparison.
@@ -174,6 +177,24 @@ void CWebVisitPathItem::mfn_v_GetSortedPathItemArray(kvector<CWebVisitPathItem*>
     std::sort(ranked.begin(), ranked.end(),
               [](const SRankedEnd& a, const SRankedEnd& b) { return a.dwHits > b.dwHits; });
     for (size_t i = 0; i < vec.size(); ++i) vec[i] = ranked[i].pNode;
+}
+}  // namespace
+
+void CWebVisitPathItem::mfn_v_GetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
+    if (m_pParent) KVSA_DEBUG_ERROR_MSG("this function shoud be only called from root node");
+    AppendPathEnds<false>(*this, vec, bTopLevelOnly);
+    SortPathEnds(vec);
+}
+
+void CWebVisitPathItem::mfn_v_ClearFlagsAndGetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec) {
+    if (m_pParent) KVSA_DEBUG_ERROR_MSG("this function shoud be only called from root node");
+    AppendPathEnds<true>(*this, vec, false);
+    SortPathEnds(vec);
+}
+
+void CWebVisitPathItem::mfn_v_AddFlagsUpward(unsigned int dwFlags) {
+    for (CWebVisitPathItem* p = this; p && (p->m_dwFlags & dwFlags) != dwFlags; p = p->m_pParent)
+        p->m_dwFlags |= dwFlags;
 }
 
 void CWebVisitPathItem::mfn_v_BuildPageFileNameArray(kvector<CFixedStrMapKeyString>& vec) const {

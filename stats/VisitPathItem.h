@@ -85,6 +85,14 @@ public:
     // from the append order (the walk order of the child maps), which the
     // day trim's choice among equal counts has always followed.
     void mfn_v_GetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly);
+    // For the root: as mfn_v_GetSortedPathItemArray(vec, false), and the one
+    // walk of the tree also clears every node's flags (mfn_v_ClearFlags).
+    void mfn_v_ClearFlagsAndGetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec);
+    // ORs dwFlags into this node and its ancestors, up to the first ancestor
+    // that has them all. Used on a cleared tree for every node it marks, it
+    // leaves each node the OR of its own and its descendants' marks, as
+    // mfn_v_InfectFlags would, without walking the unmarked nodes.
+    void mfn_v_AddFlagsUpward(unsigned int dwFlags);
     // Appends the page names from the first page of the path to this node.
     void mfn_v_BuildPageFileNameArray(kvector<CFixedStrMapKeyString>& vec) const;
 

@@ -100,27 +100,6 @@ void GatherFiles(CWebFileMap& map, FileCandidates& c) {
     }
 }
 
-// The rankings one rule has run: measure, direction and count.
-class RankingsDone {
-public:
-    // True when the ranking is new (and notes it), false when it ran before.
-    bool mfn_b_Add(ERptSortFieldType eField, bool bAscending, uint64_t n) {
-        const Key k{static_cast<int>(eField), bAscending, n};
-        if (std::find(m_vecDone.begin(), m_vecDone.end(), k) != m_vecDone.end()) return false;
-        m_vecDone.push_back(k);
-        return true;
-    }
-
-private:
-    struct Key {
-        int iField;
-        bool bAscending;
-        uint64_t n;
-        bool operator==(const Key&) const = default;
-    };
-    kvector<Key> m_vecDone;
-};
-
 }  // namespace
 
 int CDayStatDataLimitSizeProcessor::mfn_i_ProcessData(const CProfileData& profile, CExDayStatData& data) {
@@ -135,7 +114,8 @@ int CDayStatDataLimitSizeProcessor::mfn_i_ProcessDataKeepingAll(const CProfileDa
 }
 
 int CDayStatDataLimitSizeProcessor::Trim(const CProfileData& profile, CExDayStatData& data, int iSaveFactor) {
-    data.mfn_v_ClearAllFlags();
+    // The path tree's flags are cleared and carried up by its own rule.
+    data.mfn_v_ClearTableFlags();
     mfn_v_SetReportTree(profile.m_ReportOption);
     mfn_v_SetDataSaveFactor(iSaveFactor);
 
@@ -213,7 +193,7 @@ int CDayStatDataLimitSizeProcessor::Trim(const CProfileData& profile, CExDayStat
     mfn_v_LimitServerAttackSaveFlags(data.m_vecServerAttack);
     mfn_v_LimitTrackFileSubData(data.m_mapTrackedFile);
 
-    data.mfn_v_InfectAllFlags();
+    data.mfn_v_InfectTableFlags();
     return 0;
 }
 
@@ -245,28 +225,53 @@ void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFile
         fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
-    kvector<CWebFileStatData*> scratch;
-    const CRecordKeyOf<CWebFileStatData, CWebFileStatData&> keyOf(map);
-    // Reports that rank by the same measure with the same count flag the
-    // same records: each ranking runs once.
-    RankingsDone done;
+    // Reports that rank by the same measure share one cut at the largest
+    // count (RankedSaveFlag.h): each ranking runs once.
+    CRankingCuts cuts;
     for (const EReportID eID : ids) {
         const CReportOption* pNode = mfn_p_GetReportOption(eID);
         if (!pNode) continue;
         const ERptSortFieldType eField = pNode->mfn_e_GetSortFieldType();
         const uint64_t n = static_cast<uint64_t>(mfn_i_GetSaveItemCount(*pNode));
-        auto flag = [&](auto cmp, bool bAscending = false) {
-            if (done.mfn_b_Add(eField, bAscending, n)) fn_v_SetCandidateSaveFlags(files, cmp, n, scratch, keyOf);
-        };
         if (pNode->mfn_e_GetSortType() != emRSTDescending) {
             // Only the hits ranking has an ascending form: fewest hits first.
             if (eField == emRSFTHits)
-                flag(CAscendingWebBaseStatDataSortByHits(), true);
+                cuts.mfn_v_Add(eField, true, n);
             else
                 fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
             continue;
         }
         switch (eField) {
+            case emRSFTHits:
+            case emRSFTVisits:
+            case emRSFTBandwidth:
+            case emRSFTEntries:
+            case emRSFTExits:
+            case emRSFTStayLength:
+            case emRSFTTimeTaken:
+            case emRSFTSpiderAccesses:
+            case emRSFTSearched:
+            case emRSFTBounces:
+            case emRSFTBounceRate: cuts.mfn_v_Add(eField, false, n); break;
+            case emRSFTSearchPhrases: {
+                // Each file's phrases by the plain item count; they are stored only
+                // with a file that stays.
+                const int iCount = pNode->mfn_i_GetItemCount();
+                cuts.mfn_v_Add(eField, false, iCount > 0 ? static_cast<uint64_t>(iCount) : 0);
+                break;
+            }
+            default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
+        }
+    }
+    kvector<CWebFileStatData*> scratch;
+    const CRecordKeyOf<CWebFileStatData, CWebFileStatData&> keyOf(map);
+    for (const CRankingCuts::SCut& cut : cuts.mfn_x_GetCuts()) {
+        auto flag = [&](auto cmp) { fn_v_SetCandidateSaveFlags(files, cmp, cut.n, scratch, keyOf); };
+        if (cut.bAscending) {
+            flag(CAscendingWebBaseStatDataSortByHits());
+            continue;
+        }
+        switch (cut.iField) {
             case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
             case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
             case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
@@ -278,19 +283,13 @@ void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFile
             case emRSFTSearched: flag(CDescendingFileStatDataSortBySearched()); break;
             case emRSFTBounces: flag(CDescendingFileStatDataSortByBounce()); break;
             case emRSFTBounceRate: flag(CDescendingFileStatDataSortByBounceRate()); break;
-            case emRSFTSearchPhrases: {
-                // Each file's phrases by the plain item count; they are stored only
-                // with a file that stays.
-                const int iCount = pNode->mfn_i_GetItemCount();
-                const uint64_t nPhrases = iCount > 0 ? static_cast<uint64_t>(iCount) : 0;
-                if (!done.mfn_b_Add(eField, false, nPhrases)) break;
+            case emRSFTSearchPhrases:
                 for (auto& file : map)
                     if (!file.value.m_mapSearchPhrase.IsEmpty())
                         fn_v_SetWebBaseDataMapSaveFlags(file.value.m_mapSearchPhrase,
-                                                        CDescendingWebBaseStatDataSortByHits(), nPhrases);
+                                                        CDescendingWebBaseStatDataSortByHits(), cut.n);
                 break;
-            }
-            default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
+            default: break;
         }
     }
 }
@@ -301,17 +300,31 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetCientHostDataMapSaveFlags(CClientH
         fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
+    // One walk of the table and one cut per ranking (RankedSaveFlag.h).
+    CRankingCuts cuts;
     for (const EReportID eID : ids) {
         const CReportOption* pNode = mfn_p_GetReportOption(eID);
         if (!pNode) continue;
         const ERptSortFieldType eField = pNode->mfn_e_GetSortFieldType();
         const uint64_t n = static_cast<uint64_t>(mfn_i_GetSaveItemCount(*pNode));
-        auto flag = [&](auto cmp) { fn_v_SetWebBaseDataMapSaveFlags(map, cmp, n); };
         if (pNode->mfn_e_GetSortType() != emRSTDescending) {
             fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
             continue;
         }
         switch (eField) {
+            case emRSFTHits:
+            case emRSFTVisits:
+            case emRSFTBandwidth:
+            case emRSFTPageviews:
+            case emRSFTLastAccessTime:
+            case emRSFTStayLength:
+            case emRSFTStayLengthPerVisit:
+            case emRSFTSpiderHits: cuts.mfn_v_Add(eField, false, n); break;
+            default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
+        }
+    }
+    fn_v_SetWebBaseDataMapCutSaveFlags(map, cuts, [](const CRankingCuts::SCut& cut, auto flag) {
+        switch (cut.iField) {
             case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
             case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
             case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
@@ -320,9 +333,9 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetCientHostDataMapSaveFlags(CClientH
             case emRSFTStayLength: flag(CDescendingClientHostStatDataSortByStayTimeLength()); break;
             case emRSFTStayLengthPerVisit: flag(CDescendingClientHostStatDataSortByStayLenPerVisits()); break;
             case emRSFTSpiderHits: flag(CDescendingClientHostStatDataSortBySpiderHits()); break;
-            default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
+            default: break;
         }
-    }
+    });
 }
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetFileReferrerDataSaveFlagsByDataType(EStatDataType eType,
@@ -427,14 +440,21 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetIPStatMapSaveFlagsByDataType(EStat
 }
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetPagePathDataSaveFlags(CWebVisitPathItem& root) {
-    root.m_dwFlags |= kStatFlagSave;
+    // The tree is far larger than the cache: its flags are cleared in the
+    // walk that ranks its nodes, and only the chains up from the nodes kept
+    // are marked afterwards (not a second walk of every node).
     const CReportOption* pNode = mfn_p_GetReportOption(emRIDTopPathThroughAccess);
-    if (!pNode) return;
+    if (!pNode) {
+        root.mfn_v_ClearFlags();
+        root.m_dwFlags |= kStatFlagSave;
+        return;
+    }
     kvector<CWebVisitPathItem*> vec;
-    root.mfn_v_GetSortedPathItemArray(vec, false);
+    root.mfn_v_ClearFlagsAndGetSortedPathItemArray(vec);
+    root.m_dwFlags |= kStatFlagSave;
     const int64_t nWanted = std::max<int64_t>(10 * static_cast<int64_t>(pNode->mfn_i_GetItemCount()), 1000);
     const size_t n = std::min(static_cast<size_t>(nWanted), vec.size());
-    for (size_t i = 0; i < n; ++i) vec[i]->m_dwFlags |= kStatFlagSave;
+    for (size_t i = 0; i < n; ++i) vec[i]->mfn_v_AddFlagsUpward(kStatFlagSave);
 }
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetRegionDataSaveFlags(kvector<CRegionData>& vec) {

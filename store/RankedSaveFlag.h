@@ -276,9 +276,66 @@ void fn_v_SetCandidateSaveFlags(const kvector<T*>& cand, Cmp cmp, uint64_t nCoun
     if (cand.empty()) return;
     const T empty{};
     scratch.clear();
-    for (T* pRec : cand)
+    // The records lie scattered in the arena: the one a few places on is
+    // asked for while this one is read.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < cand.size(); ++i) {
+        if (i + kAhead < cand.size()) __builtin_prefetch(cand[i + kAhead]);
+        T* pRec = cand[i];
         if (cmp(pRec, &empty) != cmp(&empty, pRec)) scratch.push_back(pRec);
+    }
     kvsa_detail::FlagTopRecords(scratch, cmp, nCount, keyOf);
+}
+
+// The cuts the reports over one table ask for: per ranking (a sort field
+// and direction) the most records any of those reports keeps. Under a keyed
+// cut (the tie at the cut broken by key, see FlagTopRecords) the first n of
+// a ranking are among its first m for every m >= n, so one cut per ranking,
+// at the largest count, flags exactly the union of every report's cut.
+class CRankingCuts {
+public:
+    struct SCut {
+        int iField;
+        bool bAscending;
+        uint64_t n;
+    };
+    // Notes a report's cut: a new ranking, or a larger count for one noted.
+    void mfn_v_Add(int iField, bool bAscending, uint64_t n) {
+        for (SCut& c : m_vecCuts)
+            if (c.iField == iField && c.bAscending == bAscending) {
+                c.n = std::max(c.n, n);
+                return;
+            }
+        m_vecCuts.push_back({iField, bAscending, n});
+    }
+    // The rankings in the order they were first noted.
+    const kvector<SCut>& mfn_x_GetCuts() const { return m_vecCuts; }
+
+private:
+    kvector<SCut> m_vecCuts;
+};
+
+// Runs every cut of cuts over map with one walk of the table: rank(cut, flag)
+// calls flag(cmp) with the comparator of the cut's ranking (or nothing for a
+// ranking it does not know), and the first cut.n records of map under cmp
+// are flagged as fn_v_SetWebBaseDataMapSaveFlags flags them.
+template <class T, class ARG, class Rank>
+void fn_v_SetWebBaseDataMapCutSaveFlags(kfixed_stringmap<T, ARG>& map, const CRankingCuts& cuts, Rank rank) {
+    if (map.GetCount() == 0 || cuts.mfn_x_GetCuts().empty()) return;
+    const auto& vecCuts = cuts.mfn_x_GetCuts();
+    if (vecCuts.size() == 1) {
+        // One ranking: the listing's own walk is the only one.
+        const CRankingCuts::SCut& cut = vecCuts.front();
+        rank(cut, [&](auto cmp) { fn_v_SetWebBaseDataMapSaveFlags(map, cmp, cut.n); });
+        return;
+    }
+    kvector<T*> all;
+    all.reserve(map.GetCount());
+    for (auto* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) all.push_back(&p->value);
+    const CRecordKeyOf<T, ARG> keyOf(map);
+    kvector<T*> scratch;
+    for (const CRankingCuts::SCut& cut : vecCuts)
+        rank(cut, [&](auto cmp) { fn_v_SetCandidateSaveFlags(all, cmp, cut.n, scratch, keyOf); });
 }
 
 // As fn_v_SetWebBaseDataMapSaveFlags over the file-type listing.

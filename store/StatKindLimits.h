@@ -139,7 +139,9 @@ public:
     void mfn_v_SetWebErrorDataSaveFlags(CErrorMap& map);
     void mfn_v_SetWinErrorDataSaveFlags(CErrorMap& map);
     void mfn_v_SetIPStatMapSaveFlagsByDataType(EStatDataType eType, CNetworkMap& map);
-    // The root and the first max(10 x item count, 1000) nodes by path ends.
+    // Clears the tree's flags, then flags the root and the first max(10 x
+    // item count, 1000) nodes by path ends with their ancestors (the tree's
+    // flags are then as the infecting walk of the whole day leaves them).
     void mfn_v_SetPagePathDataSaveFlags(CWebVisitPathItem& root);
     // Every country, every region of China and the United States, the first
     // n cities per city report.
@@ -176,21 +178,24 @@ void fn_v_SetWebBaseDataMapSaveFlagsByDataType(const CDayStatDataLimitSizeProces
         fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         return;
     }
+    // Reports that rank by one measure share a cut at the largest count,
+    // and the table is walked once for all of them.
+    CRankingCuts cuts;
     for (const EReportID eID : ids) {
         const CReportOption* pNode = proc.mfn_p_GetReportOption(eID);
         if (!pNode) continue;
         ERptSortFieldType eField = emRSFTNone;
         if (!proc.mfn_b_GetGenericSortField(*pNode, eField)) continue;
-        const uint64_t n = static_cast<uint64_t>(proc.mfn_i_GetSaveItemCount(*pNode));
-        switch (eField) {
-            case emRSFTHits: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByHits(), n); break;
-            case emRSFTVisits: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByVisits(), n); break;
-            case emRSFTBandwidth:
-                fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByBandwidth(), n);
-                break;
-            default: fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByPageView(), n); break;
-        }
+        cuts.mfn_v_Add(eField, false, static_cast<uint64_t>(proc.mfn_i_GetSaveItemCount(*pNode)));
     }
+    fn_v_SetWebBaseDataMapCutSaveFlags(map, cuts, [](const CRankingCuts::SCut& cut, auto flag) {
+        switch (cut.iField) {
+            case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
+            case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
+            case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
+            default: flag(CDescendingWebBaseStatDataSortByPageView()); break;
+        }
+    });
 }
 
 // The ranked-array item of a tracked file's sub-table: the record, the map

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -359,4 +360,93 @@ TEST_F(DayTrim, NetworksLevelAtTheCutAreKeptAlikeInAnyWalkOrder) {
         if (kept.empty()) kept = flagged;
         EXPECT_EQ(flagged, kept);
     }
+}
+
+// The path tree keeps the root, the first max(10 x count, 1000) path ends
+// (level counts in the tree's walk order) and every node above them, and
+// nothing of what an earlier trim or the analysis left on it: the marks are
+// those of clearing the whole tree, marking and carrying every mark up.
+TEST_F(DayTrim, PathTreeKeepsTheTopEndsAndTheirAncestorsOnly) {
+    profile.m_ReportOption = TreeOf({{emRIDTopPathThroughAccess, 120, emRSFTHits}});
+    std::mt19937 rng(11);
+    CWebVisitPathItem& root = day.m_PathTree;
+    std::vector<CWebVisitPathItem*> nodes;
+    // About 3,000 ends over a few levels, counts 0 to 3: ties at the cut.
+    for (int i = 0; i < 1500; ++i) {
+        CWebVisitPathItem* p = &root;
+        for (int d = 0, nDepth = 1 + static_cast<int>(rng() % 4); d < nDepth; ++d) {
+            p = p->mfn_p_GetChild(("/p" + std::to_string(rng() % 40)).c_str());
+            p->m_dwHits = rng() % 4;
+            nodes.push_back(p);
+        }
+    }
+    // The reference: the whole tree cleared, the cut marked, marks carried up.
+    std::set<const CWebVisitPathItem*> want;
+    {
+        root.mfn_v_ClearFlags();
+        root.m_dwFlags |= kStatFlagSave;
+        kvector<CWebVisitPathItem*> ends;
+        root.mfn_v_GetSortedPathItemArray(ends, false);
+        ASSERT_GT(ends.size(), 1200u);
+        for (size_t i = 0; i < 1200; ++i) ends[i]->m_dwFlags |= kStatFlagSave;
+        root.mfn_v_InfectFlags();
+        want.insert(&root);
+        for (const CWebVisitPathItem* p : nodes)
+            if (p->m_dwFlags & kStatFlagSave) want.insert(p);
+    }
+    // Marks left behind: saved nodes outside the cut and other flags.
+    for (CWebVisitPathItem* p : nodes) p->m_dwFlags = rng() % 16;
+    proc.mfn_i_ProcessData(profile, day);
+    std::set<const CWebVisitPathItem*> got;
+    if (root.m_dwFlags == kStatFlagSave) got.insert(&root);
+    for (const CWebVisitPathItem* p : nodes) {
+        EXPECT_TRUE(p->m_dwFlags == 0 || p->m_dwFlags == kStatFlagSave) << p->m_dwFlags;
+        if (p->m_dwFlags & kStatFlagSave) got.insert(p);
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_LT(want.size(), nodes.size());
+}
+
+// The file rule keeps what each of its reports keeps over its own listing
+// (the map form, one report at a time): several counts of one ranking, the
+// rankings that read the file fields, and ties at every cut.
+TEST_F(DayTrim, FileRuleKeepsWhatEachReportKeepsAlone) {
+    profile.m_ReportOption = TreeOf({{emRIDTopPageAccessGrid, 3, emRSFTHits},
+                                     {emRIDTopPageAccessBar, 7, emRSFTHits},
+                                     {emRIDTopExitPageAccessGrid, 4, emRSFTExits},
+                                     {emRIDTopBouncePagesGrid, 5, emRSFTBounceRate},
+                                     {emRIDTopStayLengthPagesGrid, 2, emRSFTStayLength},
+                                     {emRIDTopPagesWhichAreNeverAccessedBySpider, 6, emRSFTSpiderAccesses},
+                                     {emRIDTopURLAccessGrid, 5, emRSFTHits},
+                                     {emRIDTopTimeTakenURLsGrid, 3, emRSFTTimeTaken}});
+    const auto fill = [](CWebFileMap& map) {
+        for (int i = 0; i < 150; ++i) {
+            CWebFileStatData& f = map[("/f" + std::to_string(i)).c_str()];
+            f.m_iFileType = i % 3 == 0 ? 2 : 0;
+            f.m_i64Hits = i % 4;
+            f.m_dwEntries = static_cast<unsigned int>(i % 3);
+            f.m_dwExits = static_cast<unsigned int>(i % 5);
+            f.m_dwBounces = static_cast<unsigned int>(i % 2);
+            f.m_i64StayLength = i % 6;
+            f.m_i64TimeTaken = i % 7;
+            f.m_dwFileFlags = static_cast<unsigned int>(i % 4 == 1);
+        }
+    };
+    fill(day.m_mapFile);
+    CExDayStatData alone;
+    Init(alone);
+    fill(alone.m_mapFile);
+    CWebFileMap& ref = alone.m_mapFile;
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingWebBaseStatDataSortByHits(), 6);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingWebBaseStatDataSortByHits(), 14);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingFileStatDataSortByExit(), 8);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingFileStatDataSortByBounceRate(), 10);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingFileStatDataSortByStayLen(), 4);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, 0, CDescendingFileStatDataSortBySpiderAccessed(), 12);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, -2, CDescendingWebBaseStatDataSortByHits(), 10);
+    fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, -2, CDescendingFileStatDataSortByTimeTaken(), 6);
+
+    proc.mfn_i_ProcessData(profile, day);
+    EXPECT_EQ(Flagged(day.m_mapFile), Flagged(ref));
+    EXPECT_GE(Flagged(ref).size(), 30u);
 }

@@ -331,3 +331,54 @@ TEST(RankedSaveFlag, TieAtTheCutIsTakenByKeyInAnyWalkOrder) {
         }
     }
 }
+
+// Reports of one table cut by one ranking at several counts, in both
+// directions and over several rankings: the one-walk form with one cut per
+// ranking at its largest count flags exactly what each report's own cut
+// flags, ties at every cut included (many records level by construction).
+TEST(RankedSaveFlag, OneCutPerRankingKeepsWhatEveryReportKeeps) {
+    struct SReport {
+        int iField;
+        bool bAscending;
+        uint64_t n;
+    };
+    const std::vector<std::vector<SReport>> kSets = {
+        {{0, false, 3}},
+        {{0, false, 3}, {0, false, 11}, {0, false, 7}},
+        {{0, false, 5}, {0, true, 4}, {1, false, 2}, {1, false, 9}},
+        {{1, false, 0}, {0, false, 200}, {1, false, 6}},
+        {{0, true, 1}, {0, true, 13}, {1, false, 13}, {0, false, 1}},
+    };
+    auto rank = [](const CRankingCuts::SCut& cut, auto flag) {
+        if (cut.iField == 1)
+            flag(CDescendingWebBaseStatDataSortByBandwidth());
+        else if (cut.bAscending)
+            flag(CAscendingWebBaseStatDataSortByHits());
+        else
+            flag(CDescendingWebBaseStatDataSortByHits());
+    };
+    std::mt19937 rng(7);
+    for (size_t iSet = 0; iSet < kSets.size(); ++iSet) {
+        for (int iRound = 0; iRound < 20; ++iRound) {
+            Map<TFile> byReport, byCut;
+            const int nRecords = 1 + static_cast<int>(rng() % 80);
+            for (int i = 0; i < nRecords; ++i) {
+                const int64_t iHits = static_cast<int64_t>(rng() % 4);  // 0 to 3: ties everywhere
+                const int64_t iBytes = static_cast<int64_t>(rng() % 3) * 100;
+                for (Map<TFile>* pMap : {&byReport, &byCut}) {
+                    TFile& r = (*pMap)[("k" + std::to_string(i)).c_str()];
+                    r.m_i64Hits = iHits;
+                    r.m_i64Bandwidth = iBytes;
+                }
+            }
+            CRankingCuts cuts;
+            for (const SReport& r : kSets[iSet]) {
+                cuts.mfn_v_Add(r.iField, r.bAscending, r.n);
+                rank({r.iField, r.bAscending, r.n},
+                     [&](auto cmp) { fn_v_SetWebBaseDataMapSaveFlags(byReport, cmp, r.n); });
+            }
+            fn_v_SetWebBaseDataMapCutSaveFlags(byCut, cuts, rank);
+            EXPECT_EQ(Flagged(byCut), Flagged(byReport)) << "set " << iSet << " round " << iRound;
+        }
+    }
+}
