@@ -58,6 +58,7 @@ void AppendPathEnds(CWebVisitPathItem& node, kvector<CWebVisitPathItem*>& vec, b
 // The sort key beside its node, so that ranking reads no node.
 struct SRankedEnd {
     unsigned int dwHits;
+    uint64_t qwPath;
     CWebVisitPathItem* pNode;
 };
 }  // namespace
@@ -167,29 +168,69 @@ void CWebVisitPathItem::mfn_v_BuildPathItemArray(kvector<CWebVisitPathItem*>& ve
 }
 
 namespace {
-// Sorts the path ends of vec by count, larger first (see the header).
-void SortPathEnds(kvector<CWebVisitPathItem*>& vec) {
-    // std::sort moves elements by the outcomes of its comparisons alone, so
-    // sorting (count, node) pairs gives the very order that sorting the node
-    // pointers by count would, without a node read per comparison.
-    std::vector<SRankedEnd> ranked(vec.size());
-    for (size_t i = 0; i < vec.size(); ++i) ranked[i] = {vec[i]->m_dwHits, vec[i]};
-    std::sort(ranked.begin(), ranked.end(),
-              [](const SRankedEnd& a, const SRankedEnd& b) { return a.dwHits > b.dwHits; });
-    for (size_t i = 0; i < vec.size(); ++i) vec[i] = ranked[i].pNode;
+// The path ends below node in pre-order (children in walk order) with their
+// counts and a hash of their path (the names from the root down), which
+// does not depend on the order the tree was filled in. With bClear every
+// node visited has its flags cleared on the way.
+template <bool bClear>
+void AppendRankedEnds(CWebVisitPathItem& node, uint64_t qwPath, std::vector<SRankedEnd>& ranked, bool bTopLevelOnly) {
+    if (bTopLevelOnly && node.m_iDepth > 1) return;
+    if constexpr (bClear) node.m_dwFlags = 0;
+    if (node.m_dwHits != 0) ranked.push_back({node.m_dwHits, qwPath, &node});
+    for (auto& e : node.m_ChildMap) {
+        const uint64_t qwChild = (qwPath ^ (e.key.m_dwHash + 0x632BE59BD9B4E019ull)) * 0x9E3779B97F4A7C15ull;
+        AppendRankedEnds<bClear>(e.value, qwChild ^ (qwChild >> 29), ranked, bTopLevelOnly);
+    }
+}
+
+// The names from the root down to node.
+void PathOf(const CWebVisitPathItem& node, std::vector<const CWebVisitPathItem*>& chain) {
+    chain.clear();
+    for (const CWebVisitPathItem* p = &node; p && p->m_pParent; p = p->m_pParent) chain.push_back(p);
+    std::reverse(chain.begin(), chain.end());
+}
+
+// Whether a's path sorts before b's, name by name in byte order (a path
+// before its longer ones).
+bool PathBefore(const CWebVisitPathItem& a, const CWebVisitPathItem& b) {
+    std::vector<const CWebVisitPathItem*> ca, cb;
+    PathOf(a, ca);
+    PathOf(b, cb);
+    for (size_t i = 0; i < ca.size() && i < cb.size(); ++i) {
+        const int c = std::strcmp(ca[i]->m_PageName.c_str(), cb[i]->m_PageName.c_str());
+        if (c != 0) return c < 0;
+    }
+    return ca.size() < cb.size();
+}
+
+// Sorts the path ends by count, larger first; equal counts by their path's
+// hash, and equal hashes (different paths, rarely) by the paths themselves,
+// so that the same tree gives the same order whatever order it was filled
+// in (a day made of pieces, or read back from a file, against one run).
+void SortRankedEnds(std::vector<SRankedEnd>& ranked, kvector<CWebVisitPathItem*>& vec) {
+    std::sort(ranked.begin(), ranked.end(), [](const SRankedEnd& a, const SRankedEnd& b) {
+        if (a.dwHits != b.dwHits) return a.dwHits > b.dwHits;
+        if (a.qwPath != b.qwPath) return a.qwPath < b.qwPath;
+        return a.pNode != b.pNode && PathBefore(*a.pNode, *b.pNode);
+    });
+    const size_t nBase = vec.size();
+    vec.resize(nBase + ranked.size());
+    for (size_t i = 0; i < ranked.size(); ++i) vec[nBase + i] = ranked[i].pNode;
 }
 }  // namespace
 
 void CWebVisitPathItem::mfn_v_GetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
     if (m_pParent) KVSA_DEBUG_ERROR_MSG("this function shoud be only called from root node");
-    AppendPathEnds<false>(*this, vec, bTopLevelOnly);
-    SortPathEnds(vec);
+    std::vector<SRankedEnd> ranked;
+    AppendRankedEnds<false>(*this, 0, ranked, bTopLevelOnly);
+    SortRankedEnds(ranked, vec);
 }
 
 void CWebVisitPathItem::mfn_v_ClearFlagsAndGetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec) {
     if (m_pParent) KVSA_DEBUG_ERROR_MSG("this function shoud be only called from root node");
-    AppendPathEnds<true>(*this, vec, false);
-    SortPathEnds(vec);
+    std::vector<SRankedEnd> ranked;
+    AppendRankedEnds<true>(*this, 0, ranked, false);
+    SortRankedEnds(ranked, vec);
 }
 
 void CWebVisitPathItem::mfn_v_AddFlagsUpward(unsigned int dwFlags) {

@@ -80,10 +80,11 @@ public:
     // Appends, in pre-order, the nodes that end at least one visit; with
     // bTopLevelOnly nothing deeper than depth 1 is visited.
     void mfn_v_BuildPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly);
-    // For the root: appends as above and sorts the whole vector by path-end
-    // count, larger first. Equal counts come out as std::sort leaves them
-    // from the append order (the walk order of the child maps), which the
-    // day trim's choice among equal counts has always followed.
+    // For the root: appends as above and sorts what it appended by path-end
+    // count, larger first. Equal counts come out in an order of their paths
+    // alone (a hash of the names, then the names), not of the walk order of
+    // the child maps: the day trim's choice among equal counts is then the
+    // same for a day filled in pieces or read back as for one run.
     void mfn_v_GetSortedPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly);
     // For the root: as mfn_v_GetSortedPathItemArray(vec, false), and the one
     // walk of the tree also clears every node's flags (mfn_v_ClearFlags).

@@ -70,6 +70,41 @@ TEST(VisitPath, PathsAreCountedAndRanked) {
     EXPECT_STREQ(top[1]->m_PageName.c_str(), "C");
 }
 
+// Equal counts are ranked by the paths alone: a tree filled in another
+// order (a day made of pieces, a tree read back) ranks its ends the same,
+// so the day trim keeps the same ones at its cut.
+TEST(VisitPath, EqualCountsRankAlikeWhateverTheFillOrder) {
+    // Enough pages under one node that its child map holds chains, whose
+    // walk order follows the order the pages came in.
+    std::vector<std::string> pages{"/a"};
+    for (int i = 0; i < 3000; ++i) pages.push_back("/p" + std::to_string(i));
+    std::vector<std::vector<const char*>> paths;
+    for (const std::string& p : pages) paths.push_back({p.c_str()});
+    for (size_t i = 0; i < 40; ++i) paths.push_back({"/a", pages[i].c_str()});
+    auto ranked = [&](bool bReversed) {
+        CWebVisitPathItem root;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const auto& path = paths[bReversed ? paths.size() - 1 - i : i];
+            CWebVisitPathItem* p = &root;
+            for (const char* page : path) p = p->mfn_p_GetChild(page);
+            p->m_dwHits += (std::string(path[0]) == "/a") ? 2 : 1;  // one count above the rest
+        }
+        kvector<CWebVisitPathItem*> v;
+        root.mfn_v_ClearFlagsAndGetSortedPathItemArray(v);
+        std::vector<std::string> out;
+        for (const CWebVisitPathItem* p : v) {
+            std::string s;
+            for (const std::string& n : Names(*p)) s += n + ">";
+            out.push_back(s + std::to_string(p->m_dwHits));
+        }
+        return out;
+    };
+    const std::vector<std::string> forward = ranked(false), backward = ranked(true);
+    ASSERT_EQ(forward.size(), paths.size());
+    EXPECT_EQ(forward, backward);
+    for (size_t i = 0; i < 41; ++i) EXPECT_EQ(forward[i].substr(0, 3), "/a>") << forward[i];
+}
+
 TEST(VisitPath, ArchiveWritesFlaggedSubtreesOnly) {
     CWebVisitPathItem root;
     Visit(root, {"A", "B"}, 3);
