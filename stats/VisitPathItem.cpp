@@ -46,13 +46,10 @@ void ReadNode(CKArchive& ar, CWebVisitPathItem& node, int iDepth, char* pKeyBuf)
 }
 
 // Pre-order from node, children in walk order: the nodes that end a visit.
-// With bClear every node visited has its flags cleared on the way.
-template <bool bClear>
 void AppendPathEnds(CWebVisitPathItem& node, kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
     if (bTopLevelOnly && node.m_iDepth > 1) return;
-    if constexpr (bClear) node.m_dwFlags = 0;
     if (node.m_dwHits != 0) vec.push_back(&node);
-    for (auto& e : node.m_ChildMap) AppendPathEnds<bClear>(e.value, vec, bTopLevelOnly);
+    for (auto& e : node.m_ChildMap) AppendPathEnds(e.value, vec, bTopLevelOnly);
 }
 
 // The sort key beside its node, so that ranking reads no node.
@@ -164,7 +161,7 @@ void CWebVisitPathItem::mfn_v_InfectFlags() {
 }
 
 void CWebVisitPathItem::mfn_v_BuildPathItemArray(kvector<CWebVisitPathItem*>& vec, bool bTopLevelOnly) {
-    AppendPathEnds<false>(*this, vec, bTopLevelOnly);
+    AppendPathEnds(*this, vec, bTopLevelOnly);
 }
 
 namespace {
