@@ -4,9 +4,10 @@
 // the node are never read, only node->value.
 //
 // Each class applies the record comparator of the day-file trimming with
-// the same measure to the nodes' records, so the report pages and the
-// trimming agree on what "the top n" is; SpiderAccessed alone has its own
-// rule here (the trimming also orders the flagged files by hits). Every one
+// the same measure to the nodes' records (the report builders reach them
+// through report/SortFieldTable.h); SpiderAccessed alone has its own rule
+// here (the trimming, and the file tables through the table, also order the
+// flagged files by hits, which the tables never show). Every one
 // is a strict weak order with no second key; equivalent records end in no
 // defined order.
 //

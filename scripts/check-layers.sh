@@ -38,6 +38,7 @@ config:report/ReportTreeStore.h
 store:report/ReportID.h
 store:report/ReportOption.h
 store:report/WebBasePtrSortItem.h
+store:report/SortFieldTable.h
 "
 
 TOPS=$(printf '%s\n' $LAYERS | sed 's|/.*||' | sort -u)

@@ -21,56 +21,50 @@ constexpr unsigned int kMaxStatusCodes = 100;
 
 size_t ClampCount(int n, size_t nSize) { return n <= 0 ? 0 : std::min(static_cast<size_t>(n), nSize); }
 
-template <class T>
-int64_t MeasureOf(const T* p, ERptSortFieldType eField) {
-    switch (eField) {
-        case emRSFTHits: return p->m_i64Hits;
-        case emRSFTVisits: return p->m_i64Visits;
-        case emRSFTBandwidth: return p->m_i64Bandwidth;
-        default: return p->m_i64PageViews;
+// The flag step of a ranking by cmp: flags a record that does not rank
+// level with an empty one (its measure is not 0).
+const CWebBaseStatData kEmptyRecord{};
+template <class Cmp>
+struct CFlagNonZero {
+    template <class T>
+    void operator()(T* p) const {
+        if (Cmp()(p, &kEmptyRecord) != Cmp()(&kEmptyRecord, p)) p->mfn_v_AddFlags(kStatFlagSave);
     }
-}
+};
 
 // The ranking step of the network and city rules: sorts vec by the node's
-// measure (fields 0 to 3, descending order) and flags the first n records
-// whose measure is not 0. Other settings log and flag nothing; the array
-// keeps the order it had.
+// base field (report/SortFieldTable.h, descending order) and flags the first
+// n records whose measure is not 0. Other settings log and flag nothing; the
+// array keeps the order it had.
 template <class T>
 void RankAndFlagNonZero(const CDayStatDataLimitSizeProcessor& proc, const CReportOption& node,
                         CLazyRanking<T>& ranking, size_t nSize) {
     const ERptSortFieldType eField = node.mfn_e_GetSortFieldType();
-    const bool bUsable = eField >= emRSFTHits && eField <= emRSFTPageviews;
     const size_t n = ClampCount(proc.mfn_i_GetSaveItemCount(node), nSize);
-    auto flagNonZero = [eField](T* p) {
-        if (MeasureOf(p, eField) != 0) p->mfn_v_AddFlags(kStatFlagSave);
-    };
-    if (bUsable && node.mfn_e_GetSortType() == emRSTDescending) {
-        switch (eField) {
-            case emRSFTHits: ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), n, flagNonZero); break;
-            case emRSFTVisits:
-                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByVisits(), n, flagNonZero);
-                break;
-            case emRSFTBandwidth:
-                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByBandwidth(), n, flagNonZero);
-                break;
-            default: ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByPageView(), n, flagNonZero); break;
-        }
-        return;
-    }
+    const bool bDescending = node.mfn_e_GetSortType() == emRSTDescending;
+    const bool bUsable = CBaseSortFields::mfn_b_Visit(eField, [&](auto cmp) {
+        using Flag = CFlagNonZero<decltype(cmp)>;
+        if (bDescending)
+            ranking.mfn_v_SortAndTakeFirst(cmp, n, Flag());
+        else
+            ranking.mfn_v_TakeFirst(n, Flag());
+    });
+    if (bUsable && bDescending) return;
     fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
-    if (!bUsable) {
+    if (!bUsable)
         for (size_t i = 0; i < n; ++i) fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
-        return;
-    }
-    ranking.mfn_v_TakeFirst(n, flagNonZero);
 }
 
 void AddSaveFlag(CWebBaseStatData* p) { p->mfn_v_AddFlags(kStatFlagSave); }
 
-// Flags the first n of vec after sorting it by hits, larger first.
+// The status-code tables rank by one field whatever their reports store.
+using CStatusCodeCmp = CStatusCodeSortFields::CCmp<CStatusCodeSortFields::kFallback>;
+
+// Flags the first n of vec after sorting it by the status-code tables' one
+// field (hits, larger first).
 void SortByHitsAndFlag(kvector<CWebBaseStatData*>& vec, int n) {
     CLazyRanking<CWebBaseStatData> ranking(vec);
-    ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), ClampCount(n, vec.size()), AddSaveFlag);
+    ranking.mfn_v_SortAndTakeFirst(CStatusCodeCmp(), ClampCount(n, vec.size()), AddSaveFlag);
 }
 
 // Appends every referrer of every failing file of the code entry.
@@ -241,26 +235,15 @@ void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFile
                 fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
             continue;
         }
-        switch (eField) {
-            case emRSFTHits:
-            case emRSFTVisits:
-            case emRSFTBandwidth:
-            case emRSFTEntries:
-            case emRSFTExits:
-            case emRSFTStayLength:
-            case emRSFTTimeTaken:
-            case emRSFTSpiderAccesses:
-            case emRSFTSearched:
-            case emRSFTBounces:
-            case emRSFTBounceRate: cuts.mfn_v_Add(eField, false, n); break;
-            case emRSFTSearchPhrases: {
-                // Each file's phrases by the plain item count; they are stored only
-                // with a file that stays.
-                const int iCount = pNode->mfn_i_GetItemCount();
-                cuts.mfn_v_Add(eField, false, iCount > 0 ? static_cast<uint64_t>(iCount) : 0);
-                break;
-            }
-            default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
+        if (CFileSortFields::mfn_b_Has(eField)) {
+            cuts.mfn_v_Add(eField, false, n);
+        } else if (eField == emRSFTSearchPhrases) {
+            // Each file's phrases by the plain item count; they are stored only
+            // with a file that stays.
+            const int iCount = pNode->mfn_i_GetItemCount();
+            cuts.mfn_v_Add(eField, false, iCount > 0 ? static_cast<uint64_t>(iCount) : 0);
+        } else {
+            fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
         }
     }
     kvector<CWebFileStatData*> scratch;
@@ -271,26 +254,14 @@ void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFile
             flag(CAscendingWebBaseStatDataSortByHits());
             continue;
         }
-        switch (cut.iField) {
-            case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
-            case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
-            case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
-            case emRSFTEntries: flag(CDescendingFileStatDataSortByEntry()); break;
-            case emRSFTExits: flag(CDescendingFileStatDataSortByExit()); break;
-            case emRSFTStayLength: flag(CDescendingFileStatDataSortByStayLen()); break;
-            case emRSFTTimeTaken: flag(CDescendingFileStatDataSortByTimeTaken()); break;
-            case emRSFTSpiderAccesses: flag(CDescendingFileStatDataSortBySpiderAccessed()); break;
-            case emRSFTSearched: flag(CDescendingFileStatDataSortBySearched()); break;
-            case emRSFTBounces: flag(CDescendingFileStatDataSortByBounce()); break;
-            case emRSFTBounceRate: flag(CDescendingFileStatDataSortByBounceRate()); break;
-            case emRSFTSearchPhrases:
-                for (auto& file : map)
-                    if (!file.value.m_mapSearchPhrase.IsEmpty())
-                        fn_v_SetWebBaseDataMapSaveFlags(file.value.m_mapSearchPhrase,
-                                                        CDescendingWebBaseStatDataSortByHits(), cut.n);
-                break;
-            default: break;
+        if (cut.iField == emRSFTSearchPhrases) {
+            for (auto& file : map)
+                if (!file.value.m_mapSearchPhrase.IsEmpty())
+                    fn_v_SetWebBaseDataMapSaveFlags(file.value.m_mapSearchPhrase, CDescendingWebBaseStatDataSortByHits(),
+                                                    cut.n);
+            continue;
         }
+        CFileSortFields::mfn_b_Visit(static_cast<ERptSortFieldType>(cut.iField), flag);
     }
 }
 
@@ -311,30 +282,13 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetCientHostDataMapSaveFlags(CClientH
             fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
             continue;
         }
-        switch (eField) {
-            case emRSFTHits:
-            case emRSFTVisits:
-            case emRSFTBandwidth:
-            case emRSFTPageviews:
-            case emRSFTLastAccessTime:
-            case emRSFTStayLength:
-            case emRSFTStayLengthPerVisit:
-            case emRSFTSpiderHits: cuts.mfn_v_Add(eField, false, n); break;
-            default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); break;
-        }
+        if (CVisitorSortFields::mfn_b_Has(eField))
+            cuts.mfn_v_Add(eField, false, n);
+        else
+            fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
     }
     fn_v_SetWebBaseDataMapCutSaveFlags(map, cuts, [](const CRankingCuts::SCut& cut, auto flag) {
-        switch (cut.iField) {
-            case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
-            case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
-            case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
-            case emRSFTPageviews: flag(CDescendingWebBaseStatDataSortByPageView()); break;
-            case emRSFTLastAccessTime: flag(CDescendingClientHostStatDataSortByLastVisitTime()); break;
-            case emRSFTStayLength: flag(CDescendingClientHostStatDataSortByStayTimeLength()); break;
-            case emRSFTStayLengthPerVisit: flag(CDescendingClientHostStatDataSortByStayLenPerVisits()); break;
-            case emRSFTSpiderHits: flag(CDescendingClientHostStatDataSortBySpiderHits()); break;
-            default: break;
-        }
+        CVisitorSortFields::mfn_b_Visit(static_cast<ERptSortFieldType>(cut.iField), flag);
     });
 }
 
@@ -355,18 +309,9 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetFileReferrerDataSaveFlagsByDataTyp
         const CReportOption* pNode = mfn_p_GetReportOption(eID);
         if (!pNode) continue;
         const size_t n = ClampCount(mfn_i_GetSaveItemCount(*pNode), vec.size());
-        switch (pNode->mfn_e_GetSortFieldType()) {
-            case emRSFTHits:
-                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByHits(), n, AddSaveFlag);
-                break;
-            case emRSFTVisits:
-                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByVisits(), n, AddSaveFlag);
-                break;
-            case emRSFTBandwidth:
-                ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByBandwidth(), n, AddSaveFlag);
-                break;
-            default: ranking.mfn_v_TakeFirst(n, AddSaveFlag); break;  // the present order
-        }
+        const bool bRanked = CStolenPairSortFields::mfn_b_Visit(
+            pNode->mfn_e_GetSortFieldType(), [&](auto cmp) { ranking.mfn_v_SortAndTakeFirst(cmp, n, AddSaveFlag); });
+        if (!bRanked) ranking.mfn_v_TakeFirst(n, AddSaveFlag);  // the present order
     }
 }
 
@@ -408,7 +353,7 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWinErrorDataSaveFlags(CErrorMap& m
     const CReportOption* pNode = mfn_p_GetReportOption(emRIDWindowsErrorsGrid126);
     if (!pNode) return;
     const int n = mfn_i_GetSaveItemCount(*pNode);
-    fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByHits(), static_cast<uint64_t>(n));
+    fn_v_SetWebBaseDataMapSaveFlags(map, CStatusCodeCmp(), static_cast<uint64_t>(n));
     kvector<CWebBaseStatData*> vec;
     vec.reserve(kGatherReserve);
     for (auto& code : map) GatherErrorReferrers(code.value, vec);

@@ -165,14 +165,7 @@ int CDayStatDataLimitSizeProcessor::mfn_i_GetDataTypeSaveLimit(EStatDataType eTy
 bool CDayStatDataLimitSizeProcessor::mfn_b_GetGenericSortField(const CReportOption& node,
                                                                ERptSortFieldType& eField) const {
     eField = node.mfn_e_GetSortFieldType();
-    switch (eField) {
-        case emRSFTHits:
-        case emRSFTVisits:
-        case emRSFTBandwidth:
-        case emRSFTPageviews:
-            if (node.mfn_e_GetSortType() == emRSTDescending) return true;
-            fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
-            return false;
-        default: fn_v_DebugErrorHere(kStatKindUnit, __LINE__); return false;
-    }
+    if (CBaseSortFields::mfn_b_Has(eField) && node.mfn_e_GetSortType() == emRSTDescending) return true;
+    fn_v_DebugErrorHere(kStatKindUnit, __LINE__);
+    return false;
 }

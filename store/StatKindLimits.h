@@ -29,6 +29,7 @@
 #include "base/KVector.h"
 #include "report/ReportID.h"
 #include "report/ReportOption.h"
+#include "report/SortFieldTable.h"
 #include "report/WebBasePtrSortItem.h"
 #include "stats/BaseStatData.h"
 #include "stats/ExDayStatData.h"
@@ -189,12 +190,7 @@ void fn_v_SetWebBaseDataMapSaveFlagsByDataType(const CDayStatDataLimitSizeProces
         cuts.mfn_v_Add(eField, false, static_cast<uint64_t>(proc.mfn_i_GetSaveItemCount(*pNode)));
     }
     fn_v_SetWebBaseDataMapCutSaveFlags(map, cuts, [](const CRankingCuts::SCut& cut, auto flag) {
-        switch (cut.iField) {
-            case emRSFTHits: flag(CDescendingWebBaseStatDataSortByHits()); break;
-            case emRSFTVisits: flag(CDescendingWebBaseStatDataSortByVisits()); break;
-            case emRSFTBandwidth: flag(CDescendingWebBaseStatDataSortByBandwidth()); break;
-            default: flag(CDescendingWebBaseStatDataSortByPageView()); break;
-        }
+        CBaseSortFields::mfn_b_Visit(static_cast<ERptSortFieldType>(cut.iField), flag);
     });
 }
 
@@ -204,8 +200,9 @@ template <class T, class ARG = T&>
 using CTrackFileSortItem = CWebBasePtrSortItem<typename kfixed_stringmap<T, ARG>::CAssoc*, int, int, CWebBaseStatData>;
 
 // Replaces vec with one item per entry of map whose visits counter is above
-// 0, ranked larger first (unstable, no second key) by hits for sort field 0,
-// bandwidth for 2 and the visits counter for every other field.
+// 0, ranked larger first (unstable, no second key) by the tracked-file
+// sub-table field of eField (report/SortFieldTable.h: hits for 0, bandwidth
+// for 2, the visits counter for every other field).
 template <class T, class ARG>
 void fn_v_GetSortedTrackFileHashMapArray(kfixed_stringmap<T, ARG>& map, kvector<CTrackFileSortItem<T, ARG>>& vec,
                                          ERptSortFieldType eField) {
@@ -218,12 +215,9 @@ void fn_v_GetSortedTrackFileHashMapArray(kfixed_stringmap<T, ARG>& map, kvector<
         item.m_Payload1 = p;
         vec.push_back(item);
     }
-    if (eField == emRSFTHits)
-        std::sort(vec.begin(), vec.end(), CDescendingSorWebBasePtrSortItemByHits());
-    else if (eField == emRSFTBandwidth)
-        std::sort(vec.begin(), vec.end(), CDescendingSorWebBasePtrSortItemByBandwidth());
-    else
-        std::sort(vec.begin(), vec.end(), CDescendingSorWebBasePtrSortItemByVisitors());
+    CTrackedSubSortFields::mfn_b_Visit(CTrackedSubSortFields::mfn_e_RankingField(eField), [&](auto cmp) {
+        std::sort(vec.begin(), vec.end(), CItemRecordCmp<decltype(cmp)>());
+    });
 }
 
 // The keep rule of a tracked file's sub-table: the first n(node) entries of

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "report/ReportID.h"
+#include "report/SortFieldTable.h"
 
 // True for the reports over the status-code and Windows-error tables:
 // 123-126 and 217-219.
@@ -19,5 +20,5 @@ inline bool fn_b_IsStatusCodeReport(int iReportID) {
 // The sort field a report ranks by: hits for the status-code reports, the
 // stored field for every other report.
 inline ERptSortFieldType fn_e_GetRankingSortField(int iReportID, ERptSortFieldType eStored) {
-    return fn_b_IsStatusCodeReport(iReportID) ? emRSFTHits : eStored;
+    return fn_b_IsStatusCodeReport(iReportID) ? CStatusCodeSortFields::mfn_e_RankingField(eStored) : eStored;
 }

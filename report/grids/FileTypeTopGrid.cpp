@@ -17,15 +17,6 @@ namespace {
 
 constexpr const char* kUnit = "ReportGenerator";
 
-EItemChartMeasure MeasureOf(ERptSortFieldType eSort) {
-    switch (eSort) {
-        case emRSFTHits: return emICMHits;
-        case emRSFTBandwidth: return emICMBandwidth;
-        case emRSFTPageviews: return emICMPageViews;
-        default: return emICMVisits;
-    }
-}
-
 // Columns 2 to 5 of a row: hits and bandwidth with their shares.
 void SetCounterCells(CGridGenerator& grid, int nRow, const CWebBaseStatSumData& c, const CWebDailyStatData& t) {
     grid.mfn_v_SetNumber(nRow, 2, c.m_i64Hits);
@@ -55,7 +46,7 @@ bool fn_b_GenerateVectorItemTopGridReport(CReportOption& rpt, CKFile& file, kvec
 
     const size_t nWanted = static_cast<size_t>(std::max(rpt.mfn_i_GetItemCount(), 0));
     kvector<int> vecIdx;
-    fn_v_RankItemChartPositions(vec, vecIdx, nWanted, MeasureOf(rpt.mfn_e_GetSortFieldType()));
+    fn_v_RankItemChartPositions(vec, vecIdx, nWanted, fn_e_GetItemChartMeasureOf(rpt.mfn_e_GetSortFieldType()));
     const int n = static_cast<int>(std::min(nWanted, vecIdx.size()));
 
     grid.mfn_v_InitData(n, 2);

@@ -8,6 +8,7 @@
 #include "report/LanguageManager.h"
 #include "report/ReportID.h"
 #include "report/ReportOption.h"
+#include "report/SortFieldTable.h"
 #include "store/LogDataManager.h"
 
 namespace {
@@ -26,13 +27,22 @@ std::string FieldText(const char* pcszEnglish) {
 }  // namespace
 
 SItemChartMeasure fn_x_GetItemChartMeasure(const CReportOption& rpt) {
-    if (IsStatusCodeChart(rpt.mfn_e_GetReportID())) return {emICMHits, "Hits"};
-    switch (rpt.mfn_e_GetSortFieldType()) {
-        case emRSFTHits: return {emICMHits, "Hits"};
-        case emRSFTVisits: return {emICMVisits, "Visits"};
-        case emRSFTBandwidth: return {emICMBandwidth, "Bandwidth"};
-        case emRSFTPageviews: return {emICMPageViews, "Pageviews"};
-        default: KVSA_DEBUG_ERROR_HERE(); return {emICMVisits, "Visits"};
+    static constexpr const char* kName[] = {"Hits", "Visits", "Bandwidth", "Pageviews"};
+    ERptSortFieldType e = rpt.mfn_e_GetSortFieldType();
+    if (IsStatusCodeChart(rpt.mfn_e_GetReportID()))
+        e = CStatusCodeSortFields::mfn_e_RankingField(e);
+    else if (!CBaseSortFields::mfn_b_Has(e))
+        KVSA_DEBUG_ERROR_HERE();
+    const EItemChartMeasure m = fn_e_GetItemChartMeasureOf(e);
+    return {m, kName[m]};
+}
+
+EItemChartMeasure fn_e_GetItemChartMeasureOf(ERptSortFieldType e) {
+    switch (CBaseSortFields::mfn_e_RankingField(e)) {
+        case emRSFTHits: return emICMHits;
+        case emRSFTBandwidth: return emICMBandwidth;
+        case emRSFTPageviews: return emICMPageViews;
+        default: return emICMVisits;
     }
 }
 

@@ -39,6 +39,9 @@ struct SItemChartMeasure {
 // The measure of the node (see above).
 SItemChartMeasure fn_x_GetItemChartMeasure(const CReportOption& rpt);
 int64_t fn_i64_GetItemChartValue(const CWebBaseStatData& r, EItemChartMeasure e);
+// The measure a ranking of records by sort field e reads: the base field of
+// e (report/SortFieldTable.h), visits for a field of no base field; no line.
+EItemChartMeasure fn_e_GetItemChartMeasureOf(ERptSortFieldType e);
 
 // The most entries the node may show: its item count (below 0 counts as 0),
 // for the tracked-file charts (134, 135) also at most "trackfilelimit"

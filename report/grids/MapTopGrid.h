@@ -54,16 +54,7 @@ namespace kvsa_detail {
 template <class T, class ARG>
 void RankTopGridNodes(kfixed_stringmap<T, ARG>& map, kvector<typename kfixed_stringmap<T, ARG>::CAssoc*>& vec,
                       size_t nTop, ERptSortFieldType eSort) {
-    switch (eSort) {
-        case emRSFTHits: fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByHits<T>()); break;
-        case emRSFTBandwidth:
-            fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByBandWidth<T>());
-            break;
-        case emRSFTPageviews:
-            fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByPageview<T>());
-            break;
-        default: fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByVisits<T>()); break;
-    }
+    fn_b_RankTopMapNodesByField<CBaseSortFields>(map, vec, nTop, eSort);
 }
 
 // The debug line of a grid with nothing to show.

@@ -12,6 +12,7 @@
 #include "report/ReportGenerator.h"
 #include "report/ReportID.h"
 #include "report/ReportOption.h"
+#include "report/SortFieldTable.h"
 #include "report/grids/ReferrerGrids.h"
 #include "report/grids/VisitCells.h"
 #include "stats/WebReportData.h"
@@ -44,26 +45,22 @@ constexpr SVisitColumn kEngineCols[] = {
     {"Bounce Rate", emVCBounceRate, emVCSRatio},
 };
 
-int64_t Measure(const CWebBaseStatData& r, ERptSortFieldType eSort) {
-    switch (eSort) {
-        case emRSFTHits: return r.m_i64Hits;
-        case emRSFTBandwidth: return r.m_i64Bandwidth;
-        case emRSFTPageviews: return r.m_i64PageViews;
-        default: return r.m_i64Visits;
-    }
-}
-
-// The positions whose measure is not 0, larger measure first, equal
-// measures by position.
+// The positions whose measure (the base field of eSort) is not 0, larger
+// measure first, equal measures by position.
 template <class T>
 kvector<int> RankPositions(const kvector<T>& vec, ERptSortFieldType eSort) {
     kvector<int> vecIdx;
-    for (size_t i = 0; i < vec.size(); ++i)
-        if (Measure(vec[i], eSort) != 0) vecIdx.push_back(static_cast<int>(i));
-    std::sort(vecIdx.begin(), vecIdx.end(), [&](int a, int b) {
-        const int64_t ma = Measure(vec[static_cast<size_t>(a)], eSort);
-        const int64_t mb = Measure(vec[static_cast<size_t>(b)], eSort);
-        return ma != mb ? ma > mb : a < b;
+    CBaseSortFields::mfn_b_Visit(CBaseSortFields::mfn_e_RankingField(eSort), [&](auto cmp) {
+        const CWebBaseStatData empty{};
+        for (size_t i = 0; i < vec.size(); ++i)
+            if (cmp(&vec[i], &empty) != cmp(&empty, &vec[i])) vecIdx.push_back(static_cast<int>(i));
+        std::sort(vecIdx.begin(), vecIdx.end(), [&](int a, int b) {
+            const T* pa = &vec[static_cast<size_t>(a)];
+            const T* pb = &vec[static_cast<size_t>(b)];
+            if (cmp(pa, pb)) return true;
+            if (cmp(pb, pa)) return false;
+            return a < b;
+        });
     });
     return vecIdx;
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "report/SortFieldTable.h"
 #include "report/SortHelpers.h"
 
 namespace kvsa_detail {
@@ -41,4 +42,16 @@ void fn_v_RankTopMapNodes(kfixed_stringmap<T, ARG>& map, kvector<typename kfixed
     // decide the entry rule (a key differs from the empty record's key).
     kvsa_detail::RankMapNodes(map, vec, 0, cmp, [](const T&) { return true; });
     kvsa_detail::SortRankingPrefix(vec, nTop, kvsa_detail::CTieByKey<Cmp>{cmp});
+}
+
+// fn_v_RankTopMapNodes by the comparator the kind's Table
+// (report/SortFieldTable.h) gives the sort field eSort, or its fallback.
+// False, vec left as it was, when the kind ranks nothing by eSort.
+template <class Table, class T, class ARG>
+bool fn_b_RankTopMapNodesByField(kfixed_stringmap<T, ARG>& map,
+                                 kvector<typename kfixed_stringmap<T, ARG>::CAssoc*>& vec, size_t nTop,
+                                 ERptSortFieldType eSort) {
+    return Table::mfn_b_Visit(Table::mfn_e_RankingField(eSort), [&](auto cmp) {
+        fn_v_RankTopMapNodes(map, vec, nTop, kvsa_detail::CAssocRecordCmp<T, decltype(cmp)>());
+    });
 }

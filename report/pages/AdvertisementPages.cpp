@@ -31,6 +31,7 @@
 #include "report/LanguageManager.h"
 #include "report/ReportGenerator.h"
 #include "report/ReportPresence.h"
+#include "report/SortFieldTable.h"
 #include "report/SortHelpers.h"
 #include "report/grids/MapTopGrid.h"
 #include "report/pages/PageRows.h"
@@ -48,27 +49,27 @@ std::string FieldText(const char* pcszEnglish) {
 
 // The measure of the sort field: false for a field the reports do not take.
 bool RankByClicks(ERptSortFieldType eSort, bool& bClicks) {
-    if (eSort != emRSFTAdvertView && eSort != emRSFTAdvertClick) return false;
+    if (!CAdvertSortFields::mfn_b_Has(eSort)) return false;
     bClicks = eSort == emRSFTAdvertClick;
     return true;
 }
 
-// cmp first, then the position in the vector (the order of the definitions).
+// cmp (over records) first, then the position in the vector (the order of
+// the definitions).
 template <class Cmp>
 struct CTieByPosition {
     bool operator()(const CAdvertSortItem& a, const CAdvertSortItem& b) const {
-        if (Cmp()(a, b)) return true;
-        if (Cmp()(b, a)) return false;
+        if (Cmp()(a.m_pData, b.m_pData)) return true;
+        if (Cmp()(b.m_pData, a.m_pData)) return false;
         return a.m_Payload1 < b.m_Payload1;
     }
 };
 
 kvector<int> RankAdverts(kvector<CAdvertisingStatData>& vec, bool bClicks) {
     kvector<int> vecIdx;
-    if (bClicks)
-        fn_v_SortAdvertDataVectorIdxArray(vec, vecIdx, CTieByPosition<CDescendingSorAdvertDataByClicks>());
-    else
-        fn_v_SortAdvertDataVectorIdxArray(vec, vecIdx, CTieByPosition<CDescendingSorAdvertDataByViews>());
+    CAdvertSortFields::mfn_b_Visit(bClicks ? emRSFTAdvertClick : emRSFTAdvertView, [&](auto cmp) {
+        fn_v_SortAdvertDataVectorIdxArray(vec, vecIdx, CTieByPosition<decltype(cmp)>());
+    });
     return vecIdx;
 }
 

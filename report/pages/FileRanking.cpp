@@ -5,6 +5,7 @@
 #include "base/HtmlEscape.h"
 #include "config/ProjectData.h"
 #include "report/ReportGenerator.h"
+#include "report/SortFieldTable.h"
 #include "report/grids/TopRanking.h"
 #include "store/StatDataManager.h"
 
@@ -22,21 +23,9 @@ void Rank(CWebFileMap& map, int iKind, size_t nTop, CNodes& vec, Cmp cmp) {
 }  // namespace
 
 void fn_v_RankFiles(CWebFileMap& map, int iKind, ERptSortFieldType eSort, size_t nTop, CNodes& vec) {
-    using T = CWebFileStatData;
-    switch (eSort) {
-        case emRSFTHits: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByHits<T>());
-        case emRSFTBandwidth: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByBandWidth<T>());
-        case emRSFTEntries: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByEntry<T>());
-        case emRSFTExits: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByExit<T>());
-        case emRSFTStayLength: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByStayLen<T>());
-        case emRSFTTimeTaken: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByTimeTaken<T>());
-        case emRSFTSpiderAccesses:
-            return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortBySpiderAccessed<T>());
-        case emRSFTSearched: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortBySearched<T>());
-        case emRSFTBounces: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByBounce<T>());
-        case emRSFTBounceRate: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByBounceRate<T>());
-        default: return Rank(map, iKind, nTop, vec, CDescendingWebBaseStatDataAssocSortByVisits<T>());
-    }
+    CFileSortFields::mfn_b_Visit(CFileSortFields::mfn_e_RankingField(eSort), [&](auto cmp) {
+        Rank(map, iKind, nTop, vec, kvsa_detail::CAssocRecordCmp<CWebFileStatData, decltype(cmp)>());
+    });
 }
 
 std::string fn_s_GetReportSiteURL(const CReportGenerator& gen) {

@@ -17,10 +17,11 @@
 
 class CReportGenerator;
 
-// The comparator a sort field ranks files by: 0 hits, 2 bandwidth,
-// 4 entries, 5 exits, 7 stay length, 12 time taken, 16 files no spider
-// requested first, 17 searched count, 19 bounces, 20 bounce rate, any
-// other field visits. Replaces vec with the ranked files of kind iKind.
+// Ranks files by the file field of eSort (report/SortFieldTable.h: 0 hits,
+// 1 visits, 2 bandwidth, 4 entries, 5 exits, 7 stay length, 12 time taken,
+// 16 files no spider requested first, 17 searched count, 19 bounces, 20
+// bounce rate, any other field visits). Replaces vec with the ranked files
+// of kind iKind.
 void fn_v_RankFiles(CWebFileMap& map, int iKind, ERptSortFieldType eSort, size_t nTop,
                     kvector<CWebFileMap::CAssoc*>& vec);
 

@@ -4,33 +4,31 @@
 #include <cstring>
 
 #include "report/ReportGenerator.h"
+#include "report/SortFieldTable.h"
 #include "report/SortHelpers.h"
 
 namespace {
 
-int64_t Measure(const CWebBaseStatData& r, ERptSortFieldType eSort) {
-    switch (eSort) {
-        case emRSFTVisits: return r.m_i64Visits;
-        case emRSFTBandwidth: return r.m_i64Bandwidth;
-        default: return r.m_i64Hits;
-    }
-}
-
-// Larger measure first, then the keys of the payload nodes in byte order.
+// The status-code tables' field (hits, larger first), then the keys of the
+// payload nodes in byte order.
 struct CFailingFileOrder {
     bool operator()(const CFailingFileItem& a, const CFailingFileItem& b) const {
-        if (a.m_pData->m_i64Hits != b.m_pData->m_i64Hits) return a.m_pData->m_i64Hits > b.m_pData->m_i64Hits;
+        using Cmp = CStatusCodeSortFields::CCmp<CStatusCodeSortFields::kFallback>;
+        if (Cmp()(a.m_pData, b.m_pData)) return true;
+        if (Cmp()(b.m_pData, a.m_pData)) return false;
         if (int c = std::strcmp(a.m_Payload1->key.c_str(), b.m_Payload1->key.c_str())) return c < 0;
         if (int c = std::strcmp(a.m_Payload2->key.c_str(), b.m_Payload2->key.c_str())) return c < 0;
         return std::strcmp(a.m_Payload3->key.c_str(), b.m_Payload3->key.c_str()) < 0;
     }
 };
 
+// cmp first (a field of the stolen-object pairs), then the referrer and the
+// object keys in byte order.
+template <class Cmp>
 struct CFileReferrerOrder {
-    ERptSortFieldType eSort;
     bool operator()(const CFileReferrerItem& a, const CFileReferrerItem& b) const {
-        const int64_t ma = Measure(*a.m_pData, eSort), mb = Measure(*b.m_pData, eSort);
-        if (ma != mb) return ma > mb;
+        if (Cmp()(a.m_pData, b.m_pData)) return true;
+        if (Cmp()(b.m_pData, a.m_pData)) return false;
         if (int c = std::strcmp(a.m_Payload2->key.c_str(), b.m_Payload2->key.c_str())) return c < 0;
         return std::strcmp(a.m_Payload1->key.c_str(), b.m_Payload1->key.c_str()) < 0;
     }
@@ -126,7 +124,9 @@ kvector<CFileReferrerItem> fn_x_CollectFileReferrerPairs(CFileReferrerMap& map) 
 }
 
 void fn_v_RankFileReferrerPairs(kvector<CFileReferrerItem>& vec, ERptSortFieldType eSort, size_t nTop) {
-    kvsa_detail::SortRankingPrefix(vec, nTop, CFileReferrerOrder{eSort});
+    CStolenPairSortFields::mfn_b_Visit(CStolenPairSortFields::mfn_e_RankingField(eSort), [&](auto cmp) {
+        kvsa_detail::SortRankingPrefix(vec, nTop, CFileReferrerOrder<decltype(cmp)>());
+    });
 }
 
 void fn_v_GetFileReferrerSortedVector(CFileReferrerMap& map, kvector<CFileReferrerItem>& vec, ERptSortFieldType eSort,

@@ -99,7 +99,7 @@ struct SObjectMeasure {
 };
 
 SObjectMeasure MeasureOf(ERptSortFieldType eSort) {
-    switch (eSort) {
+    switch (CStolenObjectSortFields::mfn_e_RankingField(eSort)) {
         case emRSFTVisits: return {"Visits", &CWebBaseStatData::m_i64Visits, true};
         case emRSFTBandwidth: return {"Bandwidth", &CWebBaseStatData::m_i64Bandwidth, false};
         case emRSFTPageviews: return {"Pageviews", &CWebBaseStatData::m_i64PageViews, false};
@@ -107,10 +107,9 @@ SObjectMeasure MeasureOf(ERptSortFieldType eSort) {
     }
 }
 
-// The top grids' ranking of the four measures; other fields rank by hits.
+// The objects by their field of the sort field; other fields rank by hits.
 void RankObjects(CFileReferrerMap& map, kvector<CFileReferrerMap::CAssoc*>& vec, size_t nTop, ERptSortFieldType e) {
-    const bool bServed = e == emRSFTVisits || e == emRSFTBandwidth || e == emRSFTPageviews;
-    kvsa_detail::RankTopGridNodes(map, vec, nTop, bServed ? e : emRSFTHits);
+    fn_b_RankTopMapNodesByField<CStolenObjectSortFields>(map, vec, nTop, e);
 }
 
 bool fn_b_GenerateStolenObjectReport(CReportGenerator& gen, CReportOption& rpt, CKFile& file, int /*iArg*/) {

@@ -21,6 +21,7 @@
 #include "report/ReportGenerator.h"
 #include "report/ReportID.h"
 #include "report/ReportOption.h"
+#include "report/SortFieldTable.h"
 #include "report/grids/GridShares.h"
 #include "report/pages/PageWriters.h"
 #include "report/pages/TrackedFileReports.h"
@@ -33,15 +34,9 @@ constexpr const char* kUnit = "ReportGenerator";
 
 std::string Field(const char* pcsz) { return CLanguageManager::mfn_x_GetInstance().mfn_s_Query("Field", pcsz); }
 
-int64_t Measure(const CWebBaseStatData& r, ERptSortFieldType e) {
-    switch (e) {
-        case emRSFTHits: return r.m_i64Hits;
-        case emRSFTBandwidth: return r.m_i64Bandwidth;
-        default: return r.m_i64Visits;
-    }
-}
-
-// The entries of map with visits, best first; at most the node's item count.
+// The entries of map with visits, best first by the tracked-file sub-table
+// field of the node's sort field (ties by key); at most the node's item
+// count.
 template <class T>
 std::vector<typename kfixed_stringmap<T, T&>::CAssoc*> Rank(const kfixed_stringmap<T, T&>& map,
                                                             const CReportOption& rpt) {
@@ -49,13 +44,16 @@ std::vector<typename kfixed_stringmap<T, T&>::CAssoc*> Rank(const kfixed_stringm
     std::vector<Node*> vec;
     for (Node* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p))
         if (p->value.m_i64Visits > 0) vec.push_back(p);
-    const ERptSortFieldType e = rpt.mfn_e_GetSortFieldType();
+    const ERptSortFieldType e = CTrackedSubSortFields::mfn_e_RankingField(rpt.mfn_e_GetSortFieldType());
     const size_t n = std::min(vec.size(), static_cast<size_t>(std::max(rpt.mfn_i_GetItemCount(), 0)));
-    std::partial_sort(vec.begin(), vec.begin() + static_cast<std::ptrdiff_t>(n), vec.end(),
-                      [e](const Node* a, const Node* b) {
-                          const int64_t x = Measure(a->value, e), y = Measure(b->value, e);
-                          return x != y ? x > y : std::strcmp(a->key.c_str(), b->key.c_str()) < 0;
-                      });
+    CTrackedSubSortFields::mfn_b_Visit(e, [&](auto cmp) {
+        std::partial_sort(vec.begin(), vec.begin() + static_cast<std::ptrdiff_t>(n), vec.end(),
+                          [cmp](const Node* a, const Node* b) {
+                              if (cmp(&a->value, &b->value)) return true;
+                              if (cmp(&b->value, &a->value)) return false;
+                              return std::strcmp(a->key.c_str(), b->key.c_str()) < 0;
+                          });
+    });
     vec.resize(n);
     return vec;
 }

@@ -110,30 +110,12 @@ bool IsPercent(EVisitorCell e) {
     return e == emVRCHitsPct || e == emVRCVisitsPct || e == emVRCBytesPct || e == emVRCStayPct;
 }
 
-// Ranks the visitors by the sort field; false for a field that ranks none.
+// Ranks the visitors by the visitor field of the sort field; false for a
+// field that ranks none. The visitor tables rank by neither page views nor
+// stay per visit (the trim keeps visitors by those for other reports).
 bool RankVisitors(CClientHostMap& map, kvector<CVisitorNode*>& vec, size_t nTop, ERptSortFieldType e) {
-    using T = CClientHostStatData;
-    switch (e) {
-        case emRSFTHits:
-            fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByHits<T>());
-            return true;
-        case emRSFTVisits:
-            fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByVisits<T>());
-            return true;
-        case emRSFTBandwidth:
-            fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByBandWidth<T>());
-            return true;
-        case emRSFTLastAccessTime:
-            fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByLastVisitTime<T>());
-            return true;
-        case emRSFTStayLength:
-            fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortByStayLen<T>());
-            return true;
-        case emRSFTSpiderHits:
-            fn_v_RankTopMapNodes(map, vec, nTop, CDescendingWebBaseStatDataAssocSortBySpiderHits<T>());
-            return true;
-        default: return false;
-    }
+    if (e == emRSFTPageviews || e == emRSFTStayLengthPerVisit) return false;
+    return fn_b_RankTopMapNodesByField<CVisitorSortFields>(map, vec, nTop, e);
 }
 
 // The visitor's location range and intranet department: the ones the
