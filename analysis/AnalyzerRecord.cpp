@@ -261,101 +261,6 @@ void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block)
     if (m_bIsError) ++h.m_i64HTTPErrors;
 }
 
-void CLogFileAnalyzer::HandToLane(CKField* pRecord, CDayStatData& block, size_t nVisitorID,
-                                  unsigned int dwVisitorHash) {
-    m_pLane->mfn_v_SetDay(&block, m_i64DayStart);
-    // The lane reads the visitor from the record's prepared block.
-    CKFieldPrepared& pre = pRecord->m_Prepared;
-    pre.m_pszVisitorID = m_pszVisitorID;
-    pre.m_nVisitorID = static_cast<uint32_t>(nVisitorID);
-    pre.m_dwVisitorHash = dwVisitorHash;
-    CVisitWork& w = m_pLane->mfn_r_Next();
-    w.m_pRecord = pRecord;
-    w.m_pFile = m_pCurFile;
-    w.m_pFileShadow = m_pCurFileShadow;
-    w.m_pcszFileKey = m_pCurFile ? m_pcszCurFileKey : nullptr;
-    w.m_pAgent = m_pCurAgent;
-    w.m_dwVisitorHash = dwVisitorHash;
-    w.m_dwAgentFlags = m_pCurAgent ? m_pCurAgent->m_dwFlags : 0;
-    w.m_iAdIdx = m_iAdIdx;
-    uint8_t bFlags = (m_bIsError ? CVisitWork::kError : 0) | (m_bIsView ? CVisitWork::kView : 0) |
-                     (m_iIsPage ? CVisitWork::kPage : 0);
-    if (m_pCurFile && m_pCurFile->m_iFileType == 0 && m_bCurFileKeyHashed) {
-        w.m_nPathKey = static_cast<uint32_t>(m_nFileKey);
-        w.m_dwPathKeyHash = m_dwFileKeyHash;
-        bFlags |= CVisitWork::kPathHashed;
-    }
-    if (m_bExternalReferrer) bFlags |= CVisitWork::kExternalReferrer;
-    w.m_bFlags = bFlags;
-    w.m_pReferrerURL = m_pCurReferrerURLAssoc;
-    w.m_pSearchPhrase = m_pCurSearchPhrase;
-    w.m_pStolenObject = m_pCurStolenObject;
-    w.m_nReferrerKey = m_nCurReferrerKey;
-    m_pLane->mfn_v_Push(m_nLaneSeq);
-}
-
-void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart) {
-    mfn_v_ResetTmpVar();
-    CKField* pRecord = w.m_pRecord;
-    const CKFieldPrepared& pre = pRecord->m_Prepared;
-    m_tmRecord = pRecord->mfn_t_GetTime();
-    m_i64DayStart = i64DayStart;
-    m_pszVisitorID = pre.m_pszVisitorID;
-    m_pCurFile = w.m_pFile;
-    m_bIsError = (w.m_bFlags & CVisitWork::kError) != 0;
-    m_bIsView = (w.m_bFlags & CVisitWork::kView) != 0;
-    m_iIsPage = (w.m_bFlags & CVisitWork::kPage) ? 1 : 0;
-    m_iAdIdx = w.m_iAdIdx;
-    m_pCurAgent = w.m_pAgent;
-    m_dwCurAgentFlags = w.m_dwAgentFlags;
-    m_pcszCurFileKey = w.m_pcszFileKey;
-    m_pCurFileShadow = w.m_pFileShadow;
-    // What the hit side's referrer step found.
-    m_pCurReferrerURLAssoc = w.m_pReferrerURL;
-    m_pCurSearchPhrase = w.m_pSearchPhrase;
-    m_pCurStolenObject = w.m_pStolenObject;
-    m_nCurReferrerKey = w.m_nReferrerKey;
-    m_bExternalReferrer = (w.m_bFlags & CVisitWork::kExternalReferrer) != 0;
-
-    struct CRecordVisitorScope {
-        CClientHostStatData*& m_p;
-        ~CRecordVisitorScope() { m_p = nullptr; }
-    } visitorScope{m_pRecordVisitor};
-    m_pRecordVisitor = m_pszVisitorID ? &block.m_mapClientHost
-                                             .mfn_p_GetAssocHashed(m_pszVisitorID, pre.m_nVisitorID, pre.m_dwVisitorHash)
-                                             ->value
-                                      : nullptr;
-    PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
-    // What the file step asks for in a run without a lane.
-    m_pPathKeyFile = nullptr;
-    m_pcszPathKey = m_iIsPage ? w.m_pcszFileKey : nullptr;
-    if (m_pRecordVisitor && m_pCurFile) {
-        const CClientHostStatData& v = *m_pRecordVisitor;
-        v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFile);
-        if (CWebBaseStatData* pDir = CurFileDir()) v.m_mapVisitedItem.mfn_v_Prefetch(pDir);
-        if (m_pcszPathKey) {
-            if (w.m_bFlags & CVisitWork::kPathHashed) {
-                m_nPathKey = w.m_nPathKey;
-                m_dwPathKeyHash = w.m_dwPathKeyHash;
-            } else {
-                m_dwPathKeyHash = fn_dw_HashFixedStrMapKey(m_pcszPathKey, m_nPathKey);
-            }
-            m_pPathKeyFile = m_pCurFile;
-            PrefetchVisitSlots(v, block);
-        }
-    }
-    // The visitor side of the steps, in their order. Called one by one, not
-    // from a table: calls through member pointers cost about a twentieth of
-    // the lane's instructions.
-    mfn_v_StatVisitorData(pRecord, block);
-    mfn_v_StatHourData(pRecord, block);
-    StatReferrerVisit(pRecord, block);
-    mfn_v_StatUserData(pRecord, block);
-    mfn_v_StatAdvertData(pRecord, block);
-    mfn_v_StatVisitsData(pRecord, block);
-    mfn_v_StatServerData(pRecord, block);
-}
-
 bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
     try {
         mfn_v_ResetTmpVar();
@@ -419,13 +324,10 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
                 dwVisitorHash = fn_dw_HashFixedStrMapKey(m_pszVisitorID, nVisitorID);
             }
             // With a lane, the visitor table is the lane's alone.
-            if (m_pLane) {
-                CLaneSlot& slot = m_aLaneSlot[dwVisitorHash & (kLaneSlots - 1)];
-                if (!slot.m_bUsed || slot.m_dwVisitorHash != dwVisitorHash) slot = CLaneSlot{dwVisitorHash, true};
-                m_pLaneSlot = &slot;
-            } else {
+            if (m_pLane)
+                TakeLaneSlot(dwVisitorHash);
+            else
                 block.m_mapClientHost.mfn_v_PrefetchBucket(dwVisitorHash);
-            }
         }
         if (PrepareFileKey(pRecord)) block.m_mapFile.mfn_v_PrefetchBucket(m_dwFileKeyHash);
         mfn_v_RefreshRangeData(pRecord);

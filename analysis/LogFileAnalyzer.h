@@ -10,6 +10,8 @@
 //                          closing saves, time-range resolution
 //   AnalyzerDay.cpp        day switches, unique addresses, visitor buffers
 //   AnalyzerRecord.cpp     one record: the list of named steps
+//   AnalyzerLane.cpp       the hit side's half of the visitor lane: start,
+//                          hand-over, waits
 //   AnalyzerVisits.cpp     visitors, visits and users
 //   AnalyzerHitSteps.cpp   per-hit tables (status, files, agents, referrers,
 //                          advertisements, servers)
@@ -436,6 +438,9 @@ private:
     unsigned int CurAgentFlags() const { return m_pShadows ? m_dwCurAgentFlags : m_pCurAgent->m_dwFlags; }
     bool CurFileIsPage() const { return m_pShadows ? m_iIsPage != 0 : m_pCurFile->m_iFileType == 0; }
     void ClearLaneSlots();
+    // Hit side with a lane: makes the slot of the visitor of that hash the
+    // record's (m_pLaneSlot), emptied when another visitor had it.
+    void TakeLaneSlot(unsigned int dwVisitorHash);
     // ---- filter helpers (AnalyzerFilterEval.cpp) ----
     bool IsStolenObjectHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block);
     bool IsFileTypeHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block);
