@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "analysis/LogFileAnalyzer.h"
-#include "analysis/LaneShadows.h"
 #include "analysis/VisitLane.h"
+#include "analysis/VisitSteps.h"
 #include "app/EventLogManager.h"
 #include "base/KException.h"
 #include "config/ProfileData.h"
@@ -123,6 +123,7 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     return (static_cast<uint64_t>(pre.m_dwVisitorHash) << 32) | pre.m_dwFileKeyHash;
 }
 
+template <bool kLane>
 void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
     // The records come from the read-ahead worker's core: a record's fields
     // are asked for kPrefetchAhead records early, the texts the steps
@@ -162,7 +163,7 @@ void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
     if (n > kPrefetchAhead) {
         const uint64_t w = pHints[kPrefetchAhead];
         const unsigned int dwVisitor = static_cast<unsigned int>(w >> 32);
-        if (m_pLane)
+        if constexpr (kLane)
             __builtin_prefetch(&m_aLaneSlot[dwVisitor & (kLaneSlots - 1)]);
         else
             pBlock->m_mapClientHost.mfn_v_PrefetchBucket(dwVisitor);
@@ -170,7 +171,7 @@ void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
     }
     if (n > kPrefetchAhead / 2) {
         const uint64_t w = pHints[kPrefetchAhead / 2];
-        if (!m_pLane) pBlock->m_mapClientHost.mfn_v_PrefetchChain(static_cast<unsigned int>(w >> 32));
+        if constexpr (!kLane) pBlock->m_mapClientHost.mfn_v_PrefetchChain(static_cast<unsigned int>(w >> 32));
         pBlock->m_mapFile.mfn_v_PrefetchChain(static_cast<unsigned int>(w));
     }
 }
@@ -197,30 +198,30 @@ void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
     m_pCurStolenHit = nullptr;
     m_pCurAgent = nullptr;
     m_pCurFileShadow = nullptr;
-    m_dwCurAgentFlags = 0;
     m_pLaneSlot = nullptr;
     m_bFileKeyReady = false;
     m_bHostKeyReady = false;
 }
 
-void CLogFileAnalyzer::PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor,
-                                             const CDayStatData& block) {
+template <class TState>
+void CVisitSteps::PrefetchRecordEntries(TState& s, const CKField* pRecord, const CClientHostStatData* pVisitor,
+                                        const CDayStatData& block) {
     if (pVisitor) {
         if (pVisitor->m_pLastAgent) __builtin_prefetch(pVisitor->m_pLastAgent);
         if (pVisitor->m_pLastReferrerURL) __builtin_prefetch(pVisitor->m_pLastReferrerURL);
         const char* pcszHost = pRecord->mfn_pcsz_GetText(emLFFTRemoteHost);
-        if (pVisitor->m_pAddressEntry && m_pszVisitorID == pcszHost) {
+        if (pVisitor->m_pAddressEntry && s.m_pszVisitorID == pcszHost) {
             __builtin_prefetch(pVisitor->m_pAddressEntry);
         } else if (pcszHost) {
             const CKFieldPrepared& pre = pRecord->m_Prepared;
             if (pre.m_bDone && pre.m_pszVisitorID == pcszHost) {
-                m_nHostKey = pre.m_nVisitorID;
-                m_dwHostKeyHash = pre.m_dwVisitorHash;
+                s.m_nHostKey = pre.m_nVisitorID;
+                s.m_dwHostKeyHash = pre.m_dwVisitorHash;
             } else {
-                m_dwHostKeyHash = fn_dw_HashFixedStrMapKey(pcszHost, m_nHostKey);
+                s.m_dwHostKeyHash = fn_dw_HashFixedStrMapKey(pcszHost, s.m_nHostKey);
             }
-            m_bHostKeyReady = true;
-            block.m_mapRemoteHost.mfn_v_PrefetchBucket(m_dwHostKeyHash);
+            s.m_bHostKeyReady = true;
+            block.m_mapRemoteHost.mfn_v_PrefetchBucket(s.m_dwHostKeyHash);
         }
     }
 }
@@ -243,9 +244,10 @@ void CLogFileAnalyzer::mfn_v_RefreshRangeData(const CKField* /*pRecord*/) {
     if (m_pCurBaseData && m_pCurBaseData != m_pLiveDayData) widen(*m_pCurBaseData);
 }
 
-void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block) {
-    const int64_t nInDay = static_cast<int64_t>(m_tmRecord.GetTime()) - m_i64DayStart;
-    const int iHour = (nInDay >= 0 && nInDay < 86400) ? static_cast<int>(nInDay / 3600) : m_tmRecord.GetHour();
+template <class TState>
+void CVisitSteps::Hour(TState& s, CKField* pRecord, CDayStatData& block) {
+    const int64_t nInDay = static_cast<int64_t>(s.m_tmRecord.GetTime()) - s.m_i64DayStart;
+    const int iHour = (nInDay >= 0 && nInDay < 86400) ? static_cast<int>(nInDay / 3600) : s.m_tmRecord.GetHour();
     if (iHour < 0 || static_cast<size_t>(iHour) >= block.m_vecHourData.size()) return;
     CWebDailyStatData& h = block.m_vecHourData[iHour];
     ++h.m_i64Hits;
@@ -253,15 +255,31 @@ void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block)
     h.m_i64ClientBytes += Value(pRecord, emLFFTCSBytes);
     const int64_t nTaken = Value(pRecord, emLFFTTimeTaken);
     h.m_i64TimeTaken += nTaken;
-    if (m_iIsPage) {
+    if (s.m_iIsPage) {
         ++h.m_i64PageViews;
         h.m_i64PageTimeTaken += nTaken;
     }
-    if (m_bIsNewVisit) ++h.m_i64Visits;
-    if (m_bIsError) ++h.m_i64HTTPErrors;
+    if (s.m_bIsNewVisit) ++h.m_i64Visits;
+    if (s.m_bIsError) ++h.m_i64HTTPErrors;
+}
+
+template void CVisitSteps::Hour(CLogFileAnalyzer&, CKField*, CDayStatData&);
+template void CVisitSteps::Hour(CVisitLaneWorker&, CKField*, CDayStatData&);
+template void CVisitSteps::PrefetchRecordEntries(CLogFileAnalyzer&, const CKField*, const CClientHostStatData*,
+                                                 const CDayStatData&);
+template void CVisitSteps::PrefetchRecordEntries(CVisitLaneWorker&, const CKField*, const CClientHostStatData*,
+                                                 const CDayStatData&);
+
+void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block) {
+    CVisitSteps::Hour(*this, pRecord, block);
 }
 
 bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
+    return m_pLane ? ProcessRecordWith<true>(pRecord) : ProcessRecordWith<false>(pRecord);
+}
+
+template <bool kLane>
+bool CLogFileAnalyzer::ProcessRecordWith(CKField* pRecord) {
     try {
         mfn_v_ResetTmpVar();
         // The line was split on the reader's thread: ask for the texts the
@@ -324,7 +342,7 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
                 dwVisitorHash = fn_dw_HashFixedStrMapKey(m_pszVisitorID, nVisitorID);
             }
             // With a lane, the visitor table is the lane's alone.
-            if (m_pLane)
+            if constexpr (kLane)
                 TakeLaneSlot(dwVisitorHash);
             else
                 block.m_mapClientHost.mfn_v_PrefetchBucket(dwVisitorHash);
@@ -337,14 +355,14 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         ++block.m_TotalData.m_i64Hits;
         block.m_TotalData.m_i64ServerBytes += Value(pRecord, emLFFTSCBytes);
         block.m_TotalData.m_i64ClientBytes += Value(pRecord, emLFFTCSBytes);
-        if (m_pLane) {
+        if constexpr (kLane) {
             // The hit side here, in the order of the steps below; the lane
             // counts the visitor side. The referrer step's first half needs
             // nothing the visitor steps set but the visitor's last referrer,
             // which the lane slot remembers instead.
-            mfn_v_StatFileData(pRecord, block);
-            mfn_v_StatAgentData(pRecord, block);
-            StatReferrerItems(pRecord, block);
+            StatFile<true>(pRecord, block);
+            StatAgent<true>(pRecord, block);
+            StatReferrerItems<true>(pRecord, block);
             HandToLane(pRecord, block, nVisitorID, dwVisitorHash);
             return true;
         }
@@ -357,18 +375,19 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         m_pRecordVisitor = m_pszVisitorID
                                ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, nVisitorID, dwVisitorHash)->value
                                : nullptr;
-        PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
+        CVisitSteps::PrefetchRecordEntries(*this, pRecord, m_pRecordVisitor, block);
         // The counting steps after the totals, in the order each relies on
         // the current items the earlier ones set.
-        mfn_v_StatFileData(pRecord, block);
-        mfn_v_StatAgentData(pRecord, block);
-        mfn_v_StatVisitorData(pRecord, block);
-        mfn_v_StatHourData(pRecord, block);
-        mfn_v_StatReferrerData(pRecord, block);
-        mfn_v_StatUserData(pRecord, block);
-        mfn_v_StatAdvertData(pRecord, block);
-        mfn_v_StatVisitsData(pRecord, block);
-        mfn_v_StatServerData(pRecord, block);
+        StatFile<false>(pRecord, block);
+        StatAgent<false>(pRecord, block);
+        CVisitSteps::Visitor(*this, pRecord, block);
+        CVisitSteps::Hour(*this, pRecord, block);
+        StatReferrerItems<false>(pRecord, block);
+        CVisitSteps::ReferrerVisit(*this, pRecord, block);
+        CVisitSteps::User(*this, pRecord, block);
+        CVisitSteps::Advert(*this, pRecord, block);
+        CVisitSteps::Visits(*this, pRecord, block);
+        CVisitSteps::Server(*this, pRecord, block);
         return true;
     } catch (const CKException& e) {
         KVSA_DEBUG_ERROR_MSG("exception catched");
@@ -380,3 +399,8 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
     }
     return false;
 }
+
+template void CLogFileAnalyzer::PrefetchAhead<false>(const CLogFileManager&) const;
+template void CLogFileAnalyzer::PrefetchAhead<true>(const CLogFileManager&) const;
+template bool CLogFileAnalyzer::ProcessRecordWith<false>(CKField*);
+template bool CLogFileAnalyzer::ProcessRecordWith<true>(CKField*);

@@ -215,8 +215,20 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
         CLogFileManager& m_Log;
         ~CLaneEnd() { m_Engine.SettleLane(m_Log, true); }
     } laneEnd{*this, logManager};
-    while (CKField* pRecord = logManager.mfn_p_ReadNextRecord()) {
-        if (m_i64StatHits == 0) StartLane(logManager);
+    CKField* pRecord = logManager.mfn_p_ReadNextRecord();
+    if (!pRecord) return;
+    // Whether the run has a lane is decided at its first record, and the
+    // loop is chosen for it once.
+    if (m_i64StatHits == 0) StartLane(logManager);
+    if (m_pLane)
+        RunRecords<true>(pRecord, logManager, progress);
+    else
+        RunRecords<false>(pRecord, logManager, progress);
+}
+
+template <bool kLane>
+void CLogFileAnalyzer::RunRecords(CKField* pRecord, CLogFileManager& logManager, CProgressCallbackData& progress) {
+    for (; pRecord; pRecord = logManager.mfn_p_ReadNextRecord()) {
         if (m_i64StatHits % kProgressStep == 0) {
             ShowProgress(logManager, progress, AnalyzingText().c_str());
             if (progress.mfn_b_IsCanceled()) break;
@@ -225,12 +237,12 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
             if (m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData && NearMemoryLimit(nLimit))
                 FlushForMemoryGuard(logManager, pRecord->mfn_t_GetTime());
         }
-        if (m_pLane) {
+        if constexpr (kLane) {
             m_nLaneSeq = logManager.mfn_n_GetRecordsHanded();
             if (m_i64StatHits % kReleaseStep == 0) logManager.mfn_v_ReleaseHeldRecords(m_pLane->mfn_n_GetSafeSeq());
         }
-        PrefetchAhead(logManager);
-        if (!mfn_b_ProcessRecord(pRecord)) ++m_i64FailedRecords;
+        PrefetchAhead<kLane>(logManager);
+        if (!ProcessRecordWith<kLane>(pRecord)) ++m_i64FailedRecords;
         ++m_i64StatHits;
         ++m_i64RecordsSinceFlush;
     }
