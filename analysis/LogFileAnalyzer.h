@@ -15,10 +15,10 @@
 //   AnalyzerVisits.cpp     visitors, visits and users
 //   AnalyzerHitSteps.cpp   per-hit tables (status, files, agents, referrers,
 //                          advertisements, servers)
+//   AnalyzerFilterEval.cpp hit and visit filter evaluation
 // The visitor side's steps (visitors, visits, hours, users, visit referrers,
 // advertisement visits, servers) are CVisitSteps' (VisitSteps.h), run on the
 // engine's own members or on the lane's worker state.
-//   AnalyzerFilterEval.cpp hit and visit filter evaluation
 //
 // Ownership: the store is owned and outlives the run so that the report run
 // can read it; project, profile and performance counter are not owned and
