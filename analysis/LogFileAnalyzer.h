@@ -401,11 +401,12 @@ private:
     // Internal site, search engine or another site, for a site entry of a
     // referrer URL met for the first time.
     void ClassifyReferrerSite(CReferrerSiteStatData& site, const char* pcszSite, CDayStatData& block);
-    // The two halves of the referrer step: the referring URL, its site and
+    // The first half of the referrer step: the referring URL, its site and
     // phrase, the file's search phrase and its stolen-object entry (on the
-    // hit side when a lane runs, which hands the lane what it found); then
-    // the visitor's search phrase and visit referrer, and the stolen-object
-    // hit (on the lane).
+    // hit side when a lane runs, which hands the lane what it found; with
+    // kLane the visitor's last referrer is remembered in its lane slot). The
+    // second half, the visitor's search phrase and visit referrer and the
+    // stolen-object hit, is CVisitSteps::ReferrerVisit (on the lane).
     template <bool kLane>
     void StatReferrerItems(CKField* pRecord, CDayStatData& block);
     bool m_bExternalReferrer = false;  // set by StatReferrerItems: the site is not this one
