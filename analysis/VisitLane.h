@@ -37,9 +37,6 @@
 #include "loginput/LogField.h"
 #include "stats/DayStatData.h"
 
-class CKField;
-class CLogFileManager;
-
 // What the visitor side of one record needs from the hit side: two cache
 // lines. The record's visitor id, its length and map hash are in its
 // m_Prepared block (the hit side fills them in when the read-ahead worker
