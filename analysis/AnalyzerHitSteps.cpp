@@ -13,6 +13,7 @@
 #include "analysis/LogFileAnalyzer.h"
 #include "analysis/PageTitlePicker.h"
 #include "analysis/VisitLane.h"
+#include "analysis/VisitSteps.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/ExDayStatData.h"
@@ -145,7 +146,10 @@ bool CLogFileAnalyzer::PrepareFileKey(const CKField* pRecord) {
     return true;
 }
 
-void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block) {
+void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block) { StatFile<false>(pRecord, block); }
+
+template <bool kLane>
+void CLogFileAnalyzer::StatFile(CKField* pRecord, CDayStatData& block) {
     char* pszPath = pRecord->m_aValue[emLFFTFileName].m_pch;
     if (!pszPath || !*pszPath) return;
     if (!m_bFileKeyReady) PrepareFileKey(pRecord);
@@ -170,7 +174,8 @@ void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block)
     }
 
     CWebFileStatData& cur = *m_pCurFile;
-    if (m_pLane) {
+    // With a lane, the lane counts the file's visit side into its shadow.
+    if constexpr (kLane) {
         if (!cur.m_pLaneShadow) m_pLane->mfn_r_Shadows().mfn_r_NewForFile(cur);
         m_pCurFileShadow = cur.m_pLaneShadow;
     }
@@ -190,9 +195,13 @@ void CLogFileAnalyzer::mfn_v_StatFileData(CKField* pRecord, CDayStatData& block)
 
     if (!m_bIsError) StatTrackedFile(pRecord, block);
     // The URL buffer still holds the whole file key unless a home-page alias
-    // cut it to its directory.
-    mfn_v_PrefetchVisitEntries(m_pRecordVisitor, block, m_pCurFile == &file);
+    // cut it to its directory. With a lane the visitor is the lane's to ask
+    // for.
+    if constexpr (!kLane) mfn_v_PrefetchVisitEntries(m_pRecordVisitor, block, m_pCurFile == &file);
 }
+
+template void CLogFileAnalyzer::StatFile<false>(CKField*, CDayStatData&);
+template void CLogFileAnalyzer::StatFile<true>(CKField*, CDayStatData&);
 
 // bKeyIsPath: the file's key is the whole path (no query, not cut), the
 // only case in which a home-page name may stand for its directory.
@@ -305,20 +314,24 @@ void CLogFileAnalyzer::StatTrackedFile(CKField* pRecord, CDayStatData& block) {
 
 // ---- agents ----
 
-void CLogFileAnalyzer::mfn_v_StatAgentData(CKField* pRecord, CDayStatData& block) {
+void CLogFileAnalyzer::mfn_v_StatAgentData(CKField* pRecord, CDayStatData& block) { StatAgent<false>(pRecord, block); }
+
+template <bool kLane>
+void CLogFileAnalyzer::StatAgent(CKField* pRecord, CDayStatData& block) {
     const char* pcszAgent = Text(pRecord, emLFFTUserAgent);
     if (!pcszAgent) return;
-    // A visitor's records nearly always carry the agent of its last one.
-    CBaseStatMap::CAssoc* pAssoc = m_pRecordVisitor ? m_pRecordVisitor->m_pLastAgent
-                                   : m_pLaneSlot    ? m_pLaneSlot->m_pAgent
-                                                    : nullptr;
+    // A visitor's records nearly always carry the agent of its last one: the
+    // visitor's link, or with a lane its slot's.
+    CBaseStatMap::CAssoc** ppLast = nullptr;
+    if constexpr (kLane)
+        ppLast = m_pLaneSlot ? &m_pLaneSlot->m_pAgent : nullptr;
+    else
+        ppLast = m_pRecordVisitor ? &m_pRecordVisitor->m_pLastAgent : nullptr;
+    CBaseStatMap::CAssoc* pAssoc = ppLast ? *ppLast : nullptr;
     const CKFieldPrepared& pre = pRecord->m_Prepared;
     if (!pAssoc || !fn_b_IsKeyText(pAssoc->key, pcszAgent, pre.m_bDone ? pre.m_nAgent : CKFieldPrepared::kUnknownLength)) {
         pAssoc = block.m_mapAgent.GetAssoc(pcszAgent);
-        if (m_pRecordVisitor)
-            m_pRecordVisitor->m_pLastAgent = pAssoc;
-        else if (m_pLaneSlot)
-            m_pLaneSlot->m_pAgent = pAssoc;
+        if (ppLast) *ppLast = pAssoc;
     }
     CWebBaseStatData& agent = pAssoc->value;
     m_pCurAgent = &agent;
@@ -327,6 +340,9 @@ void CLogFileAnalyzer::mfn_v_StatAgentData(CKField* pRecord, CDayStatData& block
     agent.m_i64Bandwidth += Value(pRecord, emLFFTBytes);
     agent.m_i64PageViews += m_iIsPage;
 }
+
+template void CLogFileAnalyzer::StatAgent<false>(CKField*, CDayStatData&);
+template void CLogFileAnalyzer::StatAgent<true>(CKField*, CDayStatData&);
 
 unsigned int CLogFileAnalyzer::mfn_dw_GetAgentFlags(const char* pcszAgent) {
     constexpr size_t kMax = CExDayStatData::kMaxAgentScanLength;
@@ -378,15 +394,21 @@ void CLogFileAnalyzer::mfn_v_FindAdIndex(const CKField* pRecord, int& iIdx, bool
     fn_v_FindAdIndexIn(m_vecAdSortItem, pRecord, iIdx, bView);
 }
 
-void CLogFileAnalyzer::mfn_v_StatAdvertData(CKField*, CDayStatData& block) {
-    if (m_iAdIdx < 0 || static_cast<size_t>(m_iAdIdx) >= block.m_vecAdvertising.size()) return;
-    CAdvertisingStatData& ad = block.m_vecAdvertising[static_cast<size_t>(m_iAdIdx)];
-    ++(m_bIsView ? ad.m_View : ad.m_Click).m_i64Hits;
+template <class TState>
+void CVisitSteps::Advert(TState& s, CKField*, CDayStatData& block) {
+    if (s.m_iAdIdx < 0 || static_cast<size_t>(s.m_iAdIdx) >= block.m_vecAdvertising.size()) return;
+    CAdvertisingStatData& ad = block.m_vecAdvertising[static_cast<size_t>(s.m_iAdIdx)];
+    ++(s.m_bIsView ? ad.m_View : ad.m_Click).m_i64Hits;
+}
+
+void CLogFileAnalyzer::mfn_v_StatAdvertData(CKField* pRecord, CDayStatData& block) {
+    CVisitSteps::Advert(*this, pRecord, block);
 }
 
 // ---- servers ----
 
-void CLogFileAnalyzer::mfn_v_StatServerData(CKField* pRecord, CDayStatData& block) {
+template <class TState>
+void CVisitSteps::Server(TState& s, CKField* pRecord, CDayStatData& block) {
     const int64_t i64Bytes = Value(pRecord, emLFFTBytes);
     // Nearly every record names the same server, site and host as the one
     // before: each table's last entry is tried first.
@@ -394,22 +416,31 @@ void CLogFileAnalyzer::mfn_v_StatServerData(CKField* pRecord, CDayStatData& bloc
         if (!pcszKey) return;
         CWebBaseStatData& r = map.mfn_p_GetAssocNoted(pcszKey, note)->value;
         ++r.m_i64Hits;
-        if (m_bIsNewVisit) ++r.m_i64Visits;
+        if (s.m_bIsNewVisit) ++r.m_i64Visits;
         r.m_i64Bandwidth += i64Bytes;
-        r.m_i64PageViews += m_iIsPage;
+        r.m_i64PageViews += s.m_iIsPage;
     };
-    count(block.m_mapServerName, Text(pRecord, emLFFTLoadBalanceServerName), m_aServerNote[0]);
-    count(block.m_mapSiteName, Text(pRecord, emLFFTSiteName), m_aServerNote[1]);
+    count(block.m_mapServerName, Text(pRecord, emLFFTLoadBalanceServerName), s.m_aServerNote[0]);
+    count(block.m_mapSiteName, Text(pRecord, emLFFTSiteName), s.m_aServerNote[1]);
     if (const char* pcszIP = Text(pRecord, emLFFTServerIP)) {
         const char* pcszPort = Text(pRecord, emLFFTServerPort);
         if (pcszPort) {
-            EnsureHitBuffers();
-            fn_n_JoinKey(m_bufHitKey, kURLBufferSize, pcszIP, ':', pcszPort);
-            count(block.m_mapIPPort, m_bufHitKey, m_aServerNote[2]);
+            char* pszKey = s.ServerKeyBuffer();
+            fn_n_JoinKey(pszKey, CLogFileAnalyzer::kURLBufferSize, pcszIP, ':', pcszPort);
+            count(block.m_mapIPPort, pszKey, s.m_aServerNote[2]);
         } else {
-            count(block.m_mapIPPort, pcszIP, m_aServerNote[2]);
+            count(block.m_mapIPPort, pcszIP, s.m_aServerNote[2]);
         }
     }
-    count(block.m_mapHostName, Text(pRecord, emLFFTCSHostName), m_aServerNote[3]);
-    count(block.m_mapComputerName, Text(pRecord, emLFFTServerName), m_aServerNote[4]);
+    count(block.m_mapHostName, Text(pRecord, emLFFTCSHostName), s.m_aServerNote[3]);
+    count(block.m_mapComputerName, Text(pRecord, emLFFTServerName), s.m_aServerNote[4]);
+}
+
+template void CVisitSteps::Advert(CLogFileAnalyzer&, CKField*, CDayStatData&);
+template void CVisitSteps::Advert(CVisitLaneWorker&, CKField*, CDayStatData&);
+template void CVisitSteps::Server(CLogFileAnalyzer&, CKField*, CDayStatData&);
+template void CVisitSteps::Server(CVisitLaneWorker&, CKField*, CDayStatData&);
+
+void CLogFileAnalyzer::mfn_v_StatServerData(CKField* pRecord, CDayStatData& block) {
+    CVisitSteps::Server(*this, pRecord, block);
 }

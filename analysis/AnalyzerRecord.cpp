@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "analysis/LogFileAnalyzer.h"
-#include "analysis/LaneShadows.h"
 #include "analysis/VisitLane.h"
+#include "analysis/VisitSteps.h"
 #include "app/EventLogManager.h"
 #include "base/KException.h"
 #include "config/ProfileData.h"
@@ -123,6 +123,7 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     return (static_cast<uint64_t>(pre.m_dwVisitorHash) << 32) | pre.m_dwFileKeyHash;
 }
 
+template <bool kLane>
 void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
     // The records come from the read-ahead worker's core: a record's fields
     // are asked for kPrefetchAhead records early, the texts the steps
@@ -162,7 +163,7 @@ void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
     if (n > kPrefetchAhead) {
         const uint64_t w = pHints[kPrefetchAhead];
         const unsigned int dwVisitor = static_cast<unsigned int>(w >> 32);
-        if (m_pLane)
+        if constexpr (kLane)
             __builtin_prefetch(&m_aLaneSlot[dwVisitor & (kLaneSlots - 1)]);
         else
             pBlock->m_mapClientHost.mfn_v_PrefetchBucket(dwVisitor);
@@ -170,7 +171,7 @@ void CLogFileAnalyzer::PrefetchAhead(const CLogFileManager& logManager) const {
     }
     if (n > kPrefetchAhead / 2) {
         const uint64_t w = pHints[kPrefetchAhead / 2];
-        if (!m_pLane) pBlock->m_mapClientHost.mfn_v_PrefetchChain(static_cast<unsigned int>(w >> 32));
+        if constexpr (!kLane) pBlock->m_mapClientHost.mfn_v_PrefetchChain(static_cast<unsigned int>(w >> 32));
         pBlock->m_mapFile.mfn_v_PrefetchChain(static_cast<unsigned int>(w));
     }
 }
@@ -197,30 +198,30 @@ void CLogFileAnalyzer::mfn_v_ResetTmpVar() {
     m_pCurStolenHit = nullptr;
     m_pCurAgent = nullptr;
     m_pCurFileShadow = nullptr;
-    m_dwCurAgentFlags = 0;
     m_pLaneSlot = nullptr;
     m_bFileKeyReady = false;
     m_bHostKeyReady = false;
 }
 
-void CLogFileAnalyzer::PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor,
-                                             const CDayStatData& block) {
+template <class TState>
+void CVisitSteps::PrefetchRecordEntries(TState& s, const CKField* pRecord, const CClientHostStatData* pVisitor,
+                                        const CDayStatData& block) {
     if (pVisitor) {
         if (pVisitor->m_pLastAgent) __builtin_prefetch(pVisitor->m_pLastAgent);
         if (pVisitor->m_pLastReferrerURL) __builtin_prefetch(pVisitor->m_pLastReferrerURL);
         const char* pcszHost = pRecord->mfn_pcsz_GetText(emLFFTRemoteHost);
-        if (pVisitor->m_pAddressEntry && m_pszVisitorID == pcszHost) {
+        if (pVisitor->m_pAddressEntry && s.m_pszVisitorID == pcszHost) {
             __builtin_prefetch(pVisitor->m_pAddressEntry);
         } else if (pcszHost) {
             const CKFieldPrepared& pre = pRecord->m_Prepared;
             if (pre.m_bDone && pre.m_pszVisitorID == pcszHost) {
-                m_nHostKey = pre.m_nVisitorID;
-                m_dwHostKeyHash = pre.m_dwVisitorHash;
+                s.m_nHostKey = pre.m_nVisitorID;
+                s.m_dwHostKeyHash = pre.m_dwVisitorHash;
             } else {
-                m_dwHostKeyHash = fn_dw_HashFixedStrMapKey(pcszHost, m_nHostKey);
+                s.m_dwHostKeyHash = fn_dw_HashFixedStrMapKey(pcszHost, s.m_nHostKey);
             }
-            m_bHostKeyReady = true;
-            block.m_mapRemoteHost.mfn_v_PrefetchBucket(m_dwHostKeyHash);
+            s.m_bHostKeyReady = true;
+            block.m_mapRemoteHost.mfn_v_PrefetchBucket(s.m_dwHostKeyHash);
         }
     }
 }
@@ -243,9 +244,10 @@ void CLogFileAnalyzer::mfn_v_RefreshRangeData(const CKField* /*pRecord*/) {
     if (m_pCurBaseData && m_pCurBaseData != m_pLiveDayData) widen(*m_pCurBaseData);
 }
 
-void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block) {
-    const int64_t nInDay = static_cast<int64_t>(m_tmRecord.GetTime()) - m_i64DayStart;
-    const int iHour = (nInDay >= 0 && nInDay < 86400) ? static_cast<int>(nInDay / 3600) : m_tmRecord.GetHour();
+template <class TState>
+void CVisitSteps::Hour(TState& s, CKField* pRecord, CDayStatData& block) {
+    const int64_t nInDay = static_cast<int64_t>(s.m_tmRecord.GetTime()) - s.m_i64DayStart;
+    const int iHour = (nInDay >= 0 && nInDay < 86400) ? static_cast<int>(nInDay / 3600) : s.m_tmRecord.GetHour();
     if (iHour < 0 || static_cast<size_t>(iHour) >= block.m_vecHourData.size()) return;
     CWebDailyStatData& h = block.m_vecHourData[iHour];
     ++h.m_i64Hits;
@@ -253,110 +255,31 @@ void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block)
     h.m_i64ClientBytes += Value(pRecord, emLFFTCSBytes);
     const int64_t nTaken = Value(pRecord, emLFFTTimeTaken);
     h.m_i64TimeTaken += nTaken;
-    if (m_iIsPage) {
+    if (s.m_iIsPage) {
         ++h.m_i64PageViews;
         h.m_i64PageTimeTaken += nTaken;
     }
-    if (m_bIsNewVisit) ++h.m_i64Visits;
-    if (m_bIsError) ++h.m_i64HTTPErrors;
+    if (s.m_bIsNewVisit) ++h.m_i64Visits;
+    if (s.m_bIsError) ++h.m_i64HTTPErrors;
 }
 
-void CLogFileAnalyzer::HandToLane(CKField* pRecord, CDayStatData& block, size_t nVisitorID,
-                                  unsigned int dwVisitorHash) {
-    m_pLane->mfn_v_SetDay(&block, m_i64DayStart);
-    // The lane reads the visitor from the record's prepared block.
-    CKFieldPrepared& pre = pRecord->m_Prepared;
-    pre.m_pszVisitorID = m_pszVisitorID;
-    pre.m_nVisitorID = static_cast<uint32_t>(nVisitorID);
-    pre.m_dwVisitorHash = dwVisitorHash;
-    CVisitWork& w = m_pLane->mfn_r_Next();
-    w.m_pRecord = pRecord;
-    w.m_pFile = m_pCurFile;
-    w.m_pFileShadow = m_pCurFileShadow;
-    w.m_pcszFileKey = m_pCurFile ? m_pcszCurFileKey : nullptr;
-    w.m_pAgent = m_pCurAgent;
-    w.m_dwVisitorHash = dwVisitorHash;
-    w.m_dwAgentFlags = m_pCurAgent ? m_pCurAgent->m_dwFlags : 0;
-    w.m_iAdIdx = m_iAdIdx;
-    uint8_t bFlags = (m_bIsError ? CVisitWork::kError : 0) | (m_bIsView ? CVisitWork::kView : 0) |
-                     (m_iIsPage ? CVisitWork::kPage : 0);
-    if (m_pCurFile && m_pCurFile->m_iFileType == 0 && m_bCurFileKeyHashed) {
-        w.m_nPathKey = static_cast<uint32_t>(m_nFileKey);
-        w.m_dwPathKeyHash = m_dwFileKeyHash;
-        bFlags |= CVisitWork::kPathHashed;
-    }
-    if (m_bExternalReferrer) bFlags |= CVisitWork::kExternalReferrer;
-    w.m_bFlags = bFlags;
-    w.m_pReferrerURL = m_pCurReferrerURLAssoc;
-    w.m_pSearchPhrase = m_pCurSearchPhrase;
-    w.m_pStolenObject = m_pCurStolenObject;
-    w.m_nReferrerKey = m_nCurReferrerKey;
-    m_pLane->mfn_v_Push(m_nLaneSeq);
-}
+template void CVisitSteps::Hour(CLogFileAnalyzer&, CKField*, CDayStatData&);
+template void CVisitSteps::Hour(CVisitLaneWorker&, CKField*, CDayStatData&);
+template void CVisitSteps::PrefetchRecordEntries(CLogFileAnalyzer&, const CKField*, const CClientHostStatData*,
+                                                 const CDayStatData&);
+template void CVisitSteps::PrefetchRecordEntries(CVisitLaneWorker&, const CKField*, const CClientHostStatData*,
+                                                 const CDayStatData&);
 
-void CLogFileAnalyzer::CountVisitSide(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart) {
-    mfn_v_ResetTmpVar();
-    CKField* pRecord = w.m_pRecord;
-    const CKFieldPrepared& pre = pRecord->m_Prepared;
-    m_tmRecord = pRecord->mfn_t_GetTime();
-    m_i64DayStart = i64DayStart;
-    m_pszVisitorID = pre.m_pszVisitorID;
-    m_pCurFile = w.m_pFile;
-    m_bIsError = (w.m_bFlags & CVisitWork::kError) != 0;
-    m_bIsView = (w.m_bFlags & CVisitWork::kView) != 0;
-    m_iIsPage = (w.m_bFlags & CVisitWork::kPage) ? 1 : 0;
-    m_iAdIdx = w.m_iAdIdx;
-    m_pCurAgent = w.m_pAgent;
-    m_dwCurAgentFlags = w.m_dwAgentFlags;
-    m_pcszCurFileKey = w.m_pcszFileKey;
-    m_pCurFileShadow = w.m_pFileShadow;
-    // What the hit side's referrer step found.
-    m_pCurReferrerURLAssoc = w.m_pReferrerURL;
-    m_pCurSearchPhrase = w.m_pSearchPhrase;
-    m_pCurStolenObject = w.m_pStolenObject;
-    m_nCurReferrerKey = w.m_nReferrerKey;
-    m_bExternalReferrer = (w.m_bFlags & CVisitWork::kExternalReferrer) != 0;
-
-    struct CRecordVisitorScope {
-        CClientHostStatData*& m_p;
-        ~CRecordVisitorScope() { m_p = nullptr; }
-    } visitorScope{m_pRecordVisitor};
-    m_pRecordVisitor = m_pszVisitorID ? &block.m_mapClientHost
-                                             .mfn_p_GetAssocHashed(m_pszVisitorID, pre.m_nVisitorID, pre.m_dwVisitorHash)
-                                             ->value
-                                      : nullptr;
-    PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
-    // What the file step asks for in a run without a lane.
-    m_pPathKeyFile = nullptr;
-    m_pcszPathKey = m_iIsPage ? w.m_pcszFileKey : nullptr;
-    if (m_pRecordVisitor && m_pCurFile) {
-        const CClientHostStatData& v = *m_pRecordVisitor;
-        v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFile);
-        if (CWebBaseStatData* pDir = CurFileDir()) v.m_mapVisitedItem.mfn_v_Prefetch(pDir);
-        if (m_pcszPathKey) {
-            if (w.m_bFlags & CVisitWork::kPathHashed) {
-                m_nPathKey = w.m_nPathKey;
-                m_dwPathKeyHash = w.m_dwPathKeyHash;
-            } else {
-                m_dwPathKeyHash = fn_dw_HashFixedStrMapKey(m_pcszPathKey, m_nPathKey);
-            }
-            m_pPathKeyFile = m_pCurFile;
-            PrefetchVisitSlots(v, block);
-        }
-    }
-    // The visitor side of the steps, in their order. Called one by one, not
-    // from a table: calls through member pointers cost about a twentieth of
-    // the lane's instructions.
-    mfn_v_StatVisitorData(pRecord, block);
-    mfn_v_StatHourData(pRecord, block);
-    StatReferrerVisit(pRecord, block);
-    mfn_v_StatUserData(pRecord, block);
-    mfn_v_StatAdvertData(pRecord, block);
-    mfn_v_StatVisitsData(pRecord, block);
-    mfn_v_StatServerData(pRecord, block);
+void CLogFileAnalyzer::mfn_v_StatHourData(CKField* pRecord, CDayStatData& block) {
+    CVisitSteps::Hour(*this, pRecord, block);
 }
 
 bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
+    return m_pLane ? ProcessRecordWith<true>(pRecord) : ProcessRecordWith<false>(pRecord);
+}
+
+template <bool kLane>
+bool CLogFileAnalyzer::ProcessRecordWith(CKField* pRecord) {
     try {
         mfn_v_ResetTmpVar();
         // The line was split on the reader's thread: ask for the texts the
@@ -419,13 +342,10 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
                 dwVisitorHash = fn_dw_HashFixedStrMapKey(m_pszVisitorID, nVisitorID);
             }
             // With a lane, the visitor table is the lane's alone.
-            if (m_pLane) {
-                CLaneSlot& slot = m_aLaneSlot[dwVisitorHash & (kLaneSlots - 1)];
-                if (!slot.m_bUsed || slot.m_dwVisitorHash != dwVisitorHash) slot = CLaneSlot{dwVisitorHash, true};
-                m_pLaneSlot = &slot;
-            } else {
+            if constexpr (kLane)
+                TakeLaneSlot(dwVisitorHash);
+            else
                 block.m_mapClientHost.mfn_v_PrefetchBucket(dwVisitorHash);
-            }
         }
         if (PrepareFileKey(pRecord)) block.m_mapFile.mfn_v_PrefetchBucket(m_dwFileKeyHash);
         mfn_v_RefreshRangeData(pRecord);
@@ -435,14 +355,14 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         ++block.m_TotalData.m_i64Hits;
         block.m_TotalData.m_i64ServerBytes += Value(pRecord, emLFFTSCBytes);
         block.m_TotalData.m_i64ClientBytes += Value(pRecord, emLFFTCSBytes);
-        if (m_pLane) {
+        if constexpr (kLane) {
             // The hit side here, in the order of the steps below; the lane
             // counts the visitor side. The referrer step's first half needs
             // nothing the visitor steps set but the visitor's last referrer,
             // which the lane slot remembers instead.
-            mfn_v_StatFileData(pRecord, block);
-            mfn_v_StatAgentData(pRecord, block);
-            StatReferrerItems(pRecord, block);
+            StatFile<true>(pRecord, block);
+            StatAgent<true>(pRecord, block);
+            StatReferrerItems<true>(pRecord, block);
             HandToLane(pRecord, block, nVisitorID, dwVisitorHash);
             return true;
         }
@@ -455,18 +375,19 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
         m_pRecordVisitor = m_pszVisitorID
                                ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, nVisitorID, dwVisitorHash)->value
                                : nullptr;
-        PrefetchRecordEntries(pRecord, m_pRecordVisitor, block);
+        CVisitSteps::PrefetchRecordEntries(*this, pRecord, m_pRecordVisitor, block);
         // The counting steps after the totals, in the order each relies on
         // the current items the earlier ones set.
-        mfn_v_StatFileData(pRecord, block);
-        mfn_v_StatAgentData(pRecord, block);
-        mfn_v_StatVisitorData(pRecord, block);
-        mfn_v_StatHourData(pRecord, block);
-        mfn_v_StatReferrerData(pRecord, block);
-        mfn_v_StatUserData(pRecord, block);
-        mfn_v_StatAdvertData(pRecord, block);
-        mfn_v_StatVisitsData(pRecord, block);
-        mfn_v_StatServerData(pRecord, block);
+        StatFile<false>(pRecord, block);
+        StatAgent<false>(pRecord, block);
+        CVisitSteps::Visitor(*this, pRecord, block);
+        CVisitSteps::Hour(*this, pRecord, block);
+        StatReferrerItems<false>(pRecord, block);
+        CVisitSteps::ReferrerVisit(*this, pRecord, block);
+        CVisitSteps::User(*this, pRecord, block);
+        CVisitSteps::Advert(*this, pRecord, block);
+        CVisitSteps::Visits(*this, pRecord, block);
+        CVisitSteps::Server(*this, pRecord, block);
         return true;
     } catch (const CKException& e) {
         KVSA_DEBUG_ERROR_MSG("exception catched");
@@ -478,3 +399,8 @@ bool CLogFileAnalyzer::mfn_b_ProcessRecord(CKField* pRecord) {
     }
     return false;
 }
+
+template void CLogFileAnalyzer::PrefetchAhead<false>(const CLogFileManager&) const;
+template void CLogFileAnalyzer::PrefetchAhead<true>(const CLogFileManager&) const;
+template bool CLogFileAnalyzer::ProcessRecordWith<false>(CKField*);
+template bool CLogFileAnalyzer::ProcessRecordWith<true>(CKField*);

@@ -13,8 +13,9 @@
 #include <utility>
 
 #include "analysis/HitKey.h"
-#include "analysis/LaneShadows.h"
 #include "analysis/LogFileAnalyzer.h"
+#include "analysis/VisitLane.h"
+#include "analysis/VisitSteps.h"
 #include "app/EventLogManager.h"
 #include "base/CharsetUtil.h"
 #include "config/ProjectData.h"
@@ -145,10 +146,11 @@ size_t DecodePhraseValue(const char* v, char* pOut, size_t nMax) {
 }  // namespace
 
 void CLogFileAnalyzer::mfn_v_StatReferrerData(CKField* pRecord, CDayStatData& block) {
-    StatReferrerItems(pRecord, block);
-    StatReferrerVisit(pRecord, block);
+    StatReferrerItems<false>(pRecord, block);
+    CVisitSteps::ReferrerVisit(*this, pRecord, block);
 }
 
+template <bool kLane>
 void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) {
     m_bExternalReferrer = false;
     char* pszReferrer = pRecord->m_aValue[emLFFTReferrer].m_pch;
@@ -156,9 +158,11 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
     // A visitor's records often repeat its last referrer (the page that
     // holds the images and style sheets requested next). With a lane, the
     // hit side remembers it in the visitor's slot.
-    CReferrerURLMap::CAssoc** ppLast = m_pCurVisitor ? &m_pCurVisitor->m_pLastReferrerURL
-                                       : m_pLaneSlot  ? &m_pLaneSlot->m_pReferrerURL
-                                                      : nullptr;
+    CReferrerURLMap::CAssoc** ppLast = nullptr;
+    if constexpr (kLane)
+        ppLast = m_pLaneSlot ? &m_pLaneSlot->m_pReferrerURL : nullptr;
+    else
+        ppLast = m_pCurVisitor ? &m_pCurVisitor->m_pLastReferrerURL : nullptr;
     CReferrerURLMap::CAssoc* pURLAssoc = ppLast ? *ppLast : nullptr;
     const CKFieldPrepared& pre = pRecord->m_Prepared;
     const uint16_t nLen = pre.m_bDone ? pre.m_nReferrer : CKFieldPrepared::kUnknownLength;
@@ -226,35 +230,37 @@ void CLogFileAnalyzer::StatReferrerItems(CKField* pRecord, CDayStatData& block) 
     }
 }
 
-void CLogFileAnalyzer::StatReferrerVisit(CKField* pRecord, CDayStatData&) {
-    CReferrerURLMap::CAssoc* pURLAssoc = m_pCurReferrerURLAssoc;
+template void CLogFileAnalyzer::StatReferrerItems<false>(CKField*, CDayStatData&);
+template void CLogFileAnalyzer::StatReferrerItems<true>(CKField*, CDayStatData&);
+
+template <class TState>
+void CVisitSteps::ReferrerVisit(TState& s, CKField* pRecord, CDayStatData&) {
+    CReferrerURLMap::CAssoc* pURLAssoc = s.m_pCurReferrerURLAssoc;
     if (!pURLAssoc) return;
     // With a lane, the hit side reads the URL and phrase entries for its
     // records: their visits are added later (see CLaneShadows), and the
     // visitor's pending counts go to its old links before they change.
-    auto visit = [this](CWebBaseStatData& e) {
-        if (m_pShadows)
-            m_pShadows->mfn_v_AddVisitLater(e);
-        else
-            ++e.m_i64Visits;
-    };
-    if (m_pCurSearchPhrase && m_pCurVisitor && m_pCurVisitor->m_pSearchPhrase != m_pCurSearchPhrase) {
-        if (m_pShadows) m_pShadows->mfn_v_SettleVisitCounts(*m_pCurVisitor);
-        m_pCurVisitor->m_pSearchPhrase = m_pCurSearchPhrase;
-        visit(*m_pCurSearchPhrase);
+    CClientHostStatData* pVisitor = s.m_pCurVisitor;
+    if (s.m_pCurSearchPhrase && pVisitor && pVisitor->m_pSearchPhrase != s.m_pCurSearchPhrase) {
+        s.SettleVisitCounts(*pVisitor);
+        pVisitor->m_pSearchPhrase = s.m_pCurSearchPhrase;
+        s.AddVisit(*s.m_pCurSearchPhrase);
     }
-    if (m_bExternalReferrer && m_pCurVisitor) {
-        if (!m_pCurVisitor->m_pReferrerURL) visit(pURLAssoc->value);
-        if (m_pShadows && m_pCurVisitor->m_pReferrerURL != pURLAssoc) m_pShadows->mfn_v_SettleVisitCounts(*m_pCurVisitor);
-        m_pCurVisitor->m_pReferrerURL = pURLAssoc;
+    if (s.m_bExternalReferrer && pVisitor) {
+        if (!pVisitor->m_pReferrerURL) s.AddVisit(pURLAssoc->value);
+        if (pVisitor->m_pReferrerURL != pURLAssoc) s.SettleVisitCounts(*pVisitor);
+        pVisitor->m_pReferrerURL = pURLAssoc;
     }
     // The object's and the pair's counters are added with the batch (the
     // URL entry's key is the whole referrer: the record's text was split
     // by the first half).
-    if (m_pCurStolenObject)
-        m_pCurStolenHit = &m_StolenObjectBatch.mfn_r_Queue(*m_pCurStolenObject, *pURLAssoc,
-                                                           pRecord->mfn_i64_GetValue(emLFFTBytes), m_nCurReferrerKey);
+    if (s.m_pCurStolenObject)
+        s.m_pCurStolenHit = &s.m_StolenObjectBatch.mfn_r_Queue(
+            *s.m_pCurStolenObject, *pURLAssoc, pRecord->mfn_i64_GetValue(emLFFTBytes), s.m_nCurReferrerKey);
 }
+
+template void CVisitSteps::ReferrerVisit(CLogFileAnalyzer&, CKField*, CDayStatData&);
+template void CVisitSteps::ReferrerVisit(CVisitLaneWorker&, CKField*, CDayStatData&);
 
 void CLogFileAnalyzer::ClassifyReferrerSite(CReferrerSiteStatData& site, const char* pcszSite, CDayStatData& block) {
     bool bInternal = false;

@@ -30,9 +30,6 @@ const char* const kUnit = "LogFileAnalyzer";
 constexpr int64_t kProgressStep = 10000;
 // With a lane, the records it is past are let go once per this many.
 constexpr int64_t kReleaseStep = 512;
-// Processors the run may use below which it counts the visitor side on the
-// record thread (see StartLane).
-constexpr unsigned int kLaneMinProcessors = 4;
 
 }  // namespace
 
@@ -218,8 +215,20 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
         CLogFileManager& m_Log;
         ~CLaneEnd() { m_Engine.SettleLane(m_Log, true); }
     } laneEnd{*this, logManager};
-    while (CKField* pRecord = logManager.mfn_p_ReadNextRecord()) {
-        if (m_i64StatHits == 0) StartLane(logManager);
+    CKField* pRecord = logManager.mfn_p_ReadNextRecord();
+    if (!pRecord) return;
+    // Whether the run has a lane is decided at its first record, and the
+    // loop is chosen for it once.
+    if (m_i64StatHits == 0) StartLane(logManager);
+    if (m_pLane)
+        RunRecords<true>(pRecord, logManager, progress);
+    else
+        RunRecords<false>(pRecord, logManager, progress);
+}
+
+template <bool kLane>
+void CLogFileAnalyzer::RunRecords(CKField* pRecord, CLogFileManager& logManager, CProgressCallbackData& progress) {
+    for (; pRecord; pRecord = logManager.mfn_p_ReadNextRecord()) {
         if (m_i64StatHits % kProgressStep == 0) {
             ShowProgress(logManager, progress, AnalyzingText().c_str());
             if (progress.mfn_b_IsCanceled()) break;
@@ -228,66 +237,15 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
             if (m_i64RecordsSinceFlush >= m_i64FlushRecordMinimum && m_pLiveDayData && NearMemoryLimit(nLimit))
                 FlushForMemoryGuard(logManager, pRecord->mfn_t_GetTime());
         }
-        if (m_pLane) {
+        if constexpr (kLane) {
             m_nLaneSeq = logManager.mfn_n_GetRecordsHanded();
             if (m_i64StatHits % kReleaseStep == 0) logManager.mfn_v_ReleaseHeldRecords(m_pLane->mfn_n_GetSafeSeq());
         }
-        PrefetchAhead(logManager);
-        if (!mfn_b_ProcessRecord(pRecord)) ++m_i64FailedRecords;
+        PrefetchAhead<kLane>(logManager);
+        if (!ProcessRecordWith<kLane>(pRecord)) ++m_i64FailedRecords;
         ++m_i64StatHits;
         ++m_i64RecordsSinceFlush;
     }
-}
-
-void CLogFileAnalyzer::StartLane(CLogFileManager& logManager) {
-    if (m_pLane || HasHitFilter() || HasVisitFilter() || !m_pProfile->m_vecTrackedFile.empty()) return;
-    // KVSA_TEST_NO_VISIT_LANE=1 keeps a run reading ahead on one thread, so
-    // that tests and benchmarks can compare the two.
-    if (const char* pcsz = std::getenv("KVSA_TEST_NO_VISIT_LANE"); pcsz && *pcsz == '1') return;
-    // The lane spends about a tenth more of the run's processor time than
-    // it takes off the record thread (hand-over, shadows, records and
-    // entries fetched from the other cores). With the reading worker and the
-    // day closes beside the two, fewer processors than kLaneMinProcessors
-    // leave it no core of its own: on two the run took longer with it, and
-    // more processor time.
-    if (g_SystemInfo.mfn_n_GetProcessors() < kLaneMinProcessors) return;
-    if (!logManager.mfn_b_HoldRecords()) return;
-    if (!m_aLaneSlot) m_aLaneSlot = std::make_unique<CLaneSlot[]>(kLaneSlots);
-    ClearLaneSlots();
-    m_pLane = std::make_unique<CVisitLane>(*m_pProject, *m_pProfile, m_i64SessionMinutes);
-    m_bRanLane = true;
-}
-
-void CLogFileAnalyzer::SettleLane(CLogFileManager& logManager, bool bStop) {
-    if (!m_pLane) return;
-    mfn_v_FlushStolenObjects();  // waits for the lane, folds and takes its failures
-    logManager.mfn_v_ReleaseHeldRecords(m_pLane->mfn_n_GetSafeSeq());
-    if (bStop) m_pLane.reset();
-}
-
-void CLogFileAnalyzer::ClearLaneSlots() {
-    if (m_aLaneSlot) std::fill(m_aLaneSlot.get(), m_aLaneSlot.get() + kLaneSlots, CLaneSlot{});
-}
-
-void CLogFileAnalyzer::mfn_v_FlushStolenObjects() {
-    if (m_pLane) {
-        m_pLane->mfn_v_Drain(true);
-        m_i64FailedRecords += m_pLane->mfn_i64_TakeFailed();
-        ClearLaneSlots();
-    }
-    m_StolenObjectBatch.mfn_v_Flush();
-}
-
-bool CLogFileAnalyzer::NearMemoryLimit(uint64_t nLimit) {
-    if (!m_pLane) return m_StolenObjectBatch.mfn_b_IsArenaAbove(nLimit);
-    // Behind the hit side, the lane has not yet made or freed the entries of
-    // at most its capacity of records, nor added its pending stolen-object
-    // hits; far from the limit that cannot decide, near it the size is taken
-    // with the lane done (waited for without folding: the block is not read
-    // here).
-    if (g_FixedStrMapAllocator.mfn_n_GetAllocSize() + nLimit / 8 <= nLimit) return false;
-    m_pLane->mfn_v_Drain(false);
-    return g_FixedStrMapAllocator.mfn_n_GetAllocSize() > nLimit;
 }
 
 void CLogFileAnalyzer::FlushForMemoryGuard(CLogFileManager& logManager, const CKTime& tRecord) {

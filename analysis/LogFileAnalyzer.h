@@ -10,10 +10,15 @@
 //                          closing saves, time-range resolution
 //   AnalyzerDay.cpp        day switches, unique addresses, visitor buffers
 //   AnalyzerRecord.cpp     one record: the list of named steps
+//   AnalyzerLane.cpp       the hit side's half of the visitor lane: start,
+//                          hand-over, waits
 //   AnalyzerVisits.cpp     visitors, visits and users
 //   AnalyzerHitSteps.cpp   per-hit tables (status, files, agents, referrers,
 //                          advertisements, servers)
 //   AnalyzerFilterEval.cpp hit and visit filter evaluation
+// The visitor side's steps (visitors, visits, hours, users, visit referrers,
+// advertisement visits, servers) are CVisitSteps' (VisitSteps.h), run on the
+// engine's own members or on the lane's worker state.
 //
 // Ownership: the store is owned and outlives the run so that the report run
 // can read it; project, profile and performance counter are not owned and
@@ -29,7 +34,9 @@
 // tracked files and four processors or more (g_SystemInfo), the visitor side
 // of each record runs on a lane of its own
 // (CVisitLane, VisitLane.h) behind the hit side; otherwise every step runs
-// on the caller's thread. The stored days are the same either way.
+// on the caller's thread. Which of the two is decided at the run's first
+// record, and the record loop is chosen for it once. The stored days are
+// the same either way.
 #pragma once
 
 #include <cstdint>
@@ -60,10 +67,10 @@ class CProfileData;
 class CProgressCallbackData;
 class CProjectData;
 struct CIPRangeData;
-class CLaneShadows;
 struct CLaneShadow;
 class CVisitLane;
 struct CVisitWork;
+struct CVisitSteps;
 
 // One lookup item of an advertisement: the image address (a view) or the
 // click address (a click) of definition m_iIndex, split at its first '?'.
@@ -182,7 +189,8 @@ public:
     // all of them (bAll) or those idle for the session length.
     void mfn_v_ApplyVisitorFilter(bool bAll);
 
-    // ---- visits (AnalyzerVisits.cpp) ----
+    // ---- visits (AnalyzerVisits.cpp; the visitor side's steps are
+    // CVisitSteps', VisitSteps.h, which these run on the engine) ----
     void mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& block);
     void mfn_v_StatVisitsData(CKField* pRecord, CDayStatData& block);
     void mfn_v_StatUserData(CKField* pRecord, CDayStatData& block);
@@ -344,9 +352,12 @@ public:
     CBuffer m_bufPhrase;  // kPhraseBufferSize bytes, for mfn_b_GetSEPhrase
 
 private:
-    friend class CVisitLane;
+    friend struct CVisitSteps;
     // ---- run helpers (AnalyzerRun.cpp) ----
     void RunRecordLoop(CLogFileManager& logManager, CProgressCallbackData& progress);
+    // The loop from its first record on, with the lane (kLane) or without.
+    template <bool kLane>
+    void RunRecords(CKField* pRecord, CLogFileManager& logManager, CProgressCallbackData& progress);
     // Starts the lane when the run allows one (see Threads above); the log
     // input then holds records until the lane is past them.
     void StartLane(CLogFileManager& logManager);
@@ -390,19 +401,29 @@ private:
     // Internal site, search engine or another site, for a site entry of a
     // referrer URL met for the first time.
     void ClassifyReferrerSite(CReferrerSiteStatData& site, const char* pcszSite, CDayStatData& block);
-    // The two halves of the referrer step: the referring URL, its site and
+    // The first half of the referrer step: the referring URL, its site and
     // phrase, the file's search phrase and its stolen-object entry (on the
-    // hit side when a lane runs, which hands the lane what it found); then
-    // the visitor's search phrase and visit referrer, and the stolen-object
-    // hit (on the lane).
+    // hit side when a lane runs, which hands the lane what it found; with
+    // kLane the visitor's last referrer is remembered in its lane slot). The
+    // second half, the visitor's search phrase and visit referrer and the
+    // stolen-object hit, is CVisitSteps::ReferrerVisit (on the lane).
+    template <bool kLane>
     void StatReferrerItems(CKField* pRecord, CDayStatData& block);
-    void StatReferrerVisit(CKField* pRecord, CDayStatData& block);
     bool m_bExternalReferrer = false;  // set by StatReferrerItems: the site is not this one
-    // ---- the two sides of a record (AnalyzerRecord.cpp) ----
-    // Hit side with a lane: hands the record's visitor side to it.
+    // ---- the record with the lane or without (AnalyzerRecord.cpp) ----
+    // mfn_b_ProcessRecord with the visitor side handed to the lane (kLane)
+    // or counted here.
+    template <bool kLane>
+    bool ProcessRecordWith(CKField* pRecord);
+    // The file and agent steps; with kLane, the file's shadow is made and
+    // the visitor's last agent is remembered in its lane slot.
+    template <bool kLane>
+    void StatFile(CKField* pRecord, CDayStatData& block);
+    template <bool kLane>
+    void StatAgent(CKField* pRecord, CDayStatData& block);
+    // ---- the hit side's half of the lane (AnalyzerLane.cpp) ----
+    // Hands the record's visitor side to the lane.
     void HandToLane(CKField* pRecord, CDayStatData& block, size_t nVisitorID, unsigned int dwVisitorHash);
-    // The lane's engine: the visitor side of one record.
-    void CountVisitSide(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart);
     // The agent and referring-URL entries the hit side remembers per
     // visitor while a lane has the visitors (and their own last-agent and
     // last-referrer links), by the visitor id's hash: a slot another visitor
@@ -418,24 +439,13 @@ private:
     std::unique_ptr<CLaneSlot[]> m_aLaneSlot;
     CLaneSlot* m_pLaneSlot = nullptr;  // the record's slot, null without a lane
     uint64_t m_nLaneSeq = 0;  // the current record's count in the log input, with a lane
-    // A lane's engine: the counters its steps add to entries of the hit
-    // side's tables go here (null otherwise).
-    CLaneShadows* m_pShadows = nullptr;
-    // The day's totals the visitor steps add to: the block's, or with a lane
-    // the shadows'.
-    CWebDailyStatData& VisitTotals(CDayStatData& block);
-    // A lane's engine: what its steps read of the current file and agent,
-    // from the hand-over, so that it reads nothing of entries the hit side
-    // writes; other engines read the entries (CurFileDir and the others).
-    CLaneShadow* m_pCurFileShadow = nullptr;  // the current file's shadow
-    unsigned int m_dwCurAgentFlags = 0;
-    // The directory and attack index from the file's shadow (a lane's
-    // engine) or the entry (any other).
-    CWebBaseStatData* CurFileDir() const;
-    int CurAttackIndex() const;
-    unsigned int CurAgentFlags() const { return m_pShadows ? m_dwCurAgentFlags : m_pCurAgent->m_dwFlags; }
-    bool CurFileIsPage() const { return m_pShadows ? m_iIsPage != 0 : m_pCurFile->m_iFileType == 0; }
+    // With a lane: the current file's shadow, made by the file step and
+    // handed over with the record.
+    CLaneShadow* m_pCurFileShadow = nullptr;
     void ClearLaneSlots();
+    // Hit side with a lane: makes the slot of the visitor of that hash the
+    // record's (m_pLaneSlot), emptied when another visitor had it.
+    void TakeLaneSlot(unsigned int dwVisitorHash);
     // ---- filter helpers (AnalyzerFilterEval.cpp) ----
     bool IsStolenObjectHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block);
     bool IsFileTypeHit(const CFilterItem& item, CKField* pRecord, CDayStatData& block);
@@ -463,15 +473,12 @@ private:
     // lengths and hash when it has them); false (nothing built) for one
     // without.
     bool PrepareFileKey(const CKField* pRecord);
-    // Asks the processor for the entries the steps will read through the
-    // visitor's links and for the file entry's chain, while the record's
-    // other counters are written.
-    void PrefetchRecordEntries(const CKField* pRecord, const CClientHostStatData* pVisitor, const CDayStatData& block);
     // Hints from the pre-work's words of the records read ahead: the live
     // day's visitor and file buckets kPrefetchAhead records on, and the
     // first nodes of their chains kPrefetchAhead / 2 records on. A wrong
     // day or a table grown in between costs a wasted fetch, nothing else.
     static constexpr size_t kPrefetchAhead = 8;
+    template <bool kLane>
     void PrefetchAhead(const CLogFileManager& logManager) const;
     CAgentClassCache m_AgentCache;
     CFileItemData m_FileItem;  // reused for every new file entry
@@ -491,24 +498,47 @@ private:
     const std::string* PhraseCharsetOf(const char* pcszCodePage);
     std::string m_strBrowserName;  // general browser name of the browser filter
 
+    // ---- the visitor steps' counter target (see VisitSteps.h): the
+    // entries and the block's totals themselves ----
+    CWebDailyStatData& VisitTotals(CDayStatData& block) { return block.m_TotalData; }
+    CWebBaseStatData* CurFileDir() const { return m_pCurFile->m_pDirectory; }
+    int CurAttackIndex() const { return m_pCurFile->m_iAttackIndex; }
+    unsigned int CurAgentFlags() const { return m_pCurAgent->m_dwFlags; }
+    bool CurFileIsPage() const { return m_pCurFile->m_iFileType == 0; }
+    CLaneShadow* CurFileShadow() const { return nullptr; }
+    const char* PathKeyText() const { return m_bufURL.pch() ? static_cast<const char*>(m_bufURL) : ""; }
+    unsigned int& FileEntries(CWebFileStatData& f) { return f.m_dwEntries; }
+    int64_t& FileVisits(CWebFileStatData& f) { return f.m_i64Visits; }
+    unsigned int& FileFlags(CWebFileStatData& f) { return f.m_dwFileFlags; }
+    int64_t& PageStay(CClientHostStatData& v) { return v.m_pCurPage->m_i64StayLength; }
+    int64_t& EntryVisits(CWebBaseStatData& e) { return e.m_i64Visits; }
+    void AddVisit(CWebBaseStatData& e) { ++e.m_i64Visits; }
+    void CountVisitReferrers(CClientHostStatData& v, int64_t nBytes) {
+        auto count = [&](CWebBaseStatData& r) {
+            ++r.m_i64Hits;
+            r.m_i64Bandwidth += nBytes;
+            r.m_i64PageViews += m_iIsPage;
+        };
+        if (v.m_pReferrerURL) count(v.m_pReferrerURL->value);
+        if (v.m_pSearchPhrase) count(*v.m_pSearchPhrase);
+    }
+    void SettleVisitCounts(CClientHostStatData&) {}
+    void CountClosedVisit(CClientHostStatData& v, CDayStatData& block);
+    void PrefetchPageStay(const CClientHostStatData& v, const CWebFileStatData* pFile, bool bGoesOn) {
+        if (v.m_pCurPage && v.m_pCurPage != pFile && bGoesOn) __builtin_prefetch(&v.m_pCurPage->m_i64StayLength, 1);
+    }
+    char* ServerKeyBuffer() {
+        EnsureHitBuffers();
+        return m_bufHitKey;
+    }
+
     // ---- visit helpers (AnalyzerVisits.cpp) ----
-    void CloseVisit(CClientHostStatData& v, CDayStatData& block);
-    void StatVisitedFile(CKField* pRecord, CDayStatData& block, CClientHostStatData& v);
-    void StatServerAttack(CKField* pRecord, CDayStatData& block, CClientHostStatData& v);
-    void StatTrackedQuery(CKField* pRecord, CClientHostStatData& v);
-    // True when the item was not yet in the visit's set (it is entered).
-    static bool FirstInVisit(CClientHostStatData& v, void* pKey);
     // The path key (m_bufURL) of the file m_pPathKeyFile: length and
     // fn_dw_HashFixedStrMapKey hash, taken by mfn_v_PrefetchVisitEntries and
     // used once by StatVisitedFile for that file.
     const CWebFileStatData* m_pPathKeyFile = nullptr;
     size_t m_nPathKey = 0;
     unsigned int m_dwPathKeyHash = 0;
-    // The lane's engine reads the path key here instead of m_bufURL.
-    const char* m_pcszPathKey = nullptr;
-    // Asks for the visited-set slots, the path node or root bucket and the
-    // previous page (m_pPathKeyFile's key taken).
-    void PrefetchVisitSlots(const CClientHostStatData& v, const CDayStatData& block);
     // The current file's key as a text that lasts the day (the file entry's
     // own, or the record's path cut to an alias's directory), and whether
     // m_nFileKey and m_dwFileKeyHash are its length and hash; set by the

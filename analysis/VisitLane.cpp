@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "analysis/LogFileAnalyzer.h"
+#include "analysis/VisitSteps.h"
 #include "app/EventLogManager.h"
 #include "loginput/LogField.h"
 
@@ -48,20 +49,102 @@ CVisitWork* MakeWorks() {
 }
 }  // namespace
 
-struct alignas(64) CVisitLane::CEngine {
-    CLogFileAnalyzer m_Engine;
-};
+CVisitLaneWorker::CVisitLaneWorker(CLaneShadows& shadows, int64_t i64SessionMinutes)
+    : m_i64SessionMinutes(i64SessionMinutes), m_Shadows(shadows) {
+    m_StolenObjectBatch.mfn_v_SetWorker(true);
+}
 
-CVisitLane::CVisitLane(CProjectData& project, CProfileData& profile, int64_t i64SessionMinutes)
-    : m_pOwnEngine(std::make_unique<CEngine>()), m_pEngine(&m_pOwnEngine->m_Engine),
-      m_aWork(MakeWorks()), m_aSeq(new uint64_t[kCapacity]()) {
-    m_pEngine->m_pProject = &project;
-    m_pEngine->m_pProfile = &profile;
-    m_pEngine->m_i64SessionMinutes = i64SessionMinutes;
-    m_pEngine->m_pShadows = &m_Shadows;
-    // The lane's stolen-object hits are added on a thread of their own too
-    // (the lane runs only when the log reads ahead, as that thread does).
-    m_pEngine->m_StolenObjectBatch.mfn_v_SetWorker(true);
+char* CVisitLaneWorker::ServerKeyBuffer() {
+    constexpr size_t kSize = CLogFileAnalyzer::kURLBufferSize;
+    if (m_bufServerKey.mfn_i_GetBufferSize() < static_cast<int>(kSize)) {
+        m_bufServerKey.mfn_v_SetBufferSize(static_cast<int>(kSize));
+        char* p = m_bufServerKey;
+        p[0] = '\0';
+        p[kSize - 1] = '\0';
+    }
+    return m_bufServerKey;
+}
+
+// Exit page, path end, bounce or multi-page visit, by the day's own rule,
+// with what it adds to the hit side's entries going into their shadows.
+void CVisitLaneWorker::CountClosedVisit(CClientHostStatData& v, CDayStatData& block) {
+    CLaneShadows::CSink sink{m_Shadows, v};
+    v.m_iPathDepth = v.m_pPathNode ? v.m_pPathNode->m_iDepth : 0;
+    v.m_dwFlags |= kStatFlagDepthSet;
+    block.CountClosedVisitTo(v, sink);
+    v.m_pCurPage = nullptr;
+    v.m_pPathNode = nullptr;
+    block.CreditStayTo(v, sink);
+}
+
+void CVisitLaneWorker::mfn_v_Count(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart) {
+    CKField* pRecord = w.m_pRecord;
+    const CKFieldPrepared& pre = pRecord->m_Prepared;
+    m_tmRecord = pRecord->mfn_t_GetTime();
+    m_i64DayStart = i64DayStart;
+    m_bIsNewVisit = false;
+    m_pCurVisitor = nullptr;
+    m_pCurStolenHit = nullptr;
+    m_bHostKeyReady = false;
+    m_pszVisitorID = pre.m_pszVisitorID;
+    m_pCurFile = w.m_pFile;
+    m_bIsError = (w.m_bFlags & CVisitWork::kError) != 0;
+    m_bIsView = (w.m_bFlags & CVisitWork::kView) != 0;
+    m_iIsPage = (w.m_bFlags & CVisitWork::kPage) ? 1 : 0;
+    m_iAdIdx = w.m_iAdIdx;
+    m_pCurAgent = w.m_pAgent;
+    m_dwCurAgentFlags = w.m_dwAgentFlags;
+    m_pCurFileShadow = w.m_pFileShadow;
+    // What the hit side's referrer step found.
+    m_pCurReferrerURLAssoc = w.m_pReferrerURL;
+    m_pCurSearchPhrase = w.m_pSearchPhrase;
+    m_pCurStolenObject = w.m_pStolenObject;
+    m_nCurReferrerKey = w.m_nReferrerKey;
+    m_bExternalReferrer = (w.m_bFlags & CVisitWork::kExternalReferrer) != 0;
+
+    struct CRecordVisitorScope {
+        CClientHostStatData*& m_p;
+        ~CRecordVisitorScope() { m_p = nullptr; }
+    } visitorScope{m_pRecordVisitor};
+    m_pRecordVisitor =
+        m_pszVisitorID
+            ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, pre.m_nVisitorID, pre.m_dwVisitorHash)->value
+            : nullptr;
+    CVisitSteps::PrefetchRecordEntries(*this, pRecord, m_pRecordVisitor, block);
+    // What the file step asks for in a run without a lane.
+    m_pPathKeyFile = nullptr;
+    m_pcszPathKey = m_iIsPage ? w.m_pcszFileKey : nullptr;
+    if (m_pRecordVisitor && m_pCurFile) {
+        const CClientHostStatData& v = *m_pRecordVisitor;
+        v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFile);
+        if (CWebBaseStatData* pDir = CurFileDir()) v.m_mapVisitedItem.mfn_v_Prefetch(pDir);
+        if (m_pcszPathKey) {
+            if (w.m_bFlags & CVisitWork::kPathHashed) {
+                m_nPathKey = w.m_nPathKey;
+                m_dwPathKeyHash = w.m_dwPathKeyHash;
+            } else {
+                m_dwPathKeyHash = fn_dw_HashFixedStrMapKey(m_pcszPathKey, m_nPathKey);
+            }
+            m_pPathKeyFile = m_pCurFile;
+            CVisitSteps::PrefetchVisitSlots(*this, v, block);
+        }
+    }
+    // The visitor side of the steps, in their order. Called one by one, not
+    // from a table: calls through pointers cost about a twentieth of the
+    // lane's instructions.
+    CVisitSteps::Visitor(*this, pRecord, block);
+    CVisitSteps::Hour(*this, pRecord, block);
+    CVisitSteps::ReferrerVisit(*this, pRecord, block);
+    CVisitSteps::User(*this, pRecord, block);
+    CVisitSteps::Advert(*this, pRecord, block);
+    CVisitSteps::Visits(*this, pRecord, block);
+    CVisitSteps::Server(*this, pRecord, block);
+}
+
+CVisitLane::CVisitLane(int64_t i64SessionMinutes)
+    : m_pWorker(std::make_unique<CVisitLaneWorker>(m_Shadows, i64SessionMinutes)),
+      m_aWork(MakeWorks()),
+      m_aSeq(new uint64_t[kCapacity]()) {
     m_Thread = std::thread(&CVisitLane::mfn_v_Run, this);
 }
 
@@ -71,7 +154,7 @@ CVisitLane::~CVisitLane() {
     m_nSignal.fetch_add(1);
     m_nSignal.notify_one();
     m_Thread.join();
-    m_pEngine->m_StolenObjectBatch.mfn_v_SetWorker(false);
+    m_pWorker->m_StolenObjectBatch.mfn_v_SetWorker(false);
 }
 
 void CVisitLane::mfn_v_Publish(bool bForce) {
@@ -132,7 +215,7 @@ void CVisitLane::mfn_v_Drain(bool bFold) {
     mfn_v_Publish(true);
     mfn_v_WaitDone(m_nWrite);
     // The lane waits for works now: its stolen-object hits are added here.
-    m_pEngine->mfn_v_FlushStolenObjects();
+    m_pWorker->m_StolenObjectBatch.mfn_v_Flush();
     if (bFold && m_pBlock) {
         m_Shadows.mfn_v_Fold(*m_pBlock);
         m_pBlock = nullptr;
@@ -210,7 +293,7 @@ void CVisitLane::mfn_v_Run() {
 
 void CVisitLane::mfn_v_Handle(const CVisitWork& w) {
     try {
-        m_pEngine->CountVisitSide(w, *m_pDayBlock, m_i64DayStart);
+        m_pWorker->mfn_v_Count(w, *m_pDayBlock, m_i64DayStart);
     } catch (const std::exception& e) {
         KVSA_DEBUG_ERROR_MSG(std::string("visitor side of a record not counted: ") + e.what());
         m_i64Failed.fetch_add(1, std::memory_order_relaxed);

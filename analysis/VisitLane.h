@@ -6,11 +6,12 @@
 // search phrases and stolen-object entry), then hands the lane a CVisitWork:
 // the record (which the log input holds valid until the lane is past it),
 // its block and the entries those steps found. The lane takes the works in
-// record order and, on an engine object of its own whose current-item
-// members it fills from each work, finds the visitor and counts the visitor,
-// address, visit, path, hour, user, visit-referrer, stolen-object-hit and
-// server tables. So each table is written by one thread only; in entries both sides
-// reach (files, directories, agents, referring URLs, search phrases) the two
+// record order and, on a worker state of its own (CVisitLaneWorker) whose
+// current-item members it fills from each work, finds the visitor and runs
+// the visitor side of the steps (CVisitSteps): the visitor, address, visit,
+// path, hour, user, visit-referrer, stolen-object-hit and server tables. So
+// each table is written by one thread only; in entries both sides reach
+// (files, directories, agents, referring URLs, search phrases) the two
 // write different members. The members of such an entry the lane reads
 // (file type, directory, attack index, agent flags, the URL's key) are set
 // before the entry is first handed over and do not change after.
@@ -29,16 +30,12 @@
 #include <thread>
 
 #include "analysis/LaneShadows.h"
+#include "analysis/StolenObjectBatch.h"
+#include "base/Buffer.h"
 #include "base/HugePages.h"
 #include "base/KTime.h"
 #include "loginput/LogField.h"
 #include "stats/DayStatData.h"
-
-class CKField;
-class CLogFileAnalyzer;
-class CLogFileManager;
-class CProfileData;
-class CProjectData;
 
 // What the visitor side of one record needs from the hit side: two cache
 // lines. The record's visitor id, its length and map hash are in its
@@ -69,6 +66,97 @@ struct alignas(64) CVisitWork {
 };
 static_assert(sizeof(CVisitWork) == 128);
 
+// The lane's worker state: the current-item members the visitor steps read
+// and write (named as the engine's, see LogFileAnalyzer.h), filled from each
+// work, and the lane's counter target for CVisitSteps: the shadows for the
+// counters of entries the hit side writes, the entries themselves for the
+// tables only the lane writes. Lane's thread only (the engine's once the
+// lane is waited for).
+struct alignas(64) CVisitLaneWorker {
+    CVisitLaneWorker(CLaneShadows& shadows, int64_t i64SessionMinutes);
+
+    // The visitor side of the work's record, in the steps' order.
+    void mfn_v_Count(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart);
+
+    // ---- the counter target (see VisitSteps.h) ----
+    CWebDailyStatData& VisitTotals(CDayStatData&) { return m_Shadows.mfn_r_Totals(); }
+    CWebBaseStatData* CurFileDir() const { return m_pCurFileShadow ? m_pCurFileShadow->m_pDirectory : nullptr; }
+    int CurAttackIndex() const { return m_pCurFileShadow ? m_pCurFileShadow->m_iAttackIndex : -1; }
+    unsigned int CurAgentFlags() const { return m_dwCurAgentFlags; }
+    bool CurFileIsPage() const { return m_iIsPage != 0; }
+    CLaneShadow* CurFileShadow() const { return m_pCurFileShadow; }
+    const char* PathKeyText() const { return m_pcszPathKey ? m_pcszPathKey : ""; }
+    unsigned int& FileEntries(CWebFileStatData& f) {
+        return m_pCurFileShadow ? m_pCurFileShadow->m_dwEntries : f.m_dwEntries;
+    }
+    int64_t& FileVisits(CWebFileStatData& f) {
+        return m_pCurFileShadow ? m_pCurFileShadow->m_i64Visits : f.m_i64Visits;
+    }
+    unsigned int& FileFlags(CWebFileStatData& f) {
+        return m_pCurFileShadow ? m_pCurFileShadow->m_dwFileFlags : f.m_dwFileFlags;
+    }
+    int64_t& PageStay(CClientHostStatData& v) { return m_Shadows.mfn_r_OfPage(v).m_i64StayLength; }
+    int64_t& EntryVisits(CWebBaseStatData& e) { return m_Shadows.mfn_r_OfEntry(e).m_i64Visits; }
+    void AddVisit(CWebBaseStatData& e) { m_Shadows.mfn_v_AddVisitLater(e); }
+    // The visit's referrer and phrase hits are added up on the visitor (see
+    // CLaneShadows).
+    void CountVisitReferrers(CClientHostStatData& v, int64_t nBytes) {
+        if (v.m_pReferrerURL || v.m_pSearchPhrase) {
+            ++v.m_i64PendingHits;
+            v.m_i64PendingBandwidth += nBytes;
+            v.m_i64PendingPageViews += m_iIsPage;
+        }
+    }
+    void SettleVisitCounts(CClientHostStatData& v) { m_Shadows.mfn_v_SettleVisitCounts(v); }
+    void CountClosedVisit(CClientHostStatData& v, CDayStatData& block);
+    // The previous page's stay is added in its shadow: nothing to ask for.
+    void PrefetchPageStay(const CClientHostStatData&, const CWebFileStatData*, bool) {}
+    char* ServerKeyBuffer();
+
+    // ---- current items of the record (as the engine's) ----
+    CKTime m_tmRecord;
+    int64_t m_i64DayStart = 0;
+    int64_t m_i64SessionMinutes = 30;
+    bool m_bIsError = false;
+    bool m_bIsNewVisit = false;
+    bool m_bIsView = false;
+    bool m_bExternalReferrer = false;
+    int m_iIsPage = 0;
+    int m_iAdIdx = -1;
+    char* m_pszVisitorID = nullptr;
+    CWebFileStatData* m_pCurFile = nullptr;
+    CLaneShadow* m_pCurFileShadow = nullptr;
+    CWebBaseStatData* m_pCurAgent = nullptr;
+    unsigned int m_dwCurAgentFlags = 0;
+    CClientHostStatData* m_pCurVisitor = nullptr;
+    CClientHostStatData* m_pRecordVisitor = nullptr;
+    CUserStatData* m_pCurUser = nullptr;
+    CReferrerURLMap::CAssoc* m_pCurReferrerURLAssoc = nullptr;
+    uint64_t m_nCurReferrerKey = 0;
+    CReferrerStatData* m_pCurSearchPhrase = nullptr;
+    CFileReferrerStataData* m_pCurStolenObject = nullptr;
+    CStolenObjectHit* m_pCurStolenHit = nullptr;
+    // No tracked file is counted while a lane runs: always null.
+    CTrackedFilesStatData* m_pCurTrackedFile = nullptr;
+    CWebBaseStatData* m_pCurTrackedQuery = nullptr;
+    CWebBaseStatData* m_pCurTrackedFileReferrer = nullptr;
+    bool m_bHostKeyReady = false;
+    size_t m_nHostKey = 0;
+    unsigned int m_dwHostKeyHash = 0;
+    const CWebFileStatData* m_pPathKeyFile = nullptr;
+    size_t m_nPathKey = 0;
+    unsigned int m_dwPathKeyHash = 0;
+    const char* m_pcszPathKey = nullptr;  // the page's key, from the work
+    // The lane's stolen-object hits, added on a thread of their own (the
+    // lane runs only when the log reads ahead, as that thread does).
+    CStolenObjectBatch m_StolenObjectBatch;
+    CBaseStatMap::CNote m_aServerNote[5];
+
+private:
+    CLaneShadows& m_Shadows;
+    CBuffer m_bufServerKey;
+};
+
 class CVisitLane {
 public:
     // Works ahead of the lane at most (a power of two). About 10 ms of
@@ -79,8 +167,8 @@ public:
     static constexpr size_t kCapacity = 16384;
     static_assert((kCapacity & (kCapacity - 1)) == 0);
 
-    // Starts the thread. project and profile must outlive the lane.
-    CVisitLane(CProjectData& project, CProfileData& profile, int64_t i64SessionMinutes);
+    // Starts the thread.
+    explicit CVisitLane(int64_t i64SessionMinutes);
     // Drains and stops.
     ~CVisitLane();
     CVisitLane(const CVisitLane&) = delete;
@@ -123,9 +211,7 @@ private:
     // Each group of members on cache lines of its own: a line one thread
     // writes for every record must not hold what the other one reads.
     // Set up once.
-    struct CEngine;  // the lane's own engine, on cache lines of its own
-    std::unique_ptr<CEngine> m_pOwnEngine;
-    CLogFileAnalyzer* m_pEngine = nullptr;  // the lane's own current-item members
+    std::unique_ptr<CVisitLaneWorker> m_pWorker;  // on cache lines of its own
     // The ring of works, 2 MiB on a huge page of its own when the kernel
     // has one (one page fault at the lane's start, not 512).
     std::unique_ptr<CVisitWork[], SFreeDeleter> m_aWork;
