@@ -49,6 +49,7 @@ if [ -z "${WORK:-}" ]; then
     WORK=$(mktemp -d)
     OWN_WORK=1
 fi
+mkdir -p "$WORK"
 cleanup() { if [ "$OWN_WORK" = 1 ]; then rm -rf "$WORK"; fi; }
 trap cleanup EXIT
 "$BUILD/kvsa-genlog" --mix realistic --days 62 200000 "$WORK/generated.log" 7
