@@ -19,6 +19,7 @@
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "config/ServerLogCfgData.h"
+#include "config/ThreadPlan.h"
 #include "loginput/HTTPLogFileManager.h"
 #include "loginput/LogFileReader.h"
 #include "store/LogDataManager.h"
@@ -30,9 +31,6 @@ const char* const kUnit = "LogFileAnalyzer";
 constexpr int64_t kProgressStep = 10000;
 // With a lane, the records it is past are let go once per this many.
 constexpr int64_t kReleaseStep = 512;
-// Processors the run may use below which it counts the visitor side on the
-// record thread (see StartLane).
-constexpr unsigned int kLaneMinProcessors = 4;
 
 }  // namespace
 
@@ -122,9 +120,11 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     CHTTPLogFileManager logManager;
     m_StatDataManager.mfn_v_Init(project, profile);
     if (!logManager.mfn_b_Init(project.m_LogFileCfgData, progress)) return -1;
-    // The CPU limiter slows only this thread: a limited run reads directly.
-    // The same holds for closing finished days on the store's worker.
-    const bool bHelperThreads = g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent >= 1.0;
+    // The run's threads, from the machine and the options as they stand; the
+    // store and the report run ask the same plan.
+    m_StatDataManager.mfn_v_SetThreadPlan(
+        CThreadPlan(CThreadPlan::mfn_x_Measure(g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent)));
+    const bool bHelperThreads = m_StatDataManager.mfn_x_GetThreadPlan().mfn_b_HelperThreads();
     logManager.mfn_v_SetReadAhead(bHelperThreads);
     m_StatDataManager.mfn_v_SetCloseWorker(bHelperThreads);
     // A visit filter holds visits back in buffers of its own: days close at
@@ -241,16 +241,9 @@ void CLogFileAnalyzer::RunRecordLoop(CLogFileManager& logManager, CProgressCallb
 
 void CLogFileAnalyzer::StartLane(CLogFileManager& logManager) {
     if (m_pLane || HasHitFilter() || HasVisitFilter() || !m_pProfile->m_vecTrackedFile.empty()) return;
-    // KVSA_TEST_NO_VISIT_LANE=1 keeps a run reading ahead on one thread, so
-    // that tests and benchmarks can compare the two.
-    if (const char* pcsz = std::getenv("KVSA_TEST_NO_VISIT_LANE"); pcsz && *pcsz == '1') return;
-    // The lane spends about a tenth more of the run's processor time than
-    // it takes off the record thread (hand-over, shadows, records and
-    // entries fetched from the other cores). With the reading worker and the
-    // day closes beside the two, fewer processors than kLaneMinProcessors
-    // leave it no core of its own: on two the run took longer with it, and
-    // more processor time.
-    if (g_SystemInfo.mfn_n_GetProcessors() < kLaneMinProcessors) return;
+    // Too few processors (or KVSA_TEST_NO_VISIT_LANE) keep the visitor side
+    // on the record thread.
+    if (!m_StatDataManager.mfn_x_GetThreadPlan().mfn_b_VisitLane()) return;
     if (!logManager.mfn_b_HoldRecords()) return;
     if (!m_aLaneSlot) m_aLaneSlot = std::make_unique<CLaneSlot[]>(kLaneSlots);
     ClearLaneSlots();
