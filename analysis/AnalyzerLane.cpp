@@ -4,34 +4,20 @@
 // in before anything reads the block. The lane's own half (its thread and
 // the visitor side of a record on it) is in VisitLane.cpp.
 #include <algorithm>
-#include <cstdlib>
 
 #include "analysis/LaneShadows.h"
 #include "analysis/LogFileAnalyzer.h"
 #include "analysis/VisitLane.h"
 #include "base/FixedStrMapAllocator.h"
-#include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
+#include "config/ThreadPlan.h"
 #include "loginput/LogFileManager.h"
-
-namespace {
-// Processors the run may use below which it counts the visitor side on the
-// record thread (see StartLane).
-constexpr unsigned int kLaneMinProcessors = 4;
-}  // namespace
 
 void CLogFileAnalyzer::StartLane(CLogFileManager& logManager) {
     if (m_pLane || HasHitFilter() || HasVisitFilter() || !m_pProfile->m_vecTrackedFile.empty()) return;
-    // KVSA_TEST_NO_VISIT_LANE=1 keeps a run reading ahead on one thread, so
-    // that tests and benchmarks can compare the two.
-    if (const char* pcsz = std::getenv("KVSA_TEST_NO_VISIT_LANE"); pcsz && *pcsz == '1') return;
-    // The lane spends about a tenth more of the run's processor time than
-    // it takes off the record thread (hand-over, shadows, records and
-    // entries fetched from the other cores). With the reading worker and the
-    // day closes beside the two, fewer processors than kLaneMinProcessors
-    // leave it no core of its own: on two the run took longer with it, and
-    // more processor time.
-    if (g_SystemInfo.mfn_n_GetProcessors() < kLaneMinProcessors) return;
+    // Too few processors (or KVSA_TEST_NO_VISIT_LANE) keep the visitor side
+    // on the record thread.
+    if (!m_StatDataManager.mfn_x_GetThreadPlan().mfn_b_VisitLane()) return;
     if (!logManager.mfn_b_HoldRecords()) return;
     if (!m_aLaneSlot) m_aLaneSlot = std::make_unique<CLaneSlot[]>(kLaneSlots);
     ClearLaneSlots();

@@ -19,6 +19,7 @@
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "config/ServerLogCfgData.h"
+#include "config/ThreadPlan.h"
 #include "loginput/HTTPLogFileManager.h"
 #include "loginput/LogFileReader.h"
 #include "store/LogDataManager.h"
@@ -119,9 +120,11 @@ int CLogFileAnalyzer::mfn_i_Analyze(CProjectData& project, CProfileData& profile
     CHTTPLogFileManager logManager;
     m_StatDataManager.mfn_v_Init(project, profile);
     if (!logManager.mfn_b_Init(project.m_LogFileCfgData, progress)) return -1;
-    // The CPU limiter slows only this thread: a limited run reads directly.
-    // The same holds for closing finished days on the store's worker.
-    const bool bHelperThreads = g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent >= 1.0;
+    // The run's threads, from the machine and the options as they stand; the
+    // store and the report run ask the same plan.
+    m_StatDataManager.mfn_v_SetThreadPlan(
+        CThreadPlan(CThreadPlan::mfn_x_Measure(g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent)));
+    const bool bHelperThreads = m_StatDataManager.mfn_x_GetThreadPlan().mfn_b_HelperThreads();
     logManager.mfn_v_SetReadAhead(bHelperThreads);
     m_StatDataManager.mfn_v_SetCloseWorker(bHelperThreads);
     // A visit filter holds visits back in buffers of its own: days close at

@@ -3,35 +3,20 @@
 // names the report folder once every set was written.
 #include "app/ProfileReport.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <ctime>
-#include <thread>
 
 #include "analysis/LogFileAnalyzer.h"
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
 #include "base/Format.h"
 #include "base/KException.h"
+#include "config/ThreadPlan.h"
 #include "report/FlashChartGenerator.h"
 #include "report/GridGenerator.h"
 #include "report/ReportGenerator.h"
 #include "store/LogDataManager.h"
 
 namespace {
-// A few sets in flight: each holds its summed period data, so the count
-// bounds the memory of the report run as much as the cores it uses.
-constexpr int kMaxReportSetThreads = 3;
-
-int SetThreads() {
-    if (const char* pcsz = std::getenv("KVSA_TEST_REPORT_SET_THREADS"))
-        return std::clamp(static_cast<int>(std::strtol(pcsz, nullptr, 10)), 0, 16);
-    // The CPU limiter slows only the run's thread: a limited run stays on it.
-    if (g_pDataManager->mfn_x_GetWebLogOption().m_AnalyzeOption.m_dCPUPercent < 1.0) return 0;
-    const int nCores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(nCores - 1, 0, kMaxReportSetThreads);
-}
-
 void MakeWriters(CReportGenerator& gen) {
     gen.mfn_v_SetGridGenerator(new CGridGenerator);
     gen.mfn_v_SetChartGenerator(new CFlashChartGenerator);
@@ -43,9 +28,9 @@ bool fn_b_WriteProfileReport(CLogFileAnalyzer& engine, CProjectData&, CProfileDa
     CReportGenerator generator;
     MakeWriters(generator);
     generator.mfn_v_SetWriterFactory(&MakeWriters);
-    const int nThreads = SetThreads();
-    generator.mfn_v_SetSetThreads(nThreads);
-    generator.mfn_v_SetPageThreads(nThreads);
+    const CThreadPlan& plan = engine.m_StatDataManager.mfn_x_GetThreadPlan();
+    generator.mfn_v_SetSetThreads(plan.mfn_n_ReportSetThreads());
+    generator.mfn_v_SetPageThreads(plan.mfn_n_PageThreads());
     bool bOk = false;
     try {
         bOk = generator.mfn_b_GenerateReport(engine.m_StatDataManager, progress);

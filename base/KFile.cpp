@@ -7,17 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "app/EventLogManager.h"
 #include "base/ErrnoText.h"
 #include "base/FilesInWriting.h"
 #include "base/FileStepHook.h"
+#include "base/ForkJoin.h"
 #include "base/Globals.h"
 #include "base/KException.h"
 
@@ -98,8 +96,6 @@ int SyncOne(const std::string& sName) {
     return e;
 }
 
-constexpr size_t kMaxSyncThreads = 8;
-
 }  // namespace
 
 CKFile::CUnsyncedCommits::CUnsyncedCommits(std::vector<std::string>& vecNames, const char* pcszSuffix) {
@@ -114,25 +110,11 @@ CKFile::CUnsyncedCommits::~CUnsyncedCommits() {
     t_pUnsynced = nullptr;
 }
 
-bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, std::string* psFailed, int* piErr) {
+bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, size_t nThreads, std::string* psFailed, int* piErr) {
     std::vector<int> vecErr(vecNames.size(), 0);
     // A few threads take the files one after another: a save point of many
-    // days syncs its hundreds of files with kMaxSyncThreads threads in all.
-    std::atomic<size_t> nNext{0};
-    auto syncRest = [&vecNames, &vecErr, &nNext] {
-        for (size_t i; (i = nNext.fetch_add(1, std::memory_order_relaxed)) < vecNames.size();)
-            vecErr[i] = SyncOne(vecNames[i]);
-    };
-    std::vector<std::thread> vecThreads;
-    for (size_t t = 1; t < std::min(vecNames.size(), kMaxSyncThreads); ++t) {
-        try {
-            vecThreads.emplace_back(syncRest);
-        } catch (const std::system_error&) {
-            break;  // no more threads: the others and this one take the rest
-        }
-    }
-    syncRest();
-    for (std::thread& t : vecThreads) t.join();
+    // days syncs its hundreds of files with nThreads threads in all.
+    fn_v_ForEachIndex(vecNames.size(), nThreads, [&vecNames, &vecErr](size_t i) { vecErr[i] = SyncOne(vecNames[i]); });
     for (size_t i = 0; i < vecNames.size(); ++i) {
         if (vecErr[i] == 0) continue;
         if (psFailed) *psFailed = vecNames[i];

@@ -199,8 +199,10 @@ private:
 // Returns an empty text; kept for callers of the platform error text.
 const char* fn_s_GetLastErrorText(char* pBuf, int iSize);
 
-// fsyncs the named files side by side (a few threads taking them in turn), so
-// their writes reach the disk together rather than one flush after another.
-// A file that no longer exists is skipped. False, with *psFailed set to its
-// name and *piErr to the errno, when a file cannot be opened or synced.
-bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, std::string* psFailed, int* piErr = nullptr);
+// fsyncs the named files side by side (nThreads threads, the caller's among
+// them, taking them in turn; 0 counts as 1), so their writes reach the disk
+// together rather than one flush after another. A file that no longer
+// exists is skipped. False, with *psFailed set to its name and *piErr to the
+// errno, when a file cannot be opened or synced.
+bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, size_t nThreads, std::string* psFailed,
+                    int* piErr = nullptr);

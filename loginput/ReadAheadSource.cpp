@@ -13,7 +13,8 @@ void CReadAheadSource::SBatch::mfn_v_Clear() {
     aPos.clear();
     aInFile.clear();
     aItems.clear();
-    aLog.clear();
+    aLog.mfn_v_Clear();
+    aLogAt.clear();
     iFile = -1;
     bEnd = false;
     i64EndInFile = 0;
@@ -94,10 +95,10 @@ void CReadAheadSource::mfn_v_SyncPosition() const {
 
 void CReadAheadSource::mfn_v_Replay(size_t k) {
     if (k < m_nNextLog) return;
-    const std::vector<SLine>& aLog = m_pCur->aLog;
-    for (; m_iLog < aLog.size() && aLog[m_iLog].k <= k; ++m_iLog)
-        fn_v_WriteLogLine(aLog[m_iLog].s.c_str(), aLog[m_iLog].bWithTime);
-    m_nNextLog = m_iLog < aLog.size() ? aLog[m_iLog].k : SIZE_MAX;
+    const std::vector<size_t>& aAt = m_pCur->aLogAt;
+    while (m_iLog < aAt.size() && aAt[m_iLog] <= k) ++m_iLog;
+    m_pCur->aLog.mfn_v_ReplayTo(m_iLog);
+    m_nNextLog = m_iLog < aAt.size() ? aAt[m_iLog] : SIZE_MAX;
 }
 
 void CReadAheadSource::mfn_v_ApplyItems(const SBatch& b) {
@@ -166,15 +167,6 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
     return true;
 }
 
-void CReadAheadSource::CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime) {
-    auto* pThis = static_cast<CReadAheadSource*>(pCtx);
-    try {
-        pThis->m_aPendingLog.push_back(SLine{0, pcszLine, bWithTime});
-    } catch (...) {
-        // Out of memory: the line is lost, the reading goes on.
-    }
-}
-
 std::unique_ptr<CReadAheadSource::SBatch> CReadAheadSource::mfn_p_TakeFree() {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -223,24 +215,18 @@ uint64_t CReadAheadSource::Prepare(CKField& rRecord) const {
 }
 
 void CReadAheadSource::mfn_v_Run() {
-    fn_v_SetThreadLogSink(&CReadAheadSource::CaptureLine, this);
+    CCapturedLogLines::CCapture capture(m_PendingLog);
     std::unique_ptr<SBatch> pBatch;
     std::exception_ptr pError;
     const auto PlaceLog = [this](SBatch& b) {
-        for (SLine& line : m_aPendingLog) {
-            line.k = b.aRecords.size();
-            b.aLog.push_back(std::move(line));
-        }
-        m_aPendingLog.clear();
+        b.aLogAt.insert(b.aLogAt.end(), m_PendingLog.mfn_n_GetCount(), b.aRecords.size());
+        b.aLog.mfn_v_TakeFrom(m_PendingLog);
     };
     try {
         while (m_Reader.mfn_b_ReadNormalizedRecord()) {
             const std::shared_ptr<CBuffer>& pBlock = m_Reader.mfn_p_GetBlock();
             if (!pBatch || pBatch->pBlock != pBlock || pBatch->aRecords.size() >= kMaxRecords) {
-                if (pBatch && !mfn_b_Push(std::move(pBatch))) {
-                    fn_v_SetThreadLogSink(nullptr, nullptr);
-                    return;
-                }
+                if (pBatch && !mfn_b_Push(std::move(pBatch))) return;
                 pBatch = mfn_p_TakeFree();
                 pBatch->pBlock = pBlock;
                 mfn_v_SnapshotItems(*pBatch);
@@ -258,10 +244,7 @@ void CReadAheadSource::mfn_v_Run() {
     } catch (...) {
         pError = std::current_exception();
     }
-    if (pBatch && !mfn_b_Push(std::move(pBatch))) {
-        fn_v_SetThreadLogSink(nullptr, nullptr);
-        return;
-    }
+    if (pBatch && !mfn_b_Push(std::move(pBatch))) return;
     try {
         std::unique_ptr<SBatch> pEnd = mfn_p_TakeFree();
         pEnd->bEnd = true;
@@ -279,5 +262,4 @@ void CReadAheadSource::mfn_v_Run() {
         m_aReady.push_back(std::move(pEnd));
         m_cvReady.notify_one();
     }
-    fn_v_SetThreadLogSink(nullptr, nullptr);
 }

@@ -17,8 +17,8 @@
 // read states, progress and the record sequence are what the reader itself
 // would give at the same point of consumption, not at the worker's point.
 //
-// Run-log lines the reader writes on the worker are captured (see
-// fn_v_SetThreadLogSink) and written on the engine's thread when the engine
+// Run-log lines the reader writes on the worker are captured
+// (CCapturedLogLines) and written on the engine's thread when the engine
 // reaches the record they preceded. An exception that escapes the reader on
 // the worker is thrown again from mfn_b_ReadNormalizedRecord once the records
 // before it were consumed.
@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CapturedLogLines.h"
 #include "base/KVector.h"
 #include "loginput/LogField.h"
 #include "loginput/LogFileItem.h"
@@ -114,11 +115,6 @@ public:
     void mfn_v_ReleaseHeld(uint64_t nDone);
 
 private:
-    struct SLine {
-        size_t k;  // written before record k (k == record count: after the last)
-        std::string s;
-        bool bWithTime;
-    };
     // On cache lines of its own: the engine reads a batch's header for
     // every record while the worker fills other batches and their arrays,
     // which the heap may place right beside it.
@@ -129,7 +125,10 @@ private:
         std::vector<int64_t> aPos;  // current item's position after record k
         std::vector<int64_t> aInFile;  // progress offset in the file after record k
         std::vector<std::pair<int, CLogFileItem>> aItems;  // list items changed before record 0
-        std::vector<SLine> aLog;
+        // The lines the reader wrote, each placed before record aLogAt[i]
+        // (the record count: after the last).
+        CCapturedLogLines aLog;
+        std::vector<size_t> aLogAt;
         int iFile = -1;  // the reader's file index for these records
         bool bEnd = false;  // no records: the source is drained
         int64_t i64EndInFile = 0;
@@ -138,7 +137,6 @@ private:
     };
 
     void mfn_v_Run();
-    static void CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime);
     // Worker: the pre-work on a record, and its hint word (0 when the hook
     // threw: the record is left to the engine, which prepares what the hook
     // did not mark done).
@@ -188,7 +186,7 @@ private:
     alignas(64) int m_iSynced = 0;
     CLogFileReader& m_Reader;
     const CRecordPreWork* m_pPreWork;
-    std::vector<SLine> m_aPendingLog;  // k filled in when placed
+    CCapturedLogLines m_PendingLog;  // lines not yet placed in a batch
 
     // Shared, under m_Mutex.
     alignas(64) std::mutex m_Mutex;

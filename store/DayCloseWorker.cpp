@@ -18,10 +18,6 @@ CDayCloseWorker::~CDayCloseWorker() {
     m_Thread.join();
 }
 
-void CDayCloseWorker::CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime) {
-    static_cast<CDayCloseWorker*>(pCtx)->m_aLines.push_back({pcszLine, bWithTime});
-}
-
 void CDayCloseWorker::Run(const std::function<void()>& fnJob) {
     try {
         std::optional<CKFile::CUnsyncedCommits> unsynced;
@@ -33,7 +29,7 @@ void CDayCloseWorker::Run(const std::function<void()>& fnJob) {
 }
 
 void CDayCloseWorker::Loop() {
-    fn_v_SetThreadLogSink(&CDayCloseWorker::CaptureLine, this);
+    CCapturedLogLines::CCapture capture(m_Lines);
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;) {
         m_cvJob.wait(lock, [this] { return m_fnJob || m_bQuit; });
@@ -47,8 +43,6 @@ void CDayCloseWorker::Loop() {
         m_bJobDone = true;
         m_cvDone.notify_one();
     }
-    lock.unlock();
-    fn_v_SetThreadLogSink(nullptr, nullptr);
 }
 
 void CDayCloseWorker::mfn_v_Start(std::function<void()> fnJob) {
@@ -81,8 +75,7 @@ bool CDayCloseWorker::mfn_b_Wait() {
         m_cvDone.wait(lock, [this] { return m_bJobDone; });
         m_bStarted = false;
     }
-    for (const SLine& line : m_aLines) fn_v_WriteLogLine(line.sText.c_str(), line.bWithTime);
-    m_aLines.clear();
+    m_Lines.mfn_v_Replay();
     return !m_bThrew;
 }
 

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/CapturedLogLines.h"
+
 class CDayCloseWorker {
 public:
     explicit CDayCloseWorker(std::string sUnsyncedSuffix = std::string())
@@ -49,11 +51,6 @@ public:
     void mfn_v_TakeUnsyncedNames(std::vector<std::string>& vecNames);
 
 private:
-    struct SLine {
-        std::string sText;
-        bool bWithTime;
-    };
-    static void CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime);
     // The job with the log sink and the unsynced scope set; never throws.
     void Run(const std::function<void()>& fnJob);
     void Loop();
@@ -68,7 +65,7 @@ private:
     bool m_bStarted = false;  // owner's thread: a job not yet waited for
     bool m_bThreadFailed = false;  // owner's thread: no thread to be had
     // Written by the job, read after the wait.
-    std::vector<SLine> m_aLines;
+    CCapturedLogLines m_Lines;
     std::vector<std::string> m_vecUnsynced;
     bool m_bThrew = false;
     std::thread m_Thread;  // last: started once the rest is built

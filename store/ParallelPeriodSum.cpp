@@ -1,6 +1,7 @@
 #include "store/ParallelPeriodSum.h"
 
 #include <iterator>
+#include <system_error>
 
 #include "app/EventLogManager.h"
 #include "base/MapSizing.h"
@@ -111,7 +112,7 @@ void CParallelPeriodSum::Stop() {
     }
     m_cvRead.notify_all();
     m_cvWork.notify_all();
-    for (std::thread& t : m_vecThreads) t.join();
+    m_Threads.mfn_v_Join();
 }
 
 const CWebReportData::SDayParts CParallelPeriodSum::kCoreParts = {
@@ -148,20 +149,16 @@ CParallelPeriodSum::CParallelPeriodSum(CWebReportData& set, std::vector<CKTime> 
       m_vecTaskBusy(kTaskCount, 0) {
     for (size_t i = 0; i < nSlots; ++i) m_vecSlots.push_back(std::make_unique<SSlot>());
     for (size_t i = 0; i < nSlots; ++i) m_vecSlotDay[i] = i;
-    try {
-        for (size_t i = 0; i < nReaders; ++i) m_vecThreads.emplace_back(&CParallelPeriodSum::ReadLoop, this);
-        for (size_t i = 0; i < nWorkers; ++i) m_vecThreads.emplace_back(&CParallelPeriodSum::WorkLoop, this);
-    } catch (...) {
+    // All the threads or none: without them all the caller sums on its own.
+    if (m_Threads.mfn_n_Start(nReaders, [this](size_t) { ReadLoop(); }) < nReaders ||
+        m_Threads.mfn_n_Start(nWorkers, [this](size_t) { WorkLoop(); }) < nWorkers) {
         Stop();
-        throw;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "no threads for the period sum");
     }
 }
 
 CParallelPeriodSum::~CParallelPeriodSum() { Stop(); }
-
-void CParallelPeriodSum::CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime) {
-    static_cast<SSlot*>(pCtx)->vecLines.emplace_back(pcszLine ? pcszLine : "", bWithTime);
-}
 
 void CParallelPeriodSum::ReadLoop() {
     CFixedStrMapAllocator::CPoolScope pool;
@@ -186,17 +183,18 @@ void CParallelPeriodSum::ReadLoop() {
         SSlot& slot = *m_vecSlots[s];
         slot.eRead = EPeriodDay::kNone;
         slot.pError = nullptr;
-        fn_v_SetThreadLogSink(&CParallelPeriodSum::CaptureLine, &slot);
-        CSizer sizer(*this, k, slot.day);
-        fn_v_SetDayTableSizer(&sizer);
-        try {
-            slot.eRead = m_fnRead(m_vecDays[k], slot.day, slot.path);
-        } catch (...) {
-            slot.pError = std::current_exception();
+        {
+            CCapturedLogLines::CCapture capture(slot.lines);
+            CSizer sizer(*this, k, slot.day);
+            fn_v_SetDayTableSizer(&sizer);
+            try {
+                slot.eRead = m_fnRead(m_vecDays[k], slot.day, slot.path);
+            } catch (...) {
+                slot.pError = std::current_exception();
+            }
+            fn_v_SetDayTableSizer(nullptr);
+            sizer.mfn_v_Finish();
         }
-        fn_v_SetDayTableSizer(nullptr);
-        sizer.mfn_v_Finish();
-        fn_v_SetThreadLogSink(nullptr, nullptr);
         lock.lock();
         m_vecSlotState[s] = ESlot::kRead;
         m_cvWork.notify_all();
@@ -301,8 +299,7 @@ CParallelPeriodSum::SSlot& CParallelPeriodSum::mfn_x_Take(size_t k) {
     if (!m_pTaskError) {
         m_vecSlotState[s] = ESlot::kAdding;
         lock.unlock();
-        for (const auto& [sLine, bWithTime] : slot.vecLines) fn_v_WriteLogLine(sLine.c_str(), bWithTime);
-        slot.vecLines.clear();
+        slot.lines.mfn_v_Replay();
         if (!slot.pError) return slot;
         lock.lock();
     }

@@ -34,7 +34,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/CapturedLogLines.h"
 #include "base/FixedStrMapAllocator.h"
+#include "base/ForkJoin.h"
 #include "base/KTime.h"
 #include "stats/PackedPathTree.h"
 #include "stats/WebReportData.h"
@@ -52,7 +54,7 @@ public:
         std::exception_ptr pError;
         // Lines the reading wrote (the archive's errors, debug lines), for
         // the caller to write in their place.
-        std::vector<std::pair<std::string, bool>> vecLines;
+        CCapturedLogLines lines;
     };
 
     // The steps the caller adds itself, in the day's order: every step that
@@ -111,7 +113,6 @@ private:
     // Runs tasks until every day handed on is added, or until a task has
     // failed and none runs any more. Under the mutex.
     void Drain(std::unique_lock<std::mutex>& lock);
-    static void CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime);
 
     CWebReportData& m_Set;
     const std::vector<CKTime> m_vecDays;
@@ -138,5 +139,5 @@ private:
     std::exception_ptr m_pTaskError;
     bool m_bFinished = false;
     bool m_bStop = false;
-    std::vector<std::thread> m_vecThreads;  // last: started once the rest is built
+    CThreadGroup m_Threads;  // last: started once the rest is built
 };

@@ -32,14 +32,9 @@ namespace {
 constexpr const char* kUnit = "StatDataManager";
 constexpr unsigned int kMaxPeriodUniqueVisitors = 30000000;
 constexpr long kDaySeconds = 86400;
-// Threads of a sum on several threads: reading threads, summing threads
-// besides the caller, and day slots (the reading threads' and a few more, so
-// that reading goes on while the slowest task finishes a day).
-constexpr size_t kSumReaders = 3;
-constexpr size_t kSumWorkers = 4;
-constexpr size_t kSumSlots = kSumReaders + 5;
-// Processors a machine needs for the sum on several threads.
-constexpr unsigned int kSumMinCores = 4;
+// Day slots of a sum on several threads: the reading threads' and a few
+// more, so that reading goes on while the slowest task finishes a day.
+constexpr size_t kSumSlots = CThreadPlan::kPeriodSumReaders + 5;
 // Days added between two trims before the guard may trim again.
 constexpr int kMinDaysBetweenTrims = 3;
 
@@ -86,8 +81,7 @@ public:
         m_cv.wait(lock, [&] { return m_nRead > k; });
         SSlot& slot = m_aSlots[k % 2];
         lock.unlock();
-        for (const auto& [sLine, bWithTime] : slot.vecLines) fn_v_WriteLogLine(sLine.c_str(), bWithTime);
-        slot.vecLines.clear();
+        slot.lines.mfn_v_Replay();
         if (slot.pError) std::rethrow_exception(slot.pError);
         return slot;
     }
@@ -101,9 +95,6 @@ public:
     }
 
 private:
-    static void CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime) {
-        static_cast<SSlot*>(pCtx)->vecLines.emplace_back(pcszLine ? pcszLine : "", bWithTime);
-    }
     void Run() {
         for (size_t k = 0; k < m_vecDays.size(); ++k) {
             {
@@ -113,13 +104,12 @@ private:
             }
             SSlot& slot = m_aSlots[k % 2];
             slot.eRead = EPeriodDay::kNone;
-            fn_v_SetThreadLogSink(&CPeriodReadAhead::CaptureLine, &slot);
             try {
+                CCapturedLogLines::CCapture capture(slot.lines);
                 slot.eRead = m_fnRead(m_vecDays[k], slot.day, slot.path);
             } catch (...) {
                 slot.pError = std::current_exception();
             }
-            fn_v_SetThreadLogSink(nullptr, nullptr);
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
                 m_nRead = k + 1;
@@ -267,10 +257,11 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
         return vecDays;
     };
     const size_t nRoom = ReadAheadRoom(tStart, tLast);
-    if (std::thread::hardware_concurrency() >= kSumMinCores && nRoom >= kSumSlots) {
+    if (m_ThreadPlan.mfn_b_PeriodSumThreads() && nRoom >= kSumSlots) {
         std::optional<CParallelPeriodSum> sum;
         try {
-            sum.emplace(m_WebReportData, days(), fnRead, kSumSlots, kSumReaders, kSumWorkers);
+            sum.emplace(m_WebReportData, days(), fnRead, kSumSlots, CThreadPlan::kPeriodSumReaders,
+                        CThreadPlan::kPeriodSumWorkers);
         } catch (const std::system_error&) {
             // No threads to be had: the days are summed as below.
         }

@@ -306,11 +306,11 @@ bool CStatDataManager::SaveInfoDataOrThrow() {
         else
             ++it;
     }
-    auto syncOrThrow = [](const std::vector<std::string>& vecNames, const std::string& sTmp,
-                          const std::string& sTmpTarget) {
+    auto syncOrThrow = [this](const std::vector<std::string>& vecNames, const std::string& sTmp,
+                              const std::string& sTmpTarget) {
         std::string sFailed;
         int iErr = 0;
-        if (fn_b_SyncFiles(vecNames, &sFailed, &iErr)) return;
+        if (fn_b_SyncFiles(vecNames, m_ThreadPlan.mfn_n_SyncThreads(), &sFailed, &iErr)) return;
         if (!sTmp.empty()) unlink(sTmp.c_str());
         // Named by its target, as a failed write of it would be.
         if (!sTmp.empty() && sFailed == sTmp) sFailed = sTmpTarget;

@@ -33,6 +33,7 @@
 #include "base/KHashMap.h"
 #include "base/KTime.h"
 #include "base/KVector.h"
+#include "config/ThreadPlan.h"
 #include "loginput/LogFileReadState.h"
 #include "stats/WebReportData.h"
 #include "store/DayClose.h"
@@ -219,6 +220,11 @@ public:
     // set is the one summed on the calling thread alone. Off by default.
     void mfn_v_SetReadAhead(bool bOn) { m_bReadAhead = bOn; }
     bool mfn_b_GetReadAhead() const { return m_bReadAhead; }
+    // The run's thread plan (the engine sets it at the start of each
+    // analysis; a store made outside a run has this machine's default):
+    // the period sums, the save point's syncers and the report run ask it.
+    void mfn_v_SetThreadPlan(const CThreadPlan& plan) { m_ThreadPlan = plan; }
+    const CThreadPlan& mfn_x_GetThreadPlan() const { return m_ThreadPlan; }
     // What reading the day file of one day for a period found.
     enum class EPeriodDay { kNone, kRead, kDamaged };
     // Waits for the day being closed on the worker and takes its outcome:
@@ -502,6 +508,7 @@ private:
     void SumInParallel(CParallelPeriodSum& sum, const CKTime& tStart, const CKTime& tLast,
                        CProgressCallbackData* pProgress);
     bool m_bReadAhead = false;
+    CThreadPlan m_ThreadPlan;
     CWebReportData* PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode);
 
     std::string FolderFile(const char* pcszName) const { return m_strDataFolder + "/" + pcszName; }

@@ -1,19 +1,18 @@
 #include "report/pages/VisitPathIndex.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <exception>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
+#include "base/ForkJoin.h"
 #include "report/ReportGenerator.h"
 #include "report/SortHelpers.h"
 #include "stats/VisitPathItem.h"
 #include "stats/WebReportData.h"
+#include "store/StatDataManager.h"
 
 namespace {
 using CChildAssoc = CWebVisitPathItem::CChildAssoc;
@@ -27,11 +26,6 @@ void ChildrenDescending(const CWebVisitPathItem& node, std::vector<const CChildA
         return std::strcmp(a->key.c_str(), b->key.c_str()) > 0;
     });
 }
-
-// Below this many visits a tree is numbered on one thread: the threads
-// would cost more than they save.
-constexpr int64_t kSideBySideMinPathHits = 20000;
-constexpr unsigned int kIndexThreads = 6;
 }  // namespace
 
 void CVisitPathIndex::NumberSubtree(const CWebVisitPathItem& top, const char* pcszPage, CNodes& vec) {
@@ -63,30 +57,6 @@ void CVisitPathIndex::NumberSubtree(const CWebVisitPathItem& top, const char* pc
     for (size_t i = 0; i < vec.size(); ++i) vec[i].dwEnd += static_cast<uint32_t>(i);
 }
 
-void CVisitPathIndex::RunSideBySide(unsigned int nThreads, const std::function<void()>& work) {
-    std::exception_ptr pError;
-    std::mutex errorLock;
-    auto run = [&] {
-        try {
-            work();
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(errorLock);
-            if (!pError) pError = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned int t = 1; t < nThreads; ++t) {
-        try {
-            threads.emplace_back(run);
-        } catch (const std::system_error&) {
-            break;  // the threads started and this one do the rest
-        }
-    }
-    run();
-    for (std::thread& t : threads) t.join();
-    if (pError) std::rethrow_exception(pError);
-}
-
 CVisitPathIndex::CVisitPathIndex(const CWebVisitPathItem& root, unsigned int nThreads) {
     std::vector<const CChildAssoc*> tops;
     ChildrenDescending(root, tops);
@@ -101,11 +71,8 @@ CVisitPathIndex::CVisitPathIndex(const CWebVisitPathItem& root, unsigned int nTh
     std::reverse(tops.begin(), tops.end());
     nThreads = static_cast<unsigned int>(std::min<size_t>(nThreads, tops.size()));
     std::vector<CNodes> parts(tops.size());
-    std::atomic<size_t> next{0};
-    RunSideBySide(nThreads, [&] {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tops.size();)
-            NumberSubtree(tops[i]->value, tops[i]->key.c_str(), parts[i]);
-    });
+    fn_v_ForEachIndex(tops.size(), nThreads,
+                      [&](size_t i) { NumberSubtree(tops[i]->value, tops[i]->key.c_str(), parts[i]); });
 
     std::vector<uint32_t> vecOffset(parts.size());
     size_t nTotal = 1;
@@ -118,18 +85,15 @@ CVisitPathIndex::CVisitPathIndex(const CWebVisitPathItem& root, unsigned int nTh
     }
     m_vecNode.resize(nTotal);
     m_vecNode[0] = {&root, "", i64RootHits, kNone, static_cast<uint32_t>(nTotal), dwRootEnds};
-    next = 0;
-    RunSideBySide(nThreads, [&] {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
-            const uint32_t dwOffset = vecOffset[i];
-            SNode* pOut = &m_vecNode[dwOffset];
-            for (SNode n : parts[i]) {
-                n.dwParent = n.dwParent == kNone ? 0 : n.dwParent + dwOffset;
-                n.dwEnd += dwOffset;
-                *pOut++ = n;
-            }
-            CNodes().swap(parts[i]);
+    fn_v_ForEachIndex(parts.size(), nThreads, [&](size_t i) {
+        const uint32_t dwOffset = vecOffset[i];
+        SNode* pOut = &m_vecNode[dwOffset];
+        for (SNode n : parts[i]) {
+            n.dwParent = n.dwParent == kNone ? 0 : n.dwParent + dwOffset;
+            n.dwEnd += dwOffset;
+            *pOut++ = n;
         }
+        CNodes().swap(parts[i]);
     });
 }
 
@@ -207,9 +171,11 @@ void fn_v_StartVisitPathIndex(CReportGenerator& gen) {
     const SVisitPathSetKey key = KeyOf(gen);
     try {
         // A large tree is numbered on several threads (the set's other
-        // pages go on meanwhile on theirs).
+        // pages go on meanwhile on theirs); below the plan's bound the
+        // threads would cost more than they save.
         const unsigned int nThreads =
-            key.i64PathHits >= kSideBySideMinPathHits ? std::min(std::thread::hardware_concurrency(), kIndexThreads) : 1;
+            (gen.m_pStatDataManager ? gen.m_pStatDataManager->mfn_x_GetThreadPlan() : CThreadPlan())
+                .mfn_n_VisitPathIndexThreads(key.i64PathHits);
         gen.m_futVisitPathIndex = std::async(std::launch::async, [pRoot, key, nThreads] {
                                       auto p = std::make_shared<CVisitPathIndex>(*pRoot, nThreads);
                                       p->m_SetKey = key;

@@ -106,9 +106,6 @@ private:
     };
     using CNodes = std::vector<SNode, SNoInit>;
     static void NumberSubtree(const CWebVisitPathItem& top, const char* pcszPage, CNodes& vec);
-    // Runs work on nThreads threads, this one among them (on fewer when no
-    // more can be started); rethrows the first exception a run threw.
-    static void RunSideBySide(unsigned int nThreads, const std::function<void()>& work);
     void mfn_v_BuildPageTable() const;
 
     CNodes m_vecNode;

@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -22,6 +21,7 @@
 
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
+#include "base/ForkJoin.h"
 #include "config/ProfileData.h"
 #include "report/LanguageManager.h"
 #include "report/ReportGenerator.h"
@@ -192,35 +192,18 @@ bool CReportGenerator::mfn_b_WritePagesSideBySide(const kvector<CReportOption*>&
         }
     };
 
-    {
-        std::vector<std::thread> vecThreads;
-        // Joined however the calling thread leaves (its generator may fail
-        // to be made); the workers then write the pages left.
-        struct CJoin {
-            std::vector<std::thread>& v;
-            ~CJoin() {
-                for (std::thread& t : v) t.join();
-            }
-        } join{vecThreads};
-        const int nWorkers = std::min<int>(m_nPageThreads, static_cast<int>(nJobs) - 1);
+    // The calling thread (thread 0) and the workers, each with a generator
+    // of its own; a worker that cannot make one leaves its pages to the others.
+    const size_t nWorkers = static_cast<size_t>(std::clamp<int>(m_nPageThreads, 0, static_cast<int>(nJobs) - 1));
+    fn_n_ForkJoin(1 + nWorkers, [&](size_t k) {
         try {
-            for (int n = 0; n < nWorkers; ++n)
-                vecThreads.emplace_back([&] {
-                    try {
-                        CReportGenerator gen;
-                        gen.mfn_v_InitPageWorker(*this);
-                        runPages(gen, false);
-                    } catch (...) {
-                        // No generator to be had: the other threads write the pages.
-                    }
-                });
+            CReportGenerator gen;
+            gen.mfn_v_InitPageWorker(*this);
+            runPages(gen, k == 0);
         } catch (...) {
-            // No more threads: the calling thread writes what the others leave.
+            if (k == 0) throw;
         }
-        CReportGenerator gen;
-        gen.mfn_v_InitPageWorker(*this);
-        runPages(gen, true);
-    }
+    });
 
     // In walk order, as the one-thread walk wrote them.
     long long llDone = m_nCurReportIdx;

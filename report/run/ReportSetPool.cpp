@@ -8,16 +8,17 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "app/EventLogManager.h"
 #include "app/ProgressCallbackData.h"
+#include "base/ForkJoin.h"
 #include "base/KTime.h"
 #include "config/ProfileData.h"
 #include "report/ReportGenerator.h"
@@ -61,6 +62,7 @@ void CopyStoreForSet(const CStatDataManager& src, CProfileData& profile, CStatDa
     dst.m_iUniqueIPDayIdx = src.m_iUniqueIPDayIdx;
     dst.m_iStoredUniqueIPDayIdx = src.m_iStoredUniqueIPDayIdx;
     dst.mfn_v_SetReadAhead(src.mfn_b_GetReadAhead());
+    dst.mfn_v_SetThreadPlan(src.mfn_x_GetThreadPlan());
     dst.m_pListedDayFiles = src.m_pListedDayFiles ? src.m_pListedDayFiles : &src.m_mapDayFile;
     dst.m_pFileSums = src.m_pFileSums;
 }
@@ -89,22 +91,17 @@ public:
         std::stable_sort(m_vecStartOrder.begin(), m_vecStartOrder.end(), [&](size_t a, size_t b) {
             return PeriodWeight(m_vecJobs[a]->iIdx) > PeriodWeight(m_vecJobs[b]->iIdx);
         });
+        // Where fewer threads start, the run's thread writes what the
+        // started ones do not take (mfn_p_Wait).
         const int n = std::min<int>(nThreads, static_cast<int>(m_vecJobs.size()));
-        try {
-            m_vecThreads.reserve(static_cast<size_t>(std::max(n, 0)));
-            for (int k = 0; k < n; ++k) m_vecThreads.emplace_back(&CSetPool::Work, this);
-        } catch (...) {
-            // No more threads to be had: the run's thread writes what the
-            // started ones do not take (mfn_p_Wait).
-        }
+        m_Threads.mfn_n_Start(static_cast<size_t>(std::max(n, 0)), [this](size_t) { Work(); });
     }
     ~CSetPool() { mfn_v_StopAndJoin(); }
     // Starts no more jobs and waits for the running ones; mfn_x_Job may
     // then be read without the lock.
     void mfn_v_StopAndJoin() {
         mfn_v_Stop();
-        for (std::thread& t : m_vecThreads) t.join();
-        m_vecThreads.clear();
+        m_Threads.mfn_v_Join();
     }
     SSetJob& mfn_x_Job(size_t k) { return *m_vecJobs[k]; }
     CSetPool(const CSetPool&) = delete;
@@ -160,11 +157,11 @@ private:
     void (*m_pfnRun)(const CReportGenerator&, SSetJob&);
     std::vector<std::unique_ptr<SSetJob>> m_vecJobs;  // in the one-thread order
     std::vector<size_t> m_vecStartOrder;  // positions in m_vecJobs
-    std::vector<std::thread> m_vecThreads;
     std::mutex m_Mutex;
     std::condition_variable m_cvDone;
     size_t m_nNext = 0;  // next of m_vecStartOrder to start
     std::atomic<bool> m_bStop{false};
+    CThreadGroup m_Threads;  // last: started once the rest is built
 };
 
 }  // namespace
@@ -232,6 +229,26 @@ void RunSetJob(const CReportGenerator& seed, SSetJob& job) {
     }
 }
 
+// Job k failed. What made it fail (a full disk, a folder that cannot be
+// written) may depend on the sets written beside it, so from this set on the
+// run goes on as one thread would: the later sets already written are
+// removed, and this set and the rest are written again, one after the
+// other, each applied as it is done. False when the run was cancelled.
+bool RedoOneAfterAnother(CSetPool& pool, size_t k, const CReportGenerator& seed, CLoadGate& gate,
+                         CProgressCallbackData& progress, const std::function<void(SSetJob&)>& fnApply) {
+    pool.mfn_v_StopAndJoin();
+    for (size_t j = k; j < pool.mfn_n_GetCount(); ++j)
+        for (const std::string& sPath : pool.mfn_x_Job(j).vecFiles) ::unlink(sPath.c_str());
+    for (size_t j = k; j < pool.mfn_n_GetCount(); ++j) {
+        if (progress.mfn_b_IsCanceled()) return false;
+        // The pool's stop flag is raised now: these sets are not cancelled.
+        SSetJob again(pool.mfn_x_Job(j).iIdx, nullptr, &gate);
+        RunSetJob(seed, again);
+        fnApply(again);
+    }
+    return true;
+}
+
 }  // namespace
 
 void CReportGenerator::mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, CProgressCallbackData& progress) {
@@ -296,21 +313,7 @@ void CReportGenerator::mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, 
             pool.mfn_v_Release(k);
             continue;
         }
-        // A set failed. What made it fail (a full disk, a folder that cannot
-        // be written) may depend on the sets written beside it, so from this
-        // set on the run goes on as one thread would: the later sets already
-        // written are removed, and this set and the rest are written again,
-        // one after the other.
-        pool.mfn_v_StopAndJoin();
-        for (size_t j = k; j < pool.mfn_n_GetCount(); ++j)
-            for (const std::string& sPath : pool.mfn_x_Job(j).vecFiles) ::unlink(sPath.c_str());
-        for (size_t j = k; j < pool.mfn_n_GetCount(); ++j) {
-            if (progress.mfn_b_IsCanceled()) return;
-            // The pool's stop flag is raised now: these sets are not cancelled.
-            SSetJob again(pool.mfn_x_Job(j).iIdx, nullptr, &gate);
-            RunSetJob(seed, again);
-            apply(again);
-        }
+        if (!RedoOneAfterAnother(pool, k, seed, gate, progress, apply)) return;
         break;
     }
 

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "app/ProgressCallbackData.h"
+#include "base/CapturedLogLines.h"
 
 class CReportSetRecorder : public CProgressCallbackData {
 public:
@@ -29,30 +31,29 @@ public:
 
     // Sends the run log lines of the calling thread into this recorder until
     // the capture ends (the destructor restores normal writing).
-    class CCapture {
+    class CCapture : public CCapturedLogLines::CCapture {
     public:
-        explicit CCapture(CReportSetRecorder& rec);
-        ~CCapture();
-        CCapture(const CCapture&) = delete;
-        CCapture& operator=(const CCapture&) = delete;
+        explicit CCapture(CReportSetRecorder& rec) : CCapturedLogLines::CCapture(rec.m_Lines) {}
     };
 
     // Plays the recorded calls into progress and writes the recorded lines
     // to the run log, in their order; then forgets them. llPosOffset is
     // added to every position (a page recorded its positions from 0).
     void mfn_v_Replay(CProgressCallbackData& progress, long long llPosOffset = 0);
-    bool mfn_b_IsEmpty() const { return m_vecEvents.empty(); }
+    bool mfn_b_IsEmpty() const { return m_vecEvents.empty() && m_Lines.mfn_b_IsEmpty(); }
 
 private:
-    enum EKind { emText, emRange, emPos, emLine, emTimeLine };
+    enum EKind { emText, emRange, emPos };
+    // A progress call, after the first nLines lines.
     struct SEvent {
         EKind eKind;
         long long llA = 0;
         long long llB = 0;
         std::string sText;
+        size_t nLines = 0;
     };
-    static void CaptureLine(void* pCtx, const char* pcszLine, bool bWithTime);
 
     const std::atomic<bool>* m_pStop;
     std::vector<SEvent> m_vecEvents;
+    CCapturedLogLines m_Lines;
 };

@@ -7,6 +7,7 @@
 
 #include "base/KException.h"
 #include "base/KSystemInfo.h"
+#include "config/ThreadPlan.h"
 #include "tests/analysis/AnalyzerFixture.h"
 
 using namespace kvsatest;
@@ -72,6 +73,7 @@ private:
 struct Outcome {
     int status = 0;  // what the analysis returned; -2 when it threw
     bool bLane = false;  // the visitor side ran on a lane of its own
+    CThreadPlan plan;  // the one the engine handed its store
     std::string sError;
     std::map<std::string, std::string> files;  // name -> bytes
 };
@@ -106,6 +108,7 @@ protected:
             CancelingProgress progress(nCancelAt);
             o.status = engine.mfn_i_Analyze(*project, *profile, progress);
             o.bLane = engine.mfn_b_RanLane();
+            o.plan = engine.m_StatDataManager.mfn_x_GetThreadPlan();
         } catch (const CKException& e) {
             o.status = -2;
             o.sError = e.what();
@@ -221,6 +224,9 @@ TEST_F(CloseWorkerTest, VisitorLaneOnlyWithFourProcessorsOrMore) {
     WriteLog(v);
     const Outcome one = RunInto("one", false);
     EXPECT_FALSE(one.bLane) << "a run on one thread";
+    // The CPU-limited run's plan reaches the store, which the report run asks.
+    EXPECT_FALSE(one.plan.mfn_b_HelperThreads());
+    EXPECT_EQ(one.plan.mfn_n_ReportSetThreads(), 0);
     const struct {
         unsigned int nProcessors;
         bool bLane;
@@ -232,6 +238,7 @@ TEST_F(CloseWorkerTest, VisitorLaneOnlyWithFourProcessorsOrMore) {
         const Outcome two = RunInto(sName, true);
         EXPECT_EQ(two.status, 0) << sName;
         EXPECT_EQ(two.bLane, c.bLane) << sName;
+        EXPECT_EQ(two.plan.mfn_b_VisitLane(), c.bLane) << sName;
         EXPECT_EQ(two.files.size(), one.files.size()) << sName;
         for (const auto& [name, bytes] : one.files)
             EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << sName << ": " << name;

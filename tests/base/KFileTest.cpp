@@ -318,12 +318,12 @@ TEST(KFileSafeWrite, SyncFilesSkipsMissingFilesAndNamesTheOneItCannotOpen) {
     }
     names.push_back(dir.file("gone"));
     std::string failed = "unchanged";
-    EXPECT_TRUE(fn_b_SyncFiles(names, &failed));
+    EXPECT_TRUE(fn_b_SyncFiles(names, 8, &failed));
     EXPECT_EQ(failed, "unchanged");
-    EXPECT_TRUE(fn_b_SyncFiles({}, &failed));
+    EXPECT_TRUE(fn_b_SyncFiles({}, 8, &failed));
     // A name below a plain file cannot be opened (ENOTDIR).
     names.insert(names.begin() + 9, dir.file("f0") + "/x");
-    EXPECT_FALSE(fn_b_SyncFiles(names, &failed));
+    EXPECT_FALSE(fn_b_SyncFiles(names, 8, &failed));
     EXPECT_EQ(failed, dir.file("f0") + "/x");
 }
 
