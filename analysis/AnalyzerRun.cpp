@@ -251,6 +251,16 @@ void CLogFileAnalyzer::StartLane(CLogFileManager& logManager) {
     // leave it no core of its own: on two the run took longer with it, and
     // more processor time.
     if (g_SystemInfo.mfn_n_GetProcessors() < kLaneMinProcessors) return;
+    // A small log is read in a fraction of a second whatever its days: the
+    // lane cannot gain much there, and over many small days it lost (each
+    // day switch waits for it and wakes it again; 500 days of 44 hits took
+    // a tenth longer with it and a tenth more processor time). A log whose
+    // size is not known keeps it.
+    const char* pcszForce = std::getenv("KVSA_TEST_VISIT_LANE");
+    if (!(pcszForce && *pcszForce == '1')) {
+        const int64_t nLogBytes = logManager.mfn_i64_GetTotalLength();
+        if (nLogBytes > 0 && nLogBytes < m_i64LaneMinLogBytes) return;
+    }
     if (!logManager.mfn_b_HoldRecords()) return;
     if (!m_aLaneSlot) m_aLaneSlot = std::make_unique<CLaneSlot[]>(kLaneSlots);
     ClearLaneSlots();
