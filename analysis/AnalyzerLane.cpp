@@ -17,7 +17,17 @@ void CLogFileAnalyzer::StartLane(CLogFileManager& logManager) {
     if (m_pLane || HasHitFilter() || HasVisitFilter() || !m_pProfile->m_vecTrackedFile.empty()) return;
     // Too few processors (or KVSA_TEST_NO_VISIT_LANE) keep the visitor side
     // on the record thread.
-    if (!m_StatDataManager.mfn_x_GetThreadPlan().mfn_b_VisitLane()) return;
+    const CThreadPlan& plan = m_StatDataManager.mfn_x_GetThreadPlan();
+    if (!plan.mfn_b_VisitLane()) return;
+    // A small log is read in a fraction of a second whatever its days: the
+    // lane cannot gain much there, and over many small days it lost (each
+    // day switch waits for it and wakes it again; 500 days of 44 hits took
+    // a tenth longer with it and a tenth more processor time). A log whose
+    // size is not known keeps it.
+    if (!plan.mfn_b_VisitLaneForAnyLog()) {
+        const int64_t nLogBytes = logManager.mfn_i64_GetTotalLength();
+        if (nLogBytes > 0 && nLogBytes < m_i64LaneMinLogBytes) return;
+    }
     if (!logManager.mfn_b_HoldRecords()) return;
     if (!m_aLaneSlot) m_aLaneSlot = std::make_unique<CLaneSlot[]>(kLaneSlots);
     ClearLaneSlots();

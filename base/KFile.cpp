@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,15 @@ int SyncOne(const std::string& sName) {
     return e;
 }
 
+// Starts the writeback of the file's bytes without waiting for it; a file
+// that cannot be opened is left to SyncOne, which reports it.
+void StartWriteback(const std::string& sName) {
+    const int fd = open(sName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    close(fd);
+}
+
 }  // namespace
 
 CKFile::CUnsyncedCommits::CUnsyncedCommits(std::vector<std::string>& vecNames, const char* pcszSuffix) {
@@ -114,7 +124,18 @@ bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, size_t nThreads, s
     std::vector<int> vecErr(vecNames.size(), 0);
     // A few threads take the files one after another: a save point of many
     // days syncs its hundreds of files with nThreads threads in all.
-    fn_v_ForEachIndex(vecNames.size(), nThreads, [&vecNames, &vecErr](size_t i) { vecErr[i] = SyncOne(vecNames[i]); });
+    // The writeback of every file is started first, so the disk gets the
+    // data of all of them at once; each fsync then waits mostly for its
+    // inode (on ext4 without a journal a third of the time of fsyncs
+    // alone for a save point of 500 day files).
+    std::atomic<size_t> nNextStart{0}, nNext{0};
+    auto syncRest = [&vecNames, &vecErr, &nNextStart, &nNext] {
+        for (size_t i; (i = nNextStart.fetch_add(1, std::memory_order_relaxed)) < vecNames.size();)
+            StartWriteback(vecNames[i]);
+        for (size_t i; (i = nNext.fetch_add(1, std::memory_order_relaxed)) < vecNames.size();)
+            vecErr[i] = SyncOne(vecNames[i]);
+    };
+    fn_n_ForkJoin(std::min(vecNames.size(), nThreads), [&syncRest](size_t) { syncRest(); });
     for (size_t i = 0; i < vecNames.size(); ++i) {
         if (vecErr[i] == 0) continue;
         if (psFailed) *psFailed = vecNames[i];

@@ -9,6 +9,7 @@
 CThreadPlan::CThreadPlan(const SThreadMachine& m) {
     m_bHelperThreads = m.dCPUPercent >= 1.0;
     m_bVisitLane = m_bHelperThreads && !m.bTestNoVisitLane && m.nProcessors >= kVisitLaneMinProcessors;
+    m_bVisitLaneForAnyLog = m.bTestVisitLaneForAnyLog;
     m_bPeriodSumThreads = m.nOnlineProcessors >= kPeriodSumMinProcessors;
     if (m.iTestReportSetThreads >= 0)
         m_nReportSetThreads = m.iTestReportSetThreads;
@@ -27,5 +28,6 @@ SThreadMachine CThreadPlan::mfn_x_Measure(double dCPUPercent) {
     if (const char* pcsz = std::getenv("KVSA_TEST_REPORT_SET_THREADS"))
         m.iTestReportSetThreads = std::clamp(static_cast<int>(std::strtol(pcsz, nullptr, 10)), 0, 16);
     if (const char* pcsz = std::getenv("KVSA_TEST_NO_VISIT_LANE"); pcsz && *pcsz == '1') m.bTestNoVisitLane = true;
+    if (const char* pcsz = std::getenv("KVSA_TEST_VISIT_LANE"); pcsz && *pcsz == '1') m.bTestVisitLaneForAnyLog = true;
     return m;
 }

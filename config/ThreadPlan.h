@@ -24,6 +24,7 @@ struct SThreadMachine {
     // or -1 when unset.
     int iTestReportSetThreads = -1;
     bool bTestNoVisitLane = false;  // KVSA_TEST_NO_VISIT_LANE=1
+    bool bTestVisitLaneForAnyLog = false;  // KVSA_TEST_VISIT_LANE=1
 };
 
 class CThreadPlan {
@@ -67,6 +68,9 @@ public:
     // also needs a single source read ahead and no hit or visit filter nor
     // tracked file).
     bool mfn_b_VisitLane() const { return m_bVisitLane; }
+    // Whether the lane may run for a log of any size: the engine otherwise
+    // keeps the visitor side of a small log on the record thread.
+    bool mfn_b_VisitLaneForAnyLog() const { return m_bVisitLaneForAnyLog; }
     // Whether a period is summed on kPeriodSumReaders and kPeriodSumWorkers
     // threads (the store also needs the memory room for their days);
     // otherwise one thread reads the next day ahead where two days fit.
@@ -86,6 +90,7 @@ public:
 private:
     bool m_bHelperThreads = false;
     bool m_bVisitLane = false;
+    bool m_bVisitLaneForAnyLog = false;
     bool m_bPeriodSumThreads = false;
     int m_nReportSetThreads = 0;
     unsigned int m_nLargeIndexThreads = 1;

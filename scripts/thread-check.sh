@@ -59,7 +59,9 @@ run() {
     name=$1
     shift
     rm -rf "$WORK/db-$name" "$WORK/out-$name"
-    if "$BUILD/kvsa" -q -d "$WORK/db-$name" -o "$WORK/out-$name" --dailyreport --monthlyreport "$@" \
+    # These logs are small: the visitor lane is asked for, as a large log
+    # would start it.
+    if KVSA_TEST_VISIT_LANE=1 "$BUILD/kvsa" -q -d "$WORK/db-$name" -o "$WORK/out-$name" --dailyreport --monthlyreport "$@" \
         >"$WORK/$name.out" 2>&1; then
         echo "thread-check: $name: ok"
     else

@@ -105,6 +105,12 @@ void CWebReportData::mfn_v_Init(const CProjectData& project, const CProfileData&
     m_vecDayOfWeekData.resize(kDayOfWeekCount);
 }
 
+void CWebReportData::mfn_v_ReserveDays(size_t nDays) {
+    nDays = std::min(nDays, kReservedDays);
+    for (kvector<CDailyBaseMap>* pVec : {&m_vecDailyRegion, &m_vecDailyFileType, &m_vecDailySearchEngine})
+        for (CDailyBaseMap& m : *pVec) m.reserve(nDays);
+}
+
 CWebReportData& CWebReportData::operator+=(const CExDayStatData& day) {
     mfn_v_AddDayParts(day, SDayParts());
     return *this;

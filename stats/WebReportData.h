@@ -65,6 +65,13 @@ public:
     // weekday totals. Existing entries are kept; calling it twice changes
     // nothing.
     void mfn_v_Init(const CProjectData& project, const CProfileData& profile) override;
+    // Sizes the bucket tables of the country, file-type and search-engine
+    // day maps (after mfn_v_Init) for a period of nDays days, at most
+    // kReservedDays: every stored day adds an entry to each of those few
+    // hundred maps, which would otherwise be rehashed about ten times each
+    // over a long period. Their entries are only looked up by day.
+    void mfn_v_ReserveDays(size_t nDays);
+    static constexpr size_t kReservedDays = 1024;
 
     // Adds one stored day under the day, month and weekday of its first
     // record (a day whose last record falls on another day is logged in

@@ -45,9 +45,13 @@ void CDayCloseWorker::Loop() {
     }
 }
 
-void CDayCloseWorker::mfn_v_Start(std::function<void()> fnJob) {
+void CDayCloseWorker::mfn_v_Start(std::function<void()> fnJob, bool bHere) {
     mfn_b_Wait();
     m_bThrew = false;
+    if (bHere) {
+        Run(fnJob);
+        return;
+    }
     if (!m_Thread.joinable() && !m_bThreadFailed) {
         try {
             m_Thread = std::thread(&CDayCloseWorker::Loop, this);

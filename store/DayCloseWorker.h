@@ -39,7 +39,13 @@ public:
     CDayCloseWorker& operator=(const CDayCloseWorker&) = delete;
 
     // Runs fnJob on the worker thread (after waiting for the job before).
-    void mfn_v_Start(std::function<void()> fnJob);
+    // bHere: on the caller's thread instead, at once, as where no thread can
+    // be had (its lines written as they come, its unsynced names kept as a
+    // worker's): for a job too small to gain from running beside the
+    // caller, whose hand-over (a wake-up of the worker, the day's data
+    // fetched into another core's cache) would cost about what the job
+    // does.
+    void mfn_v_Start(std::function<void()> fnJob, bool bHere = false);
     // Waits for the running job and writes its held-back lines. False when
     // the job ended with an exception (it is swallowed: the job reports its
     // outcome through its own data); true when it returned or none ran.

@@ -162,12 +162,21 @@ size_t CStatDataManager::ReadAheadRoom(const CKTime& tStart, const CKTime& tLast
     // every way trims (not at all) alike. The sum's items are at most those
     // of its days, and each day held holds at most as many: the room is the
     // days that fit besides the sum.
-    uint64_t nFileBytes = 0;
+    uint64_t nFileBytes = 0, nFiles = 0;
     for (CKTime cur = tStart; cur.GetTime() <= tLast.GetTime(); cur += CKTimeSpan(kDaySeconds)) {
         // Most days of a week or year may have no file: an absent one adds nothing.
         const int64_t n = fn_i64_ProbeFileSize(ReadPath(mfn_s_GetFileName(cur)).c_str());
-        if (n > 0) nFileBytes += static_cast<uint64_t>(n);
+        if (n > 0) {
+            nFileBytes += static_cast<uint64_t>(n);
+            ++nFiles;
+        }
     }
+    // Small days are read and added on this thread alone: each day's
+    // hand-overs between the readers, the summers and this thread (wake-ups,
+    // the day fetched into other cores) cost more than reading it (500 days
+    // of about 70 KB: a whole run took 0.8x the wall and 0.7x the processor
+    // time so).
+    if (nFiles == 0 || nFileBytes / nFiles < m_nReadAheadMinDayBytes) return 0;
     const uint64_t nGuard = g_SystemInfo.mfn_i64_GetPhyMemSize() / 3;
     const uint64_t nTaken = g_FixedStrMapAllocator.mfn_n_GetAllocSize();
     const uint64_t nPerDay = kArenaBytesPerFileByte * nFileBytes;
@@ -245,6 +254,7 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
     if (m_pProject && m_pProfile) m_WebReportData.mfn_v_Init(*m_pProject, *m_pProfile);
 
     const long long llDays = (tLast.GetTime() - tStart.GetTime()) / kDaySeconds + 1;
+    if (llDays > 1) m_WebReportData.mfn_v_ReserveDays(static_cast<size_t>(llDays));
     if (pProgress) {
         pProgress->mfn_v_SetRange64(0, llDays);
         pProgress->mfn_v_SetStatusText("Loading Data...");

@@ -225,6 +225,10 @@ public:
     // the period sums, the save point's syncers and the report run ask it.
     void mfn_v_SetThreadPlan(const CThreadPlan& plan) { m_ThreadPlan = plan; }
     const CThreadPlan& mfn_x_GetThreadPlan() const { return m_ThreadPlan; }
+    // The mean day-file size below which a period is summed on the
+    // caller's thread alone even with reading ahead on (256 KiB; tests of
+    // the sum on several threads with small days set 0).
+    void mfn_v_SetReadAheadMinDayBytes(uint64_t n) { m_nReadAheadMinDayBytes = n; }
     // What reading the day file of one day for a period found.
     enum class EPeriodDay { kNone, kRead, kDamaged };
     // Waits for the day being closed on the worker and takes its outcome:
@@ -498,7 +502,8 @@ private:
     void RebaseDayFiles();
     // The days the sum of tStart..tLast may hold besides the sum when it
     // reads ahead (mfn_v_SetReadAhead), at most those of the sum on several
-    // threads; 0 for none.
+    // threads; 0 for none, also where the days are so small that handing
+    // each to another thread costs more than reading and adding it here.
     size_t ReadAheadRoom(const CKTime& tStart, const CKTime& tLast) const;
     // The period sum's steps around its days (PeriodData.cpp): the
     // unique-visitor cap after a day, the totals and progress at the end,
@@ -509,6 +514,7 @@ private:
                        CProgressCallbackData* pProgress);
     bool m_bReadAhead = false;
     CThreadPlan m_ThreadPlan;
+    uint64_t m_nReadAheadMinDayBytes = 256 << 10;
     CWebReportData* PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode);
 
     std::string FolderFile(const char* pcszName) const { return m_strDataFolder + "/" + pcszName; }

@@ -104,6 +104,8 @@ protected:
         Outcome o;
         try {
             CLogFileAnalyzer engine;
+            // The logs here are small: the lane is not left out for that.
+            if (m_bLaneForAnySize) engine.m_i64LaneMinLogBytes = 0;
             if (m_nFlushEvery > 0) engine.m_i64FlushRecordMinimum = m_nFlushEvery;
             CancelingProgress progress(nCancelAt);
             o.status = engine.mfn_i_Analyze(*project, *profile, progress);
@@ -144,6 +146,7 @@ protected:
     }
 
     int64_t m_nFlushEvery = 0;
+    bool m_bLaneForAnySize = true;
 };
 
 TEST_F(CloseWorkerTest, SameFilesForDaysInSequenceAndBackInTime) {
@@ -243,6 +246,15 @@ TEST_F(CloseWorkerTest, VisitorLaneOnlyWithFourProcessorsOrMore) {
         for (const auto& [name, bytes] : one.files)
             EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << sName << ": " << name;
     }
+    // A log this small keeps the visitor side on the record thread unless
+    // a test asks otherwise; the files are the same.
+    m_bLaneForAnySize = false;
+    const Outcome small = RunInto("p16", true);
+    EXPECT_EQ(small.status, 0);
+    EXPECT_FALSE(small.bLane) << "a small log";
+    EXPECT_EQ(small.files.size(), one.files.size());
+    for (const auto& [name, bytes] : one.files)
+        EXPECT_TRUE(small.files.count(name) && small.files.at(name) == bytes) << "small log: " << name;
 }
 
 TEST_F(CloseWorkerTest, SameFilesWhenRunsContinueStoredDays) {

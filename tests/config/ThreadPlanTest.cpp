@@ -55,15 +55,20 @@ TEST(ThreadPlan, MeasuresTheAffinityMaskAndTheTestVariables) {
     g_SystemInfo.mfn_v_SetProcessors(3);
     setenv("KVSA_TEST_REPORT_SET_THREADS", "40", 1);
     setenv("KVSA_TEST_NO_VISIT_LANE", "1", 1);
+    setenv("KVSA_TEST_VISIT_LANE", "1", 1);
     const SThreadMachine m = CThreadPlan::mfn_x_Measure(0.25);
     unsetenv("KVSA_TEST_REPORT_SET_THREADS");
     unsetenv("KVSA_TEST_NO_VISIT_LANE");
+    unsetenv("KVSA_TEST_VISIT_LANE");
     g_SystemInfo.mfn_v_SetProcessors(nOld);
     EXPECT_EQ(m.nProcessors, 3U);
     EXPECT_EQ(m.dCPUPercent, 0.25);
     EXPECT_EQ(m.iTestReportSetThreads, 16);  // at most 16
     EXPECT_TRUE(m.bTestNoVisitLane);
+    EXPECT_TRUE(m.bTestVisitLaneForAnyLog);
+    EXPECT_TRUE(CThreadPlan(m).mfn_b_VisitLaneForAnyLog());
     const SThreadMachine plain = CThreadPlan::mfn_x_Measure(1.0);
     EXPECT_EQ(plain.iTestReportSetThreads, -1);
     EXPECT_FALSE(plain.bTestNoVisitLane);
+    EXPECT_FALSE(CThreadPlan(plain).mfn_b_VisitLaneForAnyLog());
 }

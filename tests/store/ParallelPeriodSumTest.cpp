@@ -80,6 +80,8 @@ struct Store : kvsatest::DayFixture {
         profile.m_strDataFolder = dir.file("db") + "/";
         store.mfn_v_Init(project, profile);
         store.mfn_v_SetReadAhead(bThreads);
+        // These days are small: they are still handed to the threads.
+        store.mfn_v_SetReadAheadMinDayBytes(0);
     }
     // Day d of March 2024: a few hundred keys per table (the tables grow
     // past their first bucket counts), keys shared with other days met in
