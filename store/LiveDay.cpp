@@ -197,7 +197,13 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
         mfn_p_GetLiveDayStatData(t);
         return true;
     }
-    mfn_v_FinishDayClose();
+    // Without a held day the visits' end and "live.dat" concern the live
+    // day alone: they go on beside a close still running on the worker (the
+    // day before, or a day reopened for the visits the last run left open),
+    // which touches only its own day and files, as the record loop does.
+    // A held day takes exits from the live day: the close before is waited
+    // for first.
+    if (m_pHeldClose) mfn_v_FinishDayClose();
     m_pLiveDay->mfn_v_ProcessClientHostData(t, bCloseAll);
     // A held day is written with this save: what its visits still open
     // leave on its pages comes later.
@@ -212,6 +218,10 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
         // too).
         m_bWriteFailed = true;
     }
+    mfn_v_FinishDayClose();
+    // After a close that failed no later day is written: the run fails at
+    // the caller's next check.
+    if (m_bWriteFailed) return true;
     m_mapTouchedDay[iDay] = 1;
     // The day goes on: in this run after a flush, or in the next one.
     if (!mfn_b_SaveCurDayData(true)) m_bWriteFailed = true;
