@@ -298,18 +298,31 @@ void CStatDataManager::ReadCarriedBase(SDayClose& job) const {
     job.pBase = std::move(pBase);
 }
 
-bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
-    CWebReportData& day = *job.pDay;
+bool CStatDataManager::PrepareLiveTables(CWebReportData& day, bool bAddressSet) {
     try {
         // The sites are folded once the day is whole (RunDayClose).
         if (m_pProject && m_pProfile) day.mfn_v_PreprocessData(*m_pProject, *m_pProfile, false);
         // The day's addresses go with it into its file, so that a later
         // piece of the day counts each address once (adding the stored day
         // unites the sets).
-        if (job.bAddressSet)
+        if (bAddressSet)
             day.m_AddressSet.mfn_v_SetFrom(day.m_mapRemoteHost);
         else
             day.m_AddressSet.mfn_v_Reset();
+        return true;
+    } catch (const CKException& e) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
+    } catch (...) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    return false;
+}
+
+bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
+    CWebReportData& day = *job.pDay;
+    if (!job.bLivePrepared && !PrepareLiveTables(day, job.bAddressSet)) return false;
+    try {
         if (!bWithStored) return true;
         if (job.bCarriedOnly) {
             ReadCarriedBase(job);
@@ -380,6 +393,10 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
     } catch (...) {
         KVSA_DEBUG_ERROR_MSG("exception catched");
     }
+    // The stored day read back (a whole reopened day: the largest teardown
+    // of an appended run) goes after the store's thread is told, on the
+    // worker; on the store's thread at once.
+    m_CloseWorker.mfn_v_DropAfterDone(std::move(job.pBase));
     job.pBase.reset();
     if (job.bResetAfter) day.mfn_v_Reset();
 }
@@ -453,6 +470,7 @@ void CStatDataManager::CloseLeftDay() {
     fn_v_RaiseTableSizes(next, *m_pLiveDay);
     m_pLiveDay = &next;
     if (bBaseOnWorker) {
+        pClose->bNextRaised = true;
         HandOverCarriedClose(std::move(pClose));
         return;
     }

@@ -52,6 +52,14 @@ struct SDayClose {
     bool bOpenBase = false;  // the stored day was read from the state
     bool bFromOpenBase = false;  // the amended earlier day was read from it
     bool bOpenWritten = false;
+    // The day's derived tables and address set were built before the job was
+    // made (beside the close before it): PrepareDayClose adds the stored day
+    // only.
+    bool bLivePrepared = false;
+    // Made at a day switch with the stored day read back on the worker: the
+    // next day's tables took every size this day's will have (its derived
+    // tables were built before the switch, and the worker grows none of them).
+    bool bNextRaised = false;
 
     // Outcome.
     bool bTimesKnown = false;  // tFirst and tLast hold the merged day's bounds

@@ -43,9 +43,15 @@ void CDayCloseWorker::Loop() {
         lock.unlock();
         Run(fnJob);
         fnJob = nullptr;  // what the job holds goes before the owner is told
+        std::shared_ptr<void> pDrop = std::move(m_pDropAfterDone);
         lock.lock();
         m_bJobDone = true;
         m_cvDone.notify_one();
+        if (pDrop) {
+            lock.unlock();
+            pDrop.reset();
+            lock.lock();
+        }
     }
     lock.unlock();
     fn_v_SetThreadLogSink(nullptr, nullptr);
@@ -84,6 +90,11 @@ bool CDayCloseWorker::mfn_b_Wait() {
     for (const SLine& line : m_aLines) fn_v_WriteLogLine(line.sText.c_str(), line.bWithTime);
     m_aLines.clear();
     return !m_bThrew;
+}
+
+void CDayCloseWorker::mfn_v_DropAfterDone(std::shared_ptr<void> p) {
+    if (std::this_thread::get_id() != m_Thread.get_id()) return;  // p goes here
+    m_pDropAfterDone = std::move(p);
 }
 
 void CDayCloseWorker::mfn_v_TakeUnsyncedNames(std::vector<std::string>& vecNames) {

@@ -175,15 +175,28 @@ bool CStatDataManager::mfn_b_LoadDayData(const CKTime& t, CExDayStatData& d) {
     return LoadDayFileAt(ReadPath(mfn_s_GetFileName(t)), d);
 }
 
+bool CStatDataManager::LiveDayToSave() const {
+    return m_bLiveStatus && m_eStatDataMode == emSDMDay &&
+           (m_pLiveDay->m_TotalData.m_i64Hits > 0 || m_bCarriedDayReopened);
+}
+
 bool CStatDataManager::mfn_b_SaveCurDayData(bool bKeepOpen) {
+    return SaveLiveDay(bKeepOpen, 0);
+}
+
+bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared) {
     if (!m_bLiveStatus) return true;
-    if (m_eStatDataMode != emSDMDay || (m_pLiveDay->m_TotalData.m_i64Hits <= 0 && !m_bCarriedDayReopened)) {
+    if (!LiveDayToSave()) {
         KVSA_DEBUG_ERROR_HERE();
         return true;
     }
     mfn_v_FinishDayClose();
-    RaiseDerivedTables(*m_pLiveDay);
+    // Built beside the close before, the derived tables took their sizes
+    // when that close's day was left.
+    if (iPrepared == 0) RaiseDerivedTables(*m_pLiveDay);
     SDayClose job = MakeDayClose(*m_pLiveDay, false, bKeepOpen);
+    job.bLivePrepared = iPrepared != 0;
+    if (iPrepared < 0) return ApplyDayClose(job);
     if (PrepareDayClose(job, true)) RunDayClose(job);
     return ApplyDayClose(job);
 }
@@ -218,13 +231,19 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
         // too).
         m_bWriteFailed = true;
     }
+    // Beside a reopened day's close on the worker, which grows no table of
+    // the live day's sizes, the live day's derived tables and address set
+    // are built before the wait as well.
+    int iPrepared = 0;
+    if (m_pClosing && m_pClosing->bNextRaised && LiveDayToSave())
+        iPrepared = PrepareLiveTables(*m_pLiveDay, !UniqueVisitorStat()) ? 1 : -1;
     mfn_v_FinishDayClose();
     // After a close that failed no later day is written: the run fails at
     // the caller's next check.
     if (m_bWriteFailed) return true;
     m_mapTouchedDay[iDay] = 1;
     // The day goes on: in this run after a flush, or in the next one.
-    if (!mfn_b_SaveCurDayData(true)) m_bWriteFailed = true;
+    if (!SaveLiveDay(true, iPrepared)) m_bWriteFailed = true;
     if (!UniqueVisitorStat()) {
         try {
             mfn_b_SaveUniqueIPData();

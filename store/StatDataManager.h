@@ -366,6 +366,15 @@ private:
     // them).
     void TakeBackStoredDepths(CWebReportData& day, CExDayStatData& stored);
     bool PrepareDayClose(SDayClose& job, bool bWithStored);
+    // The derived tables and the address set of day (the first step of
+    // PrepareDayClose); false, logged, when it failed.
+    bool PrepareLiveTables(CWebReportData& day, bool bAddressSet);
+    // Whether mfn_b_SaveCurDayData writes the live day.
+    bool LiveDayToSave() const;
+    // mfn_b_SaveCurDayData, where the save point's run-end save may have
+    // built the live day's derived tables already (iPrepared 1), or failed
+    // to (-1); 0: not tried.
+    bool SaveLiveDay(bool bKeepOpen, int iPrepared);
     // The stored day of a day reopened for its carried visits alone, read
     // back into job.pBase with the ends of those visits (nothing when it is
     // gone or damaged); the day's visitor table keeps only the visitors the
