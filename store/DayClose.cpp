@@ -157,6 +157,37 @@ void CStatDataManager::SetUnionOfAddresses(const SDayClose& job, int64_t nLive, 
     day.m_TotalData.m_i64UniqueVisitors = n;
 }
 
+bool CStatDataManager::HoldsEndsOfCarriedVisits(CWebReportData& day) {
+    // What AmendCarriedExits moves: the ends it was handed, and rows
+    // without hits that hold ends.
+    if (!day.m_vecCarriedEnd.empty()) return true;
+    for (auto& e : day.m_mapFile)
+        if (e.value.m_i64Hits <= 0 && (e.value.m_dwExits || e.value.m_dwBounces)) return true;
+    for (auto& e : day.m_mapClientHost) {
+        const CClientHostStatData& v = e.value;
+        if (v.m_i64Hits <= 0 && (v.m_dwSinglePageVisits || v.m_dwMultiPageVisits) && !e.key.mfn_b_IsEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool CStatDataManager::KeepLiveDayWholeBeside() {
+    CWebReportData& day = *m_pLiveDay;
+    // No stored day of its own (read and added before the flags are set),
+    // and nothing taken out for the day before; the worker's day is another.
+    if (!m_pProfile || m_bCarriedDayReopened || HoldsEndsOfCarriedVisits(day) ||
+        fn_b_IsFileExist(ReadPath(mfn_s_GetFileName(m_tmDataStart)).c_str()))
+        return false;
+    try {
+        m_BesideLimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, day);
+        return true;
+    } catch (...) {
+        // The close sets the flags again, and fails as it would.
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    return false;
+}
+
 void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     if (job.sFromTarget.empty()) return;
     CWebReportData& day = *job.pDay;
@@ -368,7 +399,7 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
         if (m_pProfile && !job.sOpenWrite.empty()) {
             // The day goes on later: its tables are kept whole beside the
             // day file, for the save that adds to it.
-            m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
+            if (!job.bKeptWhole) m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
             fn_v_SaveOpenDayFile(job.sOpenWrite, out);
             job.bOpenWritten = true;
         }

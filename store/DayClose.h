@@ -60,6 +60,8 @@ struct SDayClose {
     // next day's tables took every size this day's will have (its derived
     // tables were built before the switch, and the worker grows none of them).
     bool bNextRaised = false;
+    // The day's tables were flagged whole for the open-day state already.
+    bool bKeptWhole = false;
 
     // Outcome.
     bool bTimesKnown = false;  // tFirst and tLast hold the merged day's bounds

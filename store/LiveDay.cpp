@@ -181,10 +181,10 @@ bool CStatDataManager::LiveDayToSave() const {
 }
 
 bool CStatDataManager::mfn_b_SaveCurDayData(bool bKeepOpen) {
-    return SaveLiveDay(bKeepOpen, 0);
+    return SaveLiveDay(bKeepOpen, 0, false);
 }
 
-bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared) {
+bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole) {
     if (!m_bLiveStatus) return true;
     if (!LiveDayToSave()) {
         KVSA_DEBUG_ERROR_HERE();
@@ -196,6 +196,7 @@ bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared) {
     if (iPrepared == 0) RaiseDerivedTables(*m_pLiveDay);
     SDayClose job = MakeDayClose(*m_pLiveDay, false, bKeepOpen);
     job.bLivePrepared = iPrepared != 0;
+    job.bKeptWhole = bKeptWhole && bKeepOpen;
     if (iPrepared < 0) return ApplyDayClose(job);
     if (PrepareDayClose(job, true)) RunDayClose(job);
     return ApplyDayClose(job);
@@ -235,15 +236,18 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     // the live day's sizes, the live day's derived tables and address set
     // are built before the wait as well.
     int iPrepared = 0;
-    if (m_pClosing && m_pClosing->bNextRaised && LiveDayToSave())
+    bool bKeptWhole = false;
+    if (m_pClosing && m_pClosing->bNextRaised && LiveDayToSave()) {
         iPrepared = PrepareLiveTables(*m_pLiveDay, !UniqueVisitorStat()) ? 1 : -1;
+        if (iPrepared > 0) bKeptWhole = KeepLiveDayWholeBeside();
+    }
     mfn_v_FinishDayClose();
     // After a close that failed no later day is written: the run fails at
     // the caller's next check.
     if (m_bWriteFailed) return true;
     m_mapTouchedDay[iDay] = 1;
     // The day goes on: in this run after a flush, or in the next one.
-    if (!SaveLiveDay(true, iPrepared)) m_bWriteFailed = true;
+    if (!SaveLiveDay(true, iPrepared, bKeptWhole)) m_bWriteFailed = true;
     if (!UniqueVisitorStat()) {
         try {
             mfn_b_SaveUniqueIPData();

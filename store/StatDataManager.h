@@ -278,6 +278,9 @@ public:
     CKTime m_tmDataEnd;
     CWebReportData m_WebReportData;
     CDayStatDataLimitSizeProcessor m_LimitSizeProcessor;
+    // The keep-all trim of the live day run on the store's thread beside a
+    // close on the worker, which trims through m_LimitSizeProcessor.
+    CDayStatDataLimitSizeProcessor m_BesideLimitSizeProcessor;
     int m_iUniqueIPDayIdx = 0;
     int m_iStoredUniqueIPDayIdx = 0;
     kfixed_stringmap<int> m_mapUniqueIP;  // address -> 1
@@ -373,8 +376,16 @@ private:
     bool LiveDayToSave() const;
     // mfn_b_SaveCurDayData, where the save point's run-end save may have
     // built the live day's derived tables already (iPrepared 1), or failed
-    // to (-1); 0: not tried.
-    bool SaveLiveDay(bool bKeepOpen, int iPrepared);
+    // to (-1); 0: not tried. bKeptWhole: KeepLiveDayWholeBeside flagged it.
+    bool SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole);
+    // Whether a day holds visit ends that its close gives to the day the
+    // carried visits came from (AmendCarriedExits).
+    static bool HoldsEndsOfCarriedVisits(CWebReportData& day);
+    // Beside a reopened day's close on the worker: flags the live day's
+    // tables whole for its open-day state (the first step of RunDayClose for
+    // a day that goes on) when nothing the close adds before it (a stored
+    // day, carried visit ends) can change them. True when it did.
+    bool KeepLiveDayWholeBeside();
     // The stored day of a day reopened for its carried visits alone, read
     // back into job.pBase with the ends of those visits (nothing when it is
     // gone or damaged); the day's visitor table keeps only the visitors the
