@@ -188,6 +188,20 @@ bool CStatDataManager::KeepLiveDayWholeBeside() {
     return false;
 }
 
+bool CStatDataManager::WriteOpenDayBeside() {
+    // The worker's close read the state stored before this run (the pending
+    // name is written by this run's saves alone).
+    const std::string sOpen = FolderFile(kOpenDay);
+    if (!m_pClosing || m_pClosing->sOpenRead != sOpen) return false;
+    try {
+        fn_v_SaveOpenDayFile(sOpen + kPendingSuffix, *m_pLiveDay);
+        return true;
+    } catch (...) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    return false;
+}
+
 void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     if (job.sFromTarget.empty()) return;
     CWebReportData& day = *job.pDay;
@@ -399,8 +413,10 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
         if (m_pProfile && !job.sOpenWrite.empty()) {
             // The day goes on later: its tables are kept whole beside the
             // day file, for the save that adds to it.
-            if (!job.bKeptWhole) m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
-            fn_v_SaveOpenDayFile(job.sOpenWrite, out);
+            if (!job.bOpenWrittenBeside) {
+                if (!job.bKeptWhole) m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
+                fn_v_SaveOpenDayFile(job.sOpenWrite, out);
+            }
             job.bOpenWritten = true;
         }
         // The day file shows the day as far as it goes, its sites folded.
@@ -453,7 +469,7 @@ bool CStatDataManager::ApplyDayClose(const SDayClose& job) {
     const std::string sOpen = FolderFile(kOpenDay);
     if (job.bOpenWritten)
         WritePath(sOpen);
-    else if ((job.bOpenBase && job.bWriteTried) || job.bFromOpenBase)
+    else if (((job.bOpenBase && job.bWriteTried) || job.bFromOpenBase) && !m_bOpenDayAhead)
         RemoveAtSavePoint(sOpen);
     return job.bOk;
 }

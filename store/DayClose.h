@@ -62,6 +62,8 @@ struct SDayClose {
     bool bNextRaised = false;
     // The day's tables were flagged whole for the open-day state already.
     bool bKeptWhole = false;
+    // Its open-day state was written to sOpenWrite already.
+    bool bOpenWrittenBeside = false;
 
     // Outcome.
     bool bTimesKnown = false;  // tFirst and tLast hold the merged day's bounds

@@ -181,10 +181,10 @@ bool CStatDataManager::LiveDayToSave() const {
 }
 
 bool CStatDataManager::mfn_b_SaveCurDayData(bool bKeepOpen) {
-    return SaveLiveDay(bKeepOpen, 0, false);
+    return SaveLiveDay(bKeepOpen, 0, false, false);
 }
 
-bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole) {
+bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole, bool bOpenWritten) {
     if (!m_bLiveStatus) return true;
     if (!LiveDayToSave()) {
         KVSA_DEBUG_ERROR_HERE();
@@ -197,6 +197,7 @@ bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhol
     SDayClose job = MakeDayClose(*m_pLiveDay, false, bKeepOpen);
     job.bLivePrepared = iPrepared != 0;
     job.bKeptWhole = bKeptWhole && bKeepOpen;
+    job.bOpenWrittenBeside = bOpenWritten && job.bKeptWhole && !job.sOpenWrite.empty();
     if (iPrepared < 0) return ApplyDayClose(job);
     if (PrepareDayClose(job, true)) RunDayClose(job);
     return ApplyDayClose(job);
@@ -237,17 +238,22 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     // are built before the wait as well.
     int iPrepared = 0;
     bool bKeptWhole = false;
+    bool bOpenWritten = false;
     if (m_pClosing && m_pClosing->bNextRaised && LiveDayToSave()) {
         iPrepared = PrepareLiveTables(*m_pLiveDay, !UniqueVisitorStat()) ? 1 : -1;
         if (iPrepared > 0) bKeptWhole = KeepLiveDayWholeBeside();
+        // Its open-day state too: it replaces the one the close read.
+        if (bKeptWhole) bOpenWritten = WriteOpenDayBeside();
     }
+    m_bOpenDayAhead = bOpenWritten;
     mfn_v_FinishDayClose();
+    m_bOpenDayAhead = false;
     // After a close that failed no later day is written: the run fails at
     // the caller's next check.
     if (m_bWriteFailed) return true;
     m_mapTouchedDay[iDay] = 1;
     // The day goes on: in this run after a flush, or in the next one.
-    if (!SaveLiveDay(true, iPrepared, bKeptWhole)) m_bWriteFailed = true;
+    if (!SaveLiveDay(true, iPrepared, bKeptWhole, bOpenWritten)) m_bWriteFailed = true;
     if (!UniqueVisitorStat()) {
         try {
             mfn_b_SaveUniqueIPData();

@@ -376,8 +376,9 @@ private:
     bool LiveDayToSave() const;
     // mfn_b_SaveCurDayData, where the save point's run-end save may have
     // built the live day's derived tables already (iPrepared 1), or failed
-    // to (-1); 0: not tried. bKeptWhole: KeepLiveDayWholeBeside flagged it.
-    bool SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole);
+    // to (-1); 0: not tried. bKeptWhole: KeepLiveDayWholeBeside flagged it;
+    // bOpenWritten: WriteOpenDayBeside wrote its state.
+    bool SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole, bool bOpenWritten);
     // Whether a day holds visit ends that its close gives to the day the
     // carried visits came from (AmendCarriedExits).
     static bool HoldsEndsOfCarriedVisits(CWebReportData& day);
@@ -386,6 +387,14 @@ private:
     // a day that goes on) when nothing the close adds before it (a stored
     // day, carried visit ends) can change them. True when it did.
     bool KeepLiveDayWholeBeside();
+    // After KeepLiveDayWholeBeside: writes the live day's open-day state to
+    // its pending name unless the worker's close reads its own from there.
+    // True when written; false (nothing written) otherwise or on a failure,
+    // which the close meets again.
+    bool WriteOpenDayBeside();
+    // While the wait that follows WriteOpenDayBeside takes the worker's
+    // close: the state that close was read from is replaced, not removed.
+    bool m_bOpenDayAhead = false;
     // The stored day of a day reopened for its carried visits alone, read
     // back into job.pBase with the ends of those visits (nothing when it is
     // gone or damaged); the day's visitor table keeps only the visitors the
