@@ -315,7 +315,10 @@ void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackDa
     // A close still running on the store's worker (the day before, or a day
     // reopened for the visits the last run left open) goes on beside the
     // steps below up to the live day's own close, which waits for it: they
-    // touch the live day and the address set only.
+    // touch the live day and the address set only. The address set handed
+    // over at the last day switch is written here, with its own sync, as
+    // the wait would write it.
+    m_StatDataManager.mfn_v_WriteHandedUniqueIPData();
     // The last line shows the count of every record read, not the one of
     // the last step.
     ShowProgress(logManager, progress, AnalyzingText().c_str());
