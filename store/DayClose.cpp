@@ -278,7 +278,7 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     from.mfn_v_FoldOpenSites();
     // A day read back carries no save marks: the same trim as any day save
     // marks what the file keeps (everything it held, being trimmed before).
-    if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, from);
+    if (m_pProfile) (job.pLimits ? *job.pLimits : m_LimitSizeProcessor).mfn_i_ProcessData(*m_pProfile, from);
     job.bFromWriteTried = true;
     job.bFromOpenBase = bOpen;
     fn_v_SaveDayFile(job.sFromWrite, from);
@@ -407,6 +407,7 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
             return;
         }
         CExDayStatData& out = job.pBase ? *job.pBase : day;
+        CDayStatDataLimitSizeProcessor& limits = job.pLimits ? *job.pLimits : m_LimitSizeProcessor;
         // First, so that the exits it gives to the day before leave this
         // day's state and file.
         AmendCarriedExits(job);
@@ -414,7 +415,7 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
             // The day goes on later: its tables are kept whole beside the
             // day file, for the save that adds to it.
             if (!job.bOpenWrittenBeside) {
-                if (!job.bKeptWhole) m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
+                if (!job.bKeptWhole) limits.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
                 fn_v_SaveOpenDayFile(job.sOpenWrite, out);
             }
             job.bOpenWritten = true;
@@ -424,9 +425,9 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
         // A stored day read back whole is trimmed as the live day is; one
         // that was trimmed when written keeps what it held.
         if (m_pProfile && job.pBase && !job.bOpenBase)
-            m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
+            limits.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
         else if (m_pProfile)
-            m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, out);
+            limits.mfn_i_ProcessData(*m_pProfile, out);
         job.tFirst = out.m_tmFirst;
         job.tLast = out.m_tmLast;
         job.bTimesKnown = true;

@@ -13,6 +13,7 @@
 #include "base/FixedStringMap.h"
 #include "base/KTime.h"
 
+class CDayStatDataLimitSizeProcessor;
 class CExDayStatData;
 class CWebReportData;
 
@@ -64,6 +65,9 @@ struct SDayClose {
     bool bKeptWhole = false;
     // Its open-day state was written to sOpenWrite already.
     bool bOpenWrittenBeside = false;
+    // The trim processor of the close (null: the store's own, which the
+    // worker's closes use).
+    CDayStatDataLimitSizeProcessor* pLimits = nullptr;
 
     // Outcome.
     bool bTimesKnown = false;  // tFirst and tLast hold the merged day's bounds

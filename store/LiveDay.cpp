@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "app/EventLogManager.h"
@@ -181,10 +182,10 @@ bool CStatDataManager::LiveDayToSave() const {
 }
 
 bool CStatDataManager::mfn_b_SaveCurDayData(bool bKeepOpen) {
-    return SaveLiveDay(bKeepOpen, 0, false, false);
+    return SaveLiveDay(bKeepOpen, 0, false);
 }
 
-bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole, bool bOpenWritten) {
+bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole) {
     if (!m_bLiveStatus) return true;
     if (!LiveDayToSave()) {
         KVSA_DEBUG_ERROR_HERE();
@@ -197,7 +198,6 @@ bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhol
     SDayClose job = MakeDayClose(*m_pLiveDay, false, bKeepOpen);
     job.bLivePrepared = iPrepared != 0;
     job.bKeptWhole = bKeptWhole && bKeepOpen;
-    job.bOpenWrittenBeside = bOpenWritten && job.bKeptWhole && !job.sOpenWrite.empty();
     if (iPrepared < 0) return ApplyDayClose(job);
     if (PrepareDayClose(job, true)) RunDayClose(job);
     return ApplyDayClose(job);
@@ -238,14 +238,23 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     // are built before the wait as well.
     int iPrepared = 0;
     bool bKeptWhole = false;
-    bool bOpenWritten = false;
+    std::unique_ptr<SDayClose> pBeside;
     if (m_pClosing && m_pClosing->bNextRaised && LiveDayToSave()) {
         iPrepared = PrepareLiveTables(*m_pLiveDay, !UniqueVisitorStat()) ? 1 : -1;
         if (iPrepared > 0) bKeptWhole = KeepLiveDayWholeBeside();
-        // Its open-day state too: it replaces the one the close read.
-        if (bKeptWhole) bOpenWritten = WriteOpenDayBeside();
+        // Then its open-day state, which replaces the one the worker's close
+        // read, and the rest of its close: with no stored day and no visit
+        // ends for the day before, nothing of the job depends on that close
+        // (it writes this day's own pending files; they count once it is
+        // taken, after the wait).
+        if (bKeptWhole && WriteOpenDayBeside()) {
+            pBeside = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, false, true));
+            pBeside->bLivePrepared = pBeside->bKeptWhole = pBeside->bOpenWrittenBeside = true;
+            pBeside->pLimits = &m_BesideLimitSizeProcessor;
+            if (PrepareDayClose(*pBeside, true)) RunDayClose(*pBeside);
+        }
     }
-    m_bOpenDayAhead = bOpenWritten;
+    m_bOpenDayAhead = pBeside != nullptr;
     mfn_v_FinishDayClose();
     m_bOpenDayAhead = false;
     // After a close that failed no later day is written: the run fails at
@@ -253,7 +262,11 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     if (m_bWriteFailed) return true;
     m_mapTouchedDay[iDay] = 1;
     // The day goes on: in this run after a flush, or in the next one.
-    if (!SaveLiveDay(true, iPrepared, bKeptWhole, bOpenWritten)) m_bWriteFailed = true;
+    if (pBeside) {
+        if (!ApplyDayClose(*pBeside)) m_bWriteFailed = true;
+    } else if (!SaveLiveDay(true, iPrepared, bKeptWhole)) {
+        m_bWriteFailed = true;
+    }
     if (!UniqueVisitorStat()) {
         try {
             mfn_b_SaveUniqueIPData();

@@ -376,9 +376,8 @@ private:
     bool LiveDayToSave() const;
     // mfn_b_SaveCurDayData, where the save point's run-end save may have
     // built the live day's derived tables already (iPrepared 1), or failed
-    // to (-1); 0: not tried. bKeptWhole: KeepLiveDayWholeBeside flagged it;
-    // bOpenWritten: WriteOpenDayBeside wrote its state.
-    bool SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole, bool bOpenWritten);
+    // to (-1); 0: not tried. bKeptWhole: KeepLiveDayWholeBeside flagged it.
+    bool SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole);
     // Whether a day holds visit ends that its close gives to the day the
     // carried visits came from (AmendCarriedExits).
     static bool HoldsEndsOfCarriedVisits(CWebReportData& day);
@@ -388,7 +387,9 @@ private:
     // day, carried visit ends) can change them. True when it did.
     bool KeepLiveDayWholeBeside();
     // After KeepLiveDayWholeBeside: writes the live day's open-day state to
-    // its pending name unless the worker's close reads its own from there.
+    // its pending name unless the worker's close reads its own from there;
+    // the rest of the live day's close then runs beside that close too,
+    // through m_BesideLimitSizeProcessor.
     // True when written; false (nothing written) otherwise or on a failure,
     // which the close meets again.
     bool WriteOpenDayBeside();
@@ -405,7 +406,8 @@ private:
     // stored day on the worker (HandOverCarriedClose) rather than here.
     bool ReadBaseOnWorker(const SDayClose& job) const;
     // Trims and writes the day, and amends the day the carried visits came
-    // from. Touches only the job, its day, m_LimitSizeProcessor and the
+    // from. Touches only the job, its day, its trim processor (job.pLimits,
+    // else m_LimitSizeProcessor) and the
     // (unchanging) project, profile and options, so it may run beside the
     // record loop. Never throws: a failure leaves job.bOk false, logged.
     void RunDayClose(SDayClose& job);
