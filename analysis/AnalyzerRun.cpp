@@ -273,8 +273,13 @@ void CLogFileAnalyzer::FlushForMemoryGuard(CLogFileManager& logManager, const CK
 
 void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackData& progress) {
     mfn_v_FlushStolenObjects();
-    m_StatDataManager.mfn_v_FinishDayClose();
-    CheckStoreWrites();
+    // A close still running on the store's worker (the day before, or a day
+    // reopened for the visits the last run left open) goes on beside the
+    // steps below up to the live day's own close, which waits for it: they
+    // touch the live day and the address set only. The address set handed
+    // over at the last day switch is written here, with its own sync, as
+    // the wait would write it.
+    m_StatDataManager.mfn_v_WriteHandedUniqueIPData();
     // The last line shows the count of every record read, not the one of
     // the last step.
     ShowProgress(logManager, progress, AnalyzingText().c_str());
@@ -289,7 +294,10 @@ void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackDa
     }
     if (m_i64StatHits > 0) {
         if (bHasData) m_StatDataManager.mfn_b_SaveAnalyzingData(m_pLiveDayData->m_tmLast, false, true);
-        CheckStoreWrites();
+    }
+    m_StatDataManager.mfn_v_FinishDayClose();
+    CheckStoreWrites();
+    if (m_i64StatHits > 0) {
         logManager.mfn_b_GetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);
         m_StatDataManager.mfn_b_SaveInfoData();
     }

@@ -162,6 +162,51 @@ void CStatDataManager::SetUnionOfAddresses(const SDayClose& job, int64_t nLive, 
     day.m_TotalData.m_i64UniqueVisitors = n;
 }
 
+bool CStatDataManager::HoldsEndsOfCarriedVisits(CWebReportData& day) {
+    // What AmendCarriedExits moves: the ends it was handed, and rows
+    // without hits that hold ends.
+    if (!day.m_vecCarriedEnd.empty()) return true;
+    for (auto& e : day.m_mapFile)
+        if (e.value.m_i64Hits <= 0 && (e.value.m_dwExits || e.value.m_dwBounces)) return true;
+    for (auto& e : day.m_mapClientHost) {
+        const CClientHostStatData& v = e.value;
+        if (v.m_i64Hits <= 0 && (v.m_dwSinglePageVisits || v.m_dwMultiPageVisits) && !e.key.mfn_b_IsEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool CStatDataManager::KeepLiveDayWholeBeside() {
+    CWebReportData& day = *m_pLiveDay;
+    // No stored day of its own (read and added before the flags are set),
+    // and nothing taken out for the day before; the worker's day is another.
+    if (!m_pProfile || m_bCarriedDayReopened || HoldsEndsOfCarriedVisits(day) ||
+        fn_b_IsFileExist(ReadPath(mfn_s_GetFileName(m_tmDataStart)).c_str()))
+        return false;
+    try {
+        m_BesideLimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, day);
+        return true;
+    } catch (...) {
+        // The close sets the flags again, and fails as it would.
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    return false;
+}
+
+bool CStatDataManager::WriteOpenDayBeside() {
+    // The worker's close read the state stored before this run (the pending
+    // name is written by this run's saves alone).
+    const std::string sOpen = FolderFile(kOpenDay);
+    if (!m_pClosing || m_pClosing->sOpenRead != sOpen) return false;
+    try {
+        fn_v_SaveOpenDayFile(sOpen + kPendingSuffix, *m_pLiveDay);
+        return true;
+    } catch (...) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    return false;
+}
+
 void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     if (job.sFromTarget.empty()) return;
     CWebReportData& day = *job.pDay;
@@ -238,7 +283,7 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     from.mfn_v_FoldOpenSites();
     // A day read back carries no save marks: the same trim as any day save
     // marks what the file keeps (everything it held, being trimmed before).
-    if (m_pProfile) m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, from);
+    if (m_pProfile) (job.pLimits ? *job.pLimits : m_LimitSizeProcessor).mfn_i_ProcessData(*m_pProfile, from);
     job.bFromWriteTried = true;
     job.bFromOpenBase = bOpen;
     fn_v_SaveDayFile(job.sFromWrite, from);
@@ -303,18 +348,31 @@ void CStatDataManager::ReadCarriedBase(SDayClose& job) const {
     job.pBase = std::move(pBase);
 }
 
-bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
-    CWebReportData& day = *job.pDay;
+bool CStatDataManager::PrepareLiveTables(CWebReportData& day, bool bAddressSet) {
     try {
         // The sites are folded once the day is whole (RunDayClose).
         if (m_pProject && m_pProfile) day.mfn_v_PreprocessData(*m_pProject, *m_pProfile, false);
         // The day's addresses go with it into its file, so that a later
         // piece of the day counts each address once (adding the stored day
         // unites the sets).
-        if (job.bAddressSet)
+        if (bAddressSet)
             day.m_AddressSet.mfn_v_SetFrom(day.m_mapRemoteHost);
         else
             day.m_AddressSet.mfn_v_Reset();
+        return true;
+    } catch (const CKException& e) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
+    } catch (...) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    return false;
+}
+
+bool CStatDataManager::PrepareDayClose(SDayClose& job, bool bWithStored) {
+    CWebReportData& day = *job.pDay;
+    if (!job.bLivePrepared && !PrepareLiveTables(day, job.bAddressSet)) return false;
+    try {
         if (!bWithStored) return true;
         if (job.bCarriedOnly) {
             ReadCarriedBase(job);
@@ -354,14 +412,17 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
             return;
         }
         CExDayStatData& out = job.pBase ? *job.pBase : day;
+        CDayStatDataLimitSizeProcessor& limits = job.pLimits ? *job.pLimits : m_LimitSizeProcessor;
         // First, so that the exits it gives to the day before leave this
         // day's state and file.
         AmendCarriedExits(job);
         if (m_pProfile && !job.sOpenWrite.empty()) {
             // The day goes on later: its tables are kept whole beside the
             // day file, for the save that adds to it.
-            m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
-            fn_v_SaveOpenDayFile(job.sOpenWrite, out);
+            if (!job.bOpenWrittenBeside) {
+                if (!job.bKeptWhole) limits.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
+                fn_v_SaveOpenDayFile(job.sOpenWrite, out);
+            }
             job.bOpenWritten = true;
         }
         // The day file shows the day as far as it goes, its sites folded.
@@ -369,9 +430,9 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
         // A stored day read back whole is trimmed as the live day is; one
         // that was trimmed when written keeps what it held.
         if (m_pProfile && job.pBase && !job.bOpenBase)
-            m_LimitSizeProcessor.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
+            limits.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
         else if (m_pProfile)
-            m_LimitSizeProcessor.mfn_i_ProcessData(*m_pProfile, out);
+            limits.mfn_i_ProcessData(*m_pProfile, out);
         job.tFirst = out.m_tmFirst;
         job.tLast = out.m_tmLast;
         job.bTimesKnown = true;
@@ -385,6 +446,10 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
     } catch (...) {
         KVSA_DEBUG_ERROR_MSG("exception catched");
     }
+    // The stored day read back (a whole reopened day: the largest teardown
+    // of an appended run) goes after the store's thread is told, on the
+    // worker; on the store's thread at once.
+    m_CloseWorker.mfn_v_DropAfterDone(std::move(job.pBase));
     job.pBase.reset();
     if (job.bResetAfter) day.mfn_v_Reset();
 }
@@ -410,7 +475,7 @@ bool CStatDataManager::ApplyDayClose(const SDayClose& job) {
     const std::string sOpen = FolderFile(kOpenDay);
     if (job.bOpenWritten)
         WritePath(sOpen);
-    else if ((job.bOpenBase && job.bWriteTried) || job.bFromOpenBase)
+    else if (((job.bOpenBase && job.bWriteTried) || job.bFromOpenBase) && !m_bOpenDayAhead)
         RemoveAtSavePoint(sOpen);
     return job.bOk;
 }
@@ -458,6 +523,7 @@ void CStatDataManager::CloseLeftDay() {
     fn_v_RaiseTableSizes(next, *m_pLiveDay);
     m_pLiveDay = &next;
     if (bBaseOnWorker) {
+        pClose->bNextRaised = true;
         HandOverCarriedClose(std::move(pClose));
         return;
     }

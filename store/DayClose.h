@@ -13,6 +13,7 @@
 #include "base/FixedStringMap.h"
 #include "base/KTime.h"
 
+class CDayStatDataLimitSizeProcessor;
 class CExDayStatData;
 class CWebReportData;
 
@@ -52,6 +53,21 @@ struct SDayClose {
     bool bOpenBase = false;  // the stored day was read from the state
     bool bFromOpenBase = false;  // the amended earlier day was read from it
     bool bOpenWritten = false;
+    // The day's derived tables and address set were built before the job was
+    // made (beside the close before it): PrepareDayClose adds the stored day
+    // only.
+    bool bLivePrepared = false;
+    // Made at a day switch with the stored day read back on the worker: the
+    // next day's tables took every size this day's will have (its derived
+    // tables were built before the switch, and the worker grows none of them).
+    bool bNextRaised = false;
+    // The day's tables were flagged whole for the open-day state already.
+    bool bKeptWhole = false;
+    // Its open-day state was written to sOpenWrite already.
+    bool bOpenWrittenBeside = false;
+    // The trim processor of the close (null: the store's own, which the
+    // worker's closes use).
+    CDayStatDataLimitSizeProcessor* pLimits = nullptr;
 
     // Outcome.
     bool bTimesKnown = false;  // tFirst and tLast hold the merged day's bounds

@@ -39,9 +39,15 @@ void CDayCloseWorker::Loop() {
         lock.unlock();
         Run(fnJob);
         fnJob = nullptr;  // what the job holds goes before the owner is told
+        std::shared_ptr<void> pDrop = std::move(m_pDropAfterDone);
         lock.lock();
         m_bJobDone = true;
         m_cvDone.notify_one();
+        if (pDrop) {
+            lock.unlock();
+            pDrop.reset();
+            lock.lock();
+        }
     }
 }
 
@@ -81,6 +87,11 @@ bool CDayCloseWorker::mfn_b_Wait() {
     }
     m_Lines.mfn_v_Replay();
     return !m_bThrew;
+}
+
+void CDayCloseWorker::mfn_v_DropAfterDone(std::shared_ptr<void> p) {
+    if (std::this_thread::get_id() != m_Thread.get_id()) return;  // p goes here
+    m_pDropAfterDone = std::move(p);
 }
 
 void CDayCloseWorker::mfn_v_TakeUnsyncedNames(std::vector<std::string>& vecNames) {

@@ -18,11 +18,15 @@
 // write keeps its own fsync.
 //
 // Lifetime: whatever a job reads or writes must outlive the wait for it; the
-// destructor waits, so declare the worker after the data its jobs use.
+// destructor waits, so declare the worker after the data its jobs use. What
+// a job hands to mfn_v_DropAfterDone is destroyed on the worker after the
+// owner is told the job is done, before the next job starts (and before the
+// destructor returns): only data that nothing else refers to.
 #pragma once
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,6 +54,10 @@ public:
     // the job ended with an exception (it is swallowed: the job reports its
     // outcome through its own data); true when it returned or none ran.
     bool mfn_b_Wait();
+    // Called by a job: p (sole owner of what it holds) is released after the
+    // owner's wait returns, so that a large teardown is off the owner's
+    // path. On a job that runs on the owner's thread, released at once.
+    void mfn_v_DropAfterDone(std::shared_ptr<void> p);
     // Whether a job was started and not yet waited for.
     bool mfn_b_IsRunning() const { return m_bStarted; }
     // After mfn_b_Wait: appends the names whose fsync the jobs since the
@@ -74,5 +82,8 @@ private:
     CCapturedLogLines m_Lines;
     std::vector<std::string> m_vecUnsynced;
     bool m_bThrew = false;
+    // Written by the job on the worker thread, released there after the
+    // done signal.
+    std::shared_ptr<void> m_pDropAfterDone;
     std::thread m_Thread;  // last: started once the rest is built
 };

@@ -113,35 +113,47 @@ int CDayStatDataLimitSizeProcessor::Trim(const CProfileData& profile, CExDayStat
     mfn_v_SetReportTree(profile.m_ReportOption);
     mfn_v_SetDataSaveFactor(iSaveFactor);
 
-    {
-        FileCandidates files;
-        GatherFiles(data.m_mapFile, files);
-        for (const int iFileType : {0, 1, 2, 3, 4, -2})
-            FlagFilesOfType(data.m_mapFile, iFileType, files.Of(iFileType));
-    }
-    mfn_v_SetCientHostDataMapSaveFlags(data.m_mapClientHost);
+    if (m_bKeepEveryRecord) {
+        // Every record of the plain tables is kept below (a ranking only
+        // adds the save flag to records of its own table): of the files,
+        // only each file's search phrases, kept to their report's count,
+        // are ranked.
+        for (const int iFileType : {0, 1, 2, 3, 4, -2}) FlagFilesOfType(data.m_mapFile, iFileType, {}, true);
+    } else {
+        {
+            FileCandidates files;
+            GatherFiles(data.m_mapFile, files);
+            for (const int iFileType : {0, 1, 2, 3, 4, -2})
+                FlagFilesOfType(data.m_mapFile, iFileType, files.Of(iFileType), false);
+        }
+        mfn_v_SetCientHostDataMapSaveFlags(data.m_mapClientHost);
 
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapUser, emSDTUser);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapDirectory, emSDTDirectory);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapFileExt, emSDTFileExt);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapReferrerURL, emSDTReferrerURL);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapReferrerSite, emSDTReferrerSite);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapTrackedFile, emSDTTrackedFile);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSearchKeyword, emSDTSearchKeyword);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSearchPhrase, emSDTSearchPhrase);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapOS, emSDTOS);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSpider, emSDTSpider);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapBrowser, emSDTBrowser);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapTopDomain, emSDTTopDomain);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapDomain, emSDTDomain);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapISP, emSDTISP);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapUser, emSDTUser);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapDirectory, emSDTDirectory);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapFileExt, emSDTFileExt);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapReferrerURL, emSDTReferrerURL);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapReferrerSite, emSDTReferrerSite);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapTrackedFile, emSDTTrackedFile);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSearchKeyword, emSDTSearchKeyword);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSearchPhrase, emSDTSearchPhrase);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapOS, emSDTOS);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSpider, emSDTSpider);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapBrowser, emSDTBrowser);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapTopDomain, emSDTTopDomain);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapDomain, emSDTDomain);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapISP, emSDTISP);
+    }
+    // Not among the tables kept whole: the file-referrer pairs keep what
+    // their rankings take.
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapFileReferrer, emSDTFileReferrer);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapServerName, emSDTServerName);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSiteName, emSDTSiteName);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapIPPort, emSDTIPPort);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapComputerName, emSDTComputerName);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapHostName, emSDTHostName);
-    fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapDept, emSDTDept);
+    if (!m_bKeepEveryRecord) {
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapServerName, emSDTServerName);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapSiteName, emSDTSiteName);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapIPPort, emSDTIPPort);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapComputerName, emSDTComputerName);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapHostName, emSDTHostName);
+        fn_v_SetWebBaseDataMapSaveFlagsByDataType(*this, data.m_mapDept, emSDTDept);
+    }
     if (m_bKeepEveryRecord) {
         // Kept whole, the tables also hold the records no ranking takes (a
         // referring URL with hits but no visit of its own yet): the piece of
@@ -199,11 +211,11 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetWebFileStatDataMapSaveFlagsByFileT
         GatherFiles(map, all);
         files.swap(all.Of(iFileType));
     }
-    FlagFilesOfType(map, iFileType, files);
+    FlagFilesOfType(map, iFileType, files, false);
 }
 
 void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFileType,
-                                                     const kvector<CWebFileStatData*>& files) {
+                                                     const kvector<CWebFileStatData*>& files, bool bPhrasesOnly) {
     EStatDataType eType;
     switch (iFileType) {
         case -2: eType = emSDTFile; break;
@@ -249,6 +261,7 @@ void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFile
     kvector<CWebFileStatData*> scratch;
     const CRecordKeyOf<CWebFileStatData, CWebFileStatData&> keyOf(map);
     for (const CRankingCuts::SCut& cut : cuts.mfn_x_GetCuts()) {
+        if (bPhrasesOnly && (cut.bAscending || cut.iField != emRSFTSearchPhrases)) continue;
         auto flag = [&](auto cmp) { fn_v_SetCandidateSaveFlags(files, cmp, cut.n, scratch, keyOf); };
         if (cut.bAscending) {
             flag(CAscendingWebBaseStatDataSortByHits());

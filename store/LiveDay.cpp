@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "app/EventLogManager.h"
@@ -175,15 +176,29 @@ bool CStatDataManager::mfn_b_LoadDayData(const CKTime& t, CExDayStatData& d) {
     return LoadDayFileAt(ReadPath(mfn_s_GetFileName(t)), d);
 }
 
+bool CStatDataManager::LiveDayToSave() const {
+    return m_bLiveStatus && m_eStatDataMode == emSDMDay &&
+           (m_pLiveDay->m_TotalData.m_i64Hits > 0 || m_bCarriedDayReopened);
+}
+
 bool CStatDataManager::mfn_b_SaveCurDayData(bool bKeepOpen) {
+    return SaveLiveDay(bKeepOpen, 0, false);
+}
+
+bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole) {
     if (!m_bLiveStatus) return true;
-    if (m_eStatDataMode != emSDMDay || (m_pLiveDay->m_TotalData.m_i64Hits <= 0 && !m_bCarriedDayReopened)) {
+    if (!LiveDayToSave()) {
         KVSA_DEBUG_ERROR_HERE();
         return true;
     }
     mfn_v_FinishDayClose();
-    RaiseDerivedTables(*m_pLiveDay);
+    // Built beside the close before, the derived tables took their sizes
+    // when that close's day was left.
+    if (iPrepared == 0) RaiseDerivedTables(*m_pLiveDay);
     SDayClose job = MakeDayClose(*m_pLiveDay, false, bKeepOpen);
+    job.bLivePrepared = iPrepared != 0;
+    job.bKeptWhole = bKeptWhole && bKeepOpen;
+    if (iPrepared < 0) return ApplyDayClose(job);
     if (PrepareDayClose(job, true)) RunDayClose(job);
     return ApplyDayClose(job);
 }
@@ -197,7 +212,13 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
         mfn_p_GetLiveDayStatData(t);
         return true;
     }
-    mfn_v_FinishDayClose();
+    // Without a held day the visits' end and "live.dat" concern the live
+    // day alone: they go on beside a close still running on the worker (the
+    // day before, or a day reopened for the visits the last run left open),
+    // which touches only its own day and files, as the record loop does.
+    // A held day takes exits from the live day: the close before is waited
+    // for first.
+    if (m_pHeldClose) mfn_v_FinishDayClose();
     m_pLiveDay->mfn_v_ProcessClientHostData(t, bCloseAll);
     // A held day is written with this save: what its visits still open
     // leave on its pages comes later.
@@ -212,9 +233,40 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
         // too).
         m_bWriteFailed = true;
     }
+    // Beside a reopened day's close on the worker, which grows no table of
+    // the live day's sizes, the live day's derived tables and address set
+    // are built before the wait as well.
+    int iPrepared = 0;
+    bool bKeptWhole = false;
+    std::unique_ptr<SDayClose> pBeside;
+    if (m_pClosing && m_pClosing->bNextRaised && LiveDayToSave()) {
+        iPrepared = PrepareLiveTables(*m_pLiveDay, !UniqueVisitorStat()) ? 1 : -1;
+        if (iPrepared > 0) bKeptWhole = KeepLiveDayWholeBeside();
+        // Then its open-day state, which replaces the one the worker's close
+        // read, and the rest of its close: with no stored day and no visit
+        // ends for the day before, nothing of the job depends on that close
+        // (it writes this day's own pending files; they count once it is
+        // taken, after the wait).
+        if (bKeptWhole && WriteOpenDayBeside()) {
+            pBeside = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, false, true));
+            pBeside->bLivePrepared = pBeside->bKeptWhole = pBeside->bOpenWrittenBeside = true;
+            pBeside->pLimits = &m_BesideLimitSizeProcessor;
+            if (PrepareDayClose(*pBeside, true)) RunDayClose(*pBeside);
+        }
+    }
+    m_bOpenDayAhead = pBeside != nullptr;
+    mfn_v_FinishDayClose();
+    m_bOpenDayAhead = false;
+    // After a close that failed no later day is written: the run fails at
+    // the caller's next check.
+    if (m_bWriteFailed) return true;
     m_mapTouchedDay[iDay] = 1;
     // The day goes on: in this run after a flush, or in the next one.
-    if (!mfn_b_SaveCurDayData(true)) m_bWriteFailed = true;
+    if (pBeside) {
+        if (!ApplyDayClose(*pBeside)) m_bWriteFailed = true;
+    } else if (!SaveLiveDay(true, iPrepared, bKeptWhole)) {
+        m_bWriteFailed = true;
+    }
     if (!UniqueVisitorStat()) {
         try {
             mfn_b_SaveUniqueIPData();

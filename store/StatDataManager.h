@@ -288,6 +288,9 @@ public:
     CKTime m_tmDataEnd;
     CWebReportData m_WebReportData;
     CDayStatDataLimitSizeProcessor m_LimitSizeProcessor;
+    // The keep-all trim of the live day run on the store's thread beside a
+    // close on the worker, which trims through m_LimitSizeProcessor.
+    CDayStatDataLimitSizeProcessor m_BesideLimitSizeProcessor;
     int m_iUniqueIPDayIdx = 0;
     int m_iStoredUniqueIPDayIdx = 0;
     kfixed_stringmap<int> m_mapUniqueIP;  // address -> 1
@@ -376,6 +379,33 @@ private:
     // them).
     void TakeBackStoredDepths(CWebReportData& day, CExDayStatData& stored);
     bool PrepareDayClose(SDayClose& job, bool bWithStored);
+    // The derived tables and the address set of day (the first step of
+    // PrepareDayClose); false, logged, when it failed.
+    bool PrepareLiveTables(CWebReportData& day, bool bAddressSet);
+    // Whether mfn_b_SaveCurDayData writes the live day.
+    bool LiveDayToSave() const;
+    // mfn_b_SaveCurDayData, where the save point's run-end save may have
+    // built the live day's derived tables already (iPrepared 1), or failed
+    // to (-1); 0: not tried. bKeptWhole: KeepLiveDayWholeBeside flagged it.
+    bool SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole);
+    // Whether a day holds visit ends that its close gives to the day the
+    // carried visits came from (AmendCarriedExits).
+    static bool HoldsEndsOfCarriedVisits(CWebReportData& day);
+    // Beside a reopened day's close on the worker: flags the live day's
+    // tables whole for its open-day state (the first step of RunDayClose for
+    // a day that goes on) when nothing the close adds before it (a stored
+    // day, carried visit ends) can change them. True when it did.
+    bool KeepLiveDayWholeBeside();
+    // After KeepLiveDayWholeBeside: writes the live day's open-day state to
+    // its pending name unless the worker's close reads its own from there;
+    // the rest of the live day's close then runs beside that close too,
+    // through m_BesideLimitSizeProcessor.
+    // True when written; false (nothing written) otherwise or on a failure,
+    // which the close meets again.
+    bool WriteOpenDayBeside();
+    // While the wait that follows WriteOpenDayBeside takes the worker's
+    // close: the state that close was read from is replaced, not removed.
+    bool m_bOpenDayAhead = false;
     // The stored day of a day reopened for its carried visits alone, read
     // back into job.pBase with the ends of those visits (nothing when it is
     // gone or damaged); the day's visitor table keeps only the visitors the
@@ -386,7 +416,8 @@ private:
     // stored day on the worker (HandOverCarriedClose) rather than here.
     bool ReadBaseOnWorker(const SDayClose& job) const;
     // Trims and writes the day, and amends the day the carried visits came
-    // from. Touches only the job, its day, m_LimitSizeProcessor and the
+    // from. Touches only the job, its day, its trim processor (job.pLimits,
+    // else m_LimitSizeProcessor) and the
     // (unchanging) project, profile and options, so it may run beside the
     // record loop. Never throws: a failure leaves job.bOk false, logged.
     void RunDayClose(SDayClose& job);

@@ -159,8 +159,10 @@ public:
 private:
     int Trim(const CProfileData& profile, CExDayStatData& data, int iSaveFactor);
     // The file rule of one file-type argument over files, the records of
-    // the table that its listing accepts, in walk order.
-    void FlagFilesOfType(CWebFileMap& map, int iFileType, const kvector<CWebFileStatData*>& files);
+    // the table that its listing accepts, in walk order. bPhrasesOnly: only
+    // the cut of each file's search phrases (files may be empty then).
+    void FlagFilesOfType(CWebFileMap& map, int iFileType, const kvector<CWebFileStatData*>& files,
+                         bool bPhrasesOnly);
 
     khash_map<EReportID, const CReportOption*> m_mapReportOption;
     int m_iDataSaveFactor = kDefaultDataSaveFactor;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -117,6 +118,56 @@ TEST(DayCloseWorker, WritesToSuffixedNamesAreLeftForTheCallerToSync) {
         EXPECT_TRUE(names.empty());
         EXPECT_EQ(kvsatest::ReadFile(sPending), "x");
     }
+}
+
+TEST(DayCloseWorker, WhatAJobDropsGoesAfterTheWaitOnTheWorkerAndBeforeTheNextJob) {
+    // The teardown of a large stored day is off the owner's path: released
+    // on the worker once the wait has returned, and done before the next
+    // job and the destructor.
+    struct SNote {
+        SNote(std::atomic<int>* pS, std::thread::id* pW, std::atomic<bool>* pG) : pStage(pS), pWhere(pW), pGo(pG) {}
+        SNote(const SNote&) = delete;
+        SNote& operator=(const SNote&) = delete;
+        std::atomic<int>* pStage;
+        std::thread::id* pWhere;
+        std::atomic<bool>* pGo;
+        ~SNote() {
+            while (!pGo->load()) std::this_thread::yield();
+            *pWhere = std::this_thread::get_id();
+            *pStage = 2;
+        }
+    };
+    std::atomic<int> nStage{0};
+    std::atomic<bool> bGo{false};
+    std::thread::id where, worker_id;
+    {
+        CDayCloseWorker worker;
+        worker.mfn_v_Start([&] {
+            worker_id = std::this_thread::get_id();
+            worker.mfn_v_DropAfterDone(std::make_shared<SNote>(&nStage, &where, &bGo));
+            nStage = 1;
+        });
+        // The drop waits for bGo: a wait that returns has not waited for it.
+        EXPECT_TRUE(worker.mfn_b_Wait());
+        EXPECT_EQ(nStage.load(), 1);
+        bGo = true;
+        worker.mfn_v_Start([&] { EXPECT_EQ(nStage.load(), 2); });
+        EXPECT_TRUE(worker.mfn_b_Wait());
+        EXPECT_EQ(where, worker_id);
+        // Dropped last, the next one goes with the destructor.
+        bGo = false;
+        nStage = 0;
+        worker.mfn_v_Start([&] { worker.mfn_v_DropAfterDone(std::make_shared<SNote>(&nStage, &where, &bGo)); });
+        EXPECT_TRUE(worker.mfn_b_Wait());
+        bGo = true;
+    }
+    EXPECT_EQ(nStage.load(), 2);
+    // Off the worker thread (a job run by the owner), released at once.
+    CDayCloseWorker idle;
+    nStage = 0;
+    idle.mfn_v_DropAfterDone(std::make_shared<SNote>(&nStage, &where, &bGo));
+    EXPECT_EQ(nStage.load(), 2);
+    EXPECT_EQ(where, std::this_thread::get_id());
 }
 
 }  // namespace

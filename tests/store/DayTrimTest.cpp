@@ -143,6 +143,39 @@ TEST_F(DayTrim, SaveLoadKeepsTheTopEntriesOfEachReport) {
     EXPECT_TRUE(out.m_mapBrowser.IsEmpty());
 }
 
+// The keep-all trim of a day that a later piece adds to: every record of the
+// plain tables is kept, also those no ranking takes (no visits, no hits),
+// while each file's search phrases are still cut to their report's own count.
+TEST_F(DayTrim, KeepAllKeepsEveryPlainRecordAndCutsEachFilesPhrases) {
+    profile.m_ReportOption = TreeOf({{emRIDTopPageAccessGrid, 1, emRSFTHits},
+                                     {emRIDTopSearchedFilesAndPhrase, 2, emRSFTSearchPhrases},
+                                     {emRIDTopReferringURLGrid, 1, emRSFTHits},
+                                     {emRIDTopAuthenticatedUsers, 1, emRSFTVisits}});
+    AddFiles();
+    day.m_mapFile["/p0"].m_i64Hits = 0;
+    CWebFileStatData& searched = day.m_mapFile["/p5"];
+    for (int i = 0; i < 5; ++i) searched.m_mapSearchPhrase[("q" + std::to_string(i)).c_str()].m_i64Hits = i + 1;
+    for (int i = 0; i < 4; ++i) {
+        const std::string k = std::to_string(i);
+        day.m_mapUser[("u" + k).c_str()].m_i64Hits = i;  // no visits: no ranking takes them
+        day.m_mapReferrerURL[("http://r" + k + "/").c_str()].m_i64Hits = i;
+        day.m_mapClientHost[("v" + k).c_str()].m_i64Hits = 1;
+        day.m_mapBrowser[("b" + k).c_str()].m_i64Hits = 1;  // no report of its own
+    }
+    EXPECT_EQ(proc.mfn_i_ProcessDataKeepingAll(profile, day), 0);
+    EXPECT_EQ(Flagged(day.m_mapFile), Keys(day.m_mapFile));
+    EXPECT_EQ(Flagged(day.m_mapUser), Keys(day.m_mapUser));
+    EXPECT_EQ(Flagged(day.m_mapReferrerURL), Keys(day.m_mapReferrerURL));
+    EXPECT_EQ(Flagged(day.m_mapClientHost), Keys(day.m_mapClientHost));
+    EXPECT_EQ(Flagged(day.m_mapBrowser), Keys(day.m_mapBrowser));
+    EXPECT_EQ(Flagged(searched.m_mapSearchPhrase), (std::set<std::string>{"q3", "q4"}));
+    // The next plain trim ranks again.
+    EXPECT_EQ(proc.mfn_i_ProcessData(profile, day), 0);
+    EXPECT_EQ(Flagged(day.m_mapUser), std::set<std::string>{});
+    EXPECT_EQ(Flagged(day.m_mapReferrerURL), (std::set<std::string>{"http://r2/", "http://r3/"}));
+    EXPECT_EQ(Flagged(searched.m_mapSearchPhrase), (std::set<std::string>{"q3", "q4"}));
+}
+
 // Nested entries: kept error referrers keep their file and status code, kept
 // cities their region and country, kept path nodes their ancestors.
 TEST_F(DayTrim, NestedEntriesCarryTheirParents) {
