@@ -115,9 +115,8 @@ int CDayStatDataLimitSizeProcessor::Trim(const CProfileData& profile, CExDayStat
 
     if (m_bKeepEveryRecord) {
         // Every record of the plain tables is kept below (a ranking only
-        // adds the save flag to records of its own table): of the files,
-        // only each file's search phrases, kept to their report's count,
-        // are ranked.
+        // adds the save flag to records of its own table); each file's
+        // search phrases are kept whole where a report shows them.
         for (const int iFileType : {0, 1, 2, 3, 4, -2}) FlagFilesOfType(data.m_mapFile, iFileType, {}, true);
     } else {
         {
@@ -268,10 +267,18 @@ void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFile
             continue;
         }
         if (cut.iField == emRSFTSearchPhrases) {
-            for (auto& file : map)
-                if (!file.value.m_mapSearchPhrase.IsEmpty())
-                    fn_v_SetWebBaseDataMapSaveFlags(file.value.m_mapSearchPhrase, CDescendingWebBaseStatDataSortByHits(),
-                                                    cut.n);
+            for (auto& file : map) {
+                if (file.value.m_mapSearchPhrase.IsEmpty()) continue;
+                // A day kept whole for a later piece keeps every phrase: a
+                // phrase cut here would lose the counts it had so far once
+                // the next piece adds to it.
+                if (m_bKeepEveryRecord) {
+                    for (auto& phrase : file.value.m_mapSearchPhrase) phrase.value.mfn_v_AddFlags(kStatFlagSave);
+                    continue;
+                }
+                fn_v_SetWebBaseDataMapSaveFlags(file.value.m_mapSearchPhrase, CDescendingWebBaseStatDataSortByHits(),
+                                                cut.n);
+            }
             continue;
         }
         CFileSortFields::mfn_b_Visit(static_cast<ERptSortFieldType>(cut.iField), flag);

@@ -144,9 +144,11 @@ TEST_F(DayTrim, SaveLoadKeepsTheTopEntriesOfEachReport) {
 }
 
 // The keep-all trim of a day that a later piece adds to: every record of the
-// plain tables is kept, also those no ranking takes (no visits, no hits),
-// while each file's search phrases are still cut to their report's own count.
-TEST_F(DayTrim, KeepAllKeepsEveryPlainRecordAndCutsEachFilesPhrases) {
+// plain tables is kept, also those no ranking takes (no visits, no hits), and
+// every search phrase of each file (a phrase cut there lost its counts so far
+// when the next piece raised it into the report); the day's own close cuts
+// the phrases to their report's count.
+TEST_F(DayTrim, KeepAllKeepsEveryPlainRecordAndEachFilesPhrases) {
     profile.m_ReportOption = TreeOf({{emRIDTopPageAccessGrid, 1, emRSFTHits},
                                      {emRIDTopSearchedFilesAndPhrase, 2, emRSFTSearchPhrases},
                                      {emRIDTopReferringURLGrid, 1, emRSFTHits},
@@ -168,7 +170,7 @@ TEST_F(DayTrim, KeepAllKeepsEveryPlainRecordAndCutsEachFilesPhrases) {
     EXPECT_EQ(Flagged(day.m_mapReferrerURL), Keys(day.m_mapReferrerURL));
     EXPECT_EQ(Flagged(day.m_mapClientHost), Keys(day.m_mapClientHost));
     EXPECT_EQ(Flagged(day.m_mapBrowser), Keys(day.m_mapBrowser));
-    EXPECT_EQ(Flagged(searched.m_mapSearchPhrase), (std::set<std::string>{"q3", "q4"}));
+    EXPECT_EQ(Flagged(searched.m_mapSearchPhrase), Keys(searched.m_mapSearchPhrase));
     // The next plain trim ranks again.
     EXPECT_EQ(proc.mfn_i_ProcessData(profile, day), 0);
     EXPECT_EQ(Flagged(day.m_mapUser), std::set<std::string>{});
