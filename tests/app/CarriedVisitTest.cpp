@@ -277,3 +277,46 @@ TEST_F(CarriedVisit, CarriedVisitEndsInTheDayBeforeWhereverTheLogEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page's search phrases at a run's end: the day kept for the next run
+// holds every phrase, also those below the report's count then (120
+// phrases of /s.html with two hits each, "zz" with one); the next run's two
+// hits of "zz" put it first with 3, as in one run. The stored record order
+// of a day read back may differ, so the day files are compared by their
+// dumps and the pages whole.
+TEST_F(CarriedVisit, PhrasesBelowTheReportAtARunEndKeepTheirCounts) {
+    std::vector<LogHit> hits;
+    int t = 0;
+    for (int i = 0; i < 120; ++i) {
+        const std::string sRef = "https://www.google.com/search?q=q" + std::to_string(1000 + i);
+        for (int k = 0; k < 2; ++k, t += 10)
+            hits.push_back(Hit("9.9.9.9", 10, 8 + t / 3600, (t / 60) % 60, t % 60, "/s.html", sRef.c_str()));
+    }
+    const char* const kZz = "https://www.google.com/search?q=zz";
+    hits.push_back(Hit("7.7.7.7", 10, 11, 30, 0, "/s.html", kZz));
+    const size_t nCut = hits.size();
+    hits.push_back(Hit("7.7.7.7", 10, 12, 0, 0, "/s.html", kZz));
+    hits.push_back(Hit("7.7.7.7", 10, 12, 5, 0, "/s.html", kZz));
+    std::string sDump[2], sPages[2], sSearched[2];
+    for (int iRun = 0; iRun < 2; ++iRun) {
+        const std::string sName = iRun == 0 ? "one" : "pieces";
+        if (iRun == 1) {
+            WritePiece(Path(sName + ".log"), hits, nCut);
+            ASSERT_EQ(RunOn(Path(sName + ".log"), sName).status, 0);
+        }
+        WritePiece(Path(sName + ".log"), hits, hits.size());
+        const kvsatest::RunResult r = RunOn(Path(sName + ".log"), sName);
+        ASSERT_EQ(r.status, 0) << r.out;
+        sDump[iRun] = kvsatest::DumpDayFiles(Path(sName + ".db"));
+        sPages[iRun] = kvsatest::ReportFolderText(Path(sName + ".out"));
+        sSearched[iRun] = kvsatest::ReadFile(Path(sName + ".out/Top_Searched_Files.html"));
+    }
+    EXPECT_EQ(RowCells(sSearched[0], "zz"), RowCells(sSearched[1], "zz"));
+    EXPECT_NE(RowCells(sSearched[1], "zz"), "");
+    EXPECT_EQ(sDump[1], sDump[0]);
+    EXPECT_TRUE(sPages[1] == sPages[0]) << "the report pages differ";
+}
+
+}  // namespace
