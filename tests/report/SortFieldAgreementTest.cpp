@@ -15,6 +15,7 @@
 #include "store/LogDataManager.h"
 #include "store/StatKindLimits.h"
 #include "tests/testutil/DayFixture.h"
+#include "tests/testutil/FlaggedKeys.h"
 #include "tests/testutil/TestUtil.h"
 
 namespace {
@@ -35,13 +36,6 @@ CReportOption TreeOf(EReportID eID, ERptSortFieldType eField) {
     return root;
 }
 
-template <class M>
-std::set<std::string> Flagged(const M& map) {
-    std::set<std::string> out;
-    for (auto* a = map.mfn_p_GetFirstAssoc(); a; a = map.mfn_p_GetNextAssoc(a))
-        if (a->value.m_dwFlags & kStatFlagSave) out.insert(a->key.c_str());
-    return out;
-}
 template <class Node>
 std::set<std::string> FirstKeys(const kvector<Node*>& vec) {
     std::set<std::string> out;
@@ -91,7 +85,7 @@ TEST_F(SortFieldAgreement, FilesKeptAreTheFilesShown) {
         proc.mfn_i_ProcessData(profile, day);
         kvector<CWebFileMap::CAssoc*> vec;
         fn_v_RankFiles(day.m_mapFile, -2, e, kRows, vec);
-        EXPECT_EQ(Flagged(day.m_mapFile), FirstKeys(vec));
+        EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapFile), FirstKeys(vec));
         distinct.insert(FirstKeys(vec));
     }
     // The fields rank apart: the check would see a field ranked by another.
@@ -115,7 +109,7 @@ TEST_F(SortFieldAgreement, VisitorsKeptAreTheVisitorsShown) {
         proc.mfn_i_ProcessData(profile, day);
         kvector<CClientHostMap::CAssoc*> vec;
         ASSERT_TRUE(fn_b_RankTopMapNodesByField<CVisitorSortFields>(day.m_mapClientHost, vec, kRows, e));
-        EXPECT_EQ(Flagged(day.m_mapClientHost), FirstKeys(vec));
+        EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapClientHost), FirstKeys(vec));
     }
 }
 
@@ -133,6 +127,6 @@ TEST_F(SortFieldAgreement, PlainTableKeepsWhatItsGridShows) {
         proc.mfn_i_ProcessData(profile, day);
         kvector<CUserMap::CAssoc*> vec;
         kvsa_detail::RankTopGridNodes(day.m_mapUser, vec, kRows, e);
-        EXPECT_EQ(Flagged(day.m_mapUser), FirstKeys(vec));
+        EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapUser), FirstKeys(vec));
     }
 }

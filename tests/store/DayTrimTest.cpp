@@ -14,6 +14,7 @@
 #include "store/LogDataManager.h"
 #include "store/StatKindLimits.h"
 #include "tests/testutil/DayFixture.h"
+#include "tests/testutil/FlaggedKeys.h"
 #include "tests/testutil/TestUtil.h"
 
 using kvsatest::ScopedValue;
@@ -50,13 +51,6 @@ template <class M>
 std::set<std::string> Keys(const M& map) {
     std::set<std::string> out;
     for (auto* a = map.mfn_p_GetFirstAssoc(); a; a = map.mfn_p_GetNextAssoc(a)) out.insert(a->key.c_str());
-    return out;
-}
-template <class M>
-std::set<std::string> Flagged(const M& map) {
-    std::set<std::string> out;
-    for (auto* a = map.mfn_p_GetFirstAssoc(); a; a = map.mfn_p_GetNextAssoc(a))
-        if (a->value.m_dwFlags & kStatFlagSave) out.insert(a->key.c_str());
     return out;
 }
 std::set<std::string> Names(const std::string& prefix, int from, int to) {
@@ -165,17 +159,17 @@ TEST_F(DayTrim, KeepAllKeepsEveryPlainRecordAndEachFilesPhrases) {
         day.m_mapBrowser[("b" + k).c_str()].m_i64Hits = 1;  // no report of its own
     }
     EXPECT_EQ(proc.mfn_i_ProcessDataKeepingAll(profile, day), 0);
-    EXPECT_EQ(Flagged(day.m_mapFile), Keys(day.m_mapFile));
-    EXPECT_EQ(Flagged(day.m_mapUser), Keys(day.m_mapUser));
-    EXPECT_EQ(Flagged(day.m_mapReferrerURL), Keys(day.m_mapReferrerURL));
-    EXPECT_EQ(Flagged(day.m_mapClientHost), Keys(day.m_mapClientHost));
-    EXPECT_EQ(Flagged(day.m_mapBrowser), Keys(day.m_mapBrowser));
-    EXPECT_EQ(Flagged(searched.m_mapSearchPhrase), Keys(searched.m_mapSearchPhrase));
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapFile), Keys(day.m_mapFile));
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapUser), Keys(day.m_mapUser));
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapReferrerURL), Keys(day.m_mapReferrerURL));
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapClientHost), Keys(day.m_mapClientHost));
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapBrowser), Keys(day.m_mapBrowser));
+    EXPECT_EQ(kvsatest::FlaggedKeys(searched.m_mapSearchPhrase), Keys(searched.m_mapSearchPhrase));
     // The next plain trim ranks again.
     EXPECT_EQ(proc.mfn_i_ProcessData(profile, day), 0);
-    EXPECT_EQ(Flagged(day.m_mapUser), std::set<std::string>{});
-    EXPECT_EQ(Flagged(day.m_mapReferrerURL), (std::set<std::string>{"http://r2/", "http://r3/"}));
-    EXPECT_EQ(Flagged(searched.m_mapSearchPhrase), (std::set<std::string>{"q3", "q4"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapUser), std::set<std::string>{});
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapReferrerURL), (std::set<std::string>{"http://r2/", "http://r3/"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(searched.m_mapSearchPhrase), (std::set<std::string>{"q3", "q4"}));
 }
 
 // Nested entries: kept error referrers keep their file and status code, kept
@@ -228,10 +222,10 @@ TEST_F(DayTrim, NestedEntriesCarryTheirParents) {
     // Regions are written with their flagged country, so the flags show what
     // the cities carried up.
     CRegionData& other = day.m_vecRegion[100];
-    EXPECT_EQ(Flagged(other.m_mapChild), (std::set<std::string>{"R2"}));
-    EXPECT_EQ(Flagged(other.m_mapChild["R2"].m_mapChild), (std::set<std::string>{"C2"}));
-    EXPECT_EQ(Flagged(day.m_vecRegion[emCIDUnitedStates].m_mapChild), (std::set<std::string>{"CA", "NY"}));
-    EXPECT_EQ(Flagged(day.m_vecRegion[emCIDUnitedStates].m_mapChild["NY"].m_mapChild), std::set<std::string>{});
+    EXPECT_EQ(kvsatest::FlaggedKeys(other.m_mapChild), (std::set<std::string>{"R2"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(other.m_mapChild["R2"].m_mapChild), (std::set<std::string>{"C2"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_vecRegion[emCIDUnitedStates].m_mapChild), (std::set<std::string>{"CA", "NY"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_vecRegion[emCIDUnitedStates].m_mapChild["NY"].m_mapChild), std::set<std::string>{});
 
     const std::string path = dir.file("day.dat");
     fn_v_SaveDayFile(path, day);
@@ -288,12 +282,12 @@ TEST_F(DayTrim, RootOnlyTreeKeepsTheFixedTables) {
     day.m_PathTree.mfn_p_GetChild("/x")->m_dwHits = 3;
 
     EXPECT_EQ(proc.mfn_i_ProcessData(profile, day), 0);
-    EXPECT_EQ(Flagged(day.m_mapHTTPError).size(), 100u);
-    EXPECT_TRUE(Flagged(day.m_mapFile).empty());
-    EXPECT_TRUE(Flagged(day.m_mapUser).empty());
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapHTTPError).size(), 100u);
+    EXPECT_TRUE(kvsatest::FlaggedKeys(day.m_mapFile).empty());
+    EXPECT_TRUE(kvsatest::FlaggedKeys(day.m_mapUser).empty());
     EXPECT_TRUE(day.m_mapClassANet[1u << 24].m_dwFlags & kStatFlagSave);
-    EXPECT_EQ(Flagged(day.m_vecRegion[emCIDChina].m_mapChild), (std::set<std::string>{"BJ"}));
-    EXPECT_TRUE(Flagged(day.m_vecRegion[100].m_mapChild["R"].m_mapChild).empty());
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_vecRegion[emCIDChina].m_mapChild), (std::set<std::string>{"BJ"}));
+    EXPECT_TRUE(kvsatest::FlaggedKeys(day.m_vecRegion[100].m_mapChild["R"].m_mapChild).empty());
     EXPECT_TRUE(day.m_PathTree.m_dwFlags & kStatFlagSave);
     EXPECT_FALSE(day.m_PathTree.m_ChildMap["/x"].m_dwFlags & kStatFlagSave);
 }
@@ -308,7 +302,7 @@ TEST_F(DayTrim, ItemCountsAndFactorSetTheLimits) {
     }
     auto keptFiles = [&] {
         proc.mfn_i_ProcessData(profile, day);
-        return Flagged(day.m_mapFile).size();
+        return kvsatest::FlaggedKeys(day.m_mapFile).size();
     };
     profile.mfn_v_InitWebLogReportOptionData();
     const size_t nDefault = keptFiles();
@@ -357,8 +351,8 @@ TEST_F(DayTrim, OneWalkOfTheFileTableKeepsWhatEachGroupRuleKeeps) {
         proc.mfn_v_SetWebFileStatDataMapSaveFlagsByFileTypeData(alone.m_mapFile, iFileType);
 
     proc.mfn_i_ProcessData(profile, day);
-    const std::set<std::string> kept = Flagged(day.m_mapFile);
-    EXPECT_EQ(kept, Flagged(alone.m_mapFile));
+    const std::set<std::string> kept = kvsatest::FlaggedKeys(day.m_mapFile);
+    EXPECT_EQ(kept, kvsatest::FlaggedKeys(alone.m_mapFile));
     EXPECT_EQ(kept.count("/f17"), 0u);
     EXPECT_GE(kept.size(), 10u);
 }
@@ -482,6 +476,6 @@ TEST_F(DayTrim, FileRuleKeepsWhatEachReportKeepsAlone) {
     fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(ref, -2, CDescendingFileStatDataSortByTimeTaken(), 6);
 
     proc.mfn_i_ProcessData(profile, day);
-    EXPECT_EQ(Flagged(day.m_mapFile), Flagged(ref));
-    EXPECT_GE(Flagged(ref).size(), 30u);
+    EXPECT_EQ(kvsatest::FlaggedKeys(day.m_mapFile), kvsatest::FlaggedKeys(ref));
+    EXPECT_GE(kvsatest::FlaggedKeys(ref).size(), 30u);
 }

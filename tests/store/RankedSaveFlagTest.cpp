@@ -9,6 +9,7 @@
 
 #include "base/KTime.h"
 #include "store/RankedSaveFlag.h"
+#include "tests/testutil/FlaggedKeys.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ std::vector<std::string> KeysOf(Map<T>& map, const kvector<T*>& vec) {
     for (T* p : vec)
         for (auto* a = map.mfn_p_GetFirstAssoc(); a; a = map.mfn_p_GetNextAssoc(a))
             if (&a->value == p) out.push_back(a->key.c_str());
-    return out;
-}
-template <class T>
-std::set<std::string> Flagged(const Map<T>& map) {
-    std::set<std::string> out;
-    for (auto* a = map.mfn_p_GetFirstAssoc(); a; a = map.mfn_p_GetNextAssoc(a))
-        if (a->value.m_dwFlags & kStatFlagSave) out.insert(a->key.c_str());
     return out;
 }
 
@@ -123,7 +117,7 @@ TEST(RankedSaveFlag, FlagsExactlyTheTopCountAndOnlyAddsFlags) {
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{37, 37}, Case{500, 500}, Case{100000, 500}}) {
         for (auto& a : map) a.value.m_dwFlags &= ~kStatFlagSave;
         fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByHits(), c.n);
-        const std::set<std::string> got = Flagged(map);
+        const std::set<std::string> got = kvsatest::FlaggedKeys(map);
         EXPECT_EQ(got.size(), c.want) << c.n;
         EXPECT_EQ(got.count("zero"), 0u) << "a record with 0 hits is never flagged by the hits ranking";
         for (const std::string& k : got) EXPECT_GT(map[k.c_str()].m_i64Hits, 500 - static_cast<int64_t>(c.n)) << k;
@@ -146,7 +140,7 @@ TEST(RankedSaveFlag, TiesAtTheCutAndTheAscendingCut) {
     map["b"].m_i64Hits = 5;
     map["c"].m_i64Hits = 3;
     fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByHits(), 1);
-    const std::set<std::string> got = Flagged(map);
+    const std::set<std::string> got = kvsatest::FlaggedKeys(map);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(*got.begin(), "c");
 
@@ -156,7 +150,7 @@ TEST(RankedSaveFlag, TiesAtTheCutAndTheAscendingCut) {
     asc["zero"].m_i64Hits = 0;
     asc["three"].m_i64Hits = 3;
     fn_v_SetWebBaseDataMapSaveFlags(asc, CAscendingWebBaseStatDataSortByHits(), 2);
-    EXPECT_EQ(Flagged(asc), (std::set<std::string>{"one", "three"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(asc), (std::set<std::string>{"one", "three"}));
 
     Map<CWebBaseStatData> empty;
     fn_v_SetWebBaseDataMapSaveFlags(empty, CDescendingWebBaseStatDataSortByHits(), 10);
@@ -205,7 +199,7 @@ TEST(RankedSaveFlag, VisitorMeasures) {
     EXPECT_EQ(KeysOf(map, vec), (std::vector<std::string>{"b", "a"}));
 
     fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingClientHostStatDataSortBySpiderHits(), 1);
-    EXPECT_EQ(Flagged(map), (std::set<std::string>{"spider"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(map), (std::set<std::string>{"spider"}));
 }
 
 TEST(RankedSaveFlag, FileMeasures) {
@@ -274,9 +268,9 @@ TEST(RankedSaveFlag, FileTypeFilterAndAliases) {
     EXPECT_TRUE(vec.empty());
 
     fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, 0, CDescendingWebBaseStatDataSortByHits(), 2);
-    EXPECT_EQ(Flagged(map), (std::set<std::string>{"page2", "page1"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(map), (std::set<std::string>{"page2", "page1"}));
     fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, -2, CDescendingWebBaseStatDataSortByHits(), 100);
-    EXPECT_EQ(Flagged(map), (std::set<std::string>{"page1", "page2", "image", "unknown", "dir/"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(map), (std::set<std::string>{"page1", "page2", "image", "unknown", "dir/"}));
 }
 
 // Flagging from a listing gathered beforehand keeps exactly what flagging
@@ -299,7 +293,7 @@ TEST(RankedSaveFlag, GatheredCandidatesFlagAsTheMapDoes) {
         const CRecordKeyOf<TFile, TFile&> keyOf(byList);
         fn_v_SetCandidateSaveFlags(pages, CDescendingWebBaseStatDataSortByHits(), n, scratch, keyOf);
         fn_v_SetCandidateSaveFlags(pages, CDescendingFileStatDataSortByExit(), n, scratch, keyOf);
-        EXPECT_EQ(Flagged(byList), Flagged(byMap)) << "n " << n;
+        EXPECT_EQ(kvsatest::FlaggedKeys(byList), kvsatest::FlaggedKeys(byMap)) << "n " << n;
     }
 }
 
@@ -321,7 +315,7 @@ TEST(RankedSaveFlag, TieAtTheCutIsTakenByKeyInAnyWalkOrder) {
             }
             fn_v_SetWebBaseDataMapSaveFlags(map, CDescendingWebBaseStatDataSortByHits(), n);
             fn_v_SetWebFileStatDataMapWithFileTypeSaveFlags(map, -2, CDescendingFileStatDataSortByExit(), n);
-            const std::set<std::string> got = Flagged(map);
+            const std::set<std::string> got = kvsatest::FlaggedKeys(map);
             if (iOrder == 0) {
                 first = got;
                 EXPECT_LE(first.size(), 2 * n);
@@ -378,7 +372,7 @@ TEST(RankedSaveFlag, OneCutPerRankingKeepsWhatEveryReportKeeps) {
                      [&](auto cmp) { fn_v_SetWebBaseDataMapSaveFlags(byReport, cmp, r.n); });
             }
             fn_v_SetWebBaseDataMapCutSaveFlags(byCut, cuts, rank);
-            EXPECT_EQ(Flagged(byCut), Flagged(byReport)) << "set " << iSet << " round " << iRound;
+            EXPECT_EQ(kvsatest::FlaggedKeys(byCut), kvsatest::FlaggedKeys(byReport)) << "set " << iSet << " round " << iRound;
         }
     }
 }

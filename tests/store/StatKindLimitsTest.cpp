@@ -8,6 +8,7 @@
 #include "report/DefaultReportTree.h"
 #include "report/ReportOption.h"
 #include "store/StatKindLimits.h"
+#include "tests/testutil/FlaggedKeys.h"
 #include "tests/testutil/TestUtil.h"
 
 namespace {
@@ -60,12 +61,6 @@ void FillTable(Map& map, int n) {
         r.m_i64Visits = n - i;
         r.m_i64Bandwidth = (static_cast<int64_t>(i) * 7) % n + 1;
     }
-}
-std::set<std::string> Flagged(const Map& map) {
-    std::set<std::string> out;
-    for (auto* a = map.mfn_p_GetFirstAssoc(); a; a = map.mfn_p_GetNextAssoc(a))
-        if (a->value.m_dwFlags & kStatFlagSave) out.insert(a->key.c_str());
-    return out;
 }
 void ClearFlags(Map& map) {
     for (auto& a : map) a.value.m_dwFlags = 0;
@@ -174,7 +169,7 @@ TEST(StatKindLimits, GenericRuleKeepsTopByHitsOnDefaultTree) {
         ClearFlags(map);
         proc.mfn_v_SetDataSaveFactor(factor);
         fn_v_SetWebBaseDataMapSaveFlagsByDataType(proc, map, emSDTBrowser);
-        const std::set<std::string> got = Flagged(map);
+        const std::set<std::string> got = kvsatest::FlaggedKeys(map);
         EXPECT_EQ(got.size(), static_cast<size_t>(50 * factor));
         for (const std::string& k : got) EXPECT_GT(map[k.c_str()].m_i64Hits, 300 - 50 * factor) << k;
     }
@@ -209,20 +204,20 @@ TEST(StatKindLimits, GenericRuleUnionAndUnusableReports) {
         EXPECT_NE(log.Text().find("StatKindLimits("), std::string::npos) << log.Text();
         EXPECT_NE(log.Text().find(") : ERROR! "), std::string::npos) << log.Text();
     }
-    EXPECT_EQ(Flagged(map), (std::set<std::string>{"k0", "k1", "k7"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(map), (std::set<std::string>{"k0", "k1", "k7"}));
 
     // An ascending sort order keeps nothing either.
     CReportOption* pBar = FindNode(root, emRIDTopReferringSitesBar);
     pBar->mfn_v_SetSortType(emRSTAscending);
     ClearFlags(map);
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(proc, map, emSDTReferrerSite);
-    EXPECT_EQ(Flagged(map), (std::set<std::string>{"k0", "k1"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(map), (std::set<std::string>{"k0", "k1"}));
 
     // A kind that names no table keeps nothing and logs.
     ClearFlags(map);
     kvsatest::CapturedRunLog log;
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(proc, map, static_cast<EStatDataType>(20));
-    EXPECT_TRUE(Flagged(map).empty());
+    EXPECT_TRUE(kvsatest::FlaggedKeys(map).empty());
     EXPECT_NE(log.Text().find(") : ERROR! "), std::string::npos);
 }
 
@@ -239,7 +234,7 @@ TEST(StatKindLimits, ExportFlagsMissingReportsAndDuplicateIds) {
     Map map;
     FillTable(map, 300);
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(proc, map, emSDTBrowser);
-    EXPECT_EQ(Flagged(map).size(), 100u);
+    EXPECT_EQ(kvsatest::FlaggedKeys(map).size(), 100u);
 
     // A tree without any browser report: the browser table keeps nothing.
     const CReportOption other = TreeOf({{emRIDTopSpidersGrid, 5, emRSFTHits}});
@@ -247,14 +242,14 @@ TEST(StatKindLimits, ExportFlagsMissingReportsAndDuplicateIds) {
     EXPECT_EQ(proc.mfn_p_GetReportOption(emRIDTopBrowsersGrid), nullptr);
     ClearFlags(map);
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(proc, map, emSDTBrowser);
-    EXPECT_TRUE(Flagged(map).empty());
+    EXPECT_TRUE(kvsatest::FlaggedKeys(map).empty());
     EXPECT_EQ(proc.mfn_i_GetDataTypeSaveLimit(emSDTBrowser), 0);
 
     const CReportOption dup = TreeOf({{emRIDTopBrowsersGrid, 3, emRSFTHits}, {emRIDTopBrowsersGrid, 1, emRSFTHits}});
     proc.mfn_v_SetReportTree(dup);
     proc.mfn_v_SetDataSaveFactor(1);
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(proc, map, emSDTBrowser);
-    EXPECT_EQ(Flagged(map), (std::set<std::string>{"k299"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(map), (std::set<std::string>{"k299"}));
 }
 
 // Counts that cannot keep anything keep nothing; huge products saturate
@@ -277,7 +272,7 @@ TEST(StatKindLimits, SaveItemCountBounds) {
     Map map;
     FillTable(map, 5);
     fn_v_SetWebBaseDataMapSaveFlagsByDataType(proc, map, emSDTBrowser);
-    EXPECT_TRUE(Flagged(map).empty());
+    EXPECT_TRUE(kvsatest::FlaggedKeys(map).empty());
 }
 
 // A tracked file's sub-table ranks only entries with visits: by hits for
@@ -316,12 +311,12 @@ TEST(StatKindLimits, TrackedFileSubTable) {
     CDayStatDataLimitSizeProcessor proc;
     proc.mfn_v_SetReportTree(root);
     fn_v_SetTrakFileSubHashMapSaveFlags(proc, map, emRIDParameterAnalysis);  // n = 1 x 2
-    EXPECT_EQ(Flagged(map), (std::set<std::string>{"c", "b"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(map), (std::set<std::string>{"c", "b"}));
     ClearFlags(map);
     proc.mfn_v_SetDataSaveFactor(100);
     fn_v_SetTrakFileSubHashMapSaveFlags(proc, map, emRIDParameterAnalysis);
-    EXPECT_EQ(Flagged(map), (std::set<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(kvsatest::FlaggedKeys(map), (std::set<std::string>{"a", "b", "c"}));
     ClearFlags(map);
     fn_v_SetTrakFileSubHashMapSaveFlags(proc, map, emRIDTopParameters);  // not in the tree
-    EXPECT_TRUE(Flagged(map).empty());
+    EXPECT_TRUE(kvsatest::FlaggedKeys(map).empty());
 }
