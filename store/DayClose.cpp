@@ -450,7 +450,6 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
     // of an appended run) goes after the store's thread is told, on the
     // worker; on the store's thread at once.
     m_CloseWorker.mfn_v_DropAfterDone(std::move(job.pBase));
-    job.pBase.reset();
     if (job.bResetAfter) day.mfn_v_Reset();
 }
 

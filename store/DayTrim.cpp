@@ -272,7 +272,7 @@ void CDayStatDataLimitSizeProcessor::FlagFilesOfType(CWebFileMap& map, int iFile
                 // A day kept whole for a later piece keeps every phrase: a
                 // phrase cut here would lose the counts it had so far once
                 // the next piece adds to it.
-                if (m_bKeepEveryRecord) {
+                if (bPhrasesOnly) {
                     for (auto& phrase : file.value.m_mapSearchPhrase) phrase.value.mfn_v_AddFlags(kStatFlagSave);
                     continue;
                 }

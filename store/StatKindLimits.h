@@ -159,8 +159,9 @@ public:
 private:
     int Trim(const CProfileData& profile, CExDayStatData& data, int iSaveFactor);
     // The file rule of one file-type argument over files, the records of
-    // the table that its listing accepts, in walk order. bPhrasesOnly: only
-    // the cut of each file's search phrases (files may be empty then).
+    // the table that its listing accepts, in walk order. bPhrasesOnly, the
+    // walk of a day kept whole: only each file's search phrases, every one
+    // flagged where a report ranks them (files may be empty then).
     void FlagFilesOfType(CWebFileMap& map, int iFileType, const kvector<CWebFileStatData*>& files,
                          bool bPhrasesOnly);
 
