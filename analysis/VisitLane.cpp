@@ -9,6 +9,7 @@
 #include "analysis/LogFileAnalyzer.h"
 #include "analysis/VisitSteps.h"
 #include "app/EventLogManager.h"
+#include "base/Prefetch.h"
 #include "loginput/LogField.h"
 
 namespace {
@@ -25,16 +26,6 @@ constexpr uint64_t kWakeBacklog = 512;
 // How far ahead the lane asks for a visitor's bucket, and for its chain.
 constexpr uint64_t kPrefetchAhead = 8;
 constexpr uint64_t kSlotAhead = 24;
-
-// PREFETCHW where the processor has it (a no-op elsewhere): GCC emits only
-// a read prefetch for the baseline x86-64 target.
-inline void PrefetchToWrite(const void* p) {
-#if defined(__x86_64__)
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
-#else
-    __builtin_prefetch(p, 1);
-#endif
-}
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -199,8 +190,8 @@ void CVisitLane::mfn_v_Push(uint64_t nSeq) {
     // The slots come back from the lane's core: asked for, to be written,
     // a few ahead.
     CVisitWork* pAhead = &m_aWork[(m_nWrite + 8) & (kCapacity - 1)];
-    PrefetchToWrite(pAhead);
-    PrefetchToWrite(reinterpret_cast<const char*>(pAhead) + 64);
+    fn_v_PrefetchToWrite(pAhead);
+    fn_v_PrefetchToWrite(reinterpret_cast<const char*>(pAhead) + 64);
     if (m_nWrite % kGroup == 0) mfn_v_Publish(false);
     // The next slot must be free before it is filled. A full ring means the
     // lane is behind: the engine waits until half of it is free, so that

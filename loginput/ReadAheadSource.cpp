@@ -4,7 +4,13 @@
 
 #include "app/EventLogManager.h"
 #include "base/Buffer.h"
+#include "base/Prefetch.h"
 #include "loginput/LogFileReader.h"
+
+namespace {
+// Records ahead of the copy whose lines are asked for.
+constexpr size_t kCopyAhead = 4;
+}  // namespace
 
 void CReadAheadSource::SBatch::mfn_v_Clear() {
     pBlock.reset();
@@ -236,6 +242,16 @@ void CReadAheadSource::mfn_v_Run() {
             const kvector<CLogFileItem>& aList = m_Reader.mfn_x_GetFileList();
             const int iCur = m_Reader.mfn_i_GetCurFileIndex();
             const bool bItem = iCur >= 0 && static_cast<size_t>(iCur) < aList.size();
+            // The batch's record array was last read by the engine's side
+            // (and the lane) some batches ago: the lines of the copy a few
+            // records on are asked for, to be written, so that the copy
+            // does not wait for them (it did: most of this loop's own time).
+            if (pBatch->aRecords.size() + kCopyAhead < kMaxRecords) {
+                const auto a =
+                    reinterpret_cast<uintptr_t>(pBatch->aRecords.data() + pBatch->aRecords.size() + kCopyAhead);
+                for (uintptr_t p = a & ~uintptr_t{63}; p < a + sizeof(CKField); p += 64)
+                    fn_v_PrefetchToWrite(reinterpret_cast<const void*>(p));
+            }
             pBatch->aRecords.push_back(m_Reader.mfn_x_GetRecord());
             pBatch->aHints.push_back(m_pPreWork ? Prepare(pBatch->aRecords.back()) : 0);
             pBatch->aPos.push_back(bItem ? aList[static_cast<size_t>(iCur)].m_i64Position : 0);
