@@ -1,6 +1,11 @@
 #include "loginput/ReadAheadSource.h"
 
 #include <algorithm>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/EventLogManager.h"
 #include "base/Buffer.h"
@@ -10,11 +15,25 @@
 namespace {
 // Records ahead of the copy whose lines are asked for.
 constexpr size_t kCopyAhead = 4;
+
+// A record copied in 16-byte moves: the compiler's own copy of the struct
+// is a string move (rep movsq), which at this size took several times as
+// long, half of the read-ahead loop's own time.
+inline void CopyRecord(CKField& rTo, const CKField& from) {
+#if defined(__SSE2__)
+    static_assert(sizeof(CKField) % 16 == 0 && std::is_trivially_copyable_v<CKField>);
+    auto* pTo = reinterpret_cast<__m128i*>(&rTo);
+    const auto* pFrom = reinterpret_cast<const __m128i*>(&from);
+    for (size_t i = 0; i < sizeof(CKField) / 16; ++i) _mm_storeu_si128(pTo + i, _mm_loadu_si128(pFrom + i));
+#else
+    rTo = from;
+#endif
+}
 }  // namespace
 
 void CReadAheadSource::SBatch::mfn_v_Clear() {
     pBlock.reset();
-    aRecords.clear();
+    nRecords = 0;
     aHints.clear();
     aPos.clear();
     aInFile.clear();
@@ -129,8 +148,8 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
             // The last record's position stands until the next batch's
             // items and first record replace it.
             mfn_v_SyncPosition();
-            mfn_v_Replay(m_pCur->aRecords.size());
-            m_nBeforeBatch += m_pCur->aRecords.size();
+            mfn_v_Replay(m_pCur->nRecords);
+            m_nBeforeBatch += m_pCur->nRecords;
             if (m_bHold) {
                 m_aHeld.emplace_back(m_nBeforeBatch, std::move(m_pCur));
             } else {
@@ -150,9 +169,9 @@ bool CReadAheadSource::mfn_b_ReadNormalizedRecord() {
         m_iRecord = 0;
         m_iLog = 0;
         m_nNextLog = 0;
-        m_pRecords = m_pCur->aRecords.data();
+        m_pRecords = m_pCur->aRecords.get();
         m_pHints = m_pCur->aHints.data();
-        m_nRecords = m_pCur->aRecords.size();
+        m_nRecords = m_pCur->nRecords;
         mfn_v_ApplyItems(*m_pCur);
         if (m_pCur->bEnd) {
             mfn_v_Replay(0);
@@ -183,7 +202,7 @@ std::unique_ptr<CReadAheadSource::SBatch> CReadAheadSource::mfn_p_TakeFree() {
         }
     }
     auto b = std::make_unique<SBatch>();
-    b->aRecords.reserve(kMaxRecords);
+    b->aRecords.reset(new CKField[kMaxRecords]);  // left unset: each slot is copied into before it is read
     b->aHints.reserve(kMaxRecords);
     b->aPos.reserve(kMaxRecords);
     b->aInFile.reserve(kMaxRecords);
@@ -225,13 +244,13 @@ void CReadAheadSource::mfn_v_Run() {
     std::unique_ptr<SBatch> pBatch;
     std::exception_ptr pError;
     const auto PlaceLog = [this](SBatch& b) {
-        b.aLogAt.insert(b.aLogAt.end(), m_PendingLog.mfn_n_GetCount(), b.aRecords.size());
+        b.aLogAt.insert(b.aLogAt.end(), m_PendingLog.mfn_n_GetCount(), b.nRecords);
         b.aLog.mfn_v_TakeFrom(m_PendingLog);
     };
     try {
         while (m_Reader.mfn_b_ReadNormalizedRecord()) {
             const std::shared_ptr<CBuffer>& pBlock = m_Reader.mfn_p_GetBlock();
-            if (!pBatch || pBatch->pBlock != pBlock || pBatch->aRecords.size() >= kMaxRecords) {
+            if (!pBatch || pBatch->pBlock != pBlock || pBatch->nRecords >= kMaxRecords) {
                 if (pBatch && !mfn_b_Push(std::move(pBatch))) return;
                 pBatch = mfn_p_TakeFree();
                 pBatch->pBlock = pBlock;
@@ -246,14 +265,14 @@ void CReadAheadSource::mfn_v_Run() {
             // (and the lane) some batches ago: the lines of the copy a few
             // records on are asked for, to be written, so that the copy
             // does not wait for them (it did: most of this loop's own time).
-            if (pBatch->aRecords.size() + kCopyAhead < kMaxRecords) {
-                const auto a =
-                    reinterpret_cast<uintptr_t>(pBatch->aRecords.data() + pBatch->aRecords.size() + kCopyAhead);
+            if (pBatch->nRecords + kCopyAhead < kMaxRecords) {
+                const auto a = reinterpret_cast<uintptr_t>(&pBatch->aRecords[pBatch->nRecords + kCopyAhead]);
                 for (uintptr_t p = a & ~uintptr_t{63}; p < a + sizeof(CKField); p += 64)
                     fn_v_PrefetchToWrite(reinterpret_cast<const void*>(p));
             }
-            pBatch->aRecords.push_back(m_Reader.mfn_x_GetRecord());
-            pBatch->aHints.push_back(m_pPreWork ? Prepare(pBatch->aRecords.back()) : 0);
+            CKField& rRecord = pBatch->aRecords[pBatch->nRecords++];
+            CopyRecord(rRecord, m_Reader.mfn_x_GetRecord());
+            pBatch->aHints.push_back(m_pPreWork ? Prepare(rRecord) : 0);
             pBatch->aPos.push_back(bItem ? aList[static_cast<size_t>(iCur)].m_i64Position : 0);
             pBatch->aInFile.push_back(m_Reader.mfn_i64_AnalyzePosInCurFile());
         }

@@ -120,7 +120,10 @@ private:
     // which the heap may place right beside it.
     struct alignas(64) SBatch {
         std::shared_ptr<CBuffer> pBlock;  // holds the records' texts
-        std::vector<CKField> aRecords;
+        // kMaxRecords slots (none in an end batch made without memory), the
+        // first nRecords of them filled.
+        std::unique_ptr<CKField[]> aRecords;
+        size_t nRecords = 0;
         std::vector<uint64_t> aHints;  // the pre-work's word of record k (0 without pre-work)
         std::vector<int64_t> aPos;  // current item's position after record k
         std::vector<int64_t> aInFile;  // progress offset in the file after record k
