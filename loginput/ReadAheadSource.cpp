@@ -244,6 +244,8 @@ void CReadAheadSource::mfn_v_Run() {
     std::unique_ptr<SBatch> pBatch;
     std::exception_ptr pError;
     const auto PlaceLog = [this](SBatch& b) {
+        // Nearly every record comes without a line before it.
+        if (m_PendingLog.mfn_n_GetCount() == 0) return;
         b.aLogAt.insert(b.aLogAt.end(), m_PendingLog.mfn_n_GetCount(), b.nRecords);
         b.aLog.mfn_v_TakeFrom(m_PendingLog);
     };
