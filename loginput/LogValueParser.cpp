@@ -301,14 +301,16 @@ void fn_v_ParseRequestLine(char* p, CKField& rField) {
     p = strchrnul(p, ' ');
     if (!*p) return;
     *p++ = 0;
+    // The path and its query run to the next space; the path ends at the
+    // first '?' before it. Two vector scans (one bounded) instead of a
+    // scan for either byte, which costs several times as much per line.
     char* pFile = p;
-    p += std::strcspn(p, " ?");
-    if (p != pFile) a[emLFFTFileName].m_pch = pFile;
-    if (*p == '?') {
-        *p++ = 0;
-        char* pQuery = p;
-        p = strchrnul(p, ' ');
-        if (p != pQuery) a[emLFFTQueryString].m_pch = pQuery;
+    p = strchrnul(p, ' ');
+    char* pMark = static_cast<char*>(std::memchr(pFile, '?', static_cast<size_t>(p - pFile)));
+    if ((pMark ? pMark : p) != pFile) a[emLFFTFileName].m_pch = pFile;
+    if (pMark) {
+        *pMark = 0;
+        if (p != pMark + 1) a[emLFFTQueryString].m_pch = pMark + 1;
     }
     if (!*p) return;
     *p++ = 0;

@@ -167,6 +167,9 @@ TEST(LogField, RequestLineAndUrlAreCutInPlace) {
         {"GET", "GET", "<null>", "<null>", "<null>"},
         {"GET /x?", "GET", "/x", "<null>", "<null>"},
         {"GET /x?a b?c HTTP/1.0", "GET", "/x", "a", "b?c"},
+        {"GET /a?b?c d", "GET", "/a", "b?c", "d"},
+        {"GET ?q HTTP/1.0", "GET", "<null>", "q", "HTTP/1.0"},
+        {"GET /x?a", "GET", "/x", "a", "<null>"},
     };
     for (const Case& c : cases) {
         std::string s = c.line;
