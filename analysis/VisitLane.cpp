@@ -1,6 +1,5 @@
 #include "analysis/VisitLane.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -21,17 +20,6 @@ constexpr const char* kUnit = "VisitLane";
 constexpr uint64_t kGroup = 32;
 // Rounds of waiting in a spin before a side sleeps.
 constexpr int kSpins = 1000;
-// The lane's wait when it has caught up with the engine's thread, which
-// fills works a little slower than the lane handles them: a spin of
-// kNapSpins rounds, then naps of kNapMicros (a few hundred works come in
-// meanwhile), kMaxNaps of them in a row before the spin of kSpins rounds
-// and the sleep. A nap costs the lane a few microseconds and the engine's
-// thread nothing (no one wakes it); the spins it replaces cost about a
-// tenth of the lane's processor time on a large log. A drain finds the lane
-// a nap late at most.
-constexpr int kNapSpins = 64;
-constexpr int kMaxNaps = 8;
-constexpr int kNapMicros = 50;
 // Works that wait before a sleeping lane is woken by the group publish (a
 // drain or a full ring wakes it at once).
 constexpr uint64_t kWakeBacklog = 512;
@@ -234,27 +222,16 @@ uint64_t CVisitLane::mfn_n_GetSafeSeq() {
 int64_t CVisitLane::mfn_i64_TakeFailed() { return m_i64Failed.exchange(0); }
 
 void CVisitLane::mfn_v_Run() {
-    int nNaps = 0;  // in a row, without a work between them
     for (;;) {
         uint64_t nEnd = m_nPublished.load(std::memory_order_acquire);
         if (nEnd == m_nRead) {
-            // Caught up: a short spin for a group on its way, then naps
-            // while the engine's thread fills the next works, and only then
-            // the long spin and the sleep it must be woken from.
-            const int nSpins = nNaps < kMaxNaps ? kNapSpins : kSpins;
             int i = 0;
-            for (; i < nSpins; ++i) {
+            for (; i < kSpins; ++i) {
                 Pause();
                 nEnd = m_nPublished.load(std::memory_order_acquire);
                 if (nEnd != m_nRead) break;
             }
-            if (i == nSpins && nNaps < kMaxNaps) {
-                if (m_bStop.load()) return;
-                ++nNaps;
-                std::this_thread::sleep_for(std::chrono::microseconds(kNapMicros));
-                continue;
-            }
-            if (i == nSpins) {
+            if (i == kSpins) {
                 const uint32_t nSignal = m_nSignal.load();
                 m_nLaneWakeAt.store(m_nRead + kWakeBacklog, std::memory_order_relaxed);
                 m_bLaneAsleep.store(true);
@@ -267,7 +244,6 @@ void CVisitLane::mfn_v_Run() {
                 continue;
             }
         }
-        nNaps = 0;
         for (; m_nRead < nEnd; ++m_nRead) {
             // The slots come from the engine's core: asked for further
             // ahead than the look-ahead reads them.
