@@ -525,6 +525,8 @@ private:
     // logs a damaged file. Another thread may call it while nothing changes
     // the store's folder or files.
     EPeriodDay ReadPeriodDay(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) const;
+    // As LoadDayFileAt with a path tree, for a day of a period.
+    bool LoadPeriodDayAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree& path) const;
     // The line of a day a period sum leaves out, in every mode, and the
     // damage mark: a damaged day file, or one "main.dat" lists that is gone.
     void NotePeriodDayLeftOut(EPeriodDay eRead, const CKTime& t);
