@@ -44,6 +44,7 @@
 #include "app/EventLogManager.h"
 #include "base/FileStepHook.h"
 #include "base/FileUtil.h"
+#include "base/ForkJoin.h"
 #include "base/Fnv1a.h"
 #include "base/Globals.h"
 #include "base/KArchive.h"
@@ -570,18 +571,31 @@ void CStatDataManager::WriteFileSums() {
     m_pNextFileSums.reset();
     const std::string sSums = FolderFile(CStoredFileSums::kName);
     auto pNext = std::make_shared<CStoredFileSums>(m_pFileSums ? *m_pFileSums : CStoredFileSums());
+    std::vector<std::pair<std::string, const std::string*>> vecToSum;  // name, pending path
     for (const auto& [sTarget, sPending] : m_mapPending) {
         if (sTarget == sSums) continue;
         // A removed file keeps its entry: its absence is for its reader to
         // judge, and a save point that only removes needs no new list.
         if (sPending.empty()) continue;
-        const std::string sName = BaseName(sTarget);
-        SFileSum sum;
-        if (CStoredFileSums::fn_b_SumFile(sPending, sum)) {
-            pNext->mfn_v_Set(sName, sum);
-        } else if (fn_b_IsFileExist(sPending.c_str())) {
-            fn_v_ThrowStatDataFileError("failed in reading", sPending, __LINE__);
-        }
+        vecToSum.emplace_back(BaseName(sTarget), &sPending);
+    }
+    // The files were just written and are read from the page cache: the
+    // hashing is the processor's work, shared out to the sync threads (a
+    // save point of many days reads back hundreds of files).
+    enum class ESum : char { kSummed, kGone, kFailed };
+    std::vector<SFileSum> vecSum(vecToSum.size());
+    std::vector<ESum> vecResult(vecToSum.size(), ESum::kFailed);
+    fn_v_ForEachIndex(vecToSum.size(), m_ThreadPlan.mfn_n_SyncThreads(), [&](size_t i) {
+        const std::string& sPending = *vecToSum[i].second;
+        if (CStoredFileSums::fn_b_SumFile(sPending, vecSum[i]))
+            vecResult[i] = ESum::kSummed;
+        else
+            vecResult[i] = fn_b_IsFileExist(sPending.c_str()) ? ESum::kFailed : ESum::kGone;
+    });
+    for (size_t i = 0; i < vecToSum.size(); ++i) {
+        if (vecResult[i] == ESum::kSummed) pNext->mfn_v_Set(vecToSum[i].first, vecSum[i]);
+        if (vecResult[i] == ESum::kFailed)
+            fn_v_ThrowStatDataFileError("failed in reading", *vecToSum[i].second, __LINE__);
         // A pending file that is not there leaves its target as it is.
     }
     if (m_pFileSums ? *pNext == *m_pFileSums : pNext->mfn_b_IsEmpty()) return;
