@@ -138,9 +138,11 @@ private:
 
 CStatDataManager::EPeriodDay CStatDataManager::ReadPeriodDay(const CKTime& t, CExDayStatData& day,
                                                              CPackedPathTree& path) const {
-    const std::string sPath = mfn_s_GetFileName(t);
-    if (!fn_b_IsFileExist(sPath.c_str())) return EPeriodDay::kNone;
-    return LoadPeriodDayAt(ReadPath(sPath), day, path) ? EPeriodDay::kRead : EPeriodDay::kDamaged;
+    // Under its pending name while the save point that wrote it is made
+    // beside the report.
+    const std::string sRead = ReadPath(mfn_s_GetFileName(t));
+    if (!fn_b_IsFileExist(sRead.c_str())) return EPeriodDay::kNone;
+    return LoadPeriodDayAt(sRead, day, path) ? EPeriodDay::kRead : EPeriodDay::kDamaged;
 }
 
 bool CStatDataManager::LoadPeriodDayAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree& path) const {

@@ -28,6 +28,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/FixedStringMap.h"
 #include "base/KHashMap.h"
@@ -98,8 +100,27 @@ public:
     // day files, "live.dat" and "ip.dat" written since the last one) becomes visible
     // together through the journal (SavePoint.cpp). True, or throws
     // "failed in creating <path>" / "failed in writing <path>"; the folder
-    // then still holds the previous save point.
-    bool mfn_b_SaveInfoData();
+    // then still holds the previous save point. A save point still syncing
+    // is made first. With bSyncBeside, when the store syncs beside the
+    // report (mfn_v_SetSyncBesideReport), a save point that needs its
+    // journal returns once the journal is written: its files reach the disk
+    // on a thread of its own while the caller reads them under their
+    // pending names, and the save point is made (or its failure thrown) by
+    // mfn_v_FinishSavePoint, by the next save or write of the folder, or
+    // by mfn_v_LetGo. Until then a kill or a power loss leaves the folder
+    // at the save point before, as a failure does.
+    bool mfn_b_SaveInfoData(bool bSyncBeside = false);
+    // Waits for the files of a save point syncing beside the caller and
+    // makes it. Throws as mfn_b_SaveInfoData, the folder then at the save
+    // point before; nothing to do without one.
+    void mfn_v_FinishSavePoint();
+    // Whether the save point that ends an analysis may sync beside the
+    // report that follows (see mfn_b_SaveInfoData). Off unless set.
+    void mfn_v_SetSyncBesideReport(bool bOn) { m_bSyncBesideReport = bOn; }
+    // For a store a report set reads over src's folder: the files src's
+    // unmade save point holds are read under their pending names as src
+    // reads them. src must not write meanwhile.
+    void mfn_v_ReadAsPendingIn(const CStatDataManager& src);
     // The report sets of every touched day are written: forgets the touched
     // days and saves, so the next run does not rebuild them. Throws what
     // mfn_b_SaveInfoData throws.
@@ -338,7 +359,26 @@ private:
     // Removes every pending and half-written file of the folder.
     void RemoveUnsavedFiles();
     // mfn_b_SaveInfoData without its clean-up on failure.
-    bool SaveInfoDataOrThrow();
+    bool SaveInfoDataOrThrow(bool bSyncBeside);
+    // A save point whose journal is written beside its name: what making it
+    // needs, and the sync of its files when it runs beside the caller.
+    struct SSavePointInFlight {
+        std::string sJournal, sJournalTmp;
+        std::string sMain, sMainBytes;  // "main.dat" as the save point writes it
+        std::vector<std::string> vecSync;  // the files the thread syncs
+        std::thread thread;
+        // Set by the thread; read once it is joined.
+        bool bSynced = false;
+        std::string sFailed;
+        int iErr = 0;
+    };
+    // Gives the journal its name and does what it names (the save point is
+    // made from the rename on); throws as mfn_b_SaveInfoData.
+    void MakeSavePoint(SSavePointInFlight& save);
+    // mfn_v_FinishSavePoint without its clean-up on failure.
+    void FinishSavePointOrThrow();
+    std::unique_ptr<SSavePointInFlight> m_pSaveInFlight;
+    bool m_bSyncBesideReport = false;
     void LoadUnreportedDays();
     // Reads "sums.dat" and checks the files of the folder a save point
     // writes besides the day files (day files are checked as they are
@@ -575,5 +615,4 @@ private:
 // Logs a failed file step of the store ("<what> <path>", followed by ": " and
 // the system's text for the errno iErr unless that is 0; with unit and line
 // in debug mode) and throws it as CKException.
-[[noreturn]] void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine,
-                                              int iErr = 0);
+[[noreturn]] void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine, int iErr = 0);
