@@ -376,8 +376,23 @@ bool CStatDataManager::SaveInfoDataOrThrow(bool bSyncBeside) {
         save.vecSync = std::move(vecSync);
         const size_t nThreads = m_ThreadPlan.mfn_n_SyncThreads();
         try {
-            save.thread = std::thread([&save, nThreads] {
+            save.thread = std::thread([this, &save, nThreads] {
                 save.bSynced = fn_b_SyncFiles(save.vecSync, nThreads, &save.sFailed, &save.iErr);
+                {
+                    std::unique_lock<std::mutex> lock(save.mutex);
+                    save.cv.wait(lock, [&save] { return save.bMayMake || save.bJoining; });
+                    if (!save.bMayMake || !save.bSynced) return;
+                }
+                // The caller reads no file of the folder meanwhile
+                // (mfn_v_MakeSavePointBeside); its lines are written at the
+                // join.
+                try {
+                    CCapturedLogLines::CCapture capture(save.lines);
+                    MakeSavePoint(save);
+                    save.bMade = true;
+                } catch (...) {
+                    save.pMakeError = std::current_exception();
+                }
             });
             m_pSaveInFlight = std::move(pSave);
             return true;
@@ -422,7 +437,9 @@ void CStatDataManager::FinishSavePointOrThrow() {
     if (!m_pSaveInFlight) return;
     // Taken first: whatever happens below, this save point is done with.
     const std::unique_ptr<SSavePointInFlight> pSave = std::move(m_pSaveInFlight);
-    pSave->thread.join();
+    JoinSavePointThread(*pSave);
+    if (pSave->bMade) return;
+    if (pSave->pMakeError) std::rethrow_exception(pSave->pMakeError);
     if (!pSave->bSynced) {
         unlink(pSave->sJournalTmp.c_str());
         // Named as a failed sync on the caller's thread names it.
@@ -431,6 +448,25 @@ void CStatDataManager::FinishSavePointOrThrow() {
         fn_v_ThrowStatDataFileError("failed in writing", sFailed, __LINE__, pSave->iErr);
     }
     MakeSavePoint(*pSave);
+}
+
+void CStatDataManager::JoinSavePointThread(SSavePointInFlight& save) {
+    {
+        std::lock_guard<std::mutex> lock(save.mutex);
+        save.bJoining = true;
+    }
+    save.cv.notify_all();
+    save.thread.join();
+    save.lines.mfn_v_Replay();
+}
+
+void CStatDataManager::mfn_v_MakeSavePointBeside() {
+    if (!m_pSaveInFlight) return;
+    {
+        std::lock_guard<std::mutex> lock(m_pSaveInFlight->mutex);
+        m_pSaveInFlight->bMayMake = true;
+    }
+    m_pSaveInFlight->cv.notify_all();
 }
 
 void CStatDataManager::mfn_v_FinishSavePoint() {
@@ -565,7 +601,7 @@ void CStatDataManager::RemoveUnsavedFiles() {
 void CStatDataManager::mfn_v_DropUnsavedFiles() noexcept {
     // A save point still syncing is not made: its files go with the rest.
     if (m_pSaveInFlight) {
-        m_pSaveInFlight->thread.join();
+        JoinSavePointThread(*m_pSaveInFlight);
         m_pSaveInFlight.reset();
     }
     if (m_strDataFolder.empty()) return;

@@ -28,9 +28,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/CapturedLogLines.h"
 #include "base/FixedStringMap.h"
 #include "base/KHashMap.h"
 #include "base/KTime.h"
@@ -114,6 +118,11 @@ public:
     // makes it. Throws as mfn_b_SaveInfoData, the folder then at the save
     // point before; nothing to do without one.
     void mfn_v_FinishSavePoint();
+    // The caller reads and writes no file of the folder (and lets no store
+    // that reads as this one does read) until mfn_v_FinishSavePoint: the
+    // save point syncing beside it may be made on its own thread as soon
+    // as its files are synced. Nothing to do without one.
+    void mfn_v_MakeSavePointBeside();
     // Whether the save point that ends an analysis may sync beside the
     // report that follows (see mfn_b_SaveInfoData). Off unless set.
     void mfn_v_SetSyncBesideReport(bool bOn) { m_bSyncBesideReport = bOn; }
@@ -367,11 +376,22 @@ private:
         std::string sMain, sMainBytes;  // "main.dat" as the save point writes it
         std::vector<std::string> vecSync;  // the files the thread syncs
         std::thread thread;
+        // Once synced, the thread waits under the mutex until it may make
+        // the save point itself (bMayMake) or is being joined (bJoining).
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool bMayMake = false, bJoining = false;
         // Set by the thread; read once it is joined.
         bool bSynced = false;
         std::string sFailed;
         int iErr = 0;
+        bool bMade = false;  // the thread made the save point
+        std::exception_ptr pMakeError;  // what making it threw there
+        CCapturedLogLines lines;  // the lines the thread wrote
     };
+    // Ends the thread of save (letting it make the save point only when it
+    // was allowed to) and writes its lines.
+    static void JoinSavePointThread(SSavePointInFlight& save);
     // Gives the journal its name and does what it names (the save point is
     // made from the rename on); throws as mfn_b_SaveInfoData.
     void MakeSavePoint(SSavePointInFlight& save);

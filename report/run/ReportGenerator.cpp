@@ -192,7 +192,13 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     } else {
         for (size_t n = vecIdx.size(); n-- > 0;) {
             if (progress.mfn_b_IsCanceled()) break;
-            mfn_v_RecordSetResult(vecIdx[n], mfn_b_GenerateReportByDayIdx(vecIdx[n], progress));
+            const ESetLoad eLoad = mfn_e_LoadSet(vecIdx[n], progress);
+            // The pages are written from memory: once the last set is
+            // loaded, no stored file is read again and the analysis's save
+            // point may be made beside its pages.
+            if (n == 0) store.mfn_v_MakeSavePointBeside();
+            const bool bOk = eLoad == emSLReady ? mfn_b_WriteSet(vecIdx[n], progress) : eLoad == emSLDone;
+            mfn_v_RecordSetResult(vecIdx[n], bOk);
         }
     }
 

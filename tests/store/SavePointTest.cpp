@@ -6,9 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -225,10 +227,12 @@ TEST(SavePoint, ARunReadsItsPendingFilesAndShowsThemAtTheSavePoint) {
 // The save point that ends an analysis may sync beside the report: until
 // it is made, the run reads its files under their pending names and a
 // start over a copy of the folder (a kill then) finds the save point
-// before; it is made when the store finishes it, saves again or goes.
+// before; it is made when the store finishes it, saves again or goes, or
+// on its own thread once the caller reads no more.
 TEST(SavePoint, ASaveSyncedBesideTheReportCountsOnlyOnceMade) {
-    enum class EMadeBy { kFinish, kNextSave, kLetGo, kSwitchOff };
-    for (const EMadeBy eBy : {EMadeBy::kFinish, EMadeBy::kNextSave, EMadeBy::kLetGo, EMadeBy::kSwitchOff}) {
+    enum class EMadeBy { kFinish, kNextSave, kLetGo, kBeside, kSwitchOff };
+    for (const EMadeBy eBy :
+         {EMadeBy::kFinish, EMadeBy::kNextSave, EMadeBy::kLetGo, EMadeBy::kBeside, EMadeBy::kSwitchOff}) {
         SCOPED_TRACE(static_cast<int>(eBy));
         Folder f;
         {
@@ -264,7 +268,13 @@ TEST(SavePoint, ASaveSyncedBesideTheReportCountsOnlyOnceMade) {
                 next.mfn_v_Init(f.project, p);
                 EXPECT_TRUE(fs::is_empty(copy.path()));
             }
-            if (eBy == EMadeBy::kFinish) store.mfn_v_FinishSavePoint();
+            if (eBy == EMadeBy::kBeside) {
+                store.mfn_v_MakeSavePointBeside();
+                for (int i = 0; i < 5000 && !f.has("ip.dat"); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_TRUE(f.has("ip.dat"));
+            }
+            if (eBy == EMadeBy::kFinish || eBy == EMadeBy::kBeside) store.mfn_v_FinishSavePoint();
             if (eBy == EMadeBy::kNextSave) store.mfn_b_SetTouchedDaysReported();
         }
         EXPECT_TRUE(f.has("ip.dat"));
