@@ -94,7 +94,10 @@ EProfileRunResult CAnalyzerApp::mfn_e_AnalyzeProfile(CProjectData& project, CPro
     auto pEngine = std::make_unique<CLogFileAnalyzer>();
     // The analysis's last save point syncs its files while the report is
     // written; it is made before the run's outcome is known.
-    pEngine->m_StatDataManager.mfn_v_SetSyncBesideReport(true);
+    if (const char* pcsz = std::getenv("KVSA_TEST_SYNC_BESIDE_FILES"))
+        pEngine->m_StatDataManager.mfn_v_SetSyncBesideReport(true, std::strtoul(pcsz, nullptr, 10));
+    else
+        pEngine->m_StatDataManager.mfn_v_SetSyncBesideReport(true);
     EProfileRunResult eResult = AnalyzeWith(*pEngine, project, profile, progress);
     try {
         pEngine->m_StatDataManager.mfn_v_FinishSavePoint();

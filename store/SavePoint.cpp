@@ -368,7 +368,7 @@ bool CStatDataManager::SaveInfoDataOrThrow(bool bSyncBeside) {
     pSave->sJournalTmp = sJournalTmp;
     pSave->sMain = sMain;
     pSave->sMainBytes = std::move(sMainBytes);
-    if (bSyncBeside) {
+    if (bSyncBeside && vecSync.size() >= m_nSyncBesideMinFiles) {
         // The files reach the disk while the caller goes on (the report
         // reads them under their pending names); FinishSavePointOrThrow
         // waits for them and makes the save point.

@@ -124,8 +124,18 @@ public:
     // as its files are synced. Nothing to do without one.
     void mfn_v_MakeSavePointBeside();
     // Whether the save point that ends an analysis may sync beside the
-    // report that follows (see mfn_b_SaveInfoData). Off unless set.
-    void mfn_v_SetSyncBesideReport(bool bOn) { m_bSyncBesideReport = bOn; }
+    // report that follows (see mfn_b_SaveInfoData): only one that syncs at
+    // least nMinFiles files does. Off unless set.
+    void mfn_v_SetSyncBesideReport(bool bOn, size_t nMinFiles = kSyncBesideMinFiles) {
+        m_bSyncBesideReport = bOn;
+        m_nSyncBesideMinFiles = nMinFiles;
+    }
+    // A save point of a few files syncs them in a few device flushes, while
+    // the report's threads would share the processors with the writeback (a
+    // 31-day run: 6% more processor time beside the report, no shorter
+    // wall); one of many small days waits for hundreds of flushes (500 days:
+    // 0.91x the wall beside it).
+    static constexpr size_t kSyncBesideMinFiles = 64;
     // For a store a report set reads over src's folder: the files src's
     // unmade save point holds are read under their pending names as src
     // reads them. src must not write meanwhile.
@@ -399,6 +409,7 @@ private:
     void FinishSavePointOrThrow();
     std::unique_ptr<SSavePointInFlight> m_pSaveInFlight;
     bool m_bSyncBesideReport = false;
+    size_t m_nSyncBesideMinFiles = kSyncBesideMinFiles;
     void LoadUnreportedDays();
     // Reads "sums.dat" and checks the files of the folder a save point
     // writes besides the day files (day files are checked as they are

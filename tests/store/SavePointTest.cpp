@@ -228,17 +228,23 @@ TEST(SavePoint, ARunReadsItsPendingFilesAndShowsThemAtTheSavePoint) {
 // it is made, the run reads its files under their pending names and a
 // start over a copy of the folder (a kill then) finds the save point
 // before; it is made when the store finishes it, saves again or goes, or
-// on its own thread once the caller reads no more.
+// on its own thread once the caller reads no more. Without the switch, or
+// with fewer files than its floor, the save point is made at once.
 TEST(SavePoint, ASaveSyncedBesideTheReportCountsOnlyOnceMade) {
-    enum class EMadeBy { kFinish, kNextSave, kLetGo, kBeside, kSwitchOff };
-    for (const EMadeBy eBy :
-         {EMadeBy::kFinish, EMadeBy::kNextSave, EMadeBy::kLetGo, EMadeBy::kBeside, EMadeBy::kSwitchOff}) {
+    enum class EMadeBy { kFinish, kNextSave, kLetGo, kBeside, kSwitchOff, kFewFiles };
+    for (const EMadeBy eBy : {EMadeBy::kFinish, EMadeBy::kNextSave, EMadeBy::kLetGo, EMadeBy::kBeside,
+                              EMadeBy::kSwitchOff, EMadeBy::kFewFiles}) {
         SCOPED_TRACE(static_cast<int>(eBy));
         Folder f;
         {
             CStatDataManager store;
             store.mfn_v_Init(f.project, f.profile);
-            store.mfn_v_SetSyncBesideReport(eBy != EMadeBy::kSwitchOff);
+            // Beside the report however few files the save point syncs,
+            // but for the default floor.
+            if (eBy == EMadeBy::kFewFiles)
+                store.mfn_v_SetSyncBesideReport(true);
+            else
+                store.mfn_v_SetSyncBesideReport(eBy != EMadeBy::kSwitchOff, 1);
             CStatDataManLiveStatSetter live(store);
             store.m_iUniqueIPDayIdx = 20240301;
             store.m_mapUniqueIP["10.0.0.1"] = 1;
@@ -246,7 +252,7 @@ TEST(SavePoint, ASaveSyncedBesideTheReportCountsOnlyOnceMade) {
             store.mfn_b_SaveUniqueIPData();
             store.m_mapTouchedDay[20240301] = 1;
             ASSERT_TRUE(store.mfn_b_SaveInfoData(true));
-            if (eBy == EMadeBy::kSwitchOff) {
+            if (eBy == EMadeBy::kSwitchOff || eBy == EMadeBy::kFewFiles) {
                 EXPECT_TRUE(f.has("ip.dat"));
                 EXPECT_FALSE(f.has("ip.dat.pending"));
                 continue;
