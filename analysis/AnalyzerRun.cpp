@@ -299,7 +299,8 @@ void CLogFileAnalyzer::CloseRun(CLogFileManager& logManager, CProgressCallbackDa
     CheckStoreWrites();
     if (m_i64StatHits > 0) {
         logManager.mfn_b_GetLogFileReadState(m_StatDataManager.m_vecLogFileReadState);
-        m_StatDataManager.mfn_b_SaveInfoData();
+        // The last save point of the run may sync beside the report.
+        m_StatDataManager.mfn_b_SaveInfoData(true);
     }
     if (!m_pProfile->m_bUniqueVisitorStat) m_StatDataManager.m_mapUniqueIP.RemoveAll();
     m_StatDataManager.mfn_v_EndLiveDays();

@@ -92,7 +92,21 @@ EProfileRunResult CAnalyzerApp::mfn_e_AnalyzeProfile(CProjectData& project, CPro
     // The run before is freed before this one fills its own tables.
     m_pLastEngine.reset();
     auto pEngine = std::make_unique<CLogFileAnalyzer>();
-    const EProfileRunResult eResult = AnalyzeWith(*pEngine, project, profile, progress);
+    // The analysis's last save point syncs its files while the report is
+    // written; it is made before the run's outcome is known.
+    if (const char* pcsz = std::getenv("KVSA_TEST_SYNC_BESIDE_FILES"))
+        pEngine->m_StatDataManager.mfn_v_SetSyncBesideReport(true, std::strtoul(pcsz, nullptr, 10));
+    else
+        pEngine->m_StatDataManager.mfn_v_SetSyncBesideReport(true);
+    EProfileRunResult eResult = AnalyzeWith(*pEngine, project, profile, progress);
+    try {
+        pEngine->m_StatDataManager.mfn_v_FinishSavePoint();
+    } catch (const CKException& e) {
+        KVSA_LOG_ERROR(fn_b_IsLoggedException(e)
+                           ? std::string("failed in saving the statistics of the profile")
+                           : std::string("failed in saving the statistics of the profile: ") + e.what());
+        eResult = emPRRFailed;
+    }
     // The store lets go of its folder as its destructor would, here.
     pEngine->m_StatDataManager.mfn_v_LetGo();
     m_pLastEngine = std::move(pEngine);

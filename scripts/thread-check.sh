@@ -24,7 +24,7 @@ THREAD_LABELS='^(base|loginput|store|analysis|report|app)$'
 # the demo and the signal test (the end-to-end runs below cover their runs);
 # the scan of every path of the real sets and the zlib/ISA-L comparison over
 # every file shape (the read-ahead tests start the same workers).
-SLOW_TESTS='^(KillRun\.EveryKillPointResumesToTheUninterruptedTotals'\
+SLOW_TESTS='^(KillRun\.EveryKillPointResumesToTheUninterruptedTotals|KillRun\.EveryKillPointOfASaveSyncedBesideTheReportResumes'\
 '|LogInPieces\.IisSetInBatchesEqualsOneRun'\
 '|CarriedVisit\.RunsInPiecesGiveTheDayFilesAndPagesOfOneRun'\
 '|app\.RealSetsReport|app\.DemoReportInBrowser|app\.SignalEndsTheRunCleanly'\

@@ -260,9 +260,8 @@ void ReadDepthsCounted(CKArchive& ar, CExDayStatData& d) {
 
 // The version word, then the day; the file must end with it (an open-day
 // state, bOpenState, may go on with its unfolded sites).
-void LoadDayFile(const std::string& sPath, CExDayStatData& day, CPackedPathTree* pPath, bool bOpenState = false) {
-    CKFile file;
-    if (!file.mfn_b_Open(sPath, "rb")) ThrowFileError("failed in opening", sPath, __LINE__);
+// file is open for reading at its start; sPath names it in messages.
+void LoadDayFrom(CKFile& file, const std::string& sPath, CExDayStatData& day, CPackedPathTree* pPath, bool bOpenState) {
     CKArchive ar(&file, CKArchive::load);
     unsigned int dwVer = 0;
     ar >> dwVer;
@@ -281,6 +280,12 @@ void LoadDayFile(const std::string& sPath, CExDayStatData& day, CPackedPathTree*
     day.m_bReferrerSitesOpen = false;
     if (bOpenState && ar.mfn_i64_GetBytesLeft() != 0) ReadOpenSites(ar, day, sPath);
     if (ar.mfn_i64_GetBytesLeft() != 0) throw CKException(fn_s_Format("bytes after the end of %s", sPath.c_str()));
+}
+
+void LoadDayFile(const std::string& sPath, CExDayStatData& day, CPackedPathTree* pPath, bool bOpenState = false) {
+    CKFile file;
+    if (!file.mfn_b_Open(sPath, "rb")) ThrowFileError("failed in opening", sPath, __LINE__);
+    LoadDayFrom(file, sPath, day, pPath, bOpenState);
 }
 }  // namespace
 
@@ -320,4 +325,11 @@ void fn_v_LoadOpenDayFile(const std::string& sPath, CExDayStatData& day) { LoadD
 
 void fn_v_LoadDayFileForSum(const std::string& sPath, CExDayStatData& day, CPackedPathTree& path) {
     LoadDayFile(sPath, day, &path);
+}
+
+void fn_v_LoadDayBytesForSum(const std::string& sBytes, const std::string& sPath, CExDayStatData& day,
+                             CPackedPathTree& path) {
+    CKFile file;
+    if (!file.mfn_b_OpenMemoryRead(sBytes, sPath)) ThrowFileError("failed in opening", sPath, __LINE__);
+    LoadDayFrom(file, sPath, day, &path, false);
 }

@@ -61,6 +61,10 @@ void fn_v_LoadOpenDayFile(const std::string& sPath, CExDayStatData& day);
 // path tree is read into path (day's own tree is left empty), which the
 // caller adds with CPackedPathTree::mfn_v_AddTo. Throws as fn_v_LoadDayFile.
 void fn_v_LoadDayFileForSum(const std::string& sPath, CExDayStatData& day, CPackedPathTree& path);
+// The same for the bytes of the day file at sPath, read whole beforehand
+// (sPath names them in messages); sBytes must not change meanwhile.
+void fn_v_LoadDayBytesForSum(const std::string& sBytes, const std::string& sPath, CExDayStatData& day,
+                             CPackedPathTree& path);
 
 // The walk order of a table read from a day file follows the bucket count
 // the table had before (a reset keeps it), so a day read into a record that

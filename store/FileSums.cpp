@@ -2,6 +2,7 @@
 #include "store/FileSums.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -187,6 +188,62 @@ bool CStoredFileSums::fn_b_SumFile(const std::string& sPath, SFileSum& sum) {
     if (!bOk) return false;
     sum.i64Size = i64Size;
     sum.u64Hash = h.mfn_u64_Value();
+    return true;
+}
+
+SFileSum CStoredFileSums::fn_x_SumBytes(const std::string& sBytes) {
+    CStripeHash64 h;
+    h.mfn_v_Add(sBytes.data(), sBytes.size());
+    return SFileSum{static_cast<int64_t>(sBytes.size()), h.mfn_u64_Value()};
+}
+
+int CStoredFileSums::fn_i_ReadWhole(const std::string& sPath, std::string& sBytes, int64_t nMax) {
+    sBytes.clear();
+    const int fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    int iErr = fstat(fd, &st) == 0 ? 0 : errno;
+    if (iErr == 0 && st.st_size > nMax) iErr = EFBIG;
+    if (iErr == 0) {
+        // Read straight into the string, one byte past the size the file
+        // had: a file that grew meanwhile is read to its end all the same.
+        sBytes.resize(static_cast<size_t>(st.st_size) + 1);
+        size_t nGot = 0;
+        for (;;) {
+            if (nGot == sBytes.size()) {
+                if (static_cast<int64_t>(nGot) > nMax) {
+                    iErr = EFBIG;
+                    break;
+                }
+                sBytes.resize(nGot * 2);
+            }
+            const ssize_t n = read(fd, sBytes.data() + nGot, sBytes.size() - nGot);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                iErr = errno;
+                break;
+            }
+            if (n == 0) break;
+            nGot += static_cast<size_t>(n);
+        }
+        sBytes.resize(iErr == 0 ? nGot : 0);
+    }
+    close(fd);
+    return iErr;
+}
+
+bool CStoredFileSums::mfn_b_BytesMatch(const std::string& sName, const std::string& sBytes, std::string& sWhy) const {
+    const SFileSum* pWant = mfn_p_Find(sName);
+    if (!pWant) return true;
+    const SFileSum got = fn_x_SumBytes(sBytes);
+    if (got.i64Size != pWant->i64Size) {
+        sWhy = "its size is not the one stored";
+        return false;
+    }
+    if (got.u64Hash != pWant->u64Hash) {
+        sWhy = "its checksum does not match";
+        return false;
+    }
     return true;
 }
 

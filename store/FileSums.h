@@ -44,6 +44,14 @@ public:
     // The size and hash of the file at sPath, read once in large pieces.
     // False when it cannot be opened or read.
     static bool fn_b_SumFile(const std::string& sPath, SFileSum& sum);
+    // The size and hash of bytes held in memory.
+    static SFileSum fn_x_SumBytes(const std::string& sBytes);
+    // Reads the whole file at sPath into sBytes when it holds at most nMax
+    // bytes. 0 on success; otherwise the errno (ENOENT: no such file), or
+    // EFBIG when it is larger.
+    static int fn_i_ReadWhole(const std::string& sPath, std::string& sBytes, int64_t nMax);
+    // As mfn_b_Matches for the bytes of the file sName, read whole.
+    bool mfn_b_BytesMatch(const std::string& sName, const std::string& sBytes, std::string& sWhy) const;
     // Whether the file at sPath is as the list says: true when the list does
     // not name sName or the file does not exist (its absence is the reader's
     // concern); otherwise its size and hash must match. The reason of a

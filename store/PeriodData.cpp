@@ -2,6 +2,7 @@
 // files, held until another period is asked for, with the memory guard that
 // trims the sum through "tmp.dat" while the arena grows large.
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -25,6 +26,8 @@
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
 #include "stats/PackedPathTree.h"
+#include "store/DayFileName.h"
+#include "store/FileSums.h"
 #include "store/ParallelPeriodSum.h"
 #include "store/StatDataManager.h"
 
@@ -41,6 +44,8 @@ constexpr int kMinDaysBetweenTrims = 3;
 // Arena bytes a day read for a sum takes per byte of its file, at most: the
 // keys and counters the file holds, their map nodes and bucket tables.
 constexpr uint64_t kArenaBytesPerFileByte = 8;
+// Day files up to this size are read whole once for a sum (LoadPeriodDayAt).
+constexpr int64_t kWholeReadDayBytes = 2 << 20;
 
 CKTime DayStart(const CKTime& t) {
     CKTime tFirst, tLast;
@@ -133,9 +138,50 @@ private:
 
 CStatDataManager::EPeriodDay CStatDataManager::ReadPeriodDay(const CKTime& t, CExDayStatData& day,
                                                              CPackedPathTree& path) const {
-    const std::string sPath = mfn_s_GetFileName(t);
-    if (!fn_b_IsFileExist(sPath.c_str())) return EPeriodDay::kNone;
-    return LoadDayFileAt(ReadPath(sPath), day, &path) ? EPeriodDay::kRead : EPeriodDay::kDamaged;
+    // Under its pending name while the save point that wrote it is made
+    // beside the report.
+    const std::string sRead = ReadPath(mfn_s_GetFileName(t));
+    if (!fn_b_IsFileExist(sRead.c_str())) return EPeriodDay::kNone;
+    return LoadPeriodDayAt(sRead, day, path) ? EPeriodDay::kRead : EPeriodDay::kDamaged;
+}
+
+bool CStatDataManager::LoadPeriodDayAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree& path) const {
+    // A day file the checksum list names is checked before its data is
+    // used. A small one is read once, whole, then checked and read from
+    // memory: a period of many small days would otherwise open and read
+    // each file twice.
+    const size_t nSlash = sPath.rfind('/');
+    const std::string sName = nSlash == std::string::npos ? sPath : sPath.substr(nSlash + 1);
+    const auto pSums = m_pFileSums;
+    const SFileSum* pWant = pSums && fn_b_IsDayFileName(sName.c_str()) ? pSums->mfn_p_Find(sName) : nullptr;
+    if (!pWant || pWant->i64Size > kWholeReadDayBytes) return LoadDayFileAt(sPath, d, &path);
+    auto clear = [&] {
+        d.mfn_v_Reset();
+        if (m_pProject && m_pProfile) d.mfn_v_Init(*m_pProject, *m_pProfile);
+    };
+    clear();
+    try {
+        std::string sBytes, sWhy;
+        // One byte past the size listed is enough to tell that it differs.
+        const int iErr = CStoredFileSums::fn_i_ReadWhole(sPath, sBytes, pWant->i64Size + 1);
+        if (iErr == ENOENT) return false;
+        if (iErr == EFBIG) {
+            sWhy = "its size is not the one stored";
+        } else if (iErr != 0) {
+            sWhy = "it cannot be read";
+        } else if (pSums->mfn_b_BytesMatch(sName, sBytes, sWhy)) {
+            fn_v_LoadDayBytesForSum(sBytes, sPath, d, path);
+            return true;
+        }
+        throw CKException(fn_s_Format("%s: %s", sPath.c_str(), sWhy.c_str()));
+    } catch (const CKException& e) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+        KVSA_DEBUG_ERROR_MSG(e.what());
+    } catch (...) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
+    clear();
+    return false;
 }
 
 void CStatDataManager::NotePeriodDayLeftOut(EPeriodDay eRead, const CKTime& t) {

@@ -38,12 +38,15 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "app/EventLogManager.h"
 #include "base/FileStepHook.h"
 #include "base/FileUtil.h"
+#include "base/ForkJoin.h"
 #include "base/Fnv1a.h"
 #include "base/Globals.h"
 #include "base/KArchive.h"
@@ -135,6 +138,8 @@ void ApplyEntry(const std::string& sTarget, const std::string& sPending) {
 }  // namespace
 
 std::string CStatDataManager::WritePath(const std::string& sTarget) {
+    // A file of the next save point is written once the last one is made.
+    mfn_v_FinishSavePoint();
     if (!m_bLiveStatus) return sTarget;
     std::string sPending = sTarget + kPendingSuffix;
     m_mapPending[sTarget] = sPending;
@@ -148,6 +153,7 @@ std::string CStatDataManager::ReadPath(const std::string& sTarget) const {
 }
 
 void CStatDataManager::RemoveAtSavePoint(const std::string& sTarget) {
+    mfn_v_FinishSavePoint();
     if (!m_bLiveStatus) {
         std::remove(sTarget.c_str());
         return;
@@ -228,9 +234,11 @@ void CStatDataManager::NoteMainFile(const std::string& sPath, std::string sBytes
     m_MainFile.i64MTimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-bool CStatDataManager::mfn_b_SaveInfoData() {
+bool CStatDataManager::mfn_b_SaveInfoData(bool bSyncBeside) {
     try {
-        return SaveInfoDataOrThrow();
+        // A save point still syncing is made before the next one starts.
+        FinishSavePointOrThrow();
+        return SaveInfoDataOrThrow(bSyncBeside && m_bSyncBesideReport);
     } catch (...) {
         // Until its journal is complete the save point is not made: what it
         // wrote goes, and the folder stays at the save point before.
@@ -239,7 +247,7 @@ bool CStatDataManager::mfn_b_SaveInfoData() {
     }
 }
 
-bool CStatDataManager::SaveInfoDataOrThrow() {
+bool CStatDataManager::SaveInfoDataOrThrow(bool bSyncBeside) {
     // The pending files written on this thread since the last save point,
     // and those written here, skip their own fsync: they are synced together
     // below, before the journal that makes them count gets its name. Until
@@ -354,8 +362,54 @@ bool CStatDataManager::SaveInfoDataOrThrow() {
     if (sJournalTmp.empty()) fn_v_ThrowStatDataFileError("failed in creating", sJournal, __LINE__, iJournalErr);
     std::vector<std::string> vecSync = m_vecUnsyncedPending;
     vecSync.push_back(sJournalTmp);
-    syncOrThrow(vecSync, sJournalTmp, sJournal);
     m_vecUnsyncedPending.clear();
+    auto pSave = std::make_unique<SSavePointInFlight>();
+    pSave->sJournal = sJournal;
+    pSave->sJournalTmp = sJournalTmp;
+    pSave->sMain = sMain;
+    pSave->sMainBytes = std::move(sMainBytes);
+    if (bSyncBeside && vecSync.size() >= m_nSyncBesideMinFiles) {
+        // The files reach the disk while the caller goes on (the report
+        // reads them under their pending names); FinishSavePointOrThrow
+        // waits for them and makes the save point.
+        SSavePointInFlight& save = *pSave;
+        save.vecSync = std::move(vecSync);
+        const size_t nThreads = m_ThreadPlan.mfn_n_SyncThreads();
+        try {
+            save.thread = std::thread([this, &save, nThreads] {
+                save.bSynced = fn_b_SyncFiles(save.vecSync, nThreads, &save.sFailed, &save.iErr);
+                {
+                    std::unique_lock<std::mutex> lock(save.mutex);
+                    save.cv.wait(lock, [&save] { return save.bMayMake || save.bJoining; });
+                    if (!save.bMayMake || !save.bSynced) return;
+                }
+                // The caller reads no file of the folder meanwhile
+                // (mfn_v_MakeSavePointBeside); its lines are written at the
+                // join.
+                try {
+                    CCapturedLogLines::CCapture capture(save.lines);
+                    MakeSavePoint(save);
+                    save.bMade = true;
+                } catch (...) {
+                    save.pMakeError = std::current_exception();
+                }
+            });
+            m_pSaveInFlight = std::move(pSave);
+            return true;
+        } catch (const std::system_error&) {
+            // No thread to be had: the files are synced here.
+            vecSync = std::move(save.vecSync);
+        }
+    }
+    syncOrThrow(vecSync, sJournalTmp, sJournal);
+    MakeSavePoint(*pSave);
+    return true;
+}
+
+void CStatDataManager::MakeSavePoint(SSavePointInFlight& save) {
+    const std::string& sJournal = save.sJournal;
+    const std::string& sJournalTmp = save.sJournalTmp;
+    int iJournalErr = 0;
     fn_v_FileStepReached();
     iJournalErr = fn_i_InjectedFileFault(EFileOp::Rename, sJournal.c_str());
     if (iJournalErr == 0 && std::rename(sJournalTmp.c_str(), sJournal.c_str()) != 0) iJournalErr = errno;
@@ -376,8 +430,53 @@ bool CStatDataManager::SaveInfoDataOrThrow() {
     // none of them may meet this journal again.
     SyncFolder(m_strDataFolder);
     if (m_pNextFileSums) m_pFileSums = std::move(m_pNextFileSums);
-    NoteMainFile(sMain, std::move(sMainBytes));
-    return true;
+    NoteMainFile(save.sMain, std::move(save.sMainBytes));
+}
+
+void CStatDataManager::FinishSavePointOrThrow() {
+    if (!m_pSaveInFlight) return;
+    // Taken first: whatever happens below, this save point is done with.
+    const std::unique_ptr<SSavePointInFlight> pSave = std::move(m_pSaveInFlight);
+    JoinSavePointThread(*pSave);
+    if (pSave->bMade) return;
+    if (pSave->pMakeError) std::rethrow_exception(pSave->pMakeError);
+    if (!pSave->bSynced) {
+        unlink(pSave->sJournalTmp.c_str());
+        // Named as a failed sync on the caller's thread names it.
+        std::string sFailed = pSave->sFailed == pSave->sJournalTmp ? pSave->sJournal : pSave->sFailed;
+        if (EndsWith(sFailed, kPendingSuffix)) sFailed.resize(sFailed.size() - std::strlen(kPendingSuffix));
+        fn_v_ThrowStatDataFileError("failed in writing", sFailed, __LINE__, pSave->iErr);
+    }
+    MakeSavePoint(*pSave);
+}
+
+void CStatDataManager::JoinSavePointThread(SSavePointInFlight& save) {
+    {
+        std::lock_guard<std::mutex> lock(save.mutex);
+        save.bJoining = true;
+    }
+    save.cv.notify_all();
+    save.thread.join();
+    save.lines.mfn_v_Replay();
+}
+
+void CStatDataManager::mfn_v_MakeSavePointBeside() {
+    if (!m_pSaveInFlight) return;
+    {
+        std::lock_guard<std::mutex> lock(m_pSaveInFlight->mutex);
+        m_pSaveInFlight->bMayMake = true;
+    }
+    m_pSaveInFlight->cv.notify_all();
+}
+
+void CStatDataManager::mfn_v_FinishSavePoint() {
+    if (!m_pSaveInFlight) return;
+    try {
+        FinishSavePointOrThrow();
+    } catch (...) {
+        mfn_v_DropUnsavedFiles();
+        throw;
+    }
 }
 
 bool CStatDataManager::mfn_b_SetTouchedDaysReported() {
@@ -500,6 +599,11 @@ void CStatDataManager::RemoveUnsavedFiles() {
 }
 
 void CStatDataManager::mfn_v_DropUnsavedFiles() noexcept {
+    // A save point still syncing is not made: its files go with the rest.
+    if (m_pSaveInFlight) {
+        JoinSavePointThread(*m_pSaveInFlight);
+        m_pSaveInFlight.reset();
+    }
     if (m_strDataFolder.empty()) return;
     try {
         // From the journal's rename on, the save point is made.
@@ -563,25 +667,48 @@ CStatDataManager::~CStatDataManager() { mfn_v_LetGo(); }
 void CStatDataManager::mfn_v_LetGo() {
     // The day being closed is written before the folder is let go.
     mfn_v_FinishDayClose();
+    // A save point still syncing is made as the caller would have made it;
+    // one whose sync failed is dropped (its owner is going away after a
+    // failure of its own, which is what the run reports).
+    try {
+        mfn_v_FinishSavePoint();
+    } catch (...) {
+        KVSA_DEBUG_ERROR_MSG("exception catched");
+    }
     mfn_v_UnlockFolder();
 }
+
+void CStatDataManager::mfn_v_ReadAsPendingIn(const CStatDataManager& src) { m_mapPending = src.m_mapPending; }
 
 void CStatDataManager::WriteFileSums() {
     m_pNextFileSums.reset();
     const std::string sSums = FolderFile(CStoredFileSums::kName);
     auto pNext = std::make_shared<CStoredFileSums>(m_pFileSums ? *m_pFileSums : CStoredFileSums());
+    std::vector<std::pair<std::string, const std::string*>> vecToSum;  // name, pending path
     for (const auto& [sTarget, sPending] : m_mapPending) {
         if (sTarget == sSums) continue;
         // A removed file keeps its entry: its absence is for its reader to
         // judge, and a save point that only removes needs no new list.
         if (sPending.empty()) continue;
-        const std::string sName = BaseName(sTarget);
-        SFileSum sum;
-        if (CStoredFileSums::fn_b_SumFile(sPending, sum)) {
-            pNext->mfn_v_Set(sName, sum);
-        } else if (fn_b_IsFileExist(sPending.c_str())) {
-            fn_v_ThrowStatDataFileError("failed in reading", sPending, __LINE__);
-        }
+        vecToSum.emplace_back(BaseName(sTarget), &sPending);
+    }
+    // The files were just written and are read from the page cache: the
+    // hashing is the processor's work, shared out to the sync threads (a
+    // save point of many days reads back hundreds of files).
+    enum class ESum : char { kSummed, kGone, kFailed };
+    std::vector<SFileSum> vecSum(vecToSum.size());
+    std::vector<ESum> vecResult(vecToSum.size(), ESum::kFailed);
+    fn_v_ForEachIndex(vecToSum.size(), m_ThreadPlan.mfn_n_SyncThreads(), [&](size_t i) {
+        const std::string& sPending = *vecToSum[i].second;
+        if (CStoredFileSums::fn_b_SumFile(sPending, vecSum[i]))
+            vecResult[i] = ESum::kSummed;
+        else
+            vecResult[i] = fn_b_IsFileExist(sPending.c_str()) ? ESum::kFailed : ESum::kGone;
+    });
+    for (size_t i = 0; i < vecToSum.size(); ++i) {
+        if (vecResult[i] == ESum::kSummed) pNext->mfn_v_Set(vecToSum[i].first, vecSum[i]);
+        if (vecResult[i] == ESum::kFailed)
+            fn_v_ThrowStatDataFileError("failed in reading", *vecToSum[i].second, __LINE__);
         // A pending file that is not there leaves its target as it is.
     }
     if (m_pFileSums ? *pNext == *m_pFileSums : pNext->mfn_b_IsEmpty()) return;

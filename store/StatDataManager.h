@@ -28,7 +28,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include "base/CapturedLogLines.h"
 #include "base/FixedStringMap.h"
 #include "base/KHashMap.h"
 #include "base/KTime.h"
@@ -98,8 +104,42 @@ public:
     // day files, "live.dat" and "ip.dat" written since the last one) becomes visible
     // together through the journal (SavePoint.cpp). True, or throws
     // "failed in creating <path>" / "failed in writing <path>"; the folder
-    // then still holds the previous save point.
-    bool mfn_b_SaveInfoData();
+    // then still holds the previous save point. A save point still syncing
+    // is made first. With bSyncBeside, when the store syncs beside the
+    // report (mfn_v_SetSyncBesideReport), a save point that needs its
+    // journal returns once the journal is written: its files reach the disk
+    // on a thread of its own while the caller reads them under their
+    // pending names, and the save point is made (or its failure thrown) by
+    // mfn_v_FinishSavePoint, by the next save or write of the folder, or
+    // by mfn_v_LetGo. Until then a kill or a power loss leaves the folder
+    // at the save point before, as a failure does.
+    bool mfn_b_SaveInfoData(bool bSyncBeside = false);
+    // Waits for the files of a save point syncing beside the caller and
+    // makes it. Throws as mfn_b_SaveInfoData, the folder then at the save
+    // point before; nothing to do without one.
+    void mfn_v_FinishSavePoint();
+    // The caller reads and writes no file of the folder (and lets no store
+    // that reads as this one does read) until mfn_v_FinishSavePoint: the
+    // save point syncing beside it may be made on its own thread as soon
+    // as its files are synced. Nothing to do without one.
+    void mfn_v_MakeSavePointBeside();
+    // Whether the save point that ends an analysis may sync beside the
+    // report that follows (see mfn_b_SaveInfoData): only one that syncs at
+    // least nMinFiles files does. Off unless set.
+    void mfn_v_SetSyncBesideReport(bool bOn, size_t nMinFiles = kSyncBesideMinFiles) {
+        m_bSyncBesideReport = bOn;
+        m_nSyncBesideMinFiles = nMinFiles;
+    }
+    // A save point of a few files syncs them in a few device flushes, while
+    // the report's threads would share the processors with the writeback (a
+    // 31-day run: 6% more processor time beside the report, no shorter
+    // wall); one of many small days waits for hundreds of flushes (500 days:
+    // 0.91x the wall beside it).
+    static constexpr size_t kSyncBesideMinFiles = 64;
+    // For a store a report set reads over src's folder: the files src's
+    // unmade save point holds are read under their pending names as src
+    // reads them. src must not write meanwhile.
+    void mfn_v_ReadAsPendingIn(const CStatDataManager& src);
     // The report sets of every touched day are written: forgets the touched
     // days and saves, so the next run does not rebuild them. Throws what
     // mfn_b_SaveInfoData throws.
@@ -338,7 +378,38 @@ private:
     // Removes every pending and half-written file of the folder.
     void RemoveUnsavedFiles();
     // mfn_b_SaveInfoData without its clean-up on failure.
-    bool SaveInfoDataOrThrow();
+    bool SaveInfoDataOrThrow(bool bSyncBeside);
+    // A save point whose journal is written beside its name: what making it
+    // needs, and the sync of its files when it runs beside the caller.
+    struct SSavePointInFlight {
+        std::string sJournal, sJournalTmp;
+        std::string sMain, sMainBytes;  // "main.dat" as the save point writes it
+        std::vector<std::string> vecSync;  // the files the thread syncs
+        std::thread thread;
+        // Once synced, the thread waits under the mutex until it may make
+        // the save point itself (bMayMake) or is being joined (bJoining).
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool bMayMake = false, bJoining = false;
+        // Set by the thread; read once it is joined.
+        bool bSynced = false;
+        std::string sFailed;
+        int iErr = 0;
+        bool bMade = false;  // the thread made the save point
+        std::exception_ptr pMakeError;  // what making it threw there
+        CCapturedLogLines lines;  // the lines the thread wrote
+    };
+    // Ends the thread of save (letting it make the save point only when it
+    // was allowed to) and writes its lines.
+    static void JoinSavePointThread(SSavePointInFlight& save);
+    // Gives the journal its name and does what it names (the save point is
+    // made from the rename on); throws as mfn_b_SaveInfoData.
+    void MakeSavePoint(SSavePointInFlight& save);
+    // mfn_v_FinishSavePoint without its clean-up on failure.
+    void FinishSavePointOrThrow();
+    std::unique_ptr<SSavePointInFlight> m_pSaveInFlight;
+    bool m_bSyncBesideReport = false;
+    size_t m_nSyncBesideMinFiles = kSyncBesideMinFiles;
     void LoadUnreportedDays();
     // Reads "sums.dat" and checks the files of the folder a save point
     // writes besides the day files (day files are checked as they are
@@ -525,6 +596,8 @@ private:
     // logs a damaged file. Another thread may call it while nothing changes
     // the store's folder or files.
     EPeriodDay ReadPeriodDay(const CKTime& t, CExDayStatData& day, CPackedPathTree& path) const;
+    // As LoadDayFileAt with a path tree, for a day of a period.
+    bool LoadPeriodDayAt(const std::string& sPath, CExDayStatData& d, CPackedPathTree& path) const;
     // The line of a day a period sum leaves out, in every mode, and the
     // damage mark: a damaged day file, or one "main.dat" lists that is gone.
     void NotePeriodDayLeftOut(EPeriodDay eRead, const CKTime& t);
@@ -573,5 +646,4 @@ private:
 // Logs a failed file step of the store ("<what> <path>", followed by ": " and
 // the system's text for the errno iErr unless that is 0; with unit and line
 // in debug mode) and throws it as CKException.
-[[noreturn]] void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine,
-                                              int iErr = 0);
+[[noreturn]] void fn_v_ThrowStatDataFileError(const char* pcszWhat, const std::string& sPath, int iLine, int iErr = 0);

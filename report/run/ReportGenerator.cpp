@@ -192,13 +192,32 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     } else {
         for (size_t n = vecIdx.size(); n-- > 0;) {
             if (progress.mfn_b_IsCanceled()) break;
-            mfn_v_RecordSetResult(vecIdx[n], mfn_b_GenerateReportByDayIdx(vecIdx[n], progress));
+            const ESetLoad eLoad = mfn_e_LoadSet(vecIdx[n], progress);
+            // The pages are written from memory: once the last set is
+            // loaded, no stored file is read again and the analysis's save
+            // point may be made beside its pages.
+            if (n == 0) store.mfn_v_MakeSavePointBeside();
+            const bool bOk = eLoad == emSLReady ? mfn_b_WriteSet(vecIdx[n], progress) : eLoad == emSLDone;
+            mfn_v_RecordSetResult(vecIdx[n], bOk);
         }
     }
 
+    // The analysis's save point, synced while the sets were written, is
+    // made before the run records them (or ends without a record); the
+    // sets of a save point not made are not recorded either.
+    bool bSaved = true;
+    try {
+        store.mfn_v_FinishSavePoint();
+    } catch (const CKException& e) {
+        bSaved = false;
+        m_vecFailedSets.push_back("main.dat");
+        KVSA_LOG_ERROR(fn_b_IsLoggedException(e)
+                           ? std::string("failed in saving the statistics of the profile")
+                           : std::string("failed in saving the statistics of the profile: ") + e.what());
+    }
     // Nothing touched and every set recorded where it was: "main.dat" has
     // nothing new to hold and stays as it is.
-    if (!bNoneTouched || !SameSets(mapSetsBefore, store.m_mapReportSetFolder)) {
+    if (bSaved && (!bNoneTouched || !SameSets(mapSetsBefore, store.m_mapReportSetFolder))) {
         try {
             // Once every set is written, the touched days are reported; a run
             // that stopped short keeps them, so the next run rebuilds their sets.
@@ -210,9 +229,8 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
         } catch (const CKException& e) {
             m_vecFailedSets.push_back("main.dat");
             // A message already written is not repeated after the prefix.
-            KVSA_LOG_ERROR(fn_b_IsLoggedException(e)
-                               ? std::string("failed in recording the report sets")
-                               : std::string("failed in recording the report sets: ") + e.what());
+            KVSA_LOG_ERROR(fn_b_IsLoggedException(e) ? std::string("failed in recording the report sets")
+                                                     : std::string("failed in recording the report sets: ") + e.what());
         }
     }
     mfn_v_GenerateAllRptFileNamesArrayMap();

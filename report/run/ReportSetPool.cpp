@@ -65,6 +65,7 @@ void CopyStoreForSet(const CStatDataManager& src, CProfileData& profile, CStatDa
     dst.mfn_v_SetThreadPlan(src.mfn_x_GetThreadPlan());
     dst.m_pListedDayFiles = src.m_pListedDayFiles ? src.m_pListedDayFiles : &src.m_mapDayFile;
     dst.m_pFileSums = src.m_pFileSums;
+    dst.mfn_v_ReadAsPendingIn(src);
 }
 
 // Longer periods first: a year or month set sums many days, and started

@@ -99,29 +99,32 @@ TEST_F(FailedWriteRun, AFailedStepNamesItsCauseOnceAndASaveNotMadeLeavesNothing)
         // the save point.
         {"fsync:db", "ERROR! failed in writing " + sDb + kFull, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
-        fs::remove_all(sDb);
-        WriteLog(kFirstDay, 200);
-        ASSERT_EQ(Analyse(sDb).status, 0);
-        const auto before = FolderFiles(sDb);
-        WriteLog(std::string(kFirstDay) + kLaterDays, 100);
-        const RunResult r = Analyse(sDb, std::string("KVSA_TEST_FAIL_AT=") + c.fault);
-        EXPECT_EQ(r.status, 1) << r.out;
-        EXPECT_EQ(Count(r.out, c.line + "\n"), 1u) << r.out;
-        EXPECT_LE(Count(r.out, "failed in saving the statistics of the profile"), 1u) << r.out;
-        EXPECT_EQ(r.out.find("Done."), std::string::npos) << r.out;
-        if (c.journalMade) {
-            EXPECT_TRUE(fs::exists(sDb + "/journal.dat"));
-        } else {
-            EXPECT_EQ(Leftovers(sDb), "") << r.out;
-            EXPECT_TRUE(FolderFiles(sDb) == before) << "the folder is as the first run left it";
+    // The same with the last save point synced beside the report, as a run
+    // over many days syncs it.
+    for (const std::string sBeside : {"", "KVSA_TEST_SYNC_BESIDE_FILES=1 "})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(sBeside + c.fault);
+            fs::remove_all(sDb);
+            WriteLog(kFirstDay, 200);
+            ASSERT_EQ(Analyse(sDb).status, 0);
+            const auto before = FolderFiles(sDb);
+            WriteLog(std::string(kFirstDay) + kLaterDays, 100);
+            const RunResult r = Analyse(sDb, sBeside + "KVSA_TEST_FAIL_AT=" + c.fault);
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_EQ(Count(r.out, c.line + "\n"), 1u) << r.out;
+            EXPECT_LE(Count(r.out, "failed in saving the statistics of the profile"), 1u) << r.out;
+            EXPECT_EQ(r.out.find("Done."), std::string::npos) << r.out;
+            if (c.journalMade) {
+                EXPECT_TRUE(fs::exists(sDb + "/journal.dat"));
+            } else {
+                EXPECT_EQ(Leftovers(sDb), "") << r.out;
+                EXPECT_TRUE(FolderFiles(sDb) == before) << "the folder is as the first run left it";
+            }
+            const RunResult again = Analyse(sDb);
+            EXPECT_EQ(again.status, 0) << again.out;
+            EXPECT_EQ(Leftovers(sDb), "");
+            EXPECT_EQ(kvsatest::DumpDayFiles(sDb), sRefDays);
         }
-        const RunResult again = Analyse(sDb);
-        EXPECT_EQ(again.status, 0) << again.out;
-        EXPECT_EQ(Leftovers(sDb), "");
-        EXPECT_EQ(kvsatest::DumpDayFiles(sDb), sRefDays);
-    }
 }
 
 TEST_F(FailedWriteRun, AReportFileThatCannotBeWrittenSaysWhyOnce) {

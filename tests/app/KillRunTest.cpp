@@ -156,6 +156,10 @@ protected:
         return DumpDays(sRef);
     }
 
+    // Kills the run at every file step, then at a few moments, with the
+    // extra environment sEnv (empty for none) for the killed run.
+    void SweepKillPoints(const std::string& sEnv);
+
     kvsatest::TempDir m_dir;
     std::string m_sLog;
     std::string m_sRefPages;  // the uninterrupted run's report, as Pages gives it
@@ -163,7 +167,8 @@ protected:
 
 }  // namespace
 
-TEST_F(KillRun, EveryKillPointResumesToTheUninterruptedTotals) {
+namespace {
+void KillRun::SweepKillPoints(const std::string& sEnv) {
     const std::string sRef = Reference();
     ASSERT_NE(sRef.find("== 20240304.dat"), std::string::npos) << sRef;
     ASSERT_NE(m_sRefPages.find("== daily/"), std::string::npos) << "the reference run wrote its day sets";
@@ -173,9 +178,13 @@ TEST_F(KillRun, EveryKillPointResumesToTheUninterruptedTotals) {
 #else
     const int iStep = 1;
 #endif
+    auto env = [&sEnv](std::vector<std::string> v) {
+        if (!sEnv.empty()) v.push_back(sEnv);
+        return v;
+    };
     int nKillPoints = 0;
     for (int k = 1; k < 1000; k += iStep) {
-        if (!KillAndResume(sDb, sRef, {"KVSA_TEST_KILL_AT=" + std::to_string(k)}, -1,
+        if (!KillAndResume(sDb, sRef, env({"KVSA_TEST_KILL_AT=" + std::to_string(k)}), -1,
                            "kill at step " + std::to_string(k)))
             break;
         ++nKillPoints;
@@ -187,9 +196,17 @@ TEST_F(KillRun, EveryKillPointResumesToTheUninterruptedTotals) {
 
     // Kills at a moment instead of a step.
     for (int iMs : {40, 90, 150}) {
-        KillAndResume(sDb, sRef, {}, iMs, "kill after " + std::to_string(iMs) + " ms");
+        KillAndResume(sDb, sRef, env({}), iMs, "kill after " + std::to_string(iMs) + " ms");
     }
 }
+}  // namespace
+
+TEST_F(KillRun, EveryKillPointResumesToTheUninterruptedTotals) { SweepKillPoints(""); }
+
+// The run's last save point synced beside its report (as a run over many
+// days syncs it): a kill before the save point is made, while the report
+// reads the pending files, resumes as a kill before that save does.
+TEST_F(KillRun, EveryKillPointOfASaveSyncedBesideTheReportResumes) { SweepKillPoints("KVSA_TEST_SYNC_BESIDE_FILES=1"); }
 
 TEST_F(KillRun, ASecondRunOnTheFolderStopsWhileTheFirstHoldsIt) {
     const std::string sDb = m_dir.file("db");

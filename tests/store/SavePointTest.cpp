@@ -6,9 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,7 +58,8 @@ struct Folder {
     void WriteJournal(const std::vector<std::pair<std::string, std::string>>& entries) {
         WriteFile(file("journal.dat"), JournalBytes(0x10000u, entries));
     }
-    static std::string JournalBytes(unsigned int dwVer, const std::vector<std::pair<std::string, std::string>>& entries) {
+    static std::string JournalBytes(unsigned int dwVer,
+                                    const std::vector<std::pair<std::string, std::string>>& entries) {
         CKFile f;
         EXPECT_TRUE(f.mfn_b_OpenMemoryWrite("journal.dat"));
         CKArchive ar(&f, CKArchive::store);
@@ -115,8 +118,8 @@ TEST(SavePoint, AJournalRenameThatFailsSaysWhyAndKeepsTheJournal) {
     WriteFile(f.file("main.dat.pending"), f.MainDatOf(5000));
     WriteFile(f.file("20240302.dat.pending"), "day");
     fs::create_directories(f.file("20240302.dat/x"));  // a file cannot take a folder's name
-    WriteFile(f.file("journal.dat"),
-              Folder::CheckedJournalBytes({{"20240302.dat", "20240302.dat.pending"}, {"main.dat", "main.dat.pending"}}));
+    WriteFile(f.file("journal.dat"), Folder::CheckedJournalBytes(
+                                         {{"20240302.dat", "20240302.dat.pending"}, {"main.dat", "main.dat.pending"}}));
     CStatDataManager store;
     std::string sWhat;
     kvsatest::CaptureStdout([&] { sWhat = kvsatest::ThrownText([&] { store.mfn_v_Init(f.project, f.profile); }); });
@@ -219,6 +222,81 @@ TEST(SavePoint, ARunReadsItsPendingFilesAndShowsThemAtTheSavePoint) {
     // Outside a run the store writes its files in place, as before.
     store.mfn_b_SaveUniqueIPData();
     EXPECT_FALSE(f.has("ip.dat.pending"));
+}
+
+// The save point that ends an analysis may sync beside the report: until
+// it is made, the run reads its files under their pending names and a
+// start over a copy of the folder (a kill then) finds the save point
+// before; it is made when the store finishes it, saves again or goes, or
+// on its own thread once the caller reads no more. Without the switch, or
+// with fewer files than its floor, the save point is made at once.
+TEST(SavePoint, ASaveSyncedBesideTheReportCountsOnlyOnceMade) {
+    enum class EMadeBy { kFinish, kNextSave, kLetGo, kBeside, kSwitchOff, kFewFiles };
+    for (const EMadeBy eBy : {EMadeBy::kFinish, EMadeBy::kNextSave, EMadeBy::kLetGo, EMadeBy::kBeside,
+                              EMadeBy::kSwitchOff, EMadeBy::kFewFiles}) {
+        SCOPED_TRACE(static_cast<int>(eBy));
+        Folder f;
+        {
+            CStatDataManager store;
+            store.mfn_v_Init(f.project, f.profile);
+            // Beside the report however few files the save point syncs,
+            // but for the default floor.
+            if (eBy == EMadeBy::kFewFiles)
+                store.mfn_v_SetSyncBesideReport(true);
+            else
+                store.mfn_v_SetSyncBesideReport(eBy != EMadeBy::kSwitchOff, 1);
+            CStatDataManLiveStatSetter live(store);
+            store.m_iUniqueIPDayIdx = 20240301;
+            store.m_mapUniqueIP["10.0.0.1"] = 1;
+            store.m_mapUniqueIP["10.0.0.2"] = 1;
+            store.mfn_b_SaveUniqueIPData();
+            store.m_mapTouchedDay[20240301] = 1;
+            ASSERT_TRUE(store.mfn_b_SaveInfoData(true));
+            if (eBy == EMadeBy::kSwitchOff || eBy == EMadeBy::kFewFiles) {
+                EXPECT_TRUE(f.has("ip.dat"));
+                EXPECT_FALSE(f.has("ip.dat.pending"));
+                continue;
+            }
+            EXPECT_FALSE(f.has("ip.dat"));
+            EXPECT_FALSE(f.has("main.dat"));
+            EXPECT_FALSE(f.has("journal.dat"));
+            store.m_mapUniqueIP.RemoveAll();
+            store.mfn_b_LoadUniqueIPData();
+            EXPECT_EQ(store.m_mapUniqueIP.GetCount(), 2u);
+
+            // Killed here: the next start drops what the save point wrote.
+            TempDir copy;
+            fs::copy(f.dir.path(), copy.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            {
+                CProfileData p = f.profile;
+                p.m_strDataFolder = copy.path();
+                CStatDataManager next;
+                next.mfn_v_Init(f.project, p);
+                EXPECT_TRUE(fs::is_empty(copy.path()));
+            }
+            if (eBy == EMadeBy::kBeside) {
+                store.mfn_v_MakeSavePointBeside();
+                for (int i = 0; i < 5000 && !f.has("ip.dat"); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_TRUE(f.has("ip.dat"));
+            }
+            if (eBy == EMadeBy::kFinish || eBy == EMadeBy::kBeside) store.mfn_v_FinishSavePoint();
+            if (eBy == EMadeBy::kNextSave) store.mfn_b_SetTouchedDaysReported();
+        }
+        EXPECT_TRUE(f.has("ip.dat"));
+        EXPECT_TRUE(f.has("main.dat"));
+        EXPECT_TRUE(f.has("sums.dat"));
+        EXPECT_EQ(f.has("unreported.dat"), eBy != EMadeBy::kNextSave);
+        for (const auto& [sName, sBytes] : f.Files()) {
+            EXPECT_EQ(sName.find(".pending"), std::string::npos) << sName;
+            EXPECT_EQ(sName.find(".tmp-"), std::string::npos) << sName;
+            EXPECT_NE(sName, "journal.dat");
+        }
+        CStatDataManager after;
+        after.mfn_v_Init(f.project, f.profile);
+        after.mfn_b_LoadUniqueIPData();
+        EXPECT_EQ(after.m_mapUniqueIP.GetCount(), 2u);
+    }
 }
 
 TEST(SavePoint, TouchedDaysWaitUntilTheirReportsAreWritten) {
