@@ -20,20 +20,26 @@ bool CDayFileWriteQueue::mfn_b_Add(const std::string& sPath, std::string& sBytes
     fn_v_OpenDayFileInPlace(pItem->file, sPath);
     pItem->sBytes.swap(sBytes);
     m_vecInWriting.push_back(sPath);
-    bool bStart = false;
+    size_t nQueued = 0;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Queue.push_back(std::move(pItem));
-        bStart = !m_bDraining;
+        nQueued = m_Queue.size();
+    }
+    if (nQueued >= kWakeAt) StartDraining();
+    return true;
+}
+
+void CDayFileWriteQueue::StartDraining() {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_bDraining || m_Queue.empty()) return;
         m_bDraining = true;
     }
-    // A job that is still taking files takes this one too; one that saw the
-    // queue empty has ended its loop (the start waits for it to return).
-    if (bStart) {
-        m_bJobStarted = true;
-        m_Worker.mfn_v_Start([this] { Drain(); });
-    }
-    return true;
+    // A job that is still taking files takes the new ones too; one that saw
+    // the queue empty has ended its loop (the start waits for it to return).
+    m_bJobStarted = true;
+    m_Worker.mfn_v_Start([this] { Drain(); });
 }
 
 size_t CDayFileWriteQueue::mfn_n_Queued() {
@@ -82,6 +88,7 @@ void CDayFileWriteQueue::CollectDone() {
 }
 
 bool CDayFileWriteQueue::mfn_b_WaitAll() {
+    StartDraining();
     bool bRan = true;
     if (m_bJobStarted) {
         bRan = m_Worker.mfn_b_Wait();

@@ -3,8 +3,9 @@
 // beside the next days' records. Each file is created on the store's thread
 // (the folder's entries change on that thread alone, and its lookups never
 // wait for the worker's) and written and committed on the worker, in order,
-// by one job that takes files until none is left; the store's thread waits
-// only when the queue is full or when it needs the files whole.
+// by one job that takes files until none is left, started once a few files
+// wait; the store's thread waits only when the queue is full or when it
+// needs the files whole.
 //
 // Threads: every call is the owner's (the store's thread). The worker must
 // run no other job while files are queued: the owner waits (mfn_b_WaitAll)
@@ -27,6 +28,9 @@ class CDayFileWriteQueue {
 public:
     // Files queued beyond this make the owner wait for the worker.
     static constexpr size_t kMaxQueued = 8;
+    // The worker is woken once this many files wait (or at the wait), so
+    // that a run of small days wakes it once for a few of them.
+    static constexpr size_t kWakeAt = 4;
 
     explicit CDayFileWriteQueue(CDayCloseWorker& worker) : m_Worker(worker) {}
     CDayFileWriteQueue(const CDayFileWriteQueue&) = delete;
@@ -57,6 +61,8 @@ private:
     // Frees the written items (on the owner's thread, which allocated
     // their bytes) and notes a failure among them.
     void CollectDone();
+    // Starts the worker's job unless one is taking files.
+    void StartDraining();
 
     CDayCloseWorker& m_Worker;
     std::mutex m_Mutex;
