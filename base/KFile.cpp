@@ -173,6 +173,38 @@ bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath, int iMode) {
     return true;
 }
 
+bool CKFile::mfn_b_OpenNewInPlace(const std::string& sPath, int iMode) {
+    mfn_v_Close();
+    const mode_t mode = iMode >= 0 ? static_cast<mode_t>(iMode & 07777) : SafeWriteMode(sPath);
+    // O_EXCL: a symbolic link in its place is not followed but removed, as
+    // any file there is.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    int fd = open(sPath.c_str(), kFlags, 0600);
+    if (fd < 0 && errno == EEXIST && unlink(sPath.c_str()) == 0) fd = open(sPath.c_str(), kFlags, 0600);
+    FILE* f = nullptr;
+    int iErr = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        fchmod(fd, mode);
+        f = fdopen(fd, "wb");
+        if (!f) {
+            iErr = errno;
+            close(fd);
+            unlink(sPath.c_str());
+        }
+    }
+    if (!f) {
+        m_iErr = iErr;
+        if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open file %s %s", sPath.c_str(), "wb"));
+        return false;
+    }
+    m_pFile = f;
+    m_sName = sPath;
+    m_iErr = 0;
+    m_sTmpName = sPath;  // the file is its own temporary one: nothing to rename
+    fn_v_FileStepReached();
+    return true;
+}
+
 bool CKFile::mfn_b_CommitSafeWrite() {
     if (!m_pFile || m_sTmpName.empty()) return false;
     HandOverPending();
@@ -204,7 +236,7 @@ bool CKFile::mfn_b_CommitSafeWrite() {
     tmp.swap(m_sTmpName);
     if (ok) {
         fn_v_FileStepReached();
-        ok = step(EFileOp::Rename, [&] { return rename(tmp.c_str(), m_sName.c_str()) == 0; });
+        if (tmp != m_sName) ok = step(EFileOp::Rename, [&] { return rename(tmp.c_str(), m_sName.c_str()) == 0; });
     }
     if (ok && bDeferSync) t_pUnsynced->pNames->push_back(m_sName);
     if (ok) return true;

@@ -59,6 +59,13 @@ public:
     // Returns false (logged in debug mode) when the temporary file cannot be
     // created.
     bool mfn_b_OpenSafeWrite(const std::string& sPath, int iMode = -1);
+    // As mfn_b_OpenSafeWrite, but the stream writes the new file at sPath
+    // itself (a file or link there is removed first): for files that count
+    // only once a later, durable step names them, and that nothing reads
+    // before the commit (the pending files of a save point: a start that
+    // finds no journal naming them removes them, whole or not). The commit
+    // does all but the rename; a failed or abandoned write removes the file.
+    bool mfn_b_OpenNewInPlace(const std::string& sPath, int iMode = -1);
     // True when sPath now holds the written data. When a step fails (flush,
     // fsync, close, rename) the temporary file is removed, sPath is left as
     // it was and, with error logging on, "failed in writing <sPath>: <cause>" is

@@ -1,5 +1,7 @@
 #include "stats/DayFile.h"
 
+#include <cerrno>
+
 #include "app/EventLogManager.h"
 #include "base/ErrnoText.h"
 #include "base/Globals.h"
@@ -300,17 +302,22 @@ CKArchive& operator>>(CKArchive& ar, CExDayStatData& d) {
 }
 
 namespace {
-// The day file of day at sPath through a safe write; an open-day state
-// (bOpenState) goes on with the sites it has not folded yet.
+// The version word and the day; an open-day state (bOpenState) goes on with
+// the sites it has not folded yet.
+void WriteDay(CKArchive& ar, const CExDayStatData& day, bool bOpenState) {
+    ar << g_dwProfileDatFileVer << day << day.m_AddressSet;
+    WriteDepthsCounted(ar, day);
+    if (bOpenState && day.m_bReferrerSitesOpen) WriteOpenSites(ar, day);
+    ar.Close();
+}
+
+// The day file of day at sPath through a safe write.
 void SaveDay(const std::string& sPath, const CExDayStatData& day, bool bOpenState) {
     CKFile file;
     if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode))
         ThrowFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
     CKArchive ar(&file, CKArchive::store);
-    ar << g_dwProfileDatFileVer << day << day.m_AddressSet;
-    WriteDepthsCounted(ar, day);
-    if (bOpenState && day.m_bReferrerSitesOpen) WriteOpenSites(ar, day);
-    ar.Close();
+    WriteDay(ar, day, bOpenState);
     if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__, file.mfn_i_GetLastError());
 }
 }  // namespace
@@ -318,6 +325,26 @@ void SaveDay(const std::string& sPath, const CExDayStatData& day, bool bOpenStat
 void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day) { SaveDay(sPath, day, false); }
 
 void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day) { SaveDay(sPath, day, true); }
+
+std::string fn_s_GetDayFileBytes(const std::string& sPath, const CExDayStatData& day) {
+    CKFile file;
+    if (!file.mfn_b_OpenMemoryWrite(sPath)) ThrowFileError("failed in creating", sPath, __LINE__, ENOMEM);
+    CKArchive ar(&file, CKArchive::store);
+    WriteDay(ar, day, false);
+    return file.mfn_s_CloseMemoryWrite();
+}
+
+void fn_v_OpenDayFileInPlace(CKFile& file, const std::string& sPath) {
+    if (!file.mfn_b_OpenNewInPlace(sPath, kStatFileMode))
+        ThrowFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
+}
+
+void fn_v_FinishDayFileWrite(CKFile& file, const std::string& sBytes) {
+    const auto n = static_cast<unsigned int>(sBytes.size());
+    const std::string sPath = file.mfn_s_GetFileName();
+    if (file.Write(sBytes.data(), n) != n || !file.mfn_b_CommitSafeWrite())
+        ThrowFileError("failed in writing", sPath, __LINE__, file.mfn_i_GetLastError());
+}
 
 void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day) { LoadDayFile(sPath, day, nullptr); }
 

@@ -24,6 +24,7 @@
 
 #include <string>
 
+#include "base/KFile.h"
 #include "stats/ExDayStatData.h"
 
 class CPackedPathTree;
@@ -33,6 +34,21 @@ class CPackedPathTree;
 // was. Throws CKException "failed in creating <path>" or "failed in writing
 // <path>".
 void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day);
+
+// The bytes fn_v_SaveDayFile writes for day, so that another thread can write
+// them while day goes on being used (emptied for a later day). sPath names
+// the file in messages. Throws CKException "failed in creating <path>" or
+// "failed in writing <path>: Cannot allocate memory" when the memory runs
+// out.
+std::string fn_s_GetDayFileBytes(const std::string& sPath, const CExDayStatData& day);
+// A day file written from such bytes in two steps, which may run on two
+// threads one after the other: the open creates the file at sPath itself
+// (CKFile::mfn_b_OpenNewInPlace: for pending files only, which count once a
+// save point's journal names them), the finish writes the bytes and commits.
+// The file removes itself when the finish fails or never comes. Throw as
+// fn_v_SaveDayFile.
+void fn_v_OpenDayFileInPlace(CKFile& file, const std::string& sPath);
+void fn_v_FinishDayFileWrite(CKFile& file, const std::string& sBytes);
 
 // Reads the day file at sPath into day, which the caller has reset and
 // initialised. The file's version word is g_dwReadProfileDatFileVer while the

@@ -237,6 +237,12 @@ void CStatDataManager::AmendCarriedExits(SDayClose& job) {
     if (carried.empty() && late.empty() && ended.m_mapClientHost.IsEmpty()) return;
     CExDayStatData from;
     bool bOpen = false;
+    // The day before's file may still be in writing after its close here
+    // (a close on the worker starts after that write).
+    if (job.bRanHere) {
+        WaitForDayFileWriteOf(job.sFromRead);
+        WaitForDayFileWriteOf(job.sFromWrite);
+    }
     if (!LoadStoredDay(job.iCarriedFromDay, job.sFromRead, job.sOpenRead, from, bOpen))
         return;  // gone or damaged: nothing to add to (the exits stay here)
     bool bAdded = false;
@@ -437,8 +443,12 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
         job.tLast = out.m_tmLast;
         job.bTimesKnown = true;
         job.bWriteTried = true;
-        fn_v_SaveDayFile(job.sWrite, out);
-        job.bWritten = true;
+        if (job.bWriteOnWorker) {
+            job.sDayBytes = fn_s_GetDayFileBytes(job.sWrite, out);
+        } else {
+            fn_v_SaveDayFile(job.sWrite, out);
+            job.bWritten = true;
+        }
         job.bOk = true;
     } catch (const CKException& e) {
         KVSA_DEBUG_ERROR_MSG("exception catched");
@@ -502,6 +512,8 @@ void CStatDataManager::CloseLeftDay() {
     }
     RaiseDerivedTables(*m_pLiveDay);
     auto pClose = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, true));
+    // Its stored day is looked for and read here.
+    WaitForDayFileWriteOf(pClose->sRead);
     CWebReportData& next = OtherDay(*m_pLiveDay);
     // Without a stored day to add, the close grows only the derived tables,
     // which the next day fills at its own close: the next day may start at
@@ -554,6 +566,7 @@ bool CStatDataManager::ReadBaseOnWorker(const SDayClose& job) const {
 void CStatDataManager::HandOverCarriedClose(std::unique_ptr<SDayClose> pJob) {
     m_pClosing = std::move(pJob);
     SDayClose* pClosing = m_pClosing.get();
+    WaitForDayFileWrite();
     m_CloseWorker.mfn_v_Start([this, pClosing] {
         // The stored day's many small items come from a pool of the
         // worker's own, so that the record loop's takes beside it do not
@@ -580,19 +593,73 @@ void CStatDataManager::HandOverCarriedClose(std::unique_ptr<SDayClose> pJob) {
     });
 }
 
+void CStatDataManager::WaitForDayFileWrite() {
+    const bool bOk = m_DayFileWrites.mfn_b_WaitAll();
+    m_CloseWorker.mfn_v_TakeUnsyncedNames(m_vecUnsyncedPending);
+    if (!bOk) m_bWriteFailed = true;
+}
+
+void CStatDataManager::WaitForDayFileWriteOf(const std::string& sPath) {
+    if (m_DayFileWrites.mfn_b_Holds(sPath)) WaitForDayFileWrite();
+}
+
+void CStatDataManager::RunCloseHere(SDayClose& job, const std::function<void()>& fnJob) {
+    job.bRanHere = true;
+    // The pending files it writes itself (an amended day before, an open-day
+    // state) are synced with the save point's, as a worker's are.
+    CKFile::CUnsyncedCommits unsynced(m_vecUnsyncedPending, kPendingSuffix);
+    try {
+        fnJob();
+    } catch (...) {
+        job.bOk = false;
+    }
+}
+
+void CStatDataManager::StartDayFileWrite(SDayClose& job) {
+    if (!job.bOk || job.sDayBytes.empty()) return;
+    if (m_DayFileWrites.mfn_n_Queued() >= CDayFileWriteQueue::kMaxQueued) WaitForDayFileWrite();
+    // After a failed write no later day is written.
+    bool bAdded = false;
+    if (!m_bWriteFailed) {
+        try {
+            bAdded = m_DayFileWrites.mfn_b_Add(job.sWrite, job.sDayBytes);
+            if (!bAdded) m_bWriteFailed = true;
+        } catch (const CKException& e) {
+            KVSA_DEBUG_ERROR_MSG("exception catched");
+            KVSA_DEBUG_ERROR_MSG(e.what());
+        }
+    }
+    job.bWritten = bAdded;
+    if (!bAdded) job.bOk = false;
+}
+
 void CStatDataManager::HandOverDayClose(std::unique_ptr<SDayClose> pJob, bool bWithStored) {
     m_pClosing = std::move(pJob);
     SDayClose* pClosing = m_pClosing.get();
+    // A small day closes here, beside the day file the worker may still be
+    // writing for the close before (this one reads and writes other
+    // files), and hands the write of its pending file to the worker: the
+    // bytes go to disk beside the next day's records.
     const bool bHere = pClosing->pDay->m_TotalData.m_i64Hits < kCloseHereMaxHits;
+    pClosing->bWriteOnWorker = bHere && pClosing->sWrite != pClosing->sTarget;
+    if (!bHere) WaitForDayFileWrite();
+    auto start = [this, pClosing, bHere](std::function<void()> fnJob) {
+        if (!bHere) {
+            m_CloseWorker.mfn_v_Start(std::move(fnJob));
+            return;
+        }
+        RunCloseHere(*pClosing, fnJob);
+        StartDayFileWrite(*pClosing);
+    };
     if (bWithStored) {
-        m_CloseWorker.mfn_v_Start([this, pClosing] { RunDayClose(*pClosing); }, bHere);
+        start([this, pClosing] { RunDayClose(*pClosing); });
         return;
     }
     // The derived-table step reads the shared agent trie, which the record
     // loop reads too: it is built here, never on the worker.
     CLogDataManager& dm = CLogDataManager::X();
     if (!dm.mfn_x_GetAgentSearchTree().mfn_b_IsBuildTree()) dm.mfn_v_BuildAgentSearchTree();
-    m_CloseWorker.mfn_v_Start([this, pClosing] {
+    start([this, pClosing] {
         if (PrepareDayClose(*pClosing, false)) {
             RunDayClose(*pClosing);
         } else if (pClosing->bResetAfter) {
@@ -600,7 +667,7 @@ void CStatDataManager::HandOverDayClose(std::unique_ptr<SDayClose> pJob, bool bW
             // close is taken); its object is emptied for a later day.
             pClosing->pDay->mfn_v_Reset();
         }
-    }, bHere);
+    });
 }
 
 void CStatDataManager::HoldLeftDay() {
@@ -637,6 +704,10 @@ bool CStatDataManager::mfn_b_DecideHeldDay(const CKTime& t, bool bForce) {
 void CStatDataManager::CloseHeldDay(std::unique_ptr<SDayClose> pJob) {
     WaitForDayClose();
     SDayClose& job = *pJob;
+    if (m_bCloseWorker)
+        WaitForDayFileWriteOf(job.sRead);
+    else
+        WaitForDayFileWrite();
     if (m_bWriteFailed) {
         job.pDay->mfn_v_Reset();
         return;
@@ -674,13 +745,17 @@ void CStatDataManager::mfn_v_EndLiveDays() {
 
 void CStatDataManager::WaitForDayClose() {
     if (!m_pClosing) return;
-    const bool bRan = m_CloseWorker.mfn_b_Wait();
-    m_CloseWorker.mfn_v_TakeUnsyncedNames(m_vecUnsyncedPending);
+    bool bRan = true;
+    if (!m_pClosing->bRanHere) {
+        bRan = m_CloseWorker.mfn_b_Wait();
+        m_CloseWorker.mfn_v_TakeUnsyncedNames(m_vecUnsyncedPending);
+    }
     if (!bRan || !ApplyDayClose(*m_pClosing)) m_bWriteFailed = true;
     m_pClosing.reset();
 }
 
 void CStatDataManager::mfn_v_FinishDayClose() {
     WaitForDayClose();
+    WaitForDayFileWrite();
     mfn_v_WriteHandedUniqueIPData();
 }

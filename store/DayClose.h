@@ -68,6 +68,13 @@ struct SDayClose {
     // The trim processor of the close (null: the store's own, which the
     // worker's closes use).
     CDayStatDataLimitSizeProcessor* pLimits = nullptr;
+    // The close runs on the store's thread and leaves the day file's bytes
+    // in sDayBytes, which StartDayFileWrite queues for the worker to write
+    // to sWrite (a pending file) beside the next days.
+    bool bWriteOnWorker = false;
+    std::string sDayBytes;
+    // The close ran on the store's thread (its outcome is there at once).
+    bool bRanHere = false;
 
     // Outcome.
     bool bTimesKnown = false;  // tFirst and tLast hold the merged day's bounds

@@ -1,5 +1,8 @@
 #include "store/DayCloseWorker.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -29,6 +32,12 @@ void CDayCloseWorker::Run(const std::function<void()>& fnJob) {
 }
 
 void CDayCloseWorker::Loop() {
+    // Woken once a day, the worker must not take the owner's processor
+    // from it at the wake-up (the owner goes on with the records): a batch
+    // thread does not preempt on waking. Its share of the processor is the
+    // same.
+    sched_param param{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
     CCapturedLogLines::CCapture capture(m_Lines);
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;) {

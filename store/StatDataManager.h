@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,7 @@
 #include "stats/WebReportData.h"
 #include "store/DayClose.h"
 #include "store/DayCloseWorker.h"
+#include "store/DayFileWriteQueue.h"
 #include "store/FileSums.h"
 #include "store/StatKindLimits.h"
 
@@ -508,6 +510,11 @@ private:
     // is prepared on the worker, and a day that fails there is emptied when
     // the job resets its day after writing.
     void HandOverDayClose(std::unique_ptr<SDayClose> pJob, bool bWithStored);
+    // After a close that ran here and left its file's bytes: the worker
+    // writes them, after the write before; the close's outcome counts the
+    // file as written, and a failed write fails the run when it is waited
+    // for.
+    void StartDayFileWrite(SDayClose& job);
     // Gives the close of a reopened day, prepared here but for its stored
     // day, to the worker, which reads that day (ReadCarriedBase) and closes;
     // a failure there leaves job.bOk false and empties the day.
@@ -530,9 +537,20 @@ private:
     void RaiseDerivedTables(CWebReportData& day);
     CWebReportData* m_pLiveDay = &m_WebReportData;
     std::unique_ptr<SDayClose> m_pClosing;  // the close on the worker, if any
+    // The day files closes here left to the worker to write
+    // (StartDayFileWrite).
+    CDayFileWriteQueue m_DayFileWrites{m_CloseWorker};
+    // Waits for the day files in writing, if any; a failure fails the run.
+    void WaitForDayFileWrite();
+    // Waits for them when the one at sPath may be among them.
+    void WaitForDayFileWriteOf(const std::string& sPath);
+    // Runs a close job here at once, beside a day file still in writing.
+    void RunCloseHere(SDayClose& job, const std::function<void()>& fnJob);
     // The address set handed over at a day switch and not yet written.
     std::unique_ptr<SAddressSetWrite> m_pHandedAddressSet;
-    // mfn_v_FinishDayClose without the handed-over set.
+    // Takes the outcome of the close in flight, waiting for it when it runs
+    // on the worker; a day file written there after a close here may still
+    // be in writing (WaitForDayFileWrite).
     void WaitForDayClose();
     // Writes w to its path; false (logged by the writer) when that failed.
     static bool WriteAddressSet(const SAddressSetWrite& w);

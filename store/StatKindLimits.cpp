@@ -122,11 +122,31 @@ const std::span<const EReportID> kReportIDsByKind[kStatDataTypeCount] = {
 
 }  // namespace
 
-CDayStatDataLimitSizeProcessor::CDayStatDataLimitSizeProcessor() : m_mapReportOption(100) {}
+CDayStatDataLimitSizeProcessor::CDayStatDataLimitSizeProcessor() = default;
+
+int CDayStatDataLimitSizeProcessor::ReportSlot(EReportID eID) {
+    const int i = static_cast<int>(eID);
+    if (i >= 0 && i < kReportSlotsPerRange) return i;
+    if (i >= kHighReportIDBase && i < kHighReportIDBase + kReportSlotsPerRange)
+        return kReportSlotsPerRange + (i - kHighReportIDBase);
+    return -1;
+}
+
+void CDayStatDataLimitSizeProcessor::EnterReportTree(const CReportOption& node) {
+    const EReportID eID = node.mfn_e_GetReportID();
+    const int iSlot = ReportSlot(eID);
+    if (iSlot >= 0)
+        m_apReportOption[static_cast<size_t>(iSlot)] = &node;
+    else
+        m_mapReportOption[eID] = &node;
+    for (int i = 0, n = node.mfn_i_GetChildReportsCount(); i < n; ++i)
+        EnterReportTree(*node.mfn_p_GetChildReportOption(i));
+}
 
 void CDayStatDataLimitSizeProcessor::mfn_v_SetReportTree(const CReportOption& root) {
-    m_mapReportOption.clear();
-    root.mfn_v_BuildID2RptPtrMap(m_mapReportOption);
+    m_apReportOption.fill(nullptr);
+    if (!m_mapReportOption.empty()) m_mapReportOption.clear();
+    EnterReportTree(root);
 }
 
 std::span<const EReportID> CDayStatDataLimitSizeProcessor::mfn_x_GetReportIDsByDataType(EStatDataType eType) {
@@ -142,6 +162,8 @@ void CDayStatDataLimitSizeProcessor::mfn_v_GetItemCountReportIDArrayByDataType(E
 }
 
 const CReportOption* CDayStatDataLimitSizeProcessor::mfn_p_GetReportOption(EReportID eID) const {
+    const int iSlot = ReportSlot(eID);
+    if (iSlot >= 0) return m_apReportOption[static_cast<size_t>(iSlot)];
     const auto it = m_mapReportOption.find(eID);
     return it == m_mapReportOption.end() ? nullptr : it->second;
 }

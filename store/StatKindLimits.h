@@ -20,6 +20,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -165,6 +166,15 @@ private:
     void FlagFilesOfType(CWebFileMap& map, int iFileType, const kvector<CWebFileStatData*>& files,
                          bool bPhrasesOnly);
 
+    // The report map, set up at every trim: the ids of the report tree lie
+    // in two short ranges, whose nodes sit in a table by id (no allocation
+    // per trim); any other id goes to the hashed map.
+    static constexpr int kReportSlotsPerRange = 256;
+    static constexpr int kHighReportIDBase = 10000;
+    // The table slot of eID, or -1 for an id outside both ranges.
+    static int ReportSlot(EReportID eID);
+    void EnterReportTree(const CReportOption& node);
+    std::array<const CReportOption*, 2 * kReportSlotsPerRange> m_apReportOption{};
     khash_map<EReportID, const CReportOption*> m_mapReportOption;
     int m_iDataSaveFactor = kDefaultDataSaveFactor;
     // While a keep-all run trims: every record of the plain tables is kept.

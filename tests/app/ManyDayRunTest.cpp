@@ -1,7 +1,8 @@
 // A run over a log of many small days: what the store writes for each day
 // stays per day (its day file), while the files of the save point are
 // written once for it, not once a day. The folder's file events show it
-// (inotify): each write of a pending file ends in a rename to its name.
+// (inotify): each write of a pending file ends in a rename to its name, or
+// in its close for a day file written under that name in place.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -46,23 +47,25 @@ TEST_F(ManyDayRun, TheAddressSetIsWrittenOncePerSavePointNotPerDay) {
     fs::create_directories(sDb);
     const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(fd, 0);
-    ASSERT_GE(inotify_add_watch(fd, sDb.c_str(), IN_MOVED_TO), 0);
+    ASSERT_GE(inotify_add_watch(fd, sDb.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
     const kvsatest::RunResult r = Run("-f '" + Path("a.log") + "' -d '" + sDb + "' -o '" + Path("out") + "'");
     ASSERT_EQ(r.status, 0) << r.out;
-    // Renames into the folder, by the name they give.
-    std::map<std::string, int> renamed;
+    // Renames into the folder, by the name they give, and files written and
+    // closed under their own name.
+    std::map<std::string, int> renamed, closed;
     alignas(inotify_event) char buf[1 << 16];
     for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
         for (char* p = buf; p < buf + n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(p);
-            if (e->len > 0) ++renamed[e->name];
+            if (e->len > 0) ++((e->mask & IN_MOVED_TO) ? renamed : closed)[e->name];
             p += sizeof(inotify_event) + e->len;
         }
     }
     close(fd);
     int nDayFiles = 0;
-    for (const auto& [sName, n] : renamed)
-        if (sName.size() == 20 && sName.ends_with(".dat.pending")) nDayFiles += n;
+    for (const auto* pEvents : {&renamed, &closed})
+        for (const auto& [sName, n] : *pEvents)
+            if (sName.size() == 20 && sName.ends_with(".dat.pending")) nDayFiles += n;
     EXPECT_EQ(nDayFiles, kDays);  // each day written once
     // The run's one save point: the last day's set, with at most the set
     // handed over at the last switch before it.

@@ -436,3 +436,49 @@ TEST(KFileSafeWrite, MissingFolderFailsToOpen) {
     EXPECT_FALSE(f.mfn_b_OpenSafeWrite(dir.file("no/such/main.dat")));
     EXPECT_FALSE(f.mfn_b_IsValid());
 }
+
+// A write in place: the new file takes the path at once (whatever stood
+// there, a link included, goes, the link's target untouched), and a write
+// that is not committed, or whose commit fails, leaves no file behind.
+TEST(KFileInPlaceWrite, ReplacesWhatStandsThereAndLeavesNothingUncommitted) {
+    enum class EBefore { Nothing, File, Link };
+    enum class EEnd { Commit, Abandon, FailedCommit };
+    for (EBefore before : {EBefore::Nothing, EBefore::File, EBefore::Link}) {
+        for (EEnd end : {EEnd::Commit, EEnd::Abandon, EEnd::FailedCommit}) {
+            SCOPED_TRACE(static_cast<int>(before) * 10 + static_cast<int>(end));
+            kvsatest::TempDir dir, other;
+            const std::string path = dir.file("20240101.dat.pending");
+            const std::string target = other.file("elsewhere");
+            kvsatest::WriteFile(target, "keep");
+            if (before == EBefore::File) kvsatest::WriteFile(path, "old day");
+            if (before == EBefore::Link) std::filesystem::create_symlink(target, path);
+            auto f = std::make_unique<CKFile>();
+            ASSERT_TRUE(f->mfn_b_OpenNewInPlace(path, 0600));
+            EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"20240101.dat.pending"}) << "no temporary file";
+            if (end == EEnd::Commit) {
+                f->Write("new", 3);
+                EXPECT_TRUE(f->mfn_b_CommitSafeWrite());
+                EXPECT_EQ(kvsatest::ReadFile(path), "new");
+                struct stat st;
+                ASSERT_EQ(lstat(path.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+            } else if (end == EEnd::Abandon) {
+                f->Write("half", 4);
+                f.reset();
+                EXPECT_TRUE(Names(dir.path()).empty());
+            } else {
+                std::string what;
+                kvsatest::CaptureStdout([&] {
+                    ScopedFileSizeLimit limit(1000);
+                    const std::string big(2000, 'x');
+                    f->Write(big.data(), static_cast<unsigned int>(big.size()));
+                    what = ThrownText([&] { f->mfn_b_CommitSafeWrite(); });
+                });
+                EXPECT_EQ(what, "failed in writing " + path + ": File too large");
+                EXPECT_TRUE(Names(dir.path()).empty());
+            }
+            EXPECT_EQ(kvsatest::ReadFile(target), "keep");
+        }
+    }
+}

@@ -252,6 +252,30 @@ TEST(StatKindLimits, ExportFlagsMissingReportsAndDuplicateIds) {
     EXPECT_EQ(kvsatest::FlaggedKeys(map), (std::set<std::string>{"k299"}));
 }
 
+// Every id of a tree is found, the folder reports' high ids and an id
+// outside every known range too, with its own node; a tree set afterwards
+// leaves none of them behind.
+TEST(StatKindLimits, ReportMapHoldsEveryIdOfTheLastTreeOnly) {
+    const EReportID eOutside = static_cast<EReportID>(5000);
+    const CReportOption tree = TreeOf({{emRIDTopBrowsersGrid, 3, emRSFTHits},
+                                       {emRIDFolderByCountries, 4, emRSFTHits},
+                                       {eOutside, 5, emRSFTHits}});
+    CDayStatDataLimitSizeProcessor proc;
+    proc.mfn_v_SetReportTree(tree);
+    for (const auto& [eID, nCount] :
+         {std::pair{emRIDTopBrowsersGrid, 3}, std::pair{emRIDFolderByCountries, 4}, std::pair{eOutside, 5}}) {
+        const CReportOption* pNode = proc.mfn_p_GetReportOption(eID);
+        ASSERT_NE(pNode, nullptr) << eID;
+        EXPECT_EQ(pNode->mfn_e_GetReportID(), eID);
+        EXPECT_EQ(pNode->mfn_i_GetItemCount(), nCount);
+    }
+    EXPECT_EQ(proc.mfn_p_GetReportOption(emRIDTopSpidersGrid), nullptr);
+    proc.mfn_v_SetReportTree(TreeOf({{emRIDTopSpidersGrid, 5, emRSFTHits}}));
+    for (const EReportID eID : {emRIDTopBrowsersGrid, emRIDFolderByCountries, eOutside})
+        EXPECT_EQ(proc.mfn_p_GetReportOption(eID), nullptr) << eID;
+    EXPECT_NE(proc.mfn_p_GetReportOption(emRIDTopSpidersGrid), nullptr);
+}
+
 // Counts that cannot keep anything keep nothing; huge products saturate
 // instead of wrapping.
 TEST(StatKindLimits, SaveItemCountBounds) {
