@@ -448,9 +448,12 @@ void CDayStatDataLimitSizeProcessor::mfn_v_SetSearchEngineDataSaveFlags(kvector<
         phrases.clear();
         phrases.reserve(engine.m_mapSearchPhrase.GetCount());
         for (auto& p : engine.m_mapSearchPhrase) phrases.push_back(&p.value);
-        CLazyRanking<CReferrerStatData> ranking(phrases);
-        ranking.mfn_v_SortAndTakeFirst(CDescendingWebBaseStatDataSortByVisits(), ClampCount(n, phrases.size()),
-                                       AddSaveFlag);
+        // Phrases level on visits at the cut are taken by key: a period
+        // summed from a day read back in another record order (a day an
+        // appended run reopened) must keep the phrases one run keeps.
+        kvsa_detail::FlagTopRecords(phrases, CDescendingWebBaseStatDataSortByVisits(),
+                                    ClampCount(n, phrases.size()),
+                                    CRecordKeyOf<CReferrerStatData, CReferrerStatData&>(engine.m_mapSearchPhrase));
     }
 }
 

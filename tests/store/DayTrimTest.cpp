@@ -137,6 +137,29 @@ TEST_F(DayTrim, SaveLoadKeepsTheTopEntriesOfEachReport) {
     EXPECT_TRUE(out.m_mapBrowser.IsEmpty());
 }
 
+// An engine's phrases level on visits at the cut are kept by key, whatever
+// order the table was filled in: a day an appended run read back walks its
+// phrases in another order than one run, and the period summed from it must
+// keep the same phrases.
+TEST_F(DayTrim, PhrasesLevelAtTheCutAreKeptByKeyInAnyFillOrder) {
+    profile.m_ReportOption = TreeOf({{emRIDPhraseBySearchEngines, 2, emRSFTVisits}});
+    for (const bool bReverse : {false, true}) {
+        SCOPED_TRACE(bReverse ? "filled last key first" : "filled first key first");
+        Init(day);
+        ASSERT_FALSE(day.m_vecSearchEngine.empty());
+        CSearchPhraseMap& phrases = day.m_vecSearchEngine[0].m_mapSearchPhrase;
+        phrases["top"].m_i64Visits = 9;
+        for (int k = 0; k < 12; ++k) {
+            const int i = bReverse ? 11 - k : k;
+            phrases[("q" + std::to_string(10 + i)).c_str()].m_i64Visits = 2;  // 2 x factor 2 = 4 kept
+        }
+        CExDayStatData out;
+        TrimSaveLoad(out);
+        EXPECT_EQ(Keys(out.m_vecSearchEngine[0].m_mapSearchPhrase),
+                  (std::set<std::string>{"top", "q10", "q11", "q12"}));
+    }
+}
+
 // The keep-all trim of a day that a later piece adds to: every record of the
 // plain tables is kept, also those no ranking takes (no visits, no hits), and
 // every search phrase of each file (a phrase cut there lost its counts so far
