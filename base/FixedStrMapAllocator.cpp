@@ -311,6 +311,10 @@ void CFixedStrMapAllocator::free(void* p) {
             } else {
                 PushTiny(pool, pItem);
             }
+            if (t_nGiveBackAt != 0 && pool.nFreeSlots.Get() >= t_nGiveBackAt) {
+                CLockScope lock(m_Lock);
+                GiveBackPool(pool);
+            }
             return;
         }
     }
@@ -345,7 +349,7 @@ void CFixedStrMapAllocator::FreeShared(char* pItem) {
     }
 }
 
-CFixedStrMapAllocator::CPoolScope::CPoolScope() {
+CFixedStrMapAllocator::CPoolScope::CPoolScope(unsigned int nGiveBackEvery) {
     CFixedStrMapAllocator& a = g_FixedStrMapAllocator;
     CLockScope lock(a.m_Lock);
     if (t_pPool || a.m_bShutDown) return;
@@ -354,16 +358,20 @@ CFixedStrMapAllocator::CPoolScope::CPoolScope() {
         a.m_dwPoolsTaken |= 1u << i;
         t_pPool = &a.m_aPools[i];
         t_pPoolOwner = &a;
+        t_nGiveBackAt = nGiveBackEvery;
+        m_bOwn = true;
         return;
     }
 }
 
 CFixedStrMapAllocator::CPoolScope::~CPoolScope() {
+    if (!m_bOwn) return;
     CFixedStrMapAllocator& a = g_FixedStrMapAllocator;
     SPool* pPool = t_pPool;
     if (!pPool) return;
     t_pPool = nullptr;
     t_pPoolOwner = nullptr;
+    t_nGiveBackAt = 0;
     CLockScope lock(a.m_Lock);
     a.GiveBackPool(*pPool);
     a.m_dwPoolsTaken &= ~(1u << static_cast<unsigned int>(pPool - a.m_aPools));

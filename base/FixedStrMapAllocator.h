@@ -45,6 +45,11 @@
 // figure below counts the pools' items as well; the arena is not given
 // back when its last item is freed while a pool is in use.
 //
+// A pool that mostly frees (a large teardown beside threads that take
+// items) may hand its free slots over every n frees instead of only at the
+// end: the others then reuse them within that many frees, rather than carve
+// fresh space while they wait on the pool's lists.
+//
 // Thread-safe: every call holds the arena's spin lock for its (short) run,
 // so a worker thread may free or take items while another thread does. The
 // lock is not held between calls: a figure read by a getter may be stale as
@@ -72,13 +77,19 @@ public:
 
     // The calling thread takes and frees through a pool of its own of
     // g_FixedStrMapAllocator while the scope lives (through the shared lists
-    // when every pool is taken). Scopes do not nest.
+    // when every pool is taken). nGiveBackEvery > 0: the pool's free slots
+    // also go to the shared lists whenever that many are waiting. A scope
+    // opened while the thread has a pool already changes nothing (the outer
+    // one goes on).
     class CPoolScope {
     public:
-        CPoolScope();
+        explicit CPoolScope(unsigned int nGiveBackEvery = 0);
         ~CPoolScope();
         CPoolScope(const CPoolScope&) = delete;
         CPoolScope& operator=(const CPoolScope&) = delete;
+
+    private:
+        bool m_bOwn = false;  // this scope took the thread's pool
     };
 
     constexpr CFixedStrMapAllocator() = default;
@@ -247,6 +258,7 @@ private:
     mutable std::atomic_flag m_Lock;
     static inline thread_local SPool* t_pPool = nullptr;
     static inline thread_local const CFixedStrMapAllocator* t_pPoolOwner = nullptr;
+    static inline thread_local uint64_t t_nGiveBackAt = 0;  // 0: at the scope's end only
 };
 
 // The one arena of the process; usable from any static initialiser.

@@ -174,9 +174,15 @@ void AppendRankedEnds(CWebVisitPathItem& node, uint64_t qwPath, std::vector<SRan
     if (bTopLevelOnly && node.m_iDepth > 1) return;
     if constexpr (bClear) node.m_dwFlags = 0;
     if (node.m_dwHits != 0) ranked.push_back({node.m_dwHits, qwPath, &node});
-    for (auto& e : node.m_ChildMap) {
-        const uint64_t qwChild = (qwPath ^ (e.key.m_dwHash + 0x632BE59BD9B4E019ull)) * 0x9E3779B97F4A7C15ull;
-        AppendRankedEnds<bClear>(e.value, qwChild ^ (qwChild >> 29), ranked, bTopLevelOnly);
+    // As in mfn_i64_GetHitsCount: the next sibling is asked for before the
+    // walk goes down into this one.
+    const auto& map = node.m_ChildMap;
+    for (auto* p = map.mfn_p_GetFirstAssoc(); p;) {
+        auto* pNext = map.mfn_p_GetNextAssoc(p);
+        if (pNext) __builtin_prefetch(pNext);
+        const uint64_t qwChild = (qwPath ^ (p->key.m_dwHash + 0x632BE59BD9B4E019ull)) * 0x9E3779B97F4A7C15ull;
+        AppendRankedEnds<bClear>(p->value, qwChild ^ (qwChild >> 29), ranked, bTopLevelOnly);
+        p = pNext;
     }
 }
 

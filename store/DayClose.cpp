@@ -40,6 +40,18 @@ constexpr const char* kOpenDay = "openday.dat";
 // days ran about a third faster so (500 days of 44 hits).
 constexpr int64_t kCloseHereMaxHits = 256;
 
+// Empties a closed day's tables. On the worker the record loop and the
+// visitor lane take arena items meanwhile: the teardown's frees (about one
+// per table entry and path node) go through a pool of the worker's own, so
+// that they do not take the arena's lock one by one against the loop's takes
+// (under the one lock the loop spent a quarter of a big day's teardown
+// waiting for it). The slots go back to the shared lists in batches, so the
+// next day reuses them as it did.
+void ResetDay(CWebReportData& day) {
+    CFixedStrMapAllocator::CPoolScope pool(CDayCloseWorker::kFreesPerGiveBack);
+    day.mfn_v_Reset();
+}
+
 // Adds o into d with the referring sites folded once: both unfolded stay so
 // (the sum is folded when the day is closed); when one is folded already (a
 // closed day file taken up again, or a state written before the sites were
@@ -460,7 +472,7 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
     // of an appended run) goes after the store's thread is told, on the
     // worker; on the store's thread at once.
     m_CloseWorker.mfn_v_DropAfterDone(std::move(job.pBase));
-    if (job.bResetAfter) day.mfn_v_Reset();
+    if (job.bResetAfter) ResetDay(day);
 }
 
 bool CStatDataManager::ApplyDayClose(const SDayClose& job) {

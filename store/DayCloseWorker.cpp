@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/EventLogManager.h"
+#include "base/FixedStrMapAllocator.h"
 #include "base/KFile.h"
 
 CDayCloseWorker::~CDayCloseWorker() {
@@ -54,7 +55,10 @@ void CDayCloseWorker::Loop() {
         m_cvDone.notify_one();
         if (pDrop) {
             lock.unlock();
-            pDrop.reset();
+            {
+                CFixedStrMapAllocator::CPoolScope pool(kFreesPerGiveBack);
+                pDrop.reset();
+            }
             lock.lock();
         }
     }

@@ -21,7 +21,8 @@
 // destructor waits, so declare the worker after the data its jobs use. What
 // a job hands to mfn_v_DropAfterDone is destroyed on the worker after the
 // owner is told the job is done, before the next job starts (and before the
-// destructor returns): only data that nothing else refers to.
+// destructor returns): only data that nothing else refers to. Its arena
+// items are freed through a pool of the worker's (see kFreesPerGiveBack).
 #pragma once
 
 #include <condition_variable>
@@ -41,6 +42,12 @@ public:
     ~CDayCloseWorker();
     CDayCloseWorker(const CDayCloseWorker&) = delete;
     CDayCloseWorker& operator=(const CDayCloseWorker&) = delete;
+
+    // A teardown beside the record loop frees through a pool of its own
+    // (CFixedStrMapAllocator::CPoolScope) that hands its free slots to the
+    // shared lists every this many frees: no arena lock per item, and the
+    // loop reuses the slots a few hundred microseconds later at most.
+    static constexpr unsigned int kFreesPerGiveBack = 16384;
 
     // Runs fnJob on the worker thread (after waiting for the job before).
     // bHere: on the caller's thread instead, at once, as where no thread can

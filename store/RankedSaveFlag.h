@@ -27,6 +27,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "base/FixedStringMap.h"
 #include "base/KVector.h"
@@ -155,6 +157,80 @@ struct CDescendingFileStatDataSortByEntry {
 
 namespace kvsa_detail {
 
+// The measure a comparator ranks by, read once per record, for the keyed
+// cuts below: Of(p) gives a value such that cmp(a, b) exactly when Of(a) >
+// Of(b). Ranking (measure, record) pairs instead of record pointers reads
+// each scattered record once, not at every compare. Comparators without one
+// rank their pointers.
+template <class Cmp>
+struct CRankKey {
+    static constexpr bool kKnown = false;
+};
+template <auto Field>
+struct CRankKeyOfField {
+    static constexpr bool kKnown = true;
+    template <class T>
+    static int64_t Of(const T* p) {
+        return static_cast<int64_t>(p->*Field);
+    }
+};
+template <>
+struct CRankKey<CDescendingWebBaseStatDataSortByHits> : CRankKeyOfField<&CWebBaseStatData::m_i64Hits> {};
+template <>
+struct CRankKey<CDescendingWebBaseStatDataSortByVisits> : CRankKeyOfField<&CWebBaseStatData::m_i64Visits> {};
+template <>
+struct CRankKey<CDescendingWebBaseStatDataSortByBandwidth> : CRankKeyOfField<&CWebBaseStatData::m_i64Bandwidth> {};
+template <>
+struct CRankKey<CDescendingWebBaseStatDataSortByPageView> : CRankKeyOfField<&CWebBaseStatData::m_i64PageViews> {};
+// Fewest first: ~h orders as -h does, without overflow.
+template <>
+struct CRankKey<CAscendingWebBaseStatDataSortByHits> {
+    static constexpr bool kKnown = true;
+    static int64_t Of(const CWebBaseStatData* p) { return ~p->m_i64Hits; }
+};
+// The file measures, by name (the record type is the caller's).
+#define KVSA_FILE_RANK_KEY(CMP, FIELD)                      \
+    template <>                                             \
+    struct CRankKey<CMP> {                                  \
+        static constexpr bool kKnown = true;                \
+        template <class T>                                  \
+        static int64_t Of(const T* p) {                     \
+            return static_cast<int64_t>(p->FIELD);          \
+        }                                                   \
+    };
+KVSA_FILE_RANK_KEY(CDescendingFileStatDataSortBySearched, m_dwSearched)
+KVSA_FILE_RANK_KEY(CDescendingFileStatDataSortByStayLen, m_i64StayLength)
+KVSA_FILE_RANK_KEY(CDescendingFileStatDataSortByBounce, m_dwBounces)
+KVSA_FILE_RANK_KEY(CDescendingFileStatDataSortByTimeTaken, m_i64TimeTaken)
+KVSA_FILE_RANK_KEY(CDescendingFileStatDataSortByExit, m_dwExits)
+KVSA_FILE_RANK_KEY(CDescendingFileStatDataSortByEntry, m_dwEntries)
+#undef KVSA_FILE_RANK_KEY
+// Not requested by a spider first, then hits.
+template <>
+struct CRankKey<CDescendingFileStatDataSortBySpiderAccessed> {
+    static constexpr bool kKnown = true;
+    struct SKey {
+        bool bNoSpider;
+        int64_t i64Hits;
+        bool operator>(const SKey& o) const {
+            return bNoSpider != o.bNoSpider ? bNoSpider : i64Hits > o.i64Hits;
+        }
+        bool operator==(const SKey& o) const = default;
+    };
+    template <class T>
+    static SKey Of(const T* p) {
+        return {(p->m_dwFileFlags & 1u) == 0, p->m_i64Hits};
+    }
+};
+template <>
+struct CRankKey<CDescendingFileStatDataSortByBounceRate> {
+    static constexpr bool kKnown = true;
+    template <class T>
+    static double Of(const T* p) {
+        return CDescendingFileStatDataSortByBounceRate::Rate(p);
+    }
+};
+
 // Appends to vec (emptied first, room reserved for every entry) each record
 // of map that passes accept and does not rank level with a default record.
 template <class T, class ARG, class Cmp, class Accept>
@@ -183,6 +259,47 @@ struct CNoRecordKey {
 // with the last one taken are taken by key (smallest first), so that the set
 // does not depend on the order the table is walked in: a day read back from
 // its file, or made of pieces, keeps what one walk of the whole day keeps.
+// A record with the measure its ranking reads (CRankKey<Cmp>::Of).
+template <class T, class Cmp>
+struct SMeasured {
+    using M = decltype(CRankKey<Cmp>::Of(static_cast<const T*>(nullptr)));
+    M m;
+    T* p;
+    // The measure of a default record: a record with it ranks level with
+    // one and is never listed.
+    static M Empty() {
+        const T empty{};
+        return CRankKey<Cmp>::Of(&empty);
+    }
+};
+
+// FlagTopRecords over items, records that do not rank level with a default
+// one, for a comparator with a measure (CRankKey) and a key for the tie:
+// the ranking moves (measure, record) pairs and reads no record but the
+// keys of a tie at the cut. The records flagged are those FlagTopRecords
+// flags: the tie at the cut, the only choice a keyed cut leaves open, is
+// taken by key as there.
+template <class T, class Cmp, class KeyOf>
+void FlagTopMeasured(std::vector<SMeasured<T, Cmp>>& items, uint64_t nCount, KeyOf keyOf) {
+    using SItem = SMeasured<T, Cmp>;
+    if (nCount == 0 || items.empty()) return;
+    auto before = [](const SItem& a, const SItem& b) { return a.m > b.m; };
+    if (nCount < items.size()) {
+        const auto itCut = items.begin() + static_cast<std::ptrdiff_t>(nCount);
+        std::nth_element(items.begin(), itCut, items.end(), before);
+        const SItem last = *std::max_element(items.begin(), itCut, before);
+        if (!(last.m > itCut->m) && keyOf(last.p) != nullptr) {
+            const auto itLevel =
+                std::partition(items.begin(), items.end(), [&](const SItem& x) { return x.m > last.m; });
+            const auto itEnd = std::partition(itLevel, items.end(), [&](const SItem& x) { return x.m == last.m; });
+            std::sort(itLevel, itEnd,
+                      [&](const SItem& a, const SItem& b) { return std::strcmp(keyOf(a.p), keyOf(b.p)) < 0; });
+        }
+        items.resize(nCount);
+    }
+    for (const SItem& x : items) x.p->mfn_v_AddFlags(kStatFlagSave);
+}
+
 template <class T, class Cmp, class KeyOf = CNoRecordKey>
 void FlagTopRecords(kvector<T*>& vec, Cmp cmp, uint64_t nCount, KeyOf keyOf = KeyOf()) {
     if (nCount == 0 || vec.empty()) return;
@@ -247,6 +364,18 @@ void fn_v_SortWebBaseDataMapIdxArray(kfixed_stringmap<T, ARG>& map, kvector<T*>&
 template <class T, class ARG, class Cmp>
 void fn_v_SetWebBaseDataMapSaveFlags(kfixed_stringmap<T, ARG>& map, Cmp cmp, uint64_t nCount) {
     if (map.GetCount() == 0) return;
+    if constexpr (kvsa_detail::CRankKey<Cmp>::kKnown) {
+        using SItem = kvsa_detail::SMeasured<T, Cmp>;
+        const auto mEmpty = SItem::Empty();
+        std::vector<SItem> items;
+        items.reserve(map.GetCount());
+        for (auto* p = map.mfn_p_GetFirstAssoc(); p; p = map.mfn_p_GetNextAssoc(p)) {
+            const auto m = kvsa_detail::CRankKey<Cmp>::Of(&p->value);
+            if (!(m == mEmpty)) items.push_back({m, &p->value});
+        }
+        kvsa_detail::FlagTopMeasured(items, nCount, CRecordKeyOf<T, ARG>(map));
+        return;
+    }
     kvector<T*> vec;
     kvsa_detail::ListRankedRecords(map, vec, cmp, [](const T&) { return true; });
     kvsa_detail::FlagTopRecords(vec, cmp, nCount, CRecordKeyOf<T, ARG>(map));
@@ -274,11 +403,24 @@ template <class T, class Cmp, class KeyOf = kvsa_detail::CNoRecordKey>
 void fn_v_SetCandidateSaveFlags(const kvector<T*>& cand, Cmp cmp, uint64_t nCount, kvector<T*>& scratch,
                                 KeyOf keyOf = KeyOf()) {
     if (cand.empty()) return;
-    const T empty{};
-    scratch.clear();
     // The records lie scattered in the arena: the one a few places on is
     // asked for while this one is read.
     constexpr size_t kAhead = 8;
+    if constexpr (kvsa_detail::CRankKey<Cmp>::kKnown && !std::is_same_v<KeyOf, kvsa_detail::CNoRecordKey>) {
+        using SItem = kvsa_detail::SMeasured<T, Cmp>;
+        const auto mEmpty = SItem::Empty();
+        std::vector<SItem> items;
+        items.reserve(cand.size());
+        for (size_t i = 0; i < cand.size(); ++i) {
+            if (i + kAhead < cand.size()) __builtin_prefetch(cand[i + kAhead]);
+            const auto m = kvsa_detail::CRankKey<Cmp>::Of(cand[i]);
+            if (!(m == mEmpty)) items.push_back({m, cand[i]});
+        }
+        kvsa_detail::FlagTopMeasured(items, nCount, keyOf);
+        return;
+    }
+    const T empty{};
+    scratch.clear();
     for (size_t i = 0; i < cand.size(); ++i) {
         if (i + kAhead < cand.size()) __builtin_prefetch(cand[i + kAhead]);
         T* pRec = cand[i];

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -405,6 +407,58 @@ TEST(MapArena, PoolReusesItsSlotsAndGivesThemBack) {
     a.free(r);
     a.free(pLive);
     EXPECT_EQ(a.mfn_n_GetLiveSize(), nLive);
+    a.free(pKeep);
+}
+
+// A pool's free slots serve other threads only once handed over: at the end
+// of the scope that took the pool (a scope opened inside it changes nothing),
+// or, with a give-back count, as soon as that many are waiting.
+TEST(MapArena, PoolHandsOverItsFreeSlotsAtItsEndOrEveryGivenCount) {
+    CFixedStrMapAllocator& a = g_FixedStrMapAllocator;
+    void* pKeep = a.malloc(16);
+    // Capacities no other test uses (one per case), so that the shared list
+    // holds only what is handed over here.
+    unsigned int nSize = 2036;
+    struct Case {
+        const char* name;
+        unsigned int nGiveBackEvery;
+        bool bNested;
+        int nFrees;  // items freed in the pool before the other thread takes
+        bool bHandedOver;  // the other thread's take reuses one of them
+    };
+    const Case cases[] = {
+        {"plain", 0, false, 3, false},
+        {"inner scope ended", 0, true, 3, false},
+        {"below the count", 4, false, 3, false},
+        {"at the count", 4, false, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<void*> items;
+        for (int i = 0; i < c.nFrees; ++i) items.push_back(a.malloc(nSize));
+        const uint64_t nLive = a.mfn_n_GetLiveSize();
+        std::promise<void> freed, taken;
+        std::thread t([&] {
+            CFixedStrMapAllocator::CPoolScope pool(c.nGiveBackEvery);
+            if (c.bNested) CFixedStrMapAllocator::CPoolScope inner;
+            for (void* p : items) a.free(p);
+            freed.set_value();
+            taken.get_future().wait();
+        });
+        freed.get_future().wait();
+        void* pOther = a.malloc(nSize);
+        const bool bReused = std::find(items.begin(), items.end(), pOther) != items.end();
+        EXPECT_EQ(bReused, c.bHandedOver);
+        taken.set_value();
+        t.join();
+        // Whatever the pool still held is the shared lists' now.
+        void* pAfter = a.malloc(nSize);
+        EXPECT_TRUE(std::find(items.begin(), items.end(), pAfter) != items.end());
+        EXPECT_EQ(a.mfn_n_GetLiveSize(), nLive - (c.nFrees - 2) * uint64_t{nSize});
+        a.free(pAfter);
+        a.free(pOther);
+        nSize += 4;
+    }
     a.free(pKeep);
 }
 

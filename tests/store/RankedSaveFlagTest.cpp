@@ -376,3 +376,63 @@ TEST(RankedSaveFlag, OneCutPerRankingKeepsWhatEveryReportKeeps) {
         }
     }
 }
+
+// The rankings that move (measure, record) pairs keep what ranking the
+// records themselves keeps: for each of their comparators, over records with
+// many equal and zero measures, spiders among them, every cut flags the
+// records the pointer ranking (with its tie taken by key) flags.
+TEST(RankedSaveFlag, MeasuredRankingKeepsWhatThePointerRankingKeeps) {
+    Map<TFile> map;
+    std::mt19937 rng(5);
+    Fill<TFile>(map, 300, [&](TFile& r, int) {
+        r.m_i64Hits = rng() % 6;
+        r.m_i64Visits = rng() % 4;
+        r.m_i64Bandwidth = rng() % 3 == 0 ? 0 : static_cast<int64_t>(rng() % 5) * 1000;
+        r.m_i64PageViews = rng() % 3;
+        r.m_dwEntries = static_cast<unsigned int>(rng() % 4);
+        r.m_dwExits = static_cast<unsigned int>(rng() % 3);
+        r.m_dwBounces = r.m_dwEntries == 0 ? 0 : static_cast<unsigned int>(rng() % (r.m_dwEntries + 1));
+        r.m_i64StayLength = rng() % 2 ? 0 : static_cast<int64_t>(rng() % 4) * 60;
+        r.m_i64TimeTaken = static_cast<int64_t>(rng() % 3) - (rng() % 9 == 0 ? 5 : 0);
+        r.m_dwSearched = static_cast<unsigned int>(rng() % 2);
+        r.m_dwFileFlags = static_cast<unsigned int>(rng() % 2);
+    });
+    kvector<TFile*> all;
+    for (auto* a = map.mfn_p_GetFirstAssoc(); a; a = map.mfn_p_GetNextAssoc(a)) all.push_back(&a->value);
+    const CRecordKeyOf<TFile, TFile&> keyOf(map);
+    auto check = [&](auto cmp, const char* name) {
+        using Cmp = decltype(cmp);
+        static_assert(kvsa_detail::CRankKey<Cmp>::kKnown);
+        // The measure orders every pair as the comparator does.
+        for (TFile* a : all)
+            for (TFile* b : all)
+                ASSERT_EQ(cmp(a, b), kvsa_detail::CRankKey<Cmp>::Of(a) > kvsa_detail::CRankKey<Cmp>::Of(b)) << name;
+        for (const uint64_t n : {1u, 7u, 40u, 150u, 1000u}) {
+            for (TFile* p : all) p->m_dwFlags = 0;
+            kvector<TFile*> vec;
+            kvsa_detail::ListRankedRecords(map, vec, cmp, [](const TFile&) { return true; });
+            kvsa_detail::FlagTopRecords(vec, cmp, n, keyOf);
+            const std::set<std::string> want = kvsatest::FlaggedKeys(map);
+            for (TFile* p : all) p->m_dwFlags = 0;
+            kvector<TFile*> scratch;
+            fn_v_SetCandidateSaveFlags(all, cmp, n, scratch, keyOf);
+            EXPECT_EQ(kvsatest::FlaggedKeys(map), want) << name << " n " << n;
+            for (TFile* p : all) p->m_dwFlags = 0;
+            fn_v_SetWebBaseDataMapSaveFlags(map, cmp, n);
+            EXPECT_EQ(kvsatest::FlaggedKeys(map), want) << name << " n " << n << " (map form)";
+        }
+    };
+    check(CDescendingWebBaseStatDataSortByHits(), "hits");
+    check(CDescendingWebBaseStatDataSortByVisits(), "visits");
+    check(CDescendingWebBaseStatDataSortByBandwidth(), "bandwidth");
+    check(CDescendingWebBaseStatDataSortByPageView(), "page views");
+    check(CAscendingWebBaseStatDataSortByHits(), "fewest hits");
+    check(CDescendingFileStatDataSortBySearched(), "searched");
+    check(CDescendingFileStatDataSortByStayLen(), "stay");
+    check(CDescendingFileStatDataSortBySpiderAccessed(), "no spider first");
+    check(CDescendingFileStatDataSortByBounce(), "bounces");
+    check(CDescendingFileStatDataSortByBounceRate(), "bounce rate");
+    check(CDescendingFileStatDataSortByTimeTaken(), "time taken");
+    check(CDescendingFileStatDataSortByExit(), "exits");
+    check(CDescendingFileStatDataSortByEntry(), "entries");
+}
