@@ -108,7 +108,17 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
     // Open visits as deep as a path goes, on a page whose key is needed:
     // the keys come from one walk of the file table after the visitors'.
     std::vector<std::pair<CClientHostStatData*, const CWebFileStatData*>> deep;
+    // The visitors lie scattered in the arena: a node some ahead of the one
+    // handled is asked for, so that the walk does not wait for each.
+    constexpr int kAhead = 8;
+    auto ahead = m_mapClientHost.begin();
+    const auto end = m_mapClientHost.end();
+    for (int i = 0; i < kAhead && ahead != end; ++i) ++ahead;
     for (auto& e : m_mapClientHost) {
+        if (ahead != end) {
+            CClientHostMap::mfn_v_PrefetchNode(&*ahead);
+            ++ahead;
+        }
         CClientHostStatData& v = e.value;
         if (!IsLiveVisitor(v) || e.key.mfn_b_IsEmpty()) continue;
         const int64_t nIdle = (t - v.m_tmLastAccess).GetTotalSeconds();
