@@ -24,8 +24,10 @@ void CLogFileAnalyzer::mfn_v_AppendUniqueIPMap() {
         store.m_mapUniqueIP.RemoveAll();
         store.m_iUniqueIPDayIdx = m_iDayIdx;
     }
-    for (auto& e : m_pLiveDayData->m_mapRemoteHost)
-        if (e.value.m_i64Hits > 0) store.m_mapUniqueIP[e.key.c_str()] = 1;
+    // Each address node's stored hash serves the set's insert.
+    const auto& hosts = m_pLiveDayData->m_mapRemoteHost;
+    for (auto* p = hosts.mfn_p_GetFirstAssoc(); p; p = hosts.mfn_p_GetNextAssoc(p))
+        if (p->value.m_i64Hits > 0) store.m_mapUniqueIP.mfn_p_GetAssocLike(*p)->value = 1;
 }
 
 void CLogFileAnalyzer::SettleUniqueAddresses(int iNewDayIdx) {

@@ -226,6 +226,13 @@ public:
             __builtin_prefetch(p + 1);
         }
     }
+    // Hints that the whole of node p, value and the start of its key text,
+    // is read soon: a walk over a large table asks for a node a few ahead
+    // of the one it handles, as the nodes lie scattered in the arena.
+    [[gnu::always_inline]] static void mfn_v_PrefetchNode(const CAssoc* p) {
+        const char* pc = reinterpret_cast<const char*>(p);
+        for (size_t o = 0; o <= sizeof(CAssoc); o += 64) __builtin_prefetch(pc + o);
+    }
 
     // Find without inserting: the node or null. A found node moves to the
     // front of its chain. Allocates nothing.

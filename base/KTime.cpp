@@ -1,5 +1,7 @@
 #include "base/KTime.h"
 
+#include <algorithm>
+
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 
@@ -102,10 +104,16 @@ CKTime CKTime::GetCurTime() {
 int CKTime::GetYear() const { return kgmtime(&m_time)->tm_year + 1900; }
 int CKTime::GetMonth() const { return kgmtime(&m_time)->tm_mon + 1; }
 int CKTime::GetDay() const { return kgmtime(&m_time)->tm_mday; }
-int CKTime::GetHour() const { return kgmtime(&m_time)->tm_hour; }
-int CKTime::GetMinute() const { return kgmtime(&m_time)->tm_min; }
-int CKTime::GetSecond() const { return kgmtime(&m_time)->tm_sec; }
-int CKTime::GetDayOfWeek() const { return kgmtime(&m_time)->tm_wday + 1; }
+// The time of day and weekday need no calendar walk: they are kgmtime's
+// fields from the same clamped seconds. The visit ends of a day switch ask
+// for the hour of every visit closed.
+namespace {
+int64_t BrokenDownSeconds(long l) { return std::clamp<int64_t>(l, 0, kMaxBrokenDownTime); }
+}  // namespace
+int CKTime::GetHour() const { return static_cast<int>(BrokenDownSeconds(m_time) % kSecsPerDay / 3600); }
+int CKTime::GetMinute() const { return static_cast<int>(BrokenDownSeconds(m_time) % 3600 / 60); }
+int CKTime::GetSecond() const { return static_cast<int>(BrokenDownSeconds(m_time) % 60); }
+int CKTime::GetDayOfWeek() const { return static_cast<int>((BrokenDownSeconds(m_time) / kSecsPerDay + 4) % 7) + 1; }
 
 tm* CKTime::GetLocalTm(tm* ptm) const {
     tm* p = kgmtime(&m_time);

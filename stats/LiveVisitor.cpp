@@ -105,14 +105,20 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
     const int64_t nSession = static_cast<int64_t>(opt.m_dwSessionLength) * 60;
     const int iMaxDepth = opt.m_AnalyzeOption.m_iMaxPathDepth;
     if (m_mapClientHost.IsEmpty()) return;
-    // The key of a file record of this day, found by a walk of the table:
-    // asked only for visits as deep as a path goes, which are rare.
-    auto fileKey = [&](const CWebFileStatData* pFile) -> const CFixedStrMapKeyString* {
-        for (auto& f : m_mapFile)
-            if (&f.value == pFile) return &f.key;
-        return nullptr;
-    };
+    // Open visits as deep as a path goes, on a page whose key is needed:
+    // the keys come from one walk of the file table after the visitors'.
+    std::vector<std::pair<CClientHostStatData*, const CWebFileStatData*>> deep;
+    // The visitors lie scattered in the arena: a node some ahead of the one
+    // handled is asked for, so that the walk does not wait for each.
+    constexpr int kAhead = 8;
+    auto ahead = m_mapClientHost.begin();
+    const auto end = m_mapClientHost.end();
+    for (int i = 0; i < kAhead && ahead != end; ++i) ++ahead;
     for (auto& e : m_mapClientHost) {
+        if (ahead != end) {
+            CClientHostMap::mfn_v_PrefetchNode(&*ahead);
+            ++ahead;
+        }
         CClientHostStatData& v = e.value;
         if (!IsLiveVisitor(v) || e.key.mfn_b_IsEmpty()) continue;
         const int64_t nIdle = (t - v.m_tmLastAccess).GetTotalSeconds();
@@ -131,12 +137,9 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
                 // than its path's last one: that page follows the path, so
                 // that the visit goes on (and ends) there.
                 if (v.m_pCurPage && !v.m_vecPageFile.empty() &&
-                    static_cast<int64_t>(v.m_vecPageFile.size()) >= static_cast<int64_t>(iMaxDepth)) {
-                    const CFixedStrMapKeyString* pCur = fileKey(v.m_pCurPage);
-                    if (pCur && std::strcmp(v.m_vecPageFile.back().c_str(), pCur->c_str()) != 0)
-                        v.m_vecPageFile.push_back(*pCur);
-                }
-                if (static_cast<int64_t>(v.m_vecPageFile.size()) > static_cast<int64_t>(iMaxDepth) + 1)
+                    static_cast<int64_t>(v.m_vecPageFile.size()) >= static_cast<int64_t>(iMaxDepth))
+                    deep.emplace_back(&v, v.m_pCurPage);
+                else if (static_cast<int64_t>(v.m_vecPageFile.size()) > static_cast<int64_t>(iMaxDepth) + 1)
                     KVSA_DEBUG_ERROR_HERE();
             }
             if (v.m_pReferrerURL)
@@ -152,6 +155,23 @@ void CExDayStatData::mfn_v_ProcessClientHostData(const CKTime& t, bool bCloseAll
             v.m_tmSettledFrom = tFrom;
             v.m_tmVisitStart = v.m_tmLastAccess;
         }
+    }
+    if (deep.empty()) return;
+    // A page of no file record of this day adds nothing.
+    std::unordered_map<const CWebFileStatData*, const CFixedStrMapKeyString*> keys;
+    for (const auto& d : deep) keys.emplace(d.second, nullptr);
+    size_t nLeft = keys.size();
+    for (auto& f : m_mapFile) {
+        auto it = keys.find(&f.value);
+        if (it == keys.end() || it->second) continue;
+        it->second = &f.key;
+        if (--nLeft == 0) break;
+    }
+    for (const auto& [pVisitor, pPage] : deep) {
+        kvector<CFixedStrMapKeyString>& pages = pVisitor->m_vecPageFile;
+        const CFixedStrMapKeyString* pCur = keys[pPage];
+        if (pCur && std::strcmp(pages.back().c_str(), pCur->c_str()) != 0) pages.push_back(*pCur);
+        if (static_cast<int64_t>(pages.size()) > static_cast<int64_t>(iMaxDepth) + 1) KVSA_DEBUG_ERROR_HERE();
     }
 }
 

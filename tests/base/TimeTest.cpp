@@ -87,6 +87,25 @@ TEST(TimeCalendar, AgreesWithTheCLibraryUtcConversion) {
         ASSERT_EQ(got->tm_hour * 3600 + got->tm_min * 60 + got->tm_sec, s % 86400) << s;
         ASSERT_EQ(got->tm_isdst, 0);
         ASSERT_EQ(mkgmtime(&ref), s);
+        // The getters that skip the calendar walk give its fields.
+        const CKTime t(s);
+        ASSERT_EQ(t.GetHour(), ref.tm_hour) << s;
+        ASSERT_EQ(t.GetMinute(), ref.tm_min) << s;
+        ASSERT_EQ(t.GetSecond(), ref.tm_sec) << s;
+        ASSERT_EQ(t.GetDayOfWeek(), ref.tm_wday + 1) << s;
+    }
+}
+
+TEST(TimeCalendar, TimeOfDayOutsideTheBrokenDownRangeIsClamped) {
+    // As kgmtime: before 1970 is its first second, after 9999 its last.
+    const long last = 253402300799L;
+    for (long s : {-1L, -86400L * 3 - 3671, last, last + 1, last + 86400L * 5 + 7, 0x7fffffffffffffffL}) {
+        const CKTime t(s);
+        const tm got = *kgmtime(&s);
+        EXPECT_EQ(t.GetHour(), got.tm_hour) << s;
+        EXPECT_EQ(t.GetMinute(), got.tm_min) << s;
+        EXPECT_EQ(t.GetSecond(), got.tm_sec) << s;
+        EXPECT_EQ(t.GetDayOfWeek(), got.tm_wday + 1) << s;
     }
 }
 

@@ -337,3 +337,34 @@ TEST(LiveVisitor, VisitStateCarriesTheLastVisitDepth) {
         EXPECT_EQ((w.m_dwFlags & kStatFlagVisitorOfDay) != 0, bNew);
     }
 }
+
+TEST(LiveVisitor, AnOpenVisitPastTheDeepestLevelCarriesItsCurrentPageLast) {
+    ScopedValue<int> depth(Options().m_AnalyzeOption.m_iMaxPathDepth, 2);
+    Live l;
+    CWebFileStatData outside;  // a page of no file record of this day
+    struct Case {
+        const char* id;
+        std::initializer_list<const char*> path;
+        const char* current;  // null: the page outside
+        std::vector<std::string> carried;
+    } cases[] = {
+        {"past", {"/a", "/b"}, "/c", {"/a", "/b", "/c"}},
+        {"past too", {"/b", "/a"}, "/c", {"/b", "/a", "/c"}},  // the same page for two visits
+        {"on the last", {"/a", "/b"}, "/b", {"/a", "/b"}},
+        {"outside", {"/a", "/b"}, nullptr, {"/a", "/b"}},
+        {"shallow", {"/a"}, "/c", {"/a"}},
+    };
+    for (int i = 0; i < 50; ++i) l.day.m_mapFile[("/other" + std::to_string(i)).c_str()];
+    for (const auto& c : cases) {
+        CClientHostStatData& v = l.Visit(c.id, c.path, LocalTime(5, 23, 40), LocalTime(5, 23, 50));
+        v.m_pCurPage = c.current ? &l.day.m_mapFile[c.current] : &outside;
+    }
+    l.day.mfn_v_ProcessClientHostData(CKTime(LocalTime(5, 23, 59)), false);
+    for (const auto& c : cases) {
+        const CClientHostStatData& v = l.day.m_mapClientHost[c.id];
+        EXPECT_TRUE(v.m_dwFlags & kStatFlagVisitOpen) << c.id;
+        std::vector<std::string> got;
+        for (const auto& k : v.m_vecPageFile) got.emplace_back(k.c_str());
+        EXPECT_EQ(got, c.carried) << c.id;
+    }
+}
