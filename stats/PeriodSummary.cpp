@@ -32,24 +32,28 @@ void CWebReportData::mfn_v_GenerateNumberOfVisitData() {
 void CWebReportData::mfn_v_GenerateActivitySummaryData() {
     // Days.
     m_i64MostActiveDayHits = 0;
+    m_iMostActiveDayIdx = 0;
     m_iLeastActiveDayIdx = 0;
     int64_t nWeekdayDays = 0;
     int64_t nWeekendDays = 0;
     // The busiest and the quietest date, each with its own visits and
-    // bandwidth. A busiest date without hits gives way to the next day met,
-    // so ties keep the day met first once a day with hits was seen.
+    // bandwidth. Dates level on hits give the earliest of them: the table's
+    // walk order follows how the period was filled (which thread summed
+    // which days), and the same days must give the same page.
     for (const auto& [iDay, t] : m_mapDayData) {
         if (iDay <= 19949999) continue;
         const int64_t h = t.m_i64Hits;
         const int64_t v = t.m_i64Visits;
         const int64_t b = t.m_i64ServerBytes + t.m_i64ClientBytes;
-        if (m_i64MostActiveDayHits == 0 || h > m_i64MostActiveDayHits) {
+        if (m_iMostActiveDayIdx == 0 || h > m_i64MostActiveDayHits ||
+            (h == m_i64MostActiveDayHits && iDay < m_iMostActiveDayIdx)) {
             m_iMostActiveDayIdx = iDay;
             m_i64MostActiveDayHits = h;
             m_i64MostActiveDayVisits = v;
             m_i64MostActiveDayBandwidth = b;
         }
-        if (m_iLeastActiveDayIdx == 0 || h < m_i64LeastActiveDayHits) {
+        if (m_iLeastActiveDayIdx == 0 || h < m_i64LeastActiveDayHits ||
+            (h == m_i64LeastActiveDayHits && iDay < m_iLeastActiveDayIdx)) {
             m_iLeastActiveDayIdx = iDay;
             m_i64LeastActiveDayHits = h;
             m_i64LeastActiveDayVisits = v;

@@ -109,6 +109,26 @@ TEST(PeriodSummary, BusiestDateKeepsItsOwnVisitsWhenAnotherDayHasMore) {
     EXPECT_EQ(p.set.m_i64WeekendAvgVisits, 0);
 }
 
+// Dates level on hits give the earliest of them, whatever order the days
+// were added in (the period's table walks them in an order that follows how
+// it was filled).
+TEST(PeriodSummary, DatesLevelOnHitsGiveTheEarliestInAnyFillOrder) {
+    for (const bool bReverse : {false, true}) {
+        SCOPED_TRACE(bReverse ? "last day first" : "first day first");
+        Period p;
+        for (int k = 0; k < 20; ++k) {
+            const int d = bReverse ? 20 - k : 1 + k;
+            const int64_t h = d == 6 || d == 11 ? 50 : d == 4 || d == 17 ? 7 : 20;
+            p.AddDay(d, h, d, 10 * d, 0);
+        }
+        p.set.mfn_v_GenerateActivitySummaryData();
+        EXPECT_EQ(p.set.m_iMostActiveDayIdx, 20240406);
+        EXPECT_EQ(p.set.m_i64MostActiveDayVisits, 6);
+        EXPECT_EQ(p.set.m_iLeastActiveDayIdx, 20240404);
+        EXPECT_EQ(p.set.m_i64LeastActiveDayBandwidth, 40);
+    }
+}
+
 // A day without hits met first gives way to the next day; the quietest date
 // is still the one without hits.
 TEST(PeriodSummary, BusiestDateSkipsALeadingDayWithoutHits) {
@@ -191,12 +211,11 @@ TEST(PeriodSummary, ReferrerOptionsResetHiddenSitesAndTheirUrls) {
     EXPECT_EQ(p.set.m_mapReferrerURL.GetCount(), 5u);  // reset records keep their keys
 }
 
-TEST(PeriodSummary, EqualHitsKeepTheDayMetFirst) {
+TEST(PeriodSummary, EqualHitsGiveTheEarliestDate) {
     Period p;
-    p.AddDay(1, 5, 1, 0, 0);
     p.AddDay(2, 5, 1, 0, 0);
+    p.AddDay(1, 5, 1, 0, 0);
     p.set.mfn_v_GenerateActivitySummaryData();
-    const int first = p.set.m_mapDayData.begin()->first;  // the day map's own order
-    EXPECT_EQ(p.set.m_iMostActiveDayIdx, first);
-    EXPECT_EQ(p.set.m_iLeastActiveDayIdx, first);
+    EXPECT_EQ(p.set.m_iMostActiveDayIdx, 20240401);
+    EXPECT_EQ(p.set.m_iLeastActiveDayIdx, 20240401);
 }
