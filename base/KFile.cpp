@@ -145,42 +145,7 @@ bool fn_b_SyncFiles(const std::vector<std::string>& vecNames, size_t nThreads, s
     return true;
 }
 
-bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath, int iMode) {
-    mfn_v_Close();
-    std::string tmpl = sPath + ".tmp-XXXXXX";
-    int fd = mkstemp(tmpl.data());
-    FILE* f = nullptr;
-    int iErr = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        fchmod(fd, iMode >= 0 ? static_cast<mode_t>(iMode & 07777) : SafeWriteMode(sPath));
-        f = fdopen(fd, "wb");
-        if (!f) {
-            iErr = errno;
-            close(fd);
-            unlink(tmpl.c_str());
-        }
-    }
-    if (!f) {
-        m_iErr = iErr;
-        if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open file %s %s", sPath.c_str(), "wb"));
-        return false;
-    }
-    m_pFile = f;
-    m_sName = sPath;
-    m_iErr = 0;
-    m_sTmpName = tmpl;
-    fn_v_FileStepReached();
-    return true;
-}
-
-bool CKFile::mfn_b_OpenNewInPlace(const std::string& sPath, int iMode) {
-    mfn_v_Close();
-    const mode_t mode = iMode >= 0 ? static_cast<mode_t>(iMode & 07777) : SafeWriteMode(sPath);
-    // O_EXCL: a symbolic link in its place is not followed but removed, as
-    // any file there is.
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    int fd = open(sPath.c_str(), kFlags, 0600);
-    if (fd < 0 && errno == EEXIST && unlink(sPath.c_str()) == 0) fd = open(sPath.c_str(), kFlags, 0600);
+bool CKFile::mfn_b_AdoptNewFile(int fd, const std::string& sPath, const std::string& sTmpName, mode_t mode) {
     FILE* f = nullptr;
     int iErr = fd < 0 ? errno : 0;
     if (fd >= 0) {
@@ -189,7 +154,7 @@ bool CKFile::mfn_b_OpenNewInPlace(const std::string& sPath, int iMode) {
         if (!f) {
             iErr = errno;
             close(fd);
-            unlink(sPath.c_str());
+            unlink(sTmpName.c_str());
         }
     }
     if (!f) {
@@ -200,9 +165,29 @@ bool CKFile::mfn_b_OpenNewInPlace(const std::string& sPath, int iMode) {
     m_pFile = f;
     m_sName = sPath;
     m_iErr = 0;
-    m_sTmpName = sPath;  // the file is its own temporary one: nothing to rename
+    m_sTmpName = sTmpName;
     fn_v_FileStepReached();
     return true;
+}
+
+bool CKFile::mfn_b_OpenSafeWrite(const std::string& sPath, int iMode) {
+    mfn_v_Close();
+    std::string tmpl = sPath + ".tmp-XXXXXX";
+    const int fd = mkstemp(tmpl.data());
+    return mfn_b_AdoptNewFile(fd, sPath, tmpl, iMode >= 0 ? static_cast<mode_t>(iMode & 07777) : SafeWriteMode(sPath));
+}
+
+bool CKFile::mfn_b_OpenNewInPlace(const std::string& sPath, int iMode) {
+    mfn_v_Close();
+    // The mode of what stands there now, before it is removed.
+    const mode_t mode = iMode >= 0 ? static_cast<mode_t>(iMode & 07777) : SafeWriteMode(sPath);
+    // O_EXCL: a symbolic link in its place is not followed but removed, as
+    // any file there is.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    int fd = open(sPath.c_str(), kFlags, 0600);
+    if (fd < 0 && errno == EEXIST && unlink(sPath.c_str()) == 0) fd = open(sPath.c_str(), kFlags, 0600);
+    // The file is its own temporary one: nothing to rename at the commit.
+    return mfn_b_AdoptNewFile(fd, sPath, sPath, mode);
 }
 
 bool CKFile::mfn_b_CommitSafeWrite() {

@@ -4,6 +4,8 @@
 // written through the FILE* it hands out.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -184,6 +186,10 @@ private:
         m_pPending = p;
     }
     void AbandonSafeWrite();
+    // Takes fd, just created for writing at sTmpName (fd < 0: errno says
+    // why it could not be), as the stream of a safe write of sPath with the
+    // given mode; on failure closes and removes it, logs and returns false.
+    bool mfn_b_AdoptNewFile(int fd, const std::string& sPath, const std::string& sTmpName, mode_t mode);
 
     FILE* m_pFile = nullptr;
     std::string m_sName;

@@ -232,19 +232,26 @@ int CStoredFileSums::fn_i_ReadWhole(const std::string& sPath, std::string& sByte
     return iErr;
 }
 
-bool CStoredFileSums::mfn_b_BytesMatch(const std::string& sName, const std::string& sBytes, std::string& sWhy) const {
-    const SFileSum* pWant = mfn_p_Find(sName);
-    if (!pWant) return true;
-    const SFileSum got = fn_x_SumBytes(sBytes);
-    if (got.i64Size != pWant->i64Size) {
+namespace {
+// Whether got is the sum want names; sWhy says how it differs otherwise.
+bool SumsAgree(const SFileSum& got, const SFileSum& want, std::string& sWhy) {
+    if (got.i64Size != want.i64Size) {
         sWhy = "its size is not the one stored";
         return false;
     }
-    if (got.u64Hash != pWant->u64Hash) {
+    if (got.u64Hash != want.u64Hash) {
         sWhy = "its checksum does not match";
         return false;
     }
     return true;
+}
+}  // namespace
+
+bool CStoredFileSums::mfn_b_BytesMatch(const std::string& sName, const std::string& sBytes, std::string& sWhy) const {
+    const SFileSum* pWant = mfn_p_Find(sName);
+    if (!pWant) return true;
+    const SFileSum got = fn_x_SumBytes(sBytes);
+    return SumsAgree(got, *pWant, sWhy);
 }
 
 bool CStoredFileSums::mfn_b_Matches(const std::string& sPath, const std::string& sName, std::string& sWhy) const {
@@ -256,15 +263,7 @@ bool CStoredFileSums::mfn_b_Matches(const std::string& sPath, const std::string&
         sWhy = "it cannot be read";
         return false;
     }
-    if (got.i64Size != pWant->i64Size) {
-        sWhy = "its size is not the one stored";
-        return false;
-    }
-    if (got.u64Hash != pWant->u64Hash) {
-        sWhy = "its checksum does not match";
-        return false;
-    }
-    return true;
+    return SumsAgree(got, *pWant, sWhy);
 }
 
 std::string CStoredFileSums::fn_s_DamageText(const std::string& sPath, const std::string& sWhy) {
