@@ -43,23 +43,19 @@ public:
     // The value of pKey, inserted value-initialised when it is new (bInserted
     // tells which). Throws std::bad_alloc when the arena cannot grow the
     // table (the map is unchanged then).
+    // The common cases (found, or inserted without growing) are inline at
+    // the caller: the record loop asks two or more times per record.
     VALUE& mfn_r_FindOrInsert(const void* pKey, bool& bInserted) {
-        if (!m_pSlots) Allocate(m_nCapacity);
-        CSlot* p = Probe(pKey);
-        if (p->m_nGen == m_nGen) {
-            bInserted = false;
-            return p->m_value;
+        if (m_pSlots) [[likely]] {
+            CSlot* p = Probe(pKey);
+            if (p->m_nGen == m_nGen) {
+                bInserted = false;
+                return p->m_value;
+            }
+            if ((m_nCount + 1) * 4 <= m_nCapacity * 3) [[likely]]
+                return Fill(p, pKey, bInserted);
         }
-        if ((m_nCount + 1) * 4 > m_nCapacity * 3) {
-            Grow();
-            p = Probe(pKey);
-        }
-        p->m_pKey = pKey;
-        p->m_value = VALUE();
-        p->m_nGen = m_nGen;
-        ++m_nCount;
-        bInserted = true;
-        return p->m_value;
+        return InsertGrowing(pKey, bInserted);
     }
     VALUE& operator[](const void* pKey) {
         bool bInserted = false;
@@ -140,6 +136,29 @@ private:
             CSlot* p = &m_pSlots[i];
             if (p->m_nGen != m_nGen || p->m_pKey == pKey) return p;
         }
+    }
+
+    VALUE& Fill(CSlot* p, const void* pKey, bool& bInserted) {
+        p->m_pKey = pKey;
+        p->m_value = VALUE();
+        p->m_nGen = m_nGen;
+        ++m_nCount;
+        bInserted = true;
+        return p->m_value;
+    }
+    // An insert that first needs a table, or a larger one.
+    [[gnu::noinline]] VALUE& InsertGrowing(const void* pKey, bool& bInserted) {
+        if (!m_pSlots) Allocate(m_nCapacity);
+        CSlot* p = Probe(pKey);
+        if (p->m_nGen == m_nGen) {
+            bInserted = false;
+            return p->m_value;
+        }
+        if ((m_nCount + 1) * 4 > m_nCapacity * 3) {
+            Grow();
+            p = Probe(pKey);
+        }
+        return Fill(p, pKey, bInserted);
     }
 
     void Allocate(unsigned int nCapacity) {
