@@ -411,8 +411,10 @@ template <class TState>
 void CVisitSteps::Server(TState& s, CKField* pRecord, CDayStatData& block) {
     const int64_t i64Bytes = Value(pRecord, emLFFTBytes);
     // Nearly every record names the same server, site and host as the one
-    // before: each table's last entry is tried first.
-    auto count = [&](CBaseStatMap& map, const char* pcszKey, CBaseStatMap::CNote& note) {
+    // before: each table's last entry is tried first. Inline at each table:
+    // most records name one of them at least, and a call costs about a
+    // fifth of the step.
+    auto count = [&](CBaseStatMap& map, const char* pcszKey, CBaseStatMap::CNote& note) __attribute__((always_inline)) {
         if (!pcszKey) return;
         CWebBaseStatData& r = map.mfn_p_GetAssocNoted(pcszKey, note)->value;
         ++r.m_i64Hits;
