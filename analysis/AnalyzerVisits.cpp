@@ -89,6 +89,11 @@ void CVisitSteps::CloseVisit(TState& s, CClientHostStatData& v, CDayStatData& bl
 
 template <class TState>
 void CVisitSteps::Visitor(TState& s, CKField* pRecord, CDayStatData& block) {
+    VisitorInline(s, pRecord, block);
+}
+
+template <class TState>
+inline void CVisitSteps::VisitorInline(TState& s, CKField* pRecord, CDayStatData& block) {
     if (!s.m_pszVisitorID) return;
     const char* pszHost = pRecord->mfn_pcsz_GetText(emLFFTRemoteHost);
     const int64_t nBytes = Bytes(pRecord);
@@ -151,7 +156,7 @@ void CVisitSteps::Visitor(TState& s, CKField* pRecord, CDayStatData& block) {
 }
 
 template <class TState>
-void CVisitSteps::VisitedFile(TState& s, CKField* pRecord, CDayStatData& block, CClientHostStatData& v) {
+inline void CVisitSteps::VisitedFile(TState& s, CKField* pRecord, CDayStatData& block, CClientHostStatData& v) {
     CWebFileStatData& file = *s.m_pCurFile;
     if (s.CurFileIsPage()) {
         if (!v.m_pCurPage) {
@@ -255,6 +260,11 @@ void CVisitSteps::TrackedQuery(TState& s, CKField* pRecord, CClientHostStatData&
 
 template <class TState>
 void CVisitSteps::Visits(TState& s, CKField* pRecord, CDayStatData& block) {
+    VisitsInline(s, pRecord, block);
+}
+
+template <class TState>
+inline void CVisitSteps::VisitsInline(TState& s, CKField* pRecord, CDayStatData& block) {
     if (!s.m_pCurVisitor) return;
     CClientHostStatData& v = *s.m_pCurVisitor;
     const int64_t nBytes = Bytes(pRecord);
@@ -300,6 +310,11 @@ void CVisitSteps::Visits(TState& s, CKField* pRecord, CDayStatData& block) {
 
 template <class TState>
 void CVisitSteps::User(TState& s, CKField* pRecord, CDayStatData& block) {
+    UserInline(s, pRecord, block);
+}
+
+template <class TState>
+inline void CVisitSteps::UserInline(TState& s, CKField* pRecord, CDayStatData& block) {
     const char* pszUser = pRecord->mfn_pcsz_GetText(emLFFTRemoteUserName);
     if (!pszUser) return;
     CUserStatData& u = block.m_mapUser[pszUser];
@@ -322,6 +337,73 @@ void CVisitSteps::User(TState& s, CKField* pRecord, CDayStatData& block) {
 KVSA_VISIT_STEPS_FOR(CLogFileAnalyzer)
 KVSA_VISIT_STEPS_FOR(CVisitLaneWorker)
 #undef KVSA_VISIT_STEPS_FOR
+
+// The lane's record handling lives here, with the visitor, visits and user
+// steps, so that they inline into it: one call per record instead of one
+// per step and the worker's members kept in registers across them.
+void CVisitLaneWorker::mfn_v_Count(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart) {
+    CKField* pRecord = w.m_pRecord;
+    const CKFieldPrepared& pre = pRecord->m_Prepared;
+    m_tmRecord = pRecord->mfn_t_GetTime();
+    m_i64DayStart = i64DayStart;
+    m_bIsNewVisit = false;
+    m_pCurVisitor = nullptr;
+    m_pCurStolenHit = nullptr;
+    m_bHostKeyReady = false;
+    m_pszVisitorID = pre.m_pszVisitorID;
+    m_pCurFile = w.m_pFile;
+    m_bIsError = (w.m_bFlags & CVisitWork::kError) != 0;
+    m_bIsView = (w.m_bFlags & CVisitWork::kView) != 0;
+    m_iIsPage = (w.m_bFlags & CVisitWork::kPage) ? 1 : 0;
+    m_iAdIdx = w.m_iAdIdx;
+    m_pCurAgent = w.m_pAgent;
+    m_dwCurAgentFlags = w.m_dwAgentFlags;
+    m_pCurFileShadow = w.m_pFileShadow;
+    // What the hit side's referrer step found.
+    m_pCurReferrerURLAssoc = w.m_pReferrerURL;
+    m_pCurSearchPhrase = w.m_pSearchPhrase;
+    m_pCurStolenObject = w.m_pStolenObject;
+    m_nCurReferrerKey = w.m_nReferrerKey;
+    m_bExternalReferrer = (w.m_bFlags & CVisitWork::kExternalReferrer) != 0;
+
+    struct CRecordVisitorScope {
+        CClientHostStatData*& m_p;
+        ~CRecordVisitorScope() { m_p = nullptr; }
+    } visitorScope{m_pRecordVisitor};
+    m_pRecordVisitor =
+        m_pszVisitorID
+            ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, pre.m_nVisitorID, pre.m_dwVisitorHash)->value
+            : nullptr;
+    CVisitSteps::PrefetchRecordEntries(*this, pRecord, m_pRecordVisitor, block);
+    // What the file step asks for in a run without a lane.
+    m_pPathKeyFile = nullptr;
+    m_pcszPathKey = m_iIsPage ? w.m_pcszFileKey : nullptr;
+    if (m_pRecordVisitor && m_pCurFile) {
+        const CClientHostStatData& v = *m_pRecordVisitor;
+        v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFile);
+        if (CWebBaseStatData* pDir = CurFileDir()) v.m_mapVisitedItem.mfn_v_Prefetch(pDir);
+        if (m_pcszPathKey) {
+            if (w.m_bFlags & CVisitWork::kPathHashed) {
+                m_nPathKey = w.m_nPathKey;
+                m_dwPathKeyHash = w.m_dwPathKeyHash;
+            } else {
+                m_dwPathKeyHash = fn_dw_HashFixedStrMapKey(m_pcszPathKey, m_nPathKey);
+            }
+            m_pPathKeyFile = m_pCurFile;
+            CVisitSteps::PrefetchVisitSlots(*this, v, block);
+        }
+    }
+    // The visitor side of the steps, in their order. Called one by one, not
+    // from a table: calls through pointers cost about a twentieth of the
+    // lane's instructions.
+    CVisitSteps::VisitorInline(*this, pRecord, block);
+    CVisitSteps::Hour(*this, pRecord, block);
+    CVisitSteps::ReferrerVisit(*this, pRecord, block);
+    CVisitSteps::UserInline(*this, pRecord, block);
+    CVisitSteps::Advert(*this, pRecord, block);
+    CVisitSteps::VisitsInline(*this, pRecord, block);
+    CVisitSteps::Server(*this, pRecord, block);
+}
 
 void CLogFileAnalyzer::mfn_v_StatVisitorData(CKField* pRecord, CDayStatData& block) {
     CVisitSteps::Visitor(*this, pRecord, block);

@@ -68,69 +68,8 @@ void CVisitLaneWorker::CountClosedVisit(CClientHostStatData& v, CDayStatData& bl
     block.CreditStayTo(v, sink);
 }
 
-void CVisitLaneWorker::mfn_v_Count(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart) {
-    CKField* pRecord = w.m_pRecord;
-    const CKFieldPrepared& pre = pRecord->m_Prepared;
-    m_tmRecord = pRecord->mfn_t_GetTime();
-    m_i64DayStart = i64DayStart;
-    m_bIsNewVisit = false;
-    m_pCurVisitor = nullptr;
-    m_pCurStolenHit = nullptr;
-    m_bHostKeyReady = false;
-    m_pszVisitorID = pre.m_pszVisitorID;
-    m_pCurFile = w.m_pFile;
-    m_bIsError = (w.m_bFlags & CVisitWork::kError) != 0;
-    m_bIsView = (w.m_bFlags & CVisitWork::kView) != 0;
-    m_iIsPage = (w.m_bFlags & CVisitWork::kPage) ? 1 : 0;
-    m_iAdIdx = w.m_iAdIdx;
-    m_pCurAgent = w.m_pAgent;
-    m_dwCurAgentFlags = w.m_dwAgentFlags;
-    m_pCurFileShadow = w.m_pFileShadow;
-    // What the hit side's referrer step found.
-    m_pCurReferrerURLAssoc = w.m_pReferrerURL;
-    m_pCurSearchPhrase = w.m_pSearchPhrase;
-    m_pCurStolenObject = w.m_pStolenObject;
-    m_nCurReferrerKey = w.m_nReferrerKey;
-    m_bExternalReferrer = (w.m_bFlags & CVisitWork::kExternalReferrer) != 0;
-
-    struct CRecordVisitorScope {
-        CClientHostStatData*& m_p;
-        ~CRecordVisitorScope() { m_p = nullptr; }
-    } visitorScope{m_pRecordVisitor};
-    m_pRecordVisitor =
-        m_pszVisitorID
-            ? &block.m_mapClientHost.mfn_p_GetAssocHashed(m_pszVisitorID, pre.m_nVisitorID, pre.m_dwVisitorHash)->value
-            : nullptr;
-    CVisitSteps::PrefetchRecordEntries(*this, pRecord, m_pRecordVisitor, block);
-    // What the file step asks for in a run without a lane.
-    m_pPathKeyFile = nullptr;
-    m_pcszPathKey = m_iIsPage ? w.m_pcszFileKey : nullptr;
-    if (m_pRecordVisitor && m_pCurFile) {
-        const CClientHostStatData& v = *m_pRecordVisitor;
-        v.m_mapVisitedItem.mfn_v_Prefetch(m_pCurFile);
-        if (CWebBaseStatData* pDir = CurFileDir()) v.m_mapVisitedItem.mfn_v_Prefetch(pDir);
-        if (m_pcszPathKey) {
-            if (w.m_bFlags & CVisitWork::kPathHashed) {
-                m_nPathKey = w.m_nPathKey;
-                m_dwPathKeyHash = w.m_dwPathKeyHash;
-            } else {
-                m_dwPathKeyHash = fn_dw_HashFixedStrMapKey(m_pcszPathKey, m_nPathKey);
-            }
-            m_pPathKeyFile = m_pCurFile;
-            CVisitSteps::PrefetchVisitSlots(*this, v, block);
-        }
-    }
-    // The visitor side of the steps, in their order. Called one by one, not
-    // from a table: calls through pointers cost about a twentieth of the
-    // lane's instructions.
-    CVisitSteps::Visitor(*this, pRecord, block);
-    CVisitSteps::Hour(*this, pRecord, block);
-    CVisitSteps::ReferrerVisit(*this, pRecord, block);
-    CVisitSteps::User(*this, pRecord, block);
-    CVisitSteps::Advert(*this, pRecord, block);
-    CVisitSteps::Visits(*this, pRecord, block);
-    CVisitSteps::Server(*this, pRecord, block);
-}
+// CVisitLaneWorker::mfn_v_Count is in AnalyzerVisits.cpp, with the visitor
+// steps it inlines.
 
 CVisitLane::CVisitLane(int64_t i64SessionMinutes)
     : m_pWorker(std::make_unique<CVisitLaneWorker>(m_Shadows, i64SessionMinutes)),

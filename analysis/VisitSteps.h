@@ -66,6 +66,16 @@ struct CVisitSteps {
     template <class TState>
     static void PrefetchVisitSlots(TState& s, const CClientHostStatData& v, const CDayStatData& block);
 
+    // The bodies of Visitor, Visits and User, inline where they are called
+    // with them in AnalyzerVisits.cpp (the lane's record handling): one
+    // call per record there instead of one per step.
+    template <class TState>
+    [[gnu::always_inline]] static inline void VisitorInline(TState& s, CKField* pRecord, CDayStatData& block);
+    template <class TState>
+    [[gnu::always_inline]] static inline void VisitsInline(TState& s, CKField* pRecord, CDayStatData& block);
+    template <class TState>
+    [[gnu::always_inline]] static inline void UserInline(TState& s, CKField* pRecord, CDayStatData& block);
+
     // True when the item was not yet in the visit's set (it is entered).
     static bool FirstInVisit(CClientHostStatData& v, void* pKey) { return v.m_mapVisitedItem.mfn_b_Insert(pKey); }
 
@@ -73,7 +83,8 @@ private:
     template <class TState>
     static void CloseVisit(TState& s, CClientHostStatData& v, CDayStatData& block);
     template <class TState>
-    static void VisitedFile(TState& s, CKField* pRecord, CDayStatData& block, CClientHostStatData& v);
+    [[gnu::always_inline]] static inline void VisitedFile(TState& s, CKField* pRecord, CDayStatData& block,
+                                                          CClientHostStatData& v);
     template <class TState>
     static void ServerAttack(TState& s, CKField* pRecord, CDayStatData& block, CClientHostStatData& v);
     template <class TState>
