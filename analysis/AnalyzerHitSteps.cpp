@@ -412,8 +412,8 @@ void CVisitSteps::Server(TState& s, CKField* pRecord, CDayStatData& block) {
     const int64_t i64Bytes = Value(pRecord, emLFFTBytes);
     // Nearly every record names the same server, site and host as the one
     // before: each table's last entry is tried first. Inline at each table:
-    // most records name one of them at least, and a call costs about a
-    // fifth of the step.
+    // most records name one of them at least, and a call there cost about a
+    // tenth of the step's instructions.
     auto count = [&](CBaseStatMap& map, const char* pcszKey, CBaseStatMap::CNote& note) __attribute__((always_inline)) {
         if (!pcszKey) return;
         CWebBaseStatData& r = map.mfn_p_GetAssocNoted(pcszKey, note)->value;

@@ -340,7 +340,7 @@ KVSA_VISIT_STEPS_FOR(CVisitLaneWorker)
 
 // The lane's record handling lives here, with the visitor, visits and user
 // steps, so that they inline into it: one call per record instead of one
-// per step and the worker's members kept in registers across them.
+// per step (about a tenth of the lane's instructions).
 void CVisitLaneWorker::mfn_v_Count(const CVisitWork& w, CDayStatData& block, int64_t i64DayStart) {
     CKField* pRecord = w.m_pRecord;
     const CKFieldPrepared& pre = pRecord->m_Prepared;
