@@ -247,6 +247,11 @@ ssize_t MemoryOutWrite(void* pCookie, const char* pBuf, size_t n) {
     auto& out = *static_cast<CKFile::SMemoryOut*>(pCookie);
     try {
         std::string& s = out.sBytes;
+        // Room for this write and as much again: the writers hand over
+        // whole archive buffers, and a file a little over one buffer would
+        // otherwise be copied once more as the string doubles.
+        const size_t nEnd = std::max(out.nPos, s.size()) + n;
+        if (nEnd > s.capacity()) s.reserve(2 * nEnd);
         if (out.nPos == s.size()) {
             s.append(pBuf, n);
         } else {
