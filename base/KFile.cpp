@@ -236,9 +236,70 @@ void CKFile::AbandonSafeWrite() {
     m_sTmpName.clear();
 }
 
+namespace {
+// The stream of a memory write: it writes straight into a std::string that
+// grows as a string does, where open_memstream zero-fills and copies its
+// buffer at every growth and the bytes are copied once more at the close.
+// It keeps a memory stream's behaviour: writes land at the position, which a
+// seek may move back into the bytes or past their end (the gap reads as
+// zero bytes); a failed growth fails the write with ENOMEM.
+ssize_t MemoryOutWrite(void* pCookie, const char* pBuf, size_t n) {
+    auto& out = *static_cast<CKFile::SMemoryOut*>(pCookie);
+    try {
+        std::string& s = out.sBytes;
+        // Room for this write and as much again: the writers hand over
+        // whole archive buffers, and a file a little over one buffer would
+        // otherwise be copied once more as the string doubles.
+        const size_t nEnd = std::max(out.nPos, s.size()) + n;
+        if (nEnd > s.capacity()) s.reserve(2 * nEnd);
+        if (out.nPos == s.size()) {
+            s.append(pBuf, n);
+        } else {
+            if (out.nPos > s.size()) s.resize(out.nPos);
+            const size_t nOver = std::min(n, s.size() - out.nPos);
+            s.replace(out.nPos, nOver, pBuf, nOver);
+            s.append(pBuf + nOver, n - nOver);
+        }
+    } catch (const std::exception&) {
+        errno = ENOMEM;
+        return 0;
+    }
+    out.nPos += n;
+    return static_cast<ssize_t>(n);
+}
+
+int MemoryOutSeek(void* pCookie, off64_t* pOffset, int iWhence) {
+    auto& out = *static_cast<CKFile::SMemoryOut*>(pCookie);
+    long long base = 0;
+    if (iWhence == SEEK_CUR)
+        base = static_cast<long long>(out.nPos);
+    else if (iWhence == SEEK_END)
+        base = static_cast<long long>(out.sBytes.size());
+    else if (iWhence != SEEK_SET) {
+        errno = EINVAL;
+        return -1;
+    }
+    const long long pos = base + *pOffset;
+    if (pos < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    out.nPos = static_cast<size_t>(pos);
+    *pOffset = pos;
+    return 0;
+}
+}  // namespace
+
 bool CKFile::mfn_b_OpenMemoryWrite(const std::string& sName) {
     mfn_v_Close();
-    FILE* f = open_memstream(&m_pMemory, &m_nMemory);
+    m_MemoryOut = SMemoryOut();
+    cookie_io_functions_t io{};
+    io.write = MemoryOutWrite;
+    io.seek = MemoryOutSeek;
+    FILE* f = fopencookie(&m_MemoryOut, "wb", io);
+    // Unbuffered: the stream's writers (archives) hand over whole buffers,
+    // which would only be copied once more through a stdio buffer.
+    if (f) setvbuf(f, nullptr, _IONBF, 0);
     if (!f) {
         if (m_bLogErr) KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in open memory stream %s", sName.c_str()));
         return false;
@@ -272,7 +333,7 @@ std::string CKFile::mfn_s_CloseMemoryWrite() {
     HandOverPending();
     const bool ok = fflush(m_pFile) == 0 && !ferror(m_pFile);
     std::string s;
-    if (ok) s.assign(m_pMemory, m_nMemory);
+    if (ok) s = std::move(m_MemoryOut.sBytes);
     mfn_v_Close();
     if (!ok) {
         m_iErr = ENOMEM;  // a memory stream fails for want of memory only
@@ -289,9 +350,7 @@ void CKFile::mfn_v_Close() {
     }
     fn_v_UnmarkFileInWriting(m_iInWritingSlot);
     m_iInWritingSlot = -1;
-    free(m_pMemory);
-    m_pMemory = nullptr;
-    m_nMemory = 0;
+    m_MemoryOut = SMemoryOut();
     m_bMemoryWrite = false;
     m_i64MemoryRead = -1;
     AbandonSafeWrite();

@@ -100,6 +100,12 @@ public:
     // cannot be made.
     bool mfn_b_OpenMemoryWrite(const std::string& sName);
     bool mfn_b_OpenMemoryRead(const std::string& sBytes, const std::string& sName);
+    // The bytes of a memory write and the stream's position in them (its
+    // stream is a cookie stream over them, see KFile.cpp).
+    struct SMemoryOut {
+        std::string sBytes;
+        size_t nPos = 0;
+    };
     // Closes a memory write and returns the bytes written; empty without one.
     // Throws CKException "failed in writing <name>: Cannot allocate memory"
     // when the memory ran out.
@@ -201,10 +207,7 @@ private:
     int m_iErr = 0;  // see mfn_i_GetLastError
     CKFilePendingOutput* m_pPending = nullptr;
     std::string m_sTmpName;  // non-empty while a safe write is open
-    // The buffer of an open memory write (open_memstream: set at its first
-    // flush), freed at close.
-    char* m_pMemory = nullptr;
-    size_t m_nMemory = 0;
+    SMemoryOut m_MemoryOut;  // the bytes of an open memory write
     bool m_bMemoryWrite = false;
     long long m_i64MemoryRead = -1;
 };

@@ -2,8 +2,14 @@
 
 thread_local unsigned int g_dwReadProfileDatFileVer = g_dwProfileDatFileVer;
 
+// The counters of a record go into the archive in one write of their
+// archive form (int64 values, little-endian, in the order given): a day file
+// holds thousands of records, most of them zero, and a write per value paid
+// a room check per value.
 CKArchive& operator<<(CKArchive& ar, const CWebBaseStatData& r) {
-    return ar << r.m_i64Hits << r.m_i64Visits << r.m_i64PageViews << r.m_i64Bandwidth;
+    const int64_t v[4] = {r.m_i64Hits, r.m_i64Visits, r.m_i64PageViews, r.m_i64Bandwidth};
+    ar.Write(v, sizeof v);
+    return ar;
 }
 
 CKArchive& operator>>(CKArchive& ar, CWebBaseStatData& r) {
@@ -13,7 +19,9 @@ CKArchive& operator>>(CKArchive& ar, CWebBaseStatData& r) {
 }
 
 CKArchive& operator<<(CKArchive& ar, const CWebBaseStatSumData& r) {
-    return ar << r.m_i64Hits << r.m_i64Visits << r.m_i64PageViews << r.m_i64Bandwidth;
+    const int64_t v[4] = {r.m_i64Hits, r.m_i64Visits, r.m_i64PageViews, r.m_i64Bandwidth};
+    ar.Write(v, sizeof v);
+    return ar;
 }
 
 CKArchive& operator>>(CKArchive& ar, CWebBaseStatSumData& r) {
@@ -32,8 +40,10 @@ CReferrerStatSumData& CReferrerStatSumData::operator+=(const CReferrerStatSumDat
 }
 
 CKArchive& operator<<(CKArchive& ar, const CReferrerStatSumData& r) {
-    return ar << r.m_i64Hits << r.m_i64Visits << r.m_i64PageViews << r.m_i64Bandwidth << r.m_i64SinglePageVisits
-              << r.m_i64MultiPageVisits << r.m_i64StayLength;
+    const int64_t v[7] = {r.m_i64Hits,           r.m_i64Visits,           r.m_i64PageViews, r.m_i64Bandwidth,
+                          r.m_i64SinglePageVisits, r.m_i64MultiPageVisits, r.m_i64StayLength};
+    ar.Write(v, sizeof v);
+    return ar;
 }
 
 CKArchive& operator>>(CKArchive& ar, CReferrerStatSumData& r) {

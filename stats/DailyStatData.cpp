@@ -5,8 +5,34 @@ CWebDailyStatData& CWebDailyStatData::operator+=(const CWebDailyStatData& o) {
     return *this;
 }
 
+namespace {
+// The values of a field in its archive order (as its writer gives them).
+void PackValues(int64_t v, int64_t*& p) { *p++ = v; }
+void PackValues(const CWebBaseStatSumData& s, int64_t*& p) {
+    *p++ = s.m_i64Hits;
+    *p++ = s.m_i64Visits;
+    *p++ = s.m_i64PageViews;
+    *p++ = s.m_i64Bandwidth;
+}
+void PackValues(const CReferrerStatSumData& s, int64_t*& p) {
+    *p++ = s.m_i64Hits;
+    *p++ = s.m_i64Visits;
+    *p++ = s.m_i64PageViews;
+    *p++ = s.m_i64Bandwidth;
+    *p++ = s.m_i64SinglePageVisits;
+    *p++ = s.m_i64MultiPageVisits;
+    *p++ = s.m_i64StayLength;
+}
+}  // namespace
+
+// The record's int64 values go into the archive in one write: a day file
+// holds one record an hour, and a write per value paid a room check each.
 CKArchive& operator<<(CKArchive& ar, const CWebDailyStatData& r) {
-    CWebDailyStatData::mfn_v_ForEachField(r, r, [&](const auto& field, const auto&) { ar << field; });
+    // Every value is an int64 member, so the record's size bounds their count.
+    int64_t v[sizeof(CWebDailyStatData) / sizeof(int64_t)];
+    int64_t* p = v;
+    CWebDailyStatData::mfn_v_ForEachField(r, r, [&](const auto& field, const auto&) { PackValues(field, p); });
+    ar.Write(v, static_cast<unsigned int>((p - v) * sizeof(int64_t)));
     return ar;
 }
 

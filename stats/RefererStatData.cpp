@@ -56,8 +56,17 @@ CReferrerStatSumData& CReferrerStatSumData::operator+=(const CUserStatData& r) {
 }
 
 CKArchive& operator<<(CKArchive& ar, const CReferrerStatData& r) {
-    ar << static_cast<const CWebBaseStatData&>(r);
-    return ar << r.m_dwSinglePageVisits << r.m_dwMultiPageVisits << r.m_i64StayLength;
+    // One write of the form: the four int64 counters, the two uint32 visit
+    // counts, the int64 stay (as CWebBaseStatData's writer does).
+    static_assert(sizeof(r.m_dwSinglePageVisits) == 4 && sizeof(r.m_i64StayLength) == 8);
+    const int64_t v[4] = {r.m_i64Hits, r.m_i64Visits, r.m_i64PageViews, r.m_i64Bandwidth};
+    char b[sizeof v + 16];
+    std::memcpy(b, v, sizeof v);
+    std::memcpy(b + sizeof v, &r.m_dwSinglePageVisits, 4);
+    std::memcpy(b + sizeof v + 4, &r.m_dwMultiPageVisits, 4);
+    std::memcpy(b + sizeof v + 8, &r.m_i64StayLength, 8);
+    ar.Write(b, sizeof b);
+    return ar;
 }
 
 CKArchive& operator>>(CKArchive& ar, CReferrerStatData& r) {

@@ -482,3 +482,43 @@ TEST(KFileInPlaceWrite, ReplacesWhatStandsThereAndLeavesNothingUncommitted) {
         }
     }
 }
+
+// A memory write gives back what a file of the same writes would hold: an
+// archive's buffers handed over more than once (and a growth past them),
+// a seek back that overwrites, a seek past the end whose gap reads as zero
+// bytes, ftell at each point. A second write on the same object starts empty.
+TEST(KFileMemoryWrite, HoldsTheBytesAFileWouldHold) {
+    CKFile f;
+    ASSERT_TRUE(f.mfn_b_OpenMemoryWrite("mem.dat"));
+    std::string sExpect;
+    {
+        CKArchive ar(&f, CKArchive::store);
+        for (unsigned int i = 0; i < 50000; ++i) {
+            ar << i;
+            sExpect += Word(i);
+        }
+        ar.Close();
+    }
+    FILE* fp = f;
+    EXPECT_EQ(ftell(fp), static_cast<long>(sExpect.size()));
+    ASSERT_EQ(fseek(fp, 4, SEEK_SET), 0);
+    EXPECT_EQ(f.Write("ABCDEFGH", 8), 8u);
+    sExpect.replace(4, 8, "ABCDEFGH");
+    EXPECT_EQ(ftell(fp), 12);
+    ASSERT_EQ(fseek(fp, 3, SEEK_END), 0);
+    EXPECT_EQ(f.Write("Z", 1), 1u);
+    sExpect += std::string(3, '\0') + "Z";
+    // Back into the bytes, an overwrite that runs past their end.
+    ASSERT_EQ(fseek(fp, -2, SEEK_END), 0);
+    EXPECT_EQ(f.Write("xyz", 3), 3u);
+    sExpect.replace(sExpect.size() - 2, 2, "xyz");
+    EXPECT_EQ(fseek(fp, -1, SEEK_SET), -1);
+    const std::string sGot = f.mfn_s_CloseMemoryWrite();
+    EXPECT_EQ(sGot.size(), sExpect.size());
+    EXPECT_TRUE(sGot == sExpect);
+
+    ASSERT_TRUE(f.mfn_b_OpenMemoryWrite("again.dat"));
+    EXPECT_EQ(f.Write("q", 1), 1u);
+    EXPECT_EQ(f.mfn_s_CloseMemoryWrite(), "q");
+    EXPECT_EQ(f.mfn_s_CloseMemoryWrite(), "");
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "stats/BaseStatData.h"
+#include "stats/DailyStatData.h"
+#include "stats/RefererStatData.h"
 #include "tests/stats/StatTestUtil.h"
 
 using namespace statstest;
@@ -79,4 +81,44 @@ TEST(BaseStat, ReferrerSumReadsItsTailOnlyFromNewerFiles) {
     EXPECT_EQ(back.m_i64Hits, 1);
     EXPECT_EQ(back.m_i64SinglePageVisits, 0);
     EXPECT_EQ(back.m_i64StayLength, 77);
+}
+
+// Each record's values land in the archive in their own order, whatever the
+// member order: every value distinct, filled in archive order, reads back as
+// 1, 2, 3, ... (a daily record: 20 totals, then its 23 sums of 4 or 7).
+TEST(BaseStat, RecordsStoreEveryValueInArchiveOrder) {
+    int64_t n = 0;
+    auto fill = [&](auto& field, auto&) {
+        using F = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<F, int64_t>) {
+            field = ++n;
+        } else {
+            field.m_i64Hits = ++n;
+            field.m_i64Visits = ++n;
+            field.m_i64PageViews = ++n;
+            field.m_i64Bandwidth = ++n;
+            if constexpr (std::is_same_v<F, CReferrerStatSumData>) {
+                field.m_i64SinglePageVisits = ++n;
+                field.m_i64MultiPageVisits = ++n;
+                field.m_i64StayLength = ++n;
+            }
+        }
+    };
+    CWebDailyStatData d;
+    CWebDailyStatData::mfn_v_ForEachField(d, d, fill);
+    ASSERT_EQ(n, 127);
+    std::string sExpect;
+    for (int64_t i = 1; i <= n; ++i) sExpect += Le64(i);
+    EXPECT_EQ(Hex(Bytes(d)), Hex(sExpect));
+
+    CReferrerStatData r;
+    r.m_i64Hits = 1;
+    r.m_i64Visits = 2;
+    r.m_i64PageViews = 3;
+    r.m_i64Bandwidth = 4;
+    r.m_dwSinglePageVisits = 5;
+    r.m_dwMultiPageVisits = 0xFFFFFFFFu;
+    r.m_i64StayLength = -7;
+    r.m_dwFlags = kStatFlagSave;
+    EXPECT_EQ(Hex(Bytes(r)), Hex(Ref(1, 2, 3, 4, 5, 0xFFFFFFFFu, -7)));
 }
