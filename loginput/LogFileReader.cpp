@@ -371,7 +371,9 @@ bool CLogFileReader::mfn_b_ReadRecord() {
                 return false;
             }
         }
-        char* p = mfn_pch_RefreshCurDataPointer(mfn_pch_GetCurDataPointer(), true);
+        // The pointer comes from a refill just made: a second one would find
+        // nothing to do.
+        char* p = mfn_pch_RefreshCurDataPointer(mfn_pch_GetCurDataPointer(), false);
         if (!mfn_b_SkipComments(p)) return false;
         if (m_bProgramStale) {
             m_bProgramStale = false;
