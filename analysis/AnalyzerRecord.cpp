@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "analysis/AnalyzerPreWorkHash.h"
 #include "analysis/LogFileAnalyzer.h"
 #include "analysis/VisitLane.h"
 #include "analysis/VisitSteps.h"
@@ -60,7 +61,7 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     // The path's length and hash serve the advertisement test and the file
     // key.
     const size_t nPath = pszPath ? std::strlen(pszPath) : 0;
-    const unsigned int hPath = pszPath ? fn_dw_HashFixedStrMapText(pszPath, nPath) : 0;
+    const unsigned int hPath = pszPath ? fn_dw_PreWorkHashText(pszPath, nPath) : 0;
     int iAdIdx = -1;
     bool bView = false;
     if (m_pAdItems && pszPath && (m_aAdPathBits[(hPath % kAdPathBits) / 64] >> (hPath % 64) & 1))
@@ -73,8 +74,8 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     constexpr size_t kMaxLen = 0xFFFFFFFFu;
     pre.m_pszVisitorID = fn_psz_VisitorIDOf(&rRecord, m_Cookie);
     if (pre.m_pszVisitorID) {
-        size_t n = 0;
-        pre.m_dwVisitorHash = fn_dw_HashFixedStrMapKey(pre.m_pszVisitorID, n);
+        const size_t n = std::strlen(pre.m_pszVisitorID);
+        pre.m_dwVisitorHash = fn_dw_PreWorkHashText(pre.m_pszVisitorID, n);
         if (n > kMaxLen) return 0;
         pre.m_nVisitorID = static_cast<uint32_t>(n);
     }
@@ -89,7 +90,7 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
         size_t nKey = nPath;
         if (bQuery) {
             const size_t nQuery = std::strlen(pcszQuery);
-            h = fn_dw_HashFixedStrMapText(pcszQuery, nQuery, h * 33u + static_cast<unsigned int>('?'));
+            h = fn_dw_PreWorkHashText(pcszQuery, nQuery, h * 33u + static_cast<unsigned int>('?'));
             nKey += 1 + nQuery;
         }
         static_assert(CKFieldPrepared::kMaxPreparedKey <= CLogFileAnalyzer::kURLBufferSize);
@@ -117,7 +118,7 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     } else {
         const char* pcszReferrer = rRecord.m_aValue[emLFFTReferrer].m_pch;
         pre.m_dwReferrerHash =
-            fn_dw_HashFixedStrMapText(pcszReferrer, fn_n_FixedStrMapKeyLength(pcszReferrer, pre.m_nReferrer));
+            fn_dw_PreWorkHashText(pcszReferrer, fn_n_FixedStrMapKeyLength(pcszReferrer, pre.m_nReferrer));
     }
     pre.m_bDone = 1;
     return (static_cast<uint64_t>(pre.m_dwVisitorHash) << 32) | pre.m_dwFileKeyHash;

@@ -358,9 +358,10 @@ bool CLogFileReader::mfn_b_OpenNextFile() {
 
 bool CLogFileReader::mfn_b_ReadRecord() {
     m_iStatus = emRSReading;
-    // Only the slots the layout of the last line could write are cleared; a
-    // new layout clears the whole record below.
-    fn_v_ClearSlots(m_Record, m_Program.m_dwSlotMask);
+    // Only the slots the layout of the last line could write need clearing
+    // (a new layout clears the whole record below); the others are zero, so
+    // all slots are cleared at once, which costs less than going by the mask.
+    fn_v_ClearAllSlots(m_Record);
     try {
         if (!m_File.mfn_b_IsValid()) {
             // Only a reading that has not started yet opens from the first
@@ -370,7 +371,9 @@ bool CLogFileReader::mfn_b_ReadRecord() {
                 return false;
             }
         }
-        char* p = mfn_pch_RefreshCurDataPointer(mfn_pch_GetCurDataPointer(), true);
+        // The pointer comes from a refill just made: a second one would find
+        // nothing to do.
+        char* p = mfn_pch_RefreshCurDataPointer(mfn_pch_GetCurDataPointer(), false);
         if (!mfn_b_SkipComments(p)) return false;
         if (m_bProgramStale) {
             m_bProgramStale = false;

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "loginput/LogField.h"
 #include "loginput/LogFormatDetector.h"
 #include "loginput/LogLineSplitter.h"
@@ -62,6 +66,23 @@ inline void fn_v_ClearSlots(CKField& rField, uint32_t dwMask) {
         rField.m_aValue[__builtin_ctz(dwMask)].m_i64 = 0;
         dwMask &= dwMask - 1;
     }
+}
+
+// Zeroes all 31 slots (not the prepared values) in 16-byte stores. For a
+// record whose slots outside a program's mask are zero (as the reader's
+// are: it resets the record whenever its program changes, and no line
+// writes outside the mask) this is fn_v_ClearSlots with that mask, without
+// a loop over its bits.
+inline void fn_v_ClearAllSlots(CKField& rField) {
+#if defined(__SSE2__)
+    static_assert(sizeof(rField.m_aValue) == 15 * 16 + 8);
+    auto* p = reinterpret_cast<__m128i*>(rField.m_aValue);
+    const __m128i z = _mm_setzero_si128();
+    for (int i = 0; i < 15; ++i) _mm_storeu_si128(p + i, z);
+    rField.m_aValue[kLogFieldSlotCount - 1].m_i64 = 0;
+#else
+    for (UKFieldValue& v : rField.m_aValue) v.m_i64 = 0;
+#endif
 }
 
 // Splits the line at pLine into rField (whose slots of the program's mask the

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/AnalyzerPreWorkHash.h"
 #include "analysis/HitKey.h"
 #include "base/FixedStringMap.h"
 #include "tests/analysis/HitFixture.h"
@@ -126,6 +127,33 @@ TEST_F(PreWorkFixture, PreparedValuesMatchTheEnginesOwn) {
             EXPECT_EQ(pre.m_nFileKey, e.key.mfn_n_GetLength());
         }
     }
+}
+
+// The worker's hash of a text, folded in vector blocks, is the string map's
+// own for every length around the block sizes, bytes above 0x7F (signed in
+// the sum), any start offset and a hash carried from a text before.
+TEST(PreWorkHash, SameValueAsTheStringMapsHash) {
+    uint64_t s = 99;
+    auto next = [&s] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(s >> 33);
+    };
+    std::string sText(400, 0);
+    for (char& c : sText) c = static_cast<char>(next());
+    const bool bBest = fn_b_SetPreWorkHashVectored(true);
+    for (const bool bVector : {false, true}) {
+        if (bVector && !bBest) continue;
+        ASSERT_EQ(fn_b_SetPreWorkHashVectored(bVector), bVector);
+        for (size_t nAt = 0; nAt < 5; ++nAt) {
+            for (size_t n = 0; n <= 130; ++n) {
+                const unsigned int hBefore = n % 3 ? next() : 0;
+                ASSERT_EQ(fn_dw_PreWorkHashText(sText.data() + nAt, n, hBefore),
+                          fn_dw_HashFixedStrMapText(sText.data() + nAt, n, hBefore))
+                    << "length " << n << " at " << nAt << (bVector ? " vector" : " scalar");
+            }
+        }
+    }
+    fn_b_SetPreWorkHashVectored(true);
 }
 
 // A key longer than the prepared lengths hold, or than the engine's URL
