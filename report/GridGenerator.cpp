@@ -8,6 +8,7 @@
 #include "base/HtmlEscape.h"
 #include "base/KFile.h"
 #include "report/LanguageManager.h"
+#include "report/NumberText.h"
 #include "report/ReportFrameWriter.h"
 
 namespace {
@@ -103,9 +104,9 @@ void CGridGenerator::mfn_v_SetPercent(int nRow, int nCol, double dRatio) {
 }
 
 void CGridGenerator::mfn_v_SetFloat(int nRow, int nCol, double dValue) {
-    char buf[64];
-    snprintf(buf, sizeof buf, "%0.2f", dValue);
-    mfn_v_SetValue(nRow, nCol, buf);
+    std::string s;
+    fn_v_AppendFixed(s, dValue, 2);
+    mfn_v_SetValue(nRow, nCol, s);
 }
 
 void CGridGenerator::mfn_v_SetURL(int nRow, int nCol, const std::string& sText, const std::string& sURL) {
