@@ -190,7 +190,12 @@ std::string CInitVar::FormatNumber(double dValue, int nDigits) const {
 std::string fn_s_FormatFloatingPoint(double dValue) { return g_InitVar.FormatNumber(dValue, 2); }
 
 std::string fn_s_FormatNumber(unsigned long nValue) {
-    return CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(g_InitVar.FormatNumber(static_cast<long>(NonNegative(nValue))));
+    std::string s = g_InitVar.FormatNumber(static_cast<long>(NonNegative(nValue)));
+    // Digits and an ASCII separator read the same in UTF-8 (and a number is
+    // far below the bound of a converted text).
+    const bool bAscii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (bAscii) return s;
+    return CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(s);
 }
 
 std::string fn_s_FormatSize(unsigned long nBytes) {

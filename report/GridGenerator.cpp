@@ -70,7 +70,7 @@ void CGridGenerator::mfn_v_InitData(int nDataRows, int nExtraRows) {
     }
 }
 
-void CGridGenerator::mfn_v_SetValue(int nRow, int nCol, const std::string& sHtml) {
+void CGridGenerator::mfn_v_SetValue(int nRow, int nCol, std::string sHtml) {
     if (nRow < 0 || nRow > mfn_i_GetRowCount()) {
         KVSA_DEBUG_ERROR_HERE();
         return;
@@ -84,7 +84,7 @@ void CGridGenerator::mfn_v_SetValue(int nRow, int nCol, const std::string& sHtml
         KVSA_DEBUG_ERROR_HERE();
         return;
     }
-    row[static_cast<size_t>(nCol)] = sHtml;
+    row[static_cast<size_t>(nCol)] = std::move(sHtml);
 }
 
 void CGridGenerator::mfn_v_SetText(int nRow, int nCol, const std::string& sText) {
@@ -184,11 +184,17 @@ bool CGridGenerator::mfn_b_GenerateDataGrid(std::string& out) const {
                 ++nStripe;
                 break;
         }
-        out += "<tr class=\"" + *pClass + "\">\n";
+        // Piece by piece onto out: no text is built for a cell on its own.
+        out += "<tr class=\"";
+        out += *pClass;
+        out += "\">\n";
         for (size_t i = 0; i < row.size() && i < m_Cols.size(); ++i) {
             const CGridCol& col = m_Cols[i];
             out += col.m_bNoWrap ? "<td nowrap><p align=\"" : "<td><p align=\"";
-            out += col.m_sAlign + "\">&nbsp;" + row[i] + "&nbsp;</p></td>\n";
+            out += col.m_sAlign;
+            out += "\">&nbsp;";
+            out += row[i];
+            out += "&nbsp;</p></td>\n";
         }
         out += "</tr>\n";
     }
