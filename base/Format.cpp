@@ -2,7 +2,10 @@
 
 #include <locale.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <iomanip>
 #include <sstream>
 #include <stdexcept>
@@ -73,25 +76,126 @@ bool fn_b_IsClassicLocaleName(const std::string& sName) {
     return sName.empty() || sName == "C" || sName == "*" || sName == "POSIX" || sName.rfind("C.", 0) == 0;
 }
 
+namespace {
+
+// The number form of g_loc as its numpunct facet gives it, read once per
+// thread and again only when g_loc has become another locale: a stream
+// imbued for every number costs more than the number.
+struct SNumberForm {
+    std::locale loc;
+    bool bRead = false;
+    bool bGroup = false;
+    char cSep = ',';
+    char cDecimal = '.';
+    std::string sGrouping;
+};
+
+const SNumberForm& CurrentNumberForm() {
+    thread_local SNumberForm form;
+    if (!form.bRead || !(form.loc == g_loc)) {
+        form.loc = g_loc;
+        const auto& np = std::use_facet<std::numpunct<char>>(form.loc);
+        form.sGrouping = np.grouping();
+        form.cSep = np.thousands_sep();
+        form.cDecimal = np.decimal_point();
+        // As the stream's number output decides it: no grouping when the
+        // first group size is none, not positive or "no limit".
+        form.bGroup = !form.sGrouping.empty() && static_cast<signed char>(form.sGrouping[0]) > 0 &&
+                      form.sGrouping[0] != std::numeric_limits<char>::max();
+        form.bRead = true;
+    }
+    return form;
+}
+
+// The digits [first, last) onto out with the separator between groups as
+// the stream's number output puts it: the group sizes are taken from the
+// right, one entry of the grouping after the other and the last one again
+// and again; an entry that is not positive or is "no limit" leaves all
+// digits left of it in one group.
+void AppendGrouped(std::string& out, const char* first, const char* last, const SNumberForm& form) {
+    if (!form.bGroup) {
+        out.append(first, last);
+        return;
+    }
+    const std::string& g = form.sGrouping;
+    size_t idx = 0;
+    size_t nRepeat = 0;
+    const char* p = last;
+    while (p - first > g[idx] && static_cast<signed char>(g[idx]) > 0 && g[idx] != std::numeric_limits<char>::max()) {
+        p -= g[idx];
+        if (idx < g.size() - 1)
+            ++idx;
+        else
+            ++nRepeat;
+    }
+    out.append(first, p);
+    while (nRepeat--) {
+        out += form.cSep;
+        out.append(p, static_cast<size_t>(g[idx]));
+        p += g[idx];
+    }
+    while (idx--) {
+        out += form.cSep;
+        out.append(p, static_cast<size_t>(g[idx]));
+        p += g[idx];
+    }
+}
+
+}  // namespace
+
 std::string CInitVar::FormatNumber(long lValue) const {
-    std::ostringstream os;
-    os.imbue(g_loc);
-    os << lValue;
-    return os.str();
+    const SNumberForm& form = CurrentNumberForm();
+    const unsigned long u = lValue < 0 ? 0UL - static_cast<unsigned long>(lValue) : static_cast<unsigned long>(lValue);
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, u);
+    std::string s;
+    s.reserve(32);
+    if (lValue < 0) s += '-';
+    AppendGrouped(s, buf, res.ptr, form);
+    return s;
 }
 
 std::string CInitVar::FormatNumber(double dValue, int nDigits) const {
     if (!std::isfinite(dValue)) dValue = 0;
-    std::ostringstream os;
-    os.imbue(g_loc);
-    os << std::fixed << std::setprecision(nDigits < 1 ? 2 : nDigits) << dValue;
-    return os.str();
+    const int nPrecision = nDigits < 1 ? 2 : nDigits;
+    // The fixed form of the number as printf writes it in the "C" locale
+    // (what the stream's number output starts from); then the locale's
+    // decimal point and the grouping of the whole part.
+    char buf[384];
+    if (nPrecision > 40) {
+        std::ostringstream os;
+        os.imbue(g_loc);
+        os << std::fixed << std::setprecision(nPrecision) << dValue;
+        return os.str();
+    }
+    const auto res = std::to_chars(buf, buf + sizeof buf, dValue, std::chars_format::fixed, nPrecision);
+    const SNumberForm& form = CurrentNumberForm();
+    const char* pBegin = buf;
+    const char* pEnd = res.ptr;
+    std::string s;
+    s.reserve(static_cast<size_t>(res.ptr - buf) + 16);
+    if (*pBegin == '-') {
+        s += '-';
+        ++pBegin;
+    }
+    const char* pDot = std::find(pBegin, pEnd, '.');
+    AppendGrouped(s, pBegin, pDot, form);
+    if (pDot != pEnd) {
+        s += form.cDecimal;
+        s.append(pDot + 1, pEnd);
+    }
+    return s;
 }
 
 std::string fn_s_FormatFloatingPoint(double dValue) { return g_InitVar.FormatNumber(dValue, 2); }
 
 std::string fn_s_FormatNumber(unsigned long nValue) {
-    return CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(g_InitVar.FormatNumber(static_cast<long>(NonNegative(nValue))));
+    std::string s = g_InitVar.FormatNumber(static_cast<long>(NonNegative(nValue)));
+    // Digits and an ASCII separator read the same in UTF-8 (and a number is
+    // far below the bound of a converted text).
+    const bool bAscii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (bAscii) return s;
+    return CCharsetUtil::mfn_s_GetUTF8StrFromAnsiStr(s);
 }
 
 std::string fn_s_FormatSize(unsigned long nBytes) {
@@ -120,7 +224,16 @@ std::string fn_s_FormatSize(unsigned long nBytes) {
 
 std::string fn_s_FormatPercent(double dRatio) {
     if (!std::isfinite(dRatio) || !(dRatio >= 0.00001)) return "0.00%";
-    return fn_s_Format("%5.2f%c", dRatio * 100, '%');
+    // printf's "%5.2f%%": two decimals, blanks in front up to five characters.
+    char buf[352];
+    const auto res = std::to_chars(buf, buf + sizeof buf, dRatio * 100, std::chars_format::fixed, 2);
+    const size_t n = static_cast<size_t>(res.ptr - buf);
+    std::string s;
+    s.reserve(8);
+    if (n < 5) s.append(5 - n, ' ');
+    s.append(buf, n);
+    s += '%';
+    return s;
 }
 
 std::string fn_s_FormatHour(long lSeconds) {

@@ -25,7 +25,19 @@ template <class Keep>
 void AppendEscapedUTF8(std::string& out, std::string_view s, Keep keep) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
+    // The ASCII bytes that are kept and need no entity.
+    auto plain = [&keep](unsigned char c) {
+        return c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' && keep(c);
+    };
     for (size_t i = 0; i < n;) {
+        // A run of bytes that stay as they are goes over at once.
+        size_t j = i;
+        while (j < n && plain(p[j])) ++j;
+        if (j > i) {
+            out.append(s.data() + i, j - i);
+            i = j;
+            if (i == n) break;
+        }
         if (p[i] < 0x80) {
             if (keep(p[i])) fn_v_AppendHtmlEscapedChar(out, s[i]);
             ++i;

@@ -1,7 +1,8 @@
 #include "report/FlashChartGenerator.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <array>
+#include <cstring>
+
 
 #include "app/EventLogManager.h"
 #include "base/HtmlEscape.h"
@@ -9,6 +10,7 @@
 #include "base/KFile.h"
 #include "base/KSize.h"
 #include "base/Utf8Text.h"
+#include "report/NumberText.h"
 #include "report/PageFileOpen.h"
 #include "report/ReportFrameWriter.h"
 #include "report/ReportOption.h"
@@ -17,29 +19,26 @@ namespace {
 
 constexpr const char* kUnit = "FlashChartGenerator";
 
-// printf onto the end of out, any length.
-void Appendf(std::string& out, const char* pcszFormat, ...) __attribute__((format(printf, 2, 3)));
-void Appendf(std::string& out, const char* pcszFormat, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, pcszFormat);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = vsnprintf(buf, sizeof buf, pcszFormat, ap);
-    va_end(ap);
-    if (n < 0) {
-        va_end(ap2);
-        return;
-    }
-    if (static_cast<size_t>(n) < sizeof buf) {
-        out.append(buf, static_cast<size_t>(n));
-    } else {
-        const size_t nOld = out.size();
-        out.resize(nOld + static_cast<size_t>(n) + 1);
-        vsnprintf(out.data() + nOld, static_cast<size_t>(n) + 1, pcszFormat, ap2);
-        out.resize(nOld + static_cast<size_t>(n));
-    }
-    va_end(ap2);
+// Appends each piece in turn: texts as they are, ints in decimal.
+void Append(std::string&) {}
+template <class... Rest>
+void Append(std::string& out, int n, const Rest&... rest);
+template <class... Rest>
+void Append(std::string& out, const std::string& s, const Rest&... rest);
+template <class... Rest>
+void Append(std::string& out, const char* pcsz, const Rest&... rest) {
+    out += pcsz;
+    Append(out, rest...);
+}
+template <class... Rest>
+void Append(std::string& out, const std::string& s, const Rest&... rest) {
+    out += s;
+    Append(out, rest...);
+}
+template <class... Rest>
+void Append(std::string& out, int n, const Rest&... rest) {
+    fn_v_AppendDec(out, n);
+    Append(out, rest...);
 }
 
 // Well-formed UTF-8 throughout: anything less would make the chart file
@@ -60,20 +59,53 @@ bool IsWellFormedUTF8(const std::string& s) {
 // \uXXXX escape (two for characters above U+FFFF); a byte that is not part
 // of well-formed UTF-8 becomes U+FFFD.
 void AppendJsAsciiString(std::string& out, const std::string& s) {
-    auto appendUnit = [&out](unsigned u) {
-        char buf[8];
-        snprintf(buf, sizeof buf, "\\u%04x", u & 0xFFFFu);
-        out += buf;
+    // The characters that stay as they are.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> a{};
+        for (unsigned c = 0x20; c < 0x7F; ++c) a[c] = c != '\\' && c != '"' && c != '<';
+        return a;
+    }();
+    static constexpr char kHex[] = "0123456789abcdef";
+    // The text goes out through a buffer on the stack, flushed onto out when
+    // the next piece might not fit.
+    char buf[4096];
+    size_t nBuf = 0;
+    auto appendUnit = [&buf, &nBuf](unsigned u) {
+        char* q = buf + nBuf;
+        q[0] = '\\';
+        q[1] = 'u';
+        q[2] = kHex[(u >> 12) & 0xF];
+        q[3] = kHex[(u >> 8) & 0xF];
+        q[4] = kHex[(u >> 4) & 0xF];
+        q[5] = kHex[u & 0xF];
+        nBuf += 6;
     };
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {
-        const unsigned c = p[i];
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"' && c != '<') {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
+        // A run of characters that stay as they are.
+        size_t j = i;
+        while (j < n && kPlain[p[j]]) ++j;
+        if (j > i) {
+            if (nBuf + (j - i) > sizeof buf) {
+                out.append(buf, nBuf);
+                nBuf = 0;
+            }
+            if (j - i > sizeof buf) {
+                out.append(s, i, j - i);
+            } else {
+                std::memcpy(buf + nBuf, p + i, j - i);
+                nBuf += j - i;
+            }
+            i = j;
+            if (i == n) break;
         }
+        // One character as one or two escapes.
+        if (nBuf + 12 > sizeof buf) {
+            out.append(buf, nBuf);
+            nBuf = 0;
+        }
+        const unsigned c = p[i];
         size_t len = 1;
         unsigned cp = c;
         if (c >= 0x80) {
@@ -94,6 +126,7 @@ void AppendJsAsciiString(std::string& out, const std::string& s) {
         }
         i += len;
     }
+    out.append(buf, nBuf);
 }
 
 // A data text as XML character data (also safe inside '...' attributes).
@@ -101,11 +134,13 @@ std::string XmlText(const std::string& s) { return fn_s_XmlEscape(CFlashChartGen
 
 void AppendGuide(std::string& out, int nDecimals, const std::string& sFont, const std::string& sUnit, char cAxis,
                  bool bSpaceBeforeEnd) {
-    Appendf(out,
-            "<chart_guide decimals='%d' radius='8' horizontal='true' text_h_alpha='80' text_v_alpha='80' "
-            "vertical='true' color='FF0000' font='%s' size='%d' bold='false' suffix_%c=' %s' "
-            "background_color='B2FFBC' line_color='FF0000' line_alpha='75' line_thickness='2'%s/>\n",
-            nDecimals, sFont.c_str(), 14, cAxis, sUnit.c_str(), bSpaceBeforeEnd ? " " : "");
+    const char sAxis[2] = {cAxis, '\0'};
+    Append(out, "<chart_guide decimals='", nDecimals,
+           "' radius='8' horizontal='true' text_h_alpha='80' text_v_alpha='80' "
+           "vertical='true' color='FF0000' font='",
+           sFont, "' size='14' bold='false' suffix_", sAxis, "=' ", sUnit,
+           "' background_color='B2FFBC' line_color='FF0000' line_alpha='75' line_thickness='2'",
+           bSpaceBeforeEnd ? " " : "", "/>\n");
 }
 
 }  // namespace
@@ -182,31 +217,29 @@ std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
 
     const std::string sFont = fn_s_XmlEscape(m_sXmlFontName);
     const std::string sUnit = XmlText(m_sYUnitName);
-    const char* pcszFont = sFont.c_str();
-    const char* pcszUnit = sUnit.c_str();
 
     std::string out;
     out.reserve(2048 + static_cast<size_t>(n) * (40 + 16 * m_Series.size()));
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<chart>\n";
-    Appendf(out, "<axis_value font='%s' size='%d' bold='false'/>\n", pcszFont, 9);
+    Append(out, "<axis_value font='", sFont, "' size='9' bold='false'/>\n");
     out += "<axis_ticks value_ticks='true' />\n";
     out += "<chart_grid_h alpha='10' thickness='1' type='solid' />\n";
     out += "<chart_grid_v alpha='10' thickness='1' type='solid' />\n";
     if (nType == emCTPie || (nType != emCTBar && m_bShowLegend))
-        Appendf(out, "<legend font='%s' size='%d' bold='false' alpha='50'/>\n", pcszFont, 9);
+        Append(out, "<legend font='", sFont, "' size='9' bold='false' alpha='50'/>\n");
     else
         out += "<legend layout='hide'/>\n";
 
     auto appendDraw = [&] {
-        Appendf(out, "<draw><text font='%s' size='%d' bold='false'>%s</text></draw>\n", pcszFont, 9, pcszUnit);
+        Append(out, "<draw><text font='", sFont, "' size='9' bold='false'>", sUnit, "</text></draw>\n");
     };
     auto appendCategoryAxis = [&] {
-        Appendf(out, "<axis_category font='%s' size='%d' bold='false' />\n", pcszFont, 9);
+        Append(out, "<axis_category font='", sFont, "' size='9' bold='false' />\n");
     };
     switch (nType) {
         case emCTPie:
             AppendGuide(out, m_nDecimals, sFont, sUnit, 'h', true);
-            Appendf(out, "<chart_label font='%s' size='%d' bold='false' as_percentage='true' />\n", pcszFont, 11);
+            Append(out, "<chart_label font='", sFont, "' size='11' bold='false' as_percentage='true' />\n");
             out += "<chart_type>3d pie</chart_type>\n";
             appendCategoryAxis();
             break;
@@ -221,23 +254,23 @@ std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
             AppendGuide(out, m_nDecimals, sFont, sUnit, 'v', true);
             out += "<chart_type>bar</chart_type>\n";
             appendCategoryAxis();
-            Appendf(out, "<chart_rect x='200' y='20' width='300' height='%d' />\n", 20 * n + 20);
+            Append(out, "<chart_rect x='200' y='20' width='300' height='", 20 * n + 20, "' />\n");
             break;
         default:  // line
             AppendGuide(out, m_nDecimals, sFont, sUnit, 'h', false);
             out += "<chart_type>line</chart_type>\n";
             out += "<chart_pref line_thickness='2' point_shape='none' fill_shape='false' />\n";
-            Appendf(out, "<axis_category font='%s' size='%d' bold='false' skip='%d' />\n", pcszFont, 9,
-                    fn_i_GetLineChartSkip(n));
+            Append(out, "<axis_category font='", sFont, "' size='9' bold='false' skip='", fn_i_GetLineChartSkip(n),
+                   "' />\n");
             if (n <= 20) {
                 appendDraw();
             } else {
-                Appendf(out, "<chart_rect y='50' width='%d' height='275' />\n", 500);
+                out += "<chart_rect y='50' width='500' height='275' />\n";
                 out += "<draw>\n";
                 out +=
                     "<rect layer='background' x='88' y='354' width='504' height='22' fill_alpha='10' "
                     "line_alpha='40' line_thickness='1' />\n";
-                Appendf(out, "<text font='%s' size='%d' bold='false'>%s</text>\n", pcszFont, 9, pcszUnit);
+                Append(out, "<text font='", sFont, "' size='9' bold='false'>", sUnit, "</text>\n");
                 out += "</draw>\n";
                 out +=
                     "<scroll x='90' y='355' width='500' height='20' url_button_1_idle='default' "
@@ -250,11 +283,15 @@ std::string CFlashChartGenerator::mfn_s_BuildChartXml() const {
     }
 
     out += "<chart_data>\n<row>\n<null />\n";
-    for (const std::string& sName : m_aXCoordinateNames) out += "<string>" + XmlText(sName) + "</string>\n";
+    for (const std::string& sName : m_aXCoordinateNames) Append(out, "<string>", XmlText(sName), "</string>\n");
     out += "</row>\n";
     for (const CFlashChartSeries& series : m_Series) {
-        out += "<row>\n<string>" + XmlText(series.m_sName) + "</string>\n";
-        for (double d : series.m_Values) Appendf(out, "<number>%f</number>\n", d);
+        Append(out, "<row>\n<string>", XmlText(series.m_sName), "</string>\n");
+        for (double d : series.m_Values) {
+            out += "<number>";
+            fn_v_AppendFixed(out, d, 6);
+            out += "</number>\n";
+        }
         out += "</row>\n";
     }
     out += "</chart_data>\n</chart>\n";
@@ -314,8 +351,10 @@ bool CFlashChartGenerator::mfn_b_GenerateChart(const std::string& sFolder, CKFil
 std::string fn_s_GetChartScriptFileName(const std::string& sChartFile) { return sChartFile + ".js"; }
 
 std::string fn_s_BuildChartScript(const std::string& sChartFile, const std::string& sXml) {
-    std::string out =
-        "// Chart data for the report's chart player.\n(window.kvsaCharts = window.kvsaCharts || []).push([\"";
+    std::string out;
+    // The XML is mostly plain text: one escape every few characters at most.
+    out.reserve(128 + sChartFile.size() + sXml.size() + sXml.size() / 2);
+    out += "// Chart data for the report's chart player.\n(window.kvsaCharts = window.kvsaCharts || []).push([\"";
     AppendJsAsciiString(out, sChartFile);
     out += "\", \"";
     AppendJsAsciiString(out, sXml);

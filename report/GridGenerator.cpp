@@ -8,6 +8,7 @@
 #include "base/HtmlEscape.h"
 #include "base/KFile.h"
 #include "report/LanguageManager.h"
+#include "report/NumberText.h"
 #include "report/ReportFrameWriter.h"
 
 namespace {
@@ -69,7 +70,7 @@ void CGridGenerator::mfn_v_InitData(int nDataRows, int nExtraRows) {
     }
 }
 
-void CGridGenerator::mfn_v_SetValue(int nRow, int nCol, const std::string& sHtml) {
+void CGridGenerator::mfn_v_SetValue(int nRow, int nCol, std::string sHtml) {
     if (nRow < 0 || nRow > mfn_i_GetRowCount()) {
         KVSA_DEBUG_ERROR_HERE();
         return;
@@ -83,7 +84,7 @@ void CGridGenerator::mfn_v_SetValue(int nRow, int nCol, const std::string& sHtml
         KVSA_DEBUG_ERROR_HERE();
         return;
     }
-    row[static_cast<size_t>(nCol)] = sHtml;
+    row[static_cast<size_t>(nCol)] = std::move(sHtml);
 }
 
 void CGridGenerator::mfn_v_SetText(int nRow, int nCol, const std::string& sText) {
@@ -103,9 +104,9 @@ void CGridGenerator::mfn_v_SetPercent(int nRow, int nCol, double dRatio) {
 }
 
 void CGridGenerator::mfn_v_SetFloat(int nRow, int nCol, double dValue) {
-    char buf[64];
-    snprintf(buf, sizeof buf, "%0.2f", dValue);
-    mfn_v_SetValue(nRow, nCol, buf);
+    std::string s;
+    fn_v_AppendFixed(s, dValue, 2);
+    mfn_v_SetValue(nRow, nCol, s);
 }
 
 void CGridGenerator::mfn_v_SetURL(int nRow, int nCol, const std::string& sText, const std::string& sURL) {
@@ -183,11 +184,17 @@ bool CGridGenerator::mfn_b_GenerateDataGrid(std::string& out) const {
                 ++nStripe;
                 break;
         }
-        out += "<tr class=\"" + *pClass + "\">\n";
+        // Piece by piece onto out: no text is built for a cell on its own.
+        out += "<tr class=\"";
+        out += *pClass;
+        out += "\">\n";
         for (size_t i = 0; i < row.size() && i < m_Cols.size(); ++i) {
             const CGridCol& col = m_Cols[i];
             out += col.m_bNoWrap ? "<td nowrap><p align=\"" : "<td><p align=\"";
-            out += col.m_sAlign + "\">&nbsp;" + row[i] + "&nbsp;</p></td>\n";
+            out += col.m_sAlign;
+            out += "\">&nbsp;";
+            out += row[i];
+            out += "&nbsp;</p></td>\n";
         }
         out += "</tr>\n";
     }

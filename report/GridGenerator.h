@@ -95,7 +95,7 @@ public:
     // Cell setters. A row index equal to the row count appends a row; any
     // other index outside the table, or a column outside the row, changes
     // nothing (debug line).
-    void mfn_v_SetValue(int nRow, int nCol, const std::string& sHtml);
+    void mfn_v_SetValue(int nRow, int nCol, std::string sHtml);
     // The text HTML-escaped.
     void mfn_v_SetText(int nRow, int nCol, const std::string& sText);
     void mfn_v_SetNumber(int nRow, int nCol, long lCount);

@@ -221,7 +221,12 @@ bool CLangData::mfn_b_ReadFromFile(const char* pcszPath, bool bReadInfo) {
         m_mapSections[LowerAscii(sName)] = std::move(pSection);
         sec.m_FontInfo.mfn_b_ReadFromFile(fp);
         int r;
-        while ((r = fn_i_GetKeyAndValue(fp, k, v)) == 0) sec.m_mapValues[LowerAscii(k)] = CLangValueItem{k, v};
+        while ((r = fn_i_GetKeyAndValue(fp, k, v)) == 0) {
+            // Decoded once here: pages query the same texts thousands of times.
+            CLangValueItem item{k, v, v};
+            fn_v_FormatValueString(item.m_sText);
+            sec.m_mapValues[LowerAscii(k)] = std::move(item);
+        }
         if (r == -1) ok = false;
         if (r == -8) break;
     }
@@ -271,8 +276,7 @@ bool CLangData::mfn_b_Query(const char* pcszSection, const char* pcszKey, std::s
     if (!pSection) return false;
     auto it = pSection->m_mapValues.find(LowerAscii(pcszKey ? pcszKey : ""));
     if (it == pSection->m_mapValues.end()) return false;
-    sOut = it->second.m_sValue;
-    fn_v_FormatValueString(sOut);
+    sOut = it->second.m_sText;
     return true;
 }
 

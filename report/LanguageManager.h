@@ -58,6 +58,7 @@ class CLangValueItem {
 public:
     std::string m_sKey;  // as written
     std::string m_sValue;  // as written (trimmed), escapes not decoded
+    std::string m_sText;   // m_sValue with its escapes decoded (what a query gives)
 };
 
 class CLangSectionData {

@@ -9,6 +9,7 @@
 #include "base/Format.h"
 #include "base/HtmlEscape.h"
 #include "report/LanguageManager.h"
+#include "report/NumberText.h"
 #include "report/PageBreakMode.h"
 #include "report/ReportOption.h"
 
@@ -68,9 +69,9 @@ bool IsNameChar(unsigned char c) {
 }
 
 std::string Dec(long n) {
-    char buf[32];
-    std::snprintf(buf, sizeof(buf), "%ld", n);
-    return buf;
+    std::string s;
+    fn_v_AppendDec(s, n);
+    return s;
 }
 
 // Local code page text into the page: UTF-8, escaped.

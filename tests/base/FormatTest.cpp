@@ -2,8 +2,13 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <iomanip>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/CharsetUtil.h"
 #include "base/Format.h"
@@ -63,6 +68,18 @@ TEST(FormatPercent, Table) {
         {-0.5, "0.00%"}, {kNan, "0.00%"},     {kInf, "0.00%"},  {-kInf, "0.00%"},
     };
     for (const auto& c : cases) EXPECT_EQ(fn_s_FormatPercent(c.ratio), c.text) << c.ratio;
+    // Every share as printf writes it, about the width and the rounding.
+    for (double d : {0.00001, 0.000125, 0.00995, 0.099949, 0.09995, 0.5, 0.12345, 0.99995, 9.99995, 1234.5, 1e20}) {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%5.2f%%", d * 100);
+        EXPECT_EQ(fn_s_FormatPercent(d), buf) << d;
+    }
+    for (int i = 1; i <= 100000; i += 7) {
+        const double d = i / 100000.0;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%5.2f%%", d * 100);
+        ASSERT_EQ(fn_s_FormatPercent(d), buf) << d;
+    }
 }
 
 TEST(FormatHour, Table) {
@@ -90,6 +107,62 @@ TEST(FormatNumber, GroupsWithoutAnInstalledLocale) {
     EXPECT_EQ(fn_s_FormatSize(1536UL * 1024 * 1024 * 1024 * 1024), "1,536.00&nbsp;TB");
     EXPECT_TRUE(fn_b_SetNumberLocale("C"));
     EXPECT_EQ(fn_s_FormatNumber(1234567), "1234567");
+}
+
+namespace {
+
+// A number form of its own: separator, decimal point and group sizes.
+class CTestNumPunct : public std::numpunct<char> {
+public:
+    CTestNumPunct(char cSep, char cDecimal, std::string sGrouping)
+        : m_cSep(cSep), m_cDecimal(cDecimal), m_sGrouping(std::move(sGrouping)) {}
+
+protected:
+    char do_thousands_sep() const override { return m_cSep; }
+    char do_decimal_point() const override { return m_cDecimal; }
+    std::string do_grouping() const override { return m_sGrouping; }
+
+private:
+    char m_cSep;
+    char m_cDecimal;
+    std::string m_sGrouping;
+};
+
+}  // namespace
+
+TEST(FormatNumber, SameTextAsAStreamInTheNumberLocale) {
+    // Whatever the number locale (the classic one, the built-in form, or
+    // one with other separators and group sizes), numbers read as a stream
+    // imbued with it writes them; a changed locale is seen at once.
+    ScopedNumberLocale keep;
+    std::vector<std::locale> locales = {std::locale::classic()};
+    fn_b_SetNumberLocale("xx_NOWHERE.utf8");
+    locales.push_back(g_loc);
+    for (const char* pcszGrouping : {"\3", "\3\2", "\1", "\2\0", "\4\x7f", "\0", "", "\xff", "\1\2\3"})
+        locales.emplace_back(std::locale::classic(), new CTestNumPunct('.', ',', pcszGrouping));
+    locales.emplace_back(std::locale::classic(), new CTestNumPunct('\'', '.', "\3"));
+
+    const long kLongs[] = {0, 1, -1, 12, 123, 1234, -1234, 12345, 123456, 1234567, -12345678, 1000000000,
+                           std::numeric_limits<long>::max(), std::numeric_limits<long>::min()};
+    const double kDoubles[] = {0.0, -0.0, 0.005, 0.125, 1.5, -2.5, 999.995, 1234.5, -1234.5678, 1e6 / 3, 123456789.125,
+                               1e15, -9.87654321e17, 1e22, 1.7976931348623157e308, std::nan(""), -HUGE_VAL};
+    for (const std::locale& loc : locales) {
+        g_loc = loc;
+        const std::string sGrouping = std::use_facet<std::numpunct<char>>(loc).grouping();
+        for (long n : kLongs) {
+            std::ostringstream os;
+            os.imbue(loc);
+            os << n;
+            EXPECT_EQ(g_InitVar.FormatNumber(n), os.str()) << n << " grouping " << sGrouping.size();
+        }
+        for (double d : kDoubles)
+            for (int nDigits : {-1, 0, 1, 2, 3, 6, 17, 60}) {
+                std::ostringstream os;
+                os.imbue(loc);
+                os << std::fixed << std::setprecision(nDigits < 1 ? 2 : nDigits) << (std::isfinite(d) ? d : 0.0);
+                EXPECT_EQ(g_InitVar.FormatNumber(d, nDigits), os.str()) << d << " to " << nDigits;
+            }
+    }
 }
 
 TEST(FormatNumber, ClassicLocaleNames) {

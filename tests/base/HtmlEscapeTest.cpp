@@ -68,6 +68,31 @@ TEST(HtmlEscape, ScriptStringsAndXml) {
 // Pages are declared UTF-8 while log lines hold any bytes: every escape of a
 // whole text keeps well-formed characters and replaces each byte that starts
 // none (U+FFFD in text, \ufffd in a script string, %XX in a link target).
+TEST(HtmlEscape, EntitiesAndDroppedBytesAtTheEdgesOfPlainRuns) {
+    // Plain text goes over in runs: what ends a run (an entity, a dropped
+    // control, a UTF-8 character, a stray byte) first, last, back to back
+    // or alone comes out once and in place.
+    const std::string R = "\xEF\xBF\xBD";
+    const struct {
+        std::string in, html, xml;
+    } cases[] = {
+        {"", "", ""},
+        {"plain", "plain", "plain"},
+        {"&", "&amp;", "&amp;"},
+        {"<<a>>", "&lt;&lt;a&gt;&gt;", "&lt;&lt;a&gt;&gt;"},
+        {"\x01" "a" "\x02", "\x01" "a" "\x02", "a"},
+        {"a\x01\x02" "b'", "a\x01\x02" "b&#39;", "ab&#39;"},
+        {"\xC3\xA9x\xC3\xA9", "\xC3\xA9x\xC3\xA9", "\xC3\xA9x\xC3\xA9"},
+        {"x\xFF\"\xE2\x82", "x" + R + "&quot;" + R + R, "x" + R + "&quot;" + R + R},
+        {std::string(5000, 'a') + "&" + std::string(3, 'b'), std::string(5000, 'a') + "&amp;bbb",
+         std::string(5000, 'a') + "&amp;bbb"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fn_s_HtmlEscape(c.in), c.html) << c.in.substr(0, 20);
+        EXPECT_EQ(fn_s_XmlEscape(c.in), c.xml) << c.in.substr(0, 20);
+    }
+}
+
 TEST(HtmlEscape, EveryEscapeGivesWellFormedUTF8) {
     const std::string R = "\xEF\xBF\xBD";
     struct {

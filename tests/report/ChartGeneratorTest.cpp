@@ -292,3 +292,35 @@ TEST(ChartScript, HandsTheXmlOverAsAsciiJavaScript) {
               "\\ud83d\\ude00\\ufffd\\u003c/x>\"]);\n");
     EXPECT_EQ(fn_s_GetChartScriptFileName("Top_Pages.xml"), "Top_Pages.xml.js");
 }
+
+TEST(ChartScript, EscapesAtTheEdgesOfPlainRuns) {
+    // Plain text goes over in runs: escapes first, last, back to back and
+    // alone must still each come out once.
+    const struct {
+        const char* pcszXml;
+        const char* pcszInside;
+    } kCases[] = {
+        {"", ""},
+        {"plain text only", "plain text only"},
+        {"<", "\\u003c"},
+        {"a\"", "a\\u0022"},
+        {"<<\\", "\\u003c\\u003c\\u005c"},
+        {"\xc3\xa9x\xff", "\\u00e9x\\ufffd"},
+        {"x\xe2\x82", "x\\ufffd\\ufffd"},
+        {"\x7f~ ", "\\u007f~ "},
+    };
+    const std::string sHead =
+        "// Chart data for the report's chart player.\n(window.kvsaCharts = window.kvsaCharts || []).push([\"c\", \"";
+    for (const auto& c : kCases)
+        EXPECT_EQ(fn_s_BuildChartScript("c", c.pcszXml), sHead + c.pcszInside + "\"]);\n") << c.pcszXml;
+    // Long texts: plain runs and escapes of every length across some
+    // thousands of characters come out whole and in order.
+    for (size_t nRun : {1u, 4089u, 4090u, 4095u, 4096u, 4097u, 5000u, 9000u}) {
+        std::string sXml, sInside;
+        for (int k = 0; k < 3; ++k) {
+            sXml += std::string(nRun, static_cast<char>('a' + k)) + "<\xf0\x9f\x98\x80";
+            sInside += std::string(nRun, static_cast<char>('a' + k)) + "\\u003c\\ud83d\\ude00";
+        }
+        EXPECT_EQ(fn_s_BuildChartScript("c", sXml), sHead + sInside + "\"]);\n") << nRun;
+    }
+}
