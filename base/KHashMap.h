@@ -1,5 +1,6 @@
-// khash_map<K, V>: the standard hashed map with integer keys (the key is its
-// own hash), plus operator+= and its archive form. kstringhash_map<V>: the
+// khash_map<K, V[, A]>: the standard hashed map with integer keys (the key
+// is its own hash), plus operator+= and its archive form; A is the node
+// allocator (the general heap unless named). kstringhash_map<V>: the
 // standard hashed map with std::string keys under str_hash_function. Both
 // live on the general heap and hold small tables (a period's days, the name
 // table of the store's info file, report identifiers).
@@ -16,16 +17,19 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "base/ArchiveCount.h"
 #include "base/KArchive.h"
 
-template <class K, class V>
-class khash_map : public std::unordered_map<K, V> {
+template <class K, class V, class A = std::allocator<std::pair<const K, V>>>
+class khash_map : public std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, A> {
 public:
-    using std::unordered_map<K, V>::unordered_map;
+    using std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, A>::unordered_map;
 
     // Adds every entry of o into this map's entry of the same key (inserting
     // a default value first when missing).
@@ -58,13 +62,13 @@ public:
     using std::unordered_map<std::string, V, str_hash_function>::unordered_map;
 };
 
-template <class K, class V>
-struct KArchiveMinBytes<khash_map<K, V>> {
+template <class K, class V, class A>
+struct KArchiveMinBytes<khash_map<K, V, A>> {
     static constexpr unsigned int value = 4;  // the count
 };
 
-template <class K, class V>
-CKArchive& operator<<(CKArchive& ar, const khash_map<K, V>& m) {
+template <class K, class V, class A>
+CKArchive& operator<<(CKArchive& ar, const khash_map<K, V, A>& m) {
     ar << static_cast<int>(m.size());
     for (const auto& kv : m) {
         ar << kv.first;
@@ -73,8 +77,8 @@ CKArchive& operator<<(CKArchive& ar, const khash_map<K, V>& m) {
     return ar;
 }
 
-template <class K, class V>
-CKArchive& operator>>(CKArchive& ar, khash_map<K, V>& m) {
+template <class K, class V, class A>
+CKArchive& operator>>(CKArchive& ar, khash_map<K, V, A>& m) {
     const int n = fn_i_ReadArchiveCount(ar, KArchiveMinBytes<K>::value + KArchiveMinBytes<V>::value);
     m.clear();
     for (int i = 0; i < n; ++i) {

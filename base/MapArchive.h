@@ -196,8 +196,8 @@ void fn_v_LoadCounterPtrMap(CKArchive& ar, CPtrMap<unsigned int, unsigned int, u
 // Writes the series of every key of `daily` whose key is present in
 // `summed` with its save bit set; a key missing there is skipped (logged in
 // debug mode). Returns true.
-template <class T, class S, class ARGD, class ARGS>
-bool fn_b_SaveDailyStringMapData(CKArchive& ar, const kfixed_stringmap<khash_map<int, T>, ARGD>& daily,
+template <class T, class A, class S, class ARGD, class ARGS>
+bool fn_b_SaveDailyStringMapData(CKArchive& ar, const kfixed_stringmap<khash_map<int, T, A>, ARGD>& daily,
                                  kfixed_stringmap<S, ARGS>& summed) {
     for (auto* p = daily.mfn_p_GetFirstAssoc(); p; p = daily.mfn_p_GetNextAssoc(p)) {
         auto* pSum = summed.IsEmpty() ? nullptr : summed.mfn_p_Lookup(p->key.c_str());
@@ -220,8 +220,8 @@ bool fn_b_SaveDailyStringMapData(CKArchive& ar, const kfixed_stringmap<khash_map
 }
 
 // Empties `daily`, then reads each key and its series until false.
-template <class T, class ARGD>
-bool fn_b_LoadDailyStringMapData(CKArchive& ar, kfixed_stringmap<khash_map<int, T>, ARGD>& daily) {
+template <class T, class A, class ARGD>
+bool fn_b_LoadDailyStringMapData(CKArchive& ar, kfixed_stringmap<khash_map<int, T, A>, ARGD>& daily) {
     daily.RemoveAll();
     if (!ar.GetFile()) return true;
     for (;;) {

@@ -53,6 +53,30 @@ void ForEachKeyedDaily(A& a, B& b, F f) {
     f(a.m_mapDailyDept, b.m_mapDailyDept);
 }
 
+// Empties the day maps of v, then v. Day d's nodes of neighbouring maps lie
+// side by side (each day adds one to every map, in order), while one map's
+// nodes lie a day's worth of nodes apart: freeing one map after the other
+// waits for memory at every node. The maps are walked a group at a time,
+// in step, so that the group's waits overlap, and then freed from the cache.
+void ClearDayMaps(kvector<CDailyBaseMap>& v) {
+    constexpr size_t kGroup = 8;
+    for (size_t i = 0; i < v.size(); i += kGroup) {
+        const size_t n = std::min(kGroup, v.size() - i);
+        CDailyBaseMap::const_iterator at[kGroup];
+        for (size_t k = 0; k < n; ++k) at[k] = v[i + k].cbegin();
+        for (bool bMore = true; bMore;) {
+            bMore = false;
+            for (size_t k = 0; k < n; ++k) {
+                if (at[k] == v[i + k].cend()) continue;
+                ++at[k];
+                bMore = true;
+            }
+        }
+        for (size_t k = 0; k < n; ++k) v[i + k].clear();
+    }
+    v.clear();
+}
+
 template <class A, class B, class F>
 void ForEachDailyVector(A& a, B& b, F f) {
     f(a.m_vecDailyFileType, b.m_vecDailyFileType);
@@ -61,7 +85,9 @@ void ForEachDailyVector(A& a, B& b, F f) {
 }
 }  // namespace
 
-CWebReportData::~CWebReportData() = default;
+CWebReportData::~CWebReportData() {
+    ForEachDailyVector(*this, *this, [](auto& v, auto&) { ClearDayMaps(v); });
+}
 
 void CWebReportData::ResetSummary() {
     m_i64WeekdayAvgVisits = 0;
@@ -89,7 +115,7 @@ void CWebReportData::mfn_v_Reset() {
     m_vecDayOfWeekData.clear();
     ForEachKeyedDaily(*this, *this, [](auto& t, auto&) { t.RemoveAll(); });
     m_mapDailyFile.RemoveAll();
-    ForEachDailyVector(*this, *this, [](auto& v, auto&) { v.clear(); });
+    ForEachDailyVector(*this, *this, [](auto& v, auto&) { ClearDayMaps(v); });
     m_vecTrackedFile.clear();
     m_vecNumberOfVisit.clear();
     ResetSummary();

@@ -9,8 +9,8 @@
 //
 // A "day map" maps a day index (YYYYMMDD) to the counters of that day; a
 // keyed daily table maps a key of a day table to the key's day map. Keys of
-// the keyed daily tables come from g_FixedStrMapAllocator; the day maps live
-// on the general heap. A keyed daily table grows with keys times days.
+// the keyed daily tables come from g_FixedStrMapAllocator; the nodes of the day maps
+// come from a node pool (base/NodePool.h). A keyed daily table grows with keys times days.
 //
 // Use: mfn_v_Reset, mfn_v_Init, then operator+= once per day. Days may only
 // be added to a sized object (mfn_v_Init sizes the weekday vector and the
@@ -24,12 +24,16 @@
 #include <string>
 
 #include "base/KHashMap.h"
+#include "base/NodePool.h"
 #include "config/ProfileData.h"
 #include "stats/ExDayStatData.h"
 
-// Day index -> counters of that day.
-using CDailyBaseMap = khash_map<int, CWebBaseStatData>;
-using CDailyFileMap = khash_map<int, CBaseWebFileStatData>;
+// Day index -> counters of that day. A long period holds a node per day in
+// each of some hundreds of these maps, all freed at the next reset: the
+// nodes come from a pool of fixed-size blocks rather than the general heap.
+using CDailyBaseMap = khash_map<int, CWebBaseStatData, CNodePoolAllocator<std::pair<const int, CWebBaseStatData>>>;
+using CDailyFileMap =
+    khash_map<int, CBaseWebFileStatData, CNodePoolAllocator<std::pair<const int, CBaseWebFileStatData>>>;
 // Key text -> the key's day map.
 using CKeyedDailyMap = kfixed_stringmap<CDailyBaseMap, CDailyBaseMap&>;
 using CKeyedDailyFileMap = kfixed_stringmap<CDailyFileMap, CDailyFileMap&>;

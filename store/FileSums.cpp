@@ -198,15 +198,20 @@ SFileSum CStoredFileSums::fn_x_SumBytes(const std::string& sBytes) {
 }
 
 int CStoredFileSums::fn_i_ReadWhole(const std::string& sPath, std::string& sBytes, int64_t nMax) {
-    sBytes.clear();
     const int fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) {
+        const int iOpenErr = errno;
+        sBytes.clear();
+        return iOpenErr;
+    }
     struct stat st;
     int iErr = fstat(fd, &st) == 0 ? 0 : errno;
     if (iErr == 0 && st.st_size > nMax) iErr = EFBIG;
     if (iErr == 0) {
         // Read straight into the string, one byte past the size the file
         // had: a file that grew meanwhile is read to its end all the same.
+        // The string is not emptied first: a buffer reused for file after
+        // file only clears the bytes it grows by.
         sBytes.resize(static_cast<size_t>(st.st_size) + 1);
         size_t nGot = 0;
         for (;;) {
@@ -227,6 +232,8 @@ int CStoredFileSums::fn_i_ReadWhole(const std::string& sPath, std::string& sByte
             nGot += static_cast<size_t>(n);
         }
         sBytes.resize(iErr == 0 ? nGot : 0);
+    } else {
+        sBytes.clear();
     }
     close(fd);
     return iErr;

@@ -48,7 +48,8 @@ public:
     static SFileSum fn_x_SumBytes(const std::string& sBytes);
     // Reads the whole file at sPath into sBytes when it holds at most nMax
     // bytes. 0 on success; otherwise the errno (ENOENT: no such file), or
-    // EFBIG when it is larger.
+    // EFBIG when it is larger, and sBytes empty. sBytes may be a buffer
+    // reused from file to file: its capacity is kept.
     static int fn_i_ReadWhole(const std::string& sPath, std::string& sBytes, int64_t nMax);
     // As mfn_b_Matches for the bytes of the file sName, read whole.
     bool mfn_b_BytesMatch(const std::string& sName, const std::string& sBytes, std::string& sWhy) const;

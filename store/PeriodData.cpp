@@ -161,7 +161,13 @@ bool CStatDataManager::LoadPeriodDayAt(const std::string& sPath, CExDayStatData&
     };
     clear();
     try {
-        std::string sBytes, sWhy;
+        // The bytes of one day file at a time, kept from day to day on each
+        // reading thread (at most kWholeReadDayBytes and a byte): a buffer of
+        // this size freed after every day also makes the general heap merge
+        // all its small free blocks each time.
+        thread_local std::string t_sBytes;
+        std::string& sBytes = t_sBytes;
+        std::string sWhy;
         // One byte past the size listed is enough to tell that it differs.
         const int iErr = CStoredFileSums::fn_i_ReadWhole(sPath, sBytes, pWant->i64Size + 1);
         if (iErr == ENOENT) return false;
