@@ -262,6 +262,13 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(int iPeriodIdx, CProgressCal
     return nullptr;
 }
 
+void CStatDataManager::mfn_v_LetGoHeldData() {
+    m_eStatDataMode = emSDMNone;
+    m_tmDataStart = CKTime(0);
+    m_tmDataEnd = CKTime(0);
+    m_WebReportData.mfn_v_Reset();
+}
+
 CWebReportData* CStatDataManager::PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode) {
     CKTime tFirst, tLast;
     if (fn_e_GetDayIdxType(iIdx) != eKind || !fn_b_GetTimeRangeByDayIdx(iIdx, tFirst, tLast)) {

@@ -193,6 +193,12 @@ public:
     // period returns it without reading again. Day files that are missing
     // or damaged are skipped (a damaged one with a log line).
     CWebReportData* mfn_p_GetStatData(int iPeriodIdx, CProgressCallbackData& progress);
+    // Empties the held data object (the last day of an analysis, or a
+    // period), as summing the next period does first, so that its memory
+    // serves allocations elsewhere before then; the next request for any
+    // period sums it again. Pointers into the held set are invalid
+    // afterwards. For the report only, never while days are analysed.
+    void mfn_v_LetGoHeldData();
     // The set of the period of mode that contains t (emSDMRange: t to
     // tEnd; emSDMNone and emSDMAll: the days of the first to the last
     // record). pProgress may be null; a cancel returns the partial sum,

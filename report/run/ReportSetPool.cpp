@@ -274,22 +274,14 @@ void CReportGenerator::mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, 
     seed.m_spanRows = m_spanRows;
     seed.m_pfnMakeWriters = m_pfnMakeWriters;
 
+    // The run's own data object holds the analysis's last day, which the
+    // whole range's sum would empty first: emptied now, its memory serves
+    // the sets summed meanwhile.
+    m_pStatDataManager->mfn_v_LetGoHeldData();
+    m_pReportData = nullptr;
+
     CLoadGate gate(kMaxLoadsAtOnce);
     CSetPool pool(seed, vecOthers, m_nSetThreads, gate, &RunSetJob);
-
-    // The whole range is summed here meanwhile; its lines wait their turn.
-    CReportSetRecorder recWhole(pool.mfn_p_GetStopFlag());
-    ESetLoad eWhole = emSLDone;
-    std::exception_ptr pWholeError;
-    if (bWhole) {
-        CReportSetRecorder::CCapture capture(recWhole);
-        CGateScope gateScope(gate);
-        try {
-            eWhole = mfn_e_LoadSet(0, recWhole);
-        } catch (...) {
-            pWholeError = std::current_exception();
-        }
-    }
 
     // A set's lines, then what the one-thread run records after it; a throw
     // ends the run as it would have after this set's lines.
@@ -318,9 +310,14 @@ void CReportGenerator::mfn_v_GenerateSetsSideBySide(const kvector<int>& vecIdx, 
         break;
     }
 
+    // The whole range last, as one thread writes it (its menu names the
+    // other sets): it is summed only now, once every other set is written
+    // and let go. It is the largest set, and one summed first was held
+    // beside every set summed and written meanwhile: a month of 1M lines
+    // with daily and monthly sets peaked at 150 MB, 94 MB with its sets on
+    // one thread. No other set could be summed beside it either way.
     if (!bWhole || progress.mfn_b_IsCanceled()) return;
-    recWhole.mfn_v_Replay(progress);
-    if (pWholeError) std::rethrow_exception(pWholeError);
+    const ESetLoad eWhole = mfn_e_LoadSet(0, progress);
     bool bOk = eWhole != emSLFailed;
     if (eWhole == emSLReady) bOk = mfn_b_WriteSet(0, progress);
     mfn_v_RecordSetResult(0, bOk);
