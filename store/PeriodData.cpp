@@ -269,6 +269,10 @@ void CStatDataManager::mfn_v_LetGoHeldData() {
     m_WebReportData.mfn_v_Reset();
 }
 
+void CStatDataManager::mfn_v_LetGoLiveSpare() {
+    if (m_pLiveDay == &m_SpareDay) m_SpareDay.mfn_v_Reset();
+}
+
 CWebReportData* CStatDataManager::PeriodByKind(int iIdx, EDayIdxType eKind, EStatDataMode eMode) {
     CKTime tFirst, tLast;
     if (fn_e_GetDayIdxType(iIdx) != eKind || !fn_b_GetTimeRangeByDayIdx(iIdx, tFirst, tLast)) {

@@ -199,6 +199,12 @@ public:
     // period sums it again. Pointers into the held set are invalid
     // afterwards. For the report only, never while days are analysed.
     void mfn_v_LetGoHeldData();
+    // Empties the analysis's last day where it is held in the spare of the
+    // two live-day objects, which no period is summed into: its day file is
+    // written, and a report reads it from there, so the report would
+    // otherwise hold a whole day's tables beside its sets. For the report
+    // only, never while days are analysed.
+    void mfn_v_LetGoLiveSpare();
     // The set of the period of mode that contains t (emSDMRange: t to
     // tEnd; emSDMNone and emSDMAll: the days of the first to the last
     // record). pProgress may be null; a cancel returns the partial sum,

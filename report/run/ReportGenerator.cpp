@@ -141,6 +141,7 @@ bool CReportGenerator::mfn_b_GenerateReport(CStatDataManager& store, CProgressCa
     // the trim bound lies far above what the sums hold (as for sets side by
     // side): one more day held must not make a later sum trim sooner.
     store.mfn_v_SetReadAhead(m_nSetThreads > 0 && SetsFitSideBySide());
+    store.mfn_v_LetGoLiveSpare();
     CProfileData& profile = mfn_x_GetProfile();
 
     CLanguageManager& lang = CLanguageManager::mfn_x_GetInstance();
