@@ -53,7 +53,7 @@ void CAnalyzerPreWork::mfn_v_Setup(bool bLowerPath, bool bIgnoreParameter, const
     }
 }
 
-uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
+bool CAnalyzerPreWork::PrepareCore(CKField& rRecord, uint64_t& w) const {
     CKFieldPrepared& pre = rRecord.m_Prepared;
     char* pszPath = rRecord.m_aValue[emLFFTFileName].m_pch;
     if (pszPath && m_bLowerPath) LowerInPlace(pszPath);
@@ -76,7 +76,7 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
     if (pre.m_pszVisitorID) {
         const size_t n = std::strlen(pre.m_pszVisitorID);
         pre.m_dwVisitorHash = fn_dw_PreWorkHashText(pre.m_pszVisitorID, n);
-        if (n > kMaxLen) return 0;
+        if (n > kMaxLen) return false;
         pre.m_nVisitorID = static_cast<uint32_t>(n);
     }
 
@@ -102,6 +102,25 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
             pre.m_bFileKey = 1;
         }
     }
+    w = (static_cast<uint64_t>(pre.m_dwVisitorHash) << 32) | pre.m_dwFileKeyHash;
+    return true;
+}
+
+uint64_t CAnalyzerPreWork::mfn_u64_PrepareLean(CKField& rRecord) const {
+    CKFieldPrepared& pre = rRecord.m_Prepared;
+    uint64_t w = 0;
+    if (!PrepareCore(rRecord, w)) return 0;
+    pre.m_nAgent = CKFieldPrepared::kUnknownLength;
+    pre.m_nReferrer = CKFieldPrepared::kUnknownLength;
+    pre.m_dwReferrerHash = 0;
+    pre.m_bDone = 1;
+    return w;
+}
+
+uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
+    CKFieldPrepared& pre = rRecord.m_Prepared;
+    uint64_t w = 0;
+    if (!PrepareCore(rRecord, w)) return 0;
     auto lengthOf = [&](ELogFileFieldType e) -> uint16_t {
         const char* p = rRecord.m_aValue[e].m_pch;
         if (!p) return CKFieldPrepared::kUnknownLength;
@@ -121,7 +140,7 @@ uint64_t CAnalyzerPreWork::mfn_u64_Prepare(CKField& rRecord) const {
             fn_dw_PreWorkHashText(pcszReferrer, fn_n_FixedStrMapKeyLength(pcszReferrer, pre.m_nReferrer));
     }
     pre.m_bDone = 1;
-    return (static_cast<uint64_t>(pre.m_dwVisitorHash) << 32) | pre.m_dwFileKeyHash;
+    return w;
 }
 
 template <bool kLane>

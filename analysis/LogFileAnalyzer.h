@@ -120,8 +120,15 @@ public:
     // Returns the visitor id's hash (upper half) and the file key's (lower
     // half), for the engine to ask for their buckets a few records early.
     uint64_t mfn_u64_Prepare(CKField& rRecord) const override;
+    // The same without the agent's and the referrer's lengths and the
+    // referrer's hash (left as kUnknownLength: the engine measures them).
+    uint64_t mfn_u64_PrepareLean(CKField& rRecord) const override;
 
 private:
+    // The visitor and file work of both ways, and their hint word; false
+    // for a record left to the engine (m_bDone not set).
+    bool PrepareCore(CKField& rRecord, uint64_t& w) const;
+
     bool m_bLowerPath = false;
     bool m_bIgnoreParameter = false;
     CCookieOption m_Cookie;

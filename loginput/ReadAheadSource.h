@@ -140,16 +140,17 @@ private:
     };
 
     void mfn_v_Run();
-    // Worker: the pre-work on a record, and its hint word (0 when the hook
-    // threw: the record is left to the engine, which prepares what the hook
-    // did not mark done).
-    uint64_t Prepare(CKField& rRecord) const;
+    // Worker: the pre-work on a record (the lean part with bLean), and its
+    // hint word (0 when the hook threw: the record is left to the engine,
+    // which prepares what the hook did not mark done).
+    uint64_t Prepare(CKField& rRecord, bool bLean) const;
     // Worker: a cleared batch (reused when one is free).
     std::unique_ptr<SBatch> mfn_p_TakeFree();
     // Worker: copies the items from m_iSynced to the current file into b.
     void mfn_v_SnapshotItems(SBatch& b);
     // Worker: queues b for the engine once fewer than kMaxReady wait;
-    // false when asked to stop.
+    // false when asked to stop. Notes whether the engine had taken every
+    // batch before (m_bLeanNext).
     bool mfn_b_Push(std::unique_ptr<SBatch> b);
     // Engine: writes the captured lines placed at or before record k.
     void mfn_v_Replay(size_t k);
@@ -189,6 +190,11 @@ private:
     alignas(64) int m_iSynced = 0;
     CLogFileReader& m_Reader;
     const CRecordPreWork* m_pPreWork;
+    // The next batch gets the hook's lean pre-work: the engine had taken
+    // every batch when the last one was queued, so this side is the slower
+    // one and leaves the rest of the work to the engine. Whichever way a
+    // batch goes, the engine counts the same.
+    bool m_bLeanNext = false;
     CCapturedLogLines m_PendingLog;  // lines not yet placed in a batch
 
     // Shared, under m_Mutex.

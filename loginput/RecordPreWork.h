@@ -10,6 +10,13 @@
 // length). It must set m_Prepared.m_bDone. The word it returns is kept
 // beside the record, where the engine may read it a few records early to
 // ask for memory it will need (a hint only: any value is safe).
+//
+// mfn_u64_PrepareLean is the part the engine most needs ahead, with the same
+// word: the worker takes it for the records of a batch while the engine has
+// caught up with it (the worker is the slower side, so the rest is better
+// done on the engine's thread). It must set m_bDone too; what it leaves out
+// must read as not prepared (the engine computes it). By default the whole
+// work.
 #pragma once
 
 #include <cstdint>
@@ -20,4 +27,5 @@ class CRecordPreWork {
 public:
     virtual ~CRecordPreWork() = default;
     virtual uint64_t mfn_u64_Prepare(CKField& rRecord) const = 0;
+    virtual uint64_t mfn_u64_PrepareLean(CKField& rRecord) const { return mfn_u64_Prepare(rRecord); }
 };

@@ -2,10 +2,13 @@
 // computes from the same record itself: the lowered path, the
 // advertisement, the visitor id (cookie modes included) with its length and
 // hash, a file entry under the same key and hash, and the agent's and
-// referrer's lengths.
+// referrer's lengths. The lean pre-work gives the same but leaves the agent
+// and the referrer to the engine.
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/AnalyzerPreWorkHash.h"
 #include "analysis/HitKey.h"
@@ -111,6 +114,24 @@ TEST_F(PreWorkFixture, PreparedValuesMatchTheEnginesOwn) {
             size_t n = 0;
             EXPECT_EQ(pre.m_dwVisitorHash, fn_dw_HashFixedStrMapKey(pcszVisitor, n));
             EXPECT_EQ(pre.m_nVisitorID, n);
+        }
+
+        // The lean pre-work prepares the same but the agent and referrer.
+        Rec lean;
+        Fill(lean, c);
+        EXPECT_EQ(work.mfn_u64_PrepareLean(*lean.get()), wHint);
+        CKFieldPrepared expected = pre;
+        expected.m_nAgent = expected.m_nReferrer = CKFieldPrepared::kUnknownLength;
+        expected.m_dwReferrerHash = 0;
+        CKFieldPrepared got = lean.get()->m_Prepared;
+        // The visitor id points into each record's own texts.
+        if (got.m_pszVisitorID) {
+            EXPECT_STREQ(got.m_pszVisitorID, expected.m_pszVisitorID);
+            got.m_pszVisitorID = expected.m_pszVisitorID;
+        }
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0);
+        if (c.pcszPath) {
+            EXPECT_STREQ(lean.Text(emLFFTFileName), own.Text(emLFFTFileName));
         }
 
         // The file step makes the same entry from either record.
@@ -227,5 +248,47 @@ TEST_F(PreWorkFixture, AgentAndReferrerLengthsCheckRememberedEntriesAlike) {
             EXPECT_EQ(fn_b_IsKeyText(key, pcszText, nKnown), std::strcmp(key.c_str(), pcszText) == 0);
         }
     }
+}
+
+// Records prepared whole, lean (agent and referrer left to the engine) or
+// not at all count the same agents, referring URLs and sites: the worker
+// takes the lean way for whole batches while the engine waits for it.
+TEST_F(PreWorkFixture, LeanOrWholePreWorkCountsTheSameAgentsAndReferrers) {
+    const std::string sLong(70000, 'r');
+    const std::vector<std::pair<std::string, std::string>> records = {
+        {"Mozilla/5.0 (X11)", "https://www.example.org/a?b=1"},
+        {"Mozilla/5.0 (X11)", "https://www.example.org/a?b=1"},
+        {"curl/8.0", "https://search.example.net/?q=blue+shoes"},
+        {"", ""},
+        {"Mozilla/5.0 (X11)", "http://" + sLong},
+    };
+    CAnalyzerPreWork work;
+    work.mfn_v_Setup(false, false, project.m_CookieOption, az.m_vecAdSortItem);
+    enum EWay { kWhole, kLean, kNone };
+    CDayStatData days[3];
+    for (int w = kWhole; w <= kNone; ++w) {
+        days[w].mfn_v_Init(project, profile);
+        for (const auto& [sAgent, sReferrer] : records) {
+            Rec r;
+            r.Host("10.1.2.3").Status("200").Path("/p.html").Agent(sAgent).Ref(sReferrer);
+            if (w == kWhole) work.mfn_u64_Prepare(*r.get());
+            if (w == kLean) work.mfn_u64_PrepareLean(*r.get());
+            Hit(r, &days[w]);
+        }
+    }
+    auto entries = [](const auto& map) {
+        std::vector<std::pair<std::string, int64_t>> v;
+        for (const auto& e : map) v.emplace_back(std::string(e.key.c_str()) + "#" + std::to_string(e.nHashValue), e.value.m_i64Hits);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    for (int w = kLean; w <= kNone; ++w) {
+        SCOPED_TRACE(w == kLean ? "lean" : "none");
+        EXPECT_EQ(entries(days[w].m_mapAgent), entries(days[kWhole].m_mapAgent));
+        EXPECT_EQ(entries(days[w].m_mapReferrerURL), entries(days[kWhole].m_mapReferrerURL));
+        EXPECT_EQ(entries(days[w].m_mapReferrerSite), entries(days[kWhole].m_mapReferrerSite));
+    }
+    EXPECT_EQ(days[kWhole].m_mapAgent.GetCount(), 3u);
+    EXPECT_GE(days[kWhole].m_mapReferrerURL.GetCount(), 3u);
 }
 }  // namespace
