@@ -18,8 +18,14 @@ constexpr const char* kUnit = "VisitLane";
 // handles before it tells the engine's thread: the shared counters then move
 // once per group, not once per record.
 constexpr uint64_t kGroup = 32;
-// Rounds of waiting in a spin before a side sleeps.
-constexpr int kSpins = 1000;
+// Rounds of waiting in a spin before a side sleeps (a pause is about 140
+// cycles here: 100 rounds are some 5 microseconds, less than a group of
+// works takes to fill). A lane that waits for the engine's thread sleeps
+// until a backlog of works wakes it, instead of spinning through the gap
+// between groups: with 1000 rounds the lane spun most of its idle time,
+// 3-6% of a 5M-line run's processor time, and on a busy host the spin
+// took processor time from the threads it waited for.
+constexpr int kSpins = 100;
 // Works that wait before a sleeping lane is woken by the group publish (a
 // drain or a full ring wakes it at once).
 constexpr uint64_t kWakeBacklog = 512;
