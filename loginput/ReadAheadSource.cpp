@@ -224,7 +224,7 @@ bool CReadAheadSource::mfn_b_Push(std::unique_ptr<SBatch> b) {
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_cvRoom.wait(lock, [&] { return m_bStop || m_aReady.size() < kMaxReady; });
         if (m_bStop) return false;
-        m_bLeanNext = m_aReady.empty();
+        m_bLeanBatch = m_aReady.empty();
         m_aReady.push_back(std::move(b));
     }
     m_cvReady.notify_one();
@@ -250,7 +250,6 @@ void CReadAheadSource::mfn_v_Run() {
         b.aLogAt.insert(b.aLogAt.end(), m_PendingLog.mfn_n_GetCount(), b.nRecords);
         b.aLog.mfn_v_TakeFrom(m_PendingLog);
     };
-    bool bLean = false;
     try {
         while (m_Reader.mfn_b_ReadNormalizedRecord()) {
             const std::shared_ptr<CBuffer>& pBlock = m_Reader.mfn_p_GetBlock();
@@ -258,7 +257,6 @@ void CReadAheadSource::mfn_v_Run() {
                 if (pBatch && !mfn_b_Push(std::move(pBatch))) return;
                 pBatch = mfn_p_TakeFree();
                 pBatch->pBlock = pBlock;
-                bLean = m_bLeanNext;
                 mfn_v_SnapshotItems(*pBatch);
             }
             PlaceLog(*pBatch);
@@ -277,7 +275,7 @@ void CReadAheadSource::mfn_v_Run() {
             }
             CKField& rRecord = pBatch->aRecords[pBatch->nRecords++];
             CopyRecord(rRecord, m_Reader.mfn_x_GetRecord());
-            pBatch->aHints.push_back(m_pPreWork ? Prepare(rRecord, bLean) : 0);
+            pBatch->aHints.push_back(m_pPreWork ? Prepare(rRecord, m_bLeanBatch) : 0);
             pBatch->aPos.push_back(bItem ? aList[static_cast<size_t>(iCur)].m_i64Position : 0);
             pBatch->aInFile.push_back(m_Reader.mfn_i64_AnalyzePosInCurFile());
         }

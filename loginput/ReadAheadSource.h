@@ -150,7 +150,7 @@ private:
     void mfn_v_SnapshotItems(SBatch& b);
     // Worker: queues b for the engine once fewer than kMaxReady wait;
     // false when asked to stop. Notes whether the engine had taken every
-    // batch before (m_bLeanNext).
+    // batch before (m_bLeanBatch).
     bool mfn_b_Push(std::unique_ptr<SBatch> b);
     // Engine: writes the captured lines placed at or before record k.
     void mfn_v_Replay(size_t k);
@@ -190,11 +190,11 @@ private:
     alignas(64) int m_iSynced = 0;
     CLogFileReader& m_Reader;
     const CRecordPreWork* m_pPreWork;
-    // The next batch gets the hook's lean pre-work: the engine had taken
-    // every batch when the last one was queued, so this side is the slower
-    // one and leaves the rest of the work to the engine. Whichever way a
-    // batch goes, the engine counts the same.
-    bool m_bLeanNext = false;
+    // The batch being filled gets the hook's lean pre-work: the engine had
+    // taken every batch when the one before was queued, so this side is the
+    // slower one and leaves the rest of the work to the engine. Whichever
+    // way a batch goes, the engine counts the same.
+    bool m_bLeanBatch = false;
     CCapturedLogLines m_PendingLog;  // lines not yet placed in a batch
 
     // Shared, under m_Mutex.

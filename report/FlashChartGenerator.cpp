@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-
 #include "app/EventLogManager.h"
 #include "base/HtmlEscape.h"
 #include "base/ErrnoText.h"

@@ -1,6 +1,7 @@
 #include "report/GridGenerator.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/EventLogManager.h"
 #include "base/Format.h"
@@ -106,7 +107,7 @@ void CGridGenerator::mfn_v_SetPercent(int nRow, int nCol, double dRatio) {
 void CGridGenerator::mfn_v_SetFloat(int nRow, int nCol, double dValue) {
     std::string s;
     fn_v_AppendFixed(s, dValue, 2);
-    mfn_v_SetValue(nRow, nCol, s);
+    mfn_v_SetValue(nRow, nCol, std::move(s));
 }
 
 void CGridGenerator::mfn_v_SetURL(int nRow, int nCol, const std::string& sText, const std::string& sURL) {

@@ -19,7 +19,8 @@ CKArchive& operator>>(CKArchive& ar, CWebBaseStatData& r) {
 }
 
 CKArchive& operator<<(CKArchive& ar, const CWebBaseStatSumData& r) {
-    const int64_t v[4] = {r.m_i64Hits, r.m_i64Visits, r.m_i64PageViews, r.m_i64Bandwidth};
+    int64_t v[4];
+    fn_p_PackArchiveValues(r, v);
     ar.Write(v, sizeof v);
     return ar;
 }
@@ -40,8 +41,8 @@ CReferrerStatSumData& CReferrerStatSumData::operator+=(const CReferrerStatSumDat
 }
 
 CKArchive& operator<<(CKArchive& ar, const CReferrerStatSumData& r) {
-    const int64_t v[7] = {r.m_i64Hits,           r.m_i64Visits,           r.m_i64PageViews, r.m_i64Bandwidth,
-                          r.m_i64SinglePageVisits, r.m_i64MultiPageVisits, r.m_i64StayLength};
+    int64_t v[7];
+    fn_p_PackArchiveValues(r, v);
     ar.Write(v, sizeof v);
     return ar;
 }

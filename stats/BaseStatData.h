@@ -119,6 +119,15 @@ struct CWebBaseStatSumData {
 };
 CKArchive& operator<<(CKArchive& ar, const CWebBaseStatSumData& r);
 CKArchive& operator>>(CKArchive& ar, CWebBaseStatSumData& r);
+// The record's values in their archive order onto p (what operator<< writes
+// in one piece, little-endian); returns the end.
+inline int64_t* fn_p_PackArchiveValues(const CWebBaseStatSumData& r, int64_t* p) {
+    *p++ = r.m_i64Hits;
+    *p++ = r.m_i64Visits;
+    *p++ = r.m_i64PageViews;
+    *p++ = r.m_i64Bandwidth;
+    return p;
+}
 
 struct CReferrerStatSumData {
     int64_t m_i64Hits = 0;
@@ -138,3 +147,14 @@ struct CReferrerStatSumData {
 };
 CKArchive& operator<<(CKArchive& ar, const CReferrerStatSumData& r);
 CKArchive& operator>>(CKArchive& ar, CReferrerStatSumData& r);
+// As for CWebBaseStatSumData.
+inline int64_t* fn_p_PackArchiveValues(const CReferrerStatSumData& r, int64_t* p) {
+    *p++ = r.m_i64Hits;
+    *p++ = r.m_i64Visits;
+    *p++ = r.m_i64PageViews;
+    *p++ = r.m_i64Bandwidth;
+    *p++ = r.m_i64SinglePageVisits;
+    *p++ = r.m_i64MultiPageVisits;
+    *p++ = r.m_i64StayLength;
+    return p;
+}

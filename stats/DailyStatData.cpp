@@ -8,20 +8,9 @@ CWebDailyStatData& CWebDailyStatData::operator+=(const CWebDailyStatData& o) {
 namespace {
 // The values of a field in its archive order (as its writer gives them).
 void PackValues(int64_t v, int64_t*& p) { *p++ = v; }
-void PackValues(const CWebBaseStatSumData& s, int64_t*& p) {
-    *p++ = s.m_i64Hits;
-    *p++ = s.m_i64Visits;
-    *p++ = s.m_i64PageViews;
-    *p++ = s.m_i64Bandwidth;
-}
-void PackValues(const CReferrerStatSumData& s, int64_t*& p) {
-    *p++ = s.m_i64Hits;
-    *p++ = s.m_i64Visits;
-    *p++ = s.m_i64PageViews;
-    *p++ = s.m_i64Bandwidth;
-    *p++ = s.m_i64SinglePageVisits;
-    *p++ = s.m_i64MultiPageVisits;
-    *p++ = s.m_i64StayLength;
+template <class TSum>
+void PackValues(const TSum& s, int64_t*& p) {
+    p = fn_p_PackArchiveValues(s, p);
 }
 }  // namespace
 
