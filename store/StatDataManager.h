@@ -132,12 +132,15 @@ public:
         m_bSyncBesideReport = bOn;
         m_nSyncBesideMinFiles = nMinFiles;
     }
-    // A save point of a few files syncs them in a few device flushes, while
-    // the report's threads would share the processors with the writeback (a
-    // 31-day run: 6% more processor time beside the report, no shorter
-    // wall); one of many small days waits for hundreds of flushes (500 days:
-    // 0.91x the wall beside it).
-    static constexpr size_t kSyncBesideMinFiles = 64;
+    // Any count: the sync of the few files of a run that appends to a long
+    // history (two day files, the open-day state, the address set) is
+    // about a twentieth of that run, and goes beside its report (0.92x the
+    // wall at the same processor time); a 31-day run of 5M lines changes
+    // neither (0.99x the wall, 1.01x the processor time, 8 interleaved
+    // pairs), and one of many small days waits for hundreds of flushes (500
+    // days: 0.91x the wall beside it). A larger floor (the tests) makes the
+    // save points of fewer files at once.
+    static constexpr size_t kSyncBesideMinFiles = 1;
     // For a store a report set reads over src's folder: the files src's
     // unmade save point holds are read under their pending names as src
     // reads them. src must not write meanwhile.

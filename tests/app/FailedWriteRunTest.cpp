@@ -99,9 +99,9 @@ TEST_F(FailedWriteRun, AFailedStepNamesItsCauseOnceAndASaveNotMadeLeavesNothing)
         // the save point.
         {"fsync:db", "ERROR! failed in writing " + sDb + kFull, true},
     };
-    // The same with the last save point synced beside the report, as a run
-    // over many days syncs it.
-    for (const std::string sBeside : {"", "KVSA_TEST_SYNC_BESIDE_FILES=1 "})
+    // The run's last save point made at once (a floor above its file count)
+    // and synced beside the report, as a run makes it by default.
+    for (const std::string sBeside : {"KVSA_TEST_SYNC_BESIDE_FILES=1000000 ", ""})
         for (const Case& c : cases) {
             SCOPED_TRACE(sBeside + c.fault);
             fs::remove_all(sDb);

@@ -201,12 +201,16 @@ void KillRun::SweepKillPoints(const std::string& sEnv) {
 }
 }  // namespace
 
-TEST_F(KillRun, EveryKillPointResumesToTheUninterruptedTotals) { SweepKillPoints(""); }
+// The run's last save point made at once, before the report (a floor above
+// its file count).
+TEST_F(KillRun, EveryKillPointResumesToTheUninterruptedTotals) {
+    SweepKillPoints("KVSA_TEST_SYNC_BESIDE_FILES=1000000");
+}
 
-// The run's last save point synced beside its report (as a run over many
-// days syncs it): a kill before the save point is made, while the report
-// reads the pending files, resumes as a kill before that save does.
-TEST_F(KillRun, EveryKillPointOfASaveSyncedBesideTheReportResumes) { SweepKillPoints("KVSA_TEST_SYNC_BESIDE_FILES=1"); }
+// The run's last save point synced beside its report (as a run syncs it by
+// default): a kill before the save point is made, while the report reads
+// the pending files, resumes as a kill before that save does.
+TEST_F(KillRun, EveryKillPointOfASaveSyncedBesideTheReportResumes) { SweepKillPoints(""); }
 
 TEST_F(KillRun, ASecondRunOnTheFolderStopsWhileTheFirstHoldsIt) {
     const std::string sDb = m_dir.file("db");

@@ -240,9 +240,9 @@ TEST(SavePoint, ASaveSyncedBesideTheReportCountsOnlyOnceMade) {
             CStatDataManager store;
             store.mfn_v_Init(f.project, f.profile);
             // Beside the report however few files the save point syncs,
-            // but for the default floor.
+            // but for a floor above its count.
             if (eBy == EMadeBy::kFewFiles)
-                store.mfn_v_SetSyncBesideReport(true);
+                store.mfn_v_SetSyncBesideReport(true, 64);
             else
                 store.mfn_v_SetSyncBesideReport(eBy != EMadeBy::kSwitchOff, 1);
             CStatDataManLiveStatSetter live(store);
