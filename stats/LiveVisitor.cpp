@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -292,22 +293,26 @@ void CExDayStatData::WriteLiveVisitors(CKArchive& ar, int iStateDay) {
 }
 
 void CExDayStatData::BuildVisitStateIndex(CVisitStateIndex& index) const {
-    bool bItems = false, bPhrases = false, bSites = false;
+    bool bPhrases = false, bSites = false;
+    // The records the open visits have visited: only those are indexed (a
+    // day's file table is far larger than what its open visits point at).
+    std::unordered_set<const void*> visited;
     for (auto& e : m_mapClientHost) {
         const CClientHostStatData& v = e.value;
         if ((v.m_dwFlags & kStatFlagVisitOpen) == 0) continue;
-        bItems = bItems || !v.m_mapVisitedItem.IsEmpty();
+        v.m_mapVisitedItem.mfn_v_ForEachKey([&visited](const void* pKey, unsigned int) { visited.insert(pKey); });
         bPhrases = bPhrases || v.m_pSearchPhrase;
         bSites = bSites || (v.m_pReferrerURL && v.m_pReferrerURL->value.m_pSite);
     }
-    if (bItems) {
-        index.items.reserve(m_mapFile.GetCount() + m_mapDirectory.GetCount());
-        for (auto& e : m_mapFile) index.items.emplace(&e.value, std::make_pair(kVisitedFile, e.key.c_str()));
-        for (auto& e : m_mapDirectory) index.items.emplace(&e.value, std::make_pair(kVisitedDirectory, e.key.c_str()));
-        for (auto& e : m_mapTrackedFile)
-            index.items.emplace(&e.value, std::make_pair(kVisitedTrackedFile, e.key.c_str()));
-        for (auto& e : m_mapFileReferrer)
-            index.items.emplace(&e.value, std::make_pair(kVisitedStolenObject, e.key.c_str()));
+    if (!visited.empty()) {
+        auto add = [&](const auto& map, int iKind) {
+            for (auto& e : map)
+                if (visited.count(&e.value)) index.items.emplace(&e.value, std::make_pair(iKind, e.key.c_str()));
+        };
+        add(m_mapFile, kVisitedFile);
+        add(m_mapDirectory, kVisitedDirectory);
+        add(m_mapTrackedFile, kVisitedTrackedFile);
+        add(m_mapFileReferrer, kVisitedStolenObject);
     }
     if (bPhrases)
         for (size_t i = 0; i < m_vecSearchEngine.size(); ++i)
