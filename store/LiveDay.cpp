@@ -185,7 +185,7 @@ bool CStatDataManager::mfn_b_SaveCurDayData(bool bKeepOpen) {
     return SaveLiveDay(bKeepOpen, 0, false);
 }
 
-bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole, size_t nWriteThreads) {
+bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole) {
     if (!m_bLiveStatus) return true;
     if (!LiveDayToSave()) {
         KVSA_DEBUG_ERROR_HERE();
@@ -198,7 +198,6 @@ bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhol
     SDayClose job = MakeDayClose(*m_pLiveDay, false, bKeepOpen);
     job.bLivePrepared = iPrepared != 0;
     job.bKeptWhole = bKeptWhole && bKeepOpen;
-    job.nWriteThreads = nWriteThreads;
     if (iPrepared < 0) return ApplyDayClose(job);
     if (PrepareDayClose(job, true)) RunDayClose(job);
     return ApplyDayClose(job);
@@ -240,9 +239,6 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     int iPrepared = 0;
     bool bKeptWhole = false;
     std::unique_ptr<SDayClose> pBeside;
-    // The run's last day is written while nothing else runs but a close on
-    // the worker: its files are encoded on several threads.
-    const size_t nWriteThreads = bLast ? m_ThreadPlan.mfn_n_DayWriteThreads() : 1;
     if (m_pClosing && m_pClosing->bNextRaised && LiveDayToSave()) {
         iPrepared = PrepareLiveTables(*m_pLiveDay, !UniqueVisitorStat()) ? 1 : -1;
         if (iPrepared > 0) bKeptWhole = KeepLiveDayWholeBeside();
@@ -251,11 +247,10 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
         // ends for the day before, nothing of the job depends on that close
         // (it writes this day's own pending files; they count once it is
         // taken, after the wait).
-        if (bKeptWhole && WriteOpenDayBeside(nWriteThreads)) {
+        if (bKeptWhole && WriteOpenDayBeside()) {
             pBeside = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, false, true));
             pBeside->bLivePrepared = pBeside->bKeptWhole = pBeside->bOpenWrittenBeside = true;
             pBeside->pLimits = &m_BesideLimitSizeProcessor;
-            pBeside->nWriteThreads = nWriteThreads;
             if (PrepareDayClose(*pBeside, true)) RunDayClose(*pBeside);
         }
     }
@@ -269,7 +264,7 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     // The day goes on: in this run after a flush, or in the next one.
     if (pBeside) {
         if (!ApplyDayClose(*pBeside)) m_bWriteFailed = true;
-    } else if (!SaveLiveDay(true, iPrepared, bKeptWhole, nWriteThreads)) {
+    } else if (!SaveLiveDay(true, iPrepared, bKeptWhole)) {
         m_bWriteFailed = true;
     }
     if (!UniqueVisitorStat()) {

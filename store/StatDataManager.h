@@ -475,8 +475,7 @@ private:
     // mfn_b_SaveCurDayData, where the save point's run-end save may have
     // built the live day's derived tables already (iPrepared 1), or failed
     // to (-1); 0: not tried. bKeptWhole: KeepLiveDayWholeBeside flagged it.
-    // nWriteThreads: SDayClose::nWriteThreads.
-    bool SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole, size_t nWriteThreads = 1);
+    bool SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole);
     // Whether a day holds visit ends that its close gives to the day the
     // carried visits came from (AmendCarriedExits).
     static bool HoldsEndsOfCarriedVisits(CWebReportData& day);
@@ -490,8 +489,8 @@ private:
     // the rest of the live day's close then runs beside that close too,
     // through m_BesideLimitSizeProcessor.
     // True when written; false (nothing written) otherwise or on a failure,
-    // which the close meets again. nWriteThreads: SDayClose::nWriteThreads.
-    bool WriteOpenDayBeside(size_t nWriteThreads);
+    // which the close meets again.
+    bool WriteOpenDayBeside();
     // While the wait that follows WriteOpenDayBeside takes the worker's
     // close: the state that close was read from is replaced, not removed.
     bool m_bOpenDayAhead = false;
