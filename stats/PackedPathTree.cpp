@@ -135,3 +135,30 @@ void CPackedPathTree::mfn_v_AddTo(CWebVisitPathItem& root) const {
     if (m_vecNode.empty()) return;
     AddNode(root, m_vecNode[0]);
 }
+
+unsigned int CPackedPathTree::fn_n_RootPart(const CWebVisitPathItem& child) {
+    return child.m_PageName.mfn_dw_GetHash() % 2;
+}
+
+void CPackedPathTree::mfn_v_AddRootAndFirstPart(CWebVisitPathItem& root,
+                                                std::vector<CWebVisitPathItem*>& vecRoot) const {
+    vecRoot.clear();
+    if (m_vecNode.empty()) return;
+    // AddNode of the root, its children's subtrees of part 1 left out.
+    const SNode& n = m_vecNode[0];
+    root.m_dwHits += n.dwHits;
+    root.m_iDepth = n.iDepth;
+    for (uint32_t i = n.nFirst; i < n.nFirst + n.nCount; ++i) {
+        const SNode& child = m_vecNode[m_vecChild[i]];
+        CWebVisitPathItem& dst = root.mfn_x_GetChildLike(m_sKeys.data() + child.nKeyOff, child.nKeyLen, child.dwHash);
+        vecRoot.push_back(&dst);
+        if (fn_n_RootPart(dst) == 0) AddNode(dst, child);
+    }
+}
+
+void CPackedPathTree::mfn_v_AddSecondPart(const std::vector<CWebVisitPathItem*>& vecRoot) const {
+    if (m_vecNode.empty()) return;
+    const SNode& n = m_vecNode[0];
+    for (uint32_t i = 0; i < n.nCount && i < vecRoot.size(); ++i)
+        if (fn_n_RootPart(*vecRoot[i]) == 1) AddNode(*vecRoot[i], m_vecNode[m_vecChild[n.nFirst + i]]);
+}

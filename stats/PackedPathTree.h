@@ -37,6 +37,20 @@ public:
     // Adds the held tree into root, creating missing nodes (see above).
     // Throws std::bad_alloc when the arena is exhausted.
     void mfn_v_AddTo(CWebVisitPathItem& root) const;
+    // mfn_v_AddTo in two halves, for two threads: the first adds the root's
+    // own hits and finds or makes root's child for each of the held root's
+    // children (vecRoot gets them, in walk order), then adds the subtrees
+    // of the children of part 0; the second adds those of part 1 into the
+    // nodes vecRoot names. A child of root is of part (hash of its name) % 2
+    // (RootPart), the same node in the same part for every day.
+    // The second half of a day may run beside the first half of a later
+    // day into the same root: they touch other subtrees, and only the first
+    // half touches root and its child map (which never moves a node). Each
+    // half ends with what mfn_v_AddTo gives once both have run for every
+    // day in day order. Throw as mfn_v_AddTo.
+    void mfn_v_AddRootAndFirstPart(CWebVisitPathItem& root, std::vector<CWebVisitPathItem*>& vecRoot) const;
+    void mfn_v_AddSecondPart(const std::vector<CWebVisitPathItem*>& vecRoot) const;
+    static unsigned int fn_n_RootPart(const CWebVisitPathItem& child);
 
 private:
     struct SNode {

@@ -28,6 +28,9 @@ public:
     const char* c_str() const { return m_pKey ? m_pKey->c_str() : ""; }
     uint64_t mfn_n_GetLength() const { return m_pKey ? m_pKey->mfn_n_GetLength() : 0; }
     bool mfn_b_IsEmpty() const { return mfn_n_GetLength() == 0; }
+    // The key's hash (fn_dw_HashFixedStrMapKey of the name as the map holds
+    // it), 0 for an empty name.
+    unsigned int mfn_dw_GetHash() const { return m_pKey ? m_pKey->m_dwHash : 0; }
     void mfn_v_Set(const CVisitPathKey* pKey) { m_pKey = pKey; }
 
 private:

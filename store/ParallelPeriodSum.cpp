@@ -12,26 +12,32 @@ using CDay = CDayStatData;
 using CEx = CExDayStatData;
 using CSet = CWebReportData;
 
+enum class EPath { kNone, kRootAndFirst, kSecond };
+
 struct STaskParts {
     CSet::SDayParts parts;
-    bool bPath;  // the day's packed path tree, after the day's own tree
+    // The day's packed path tree, after the day's own tables: the root and
+    // the subtrees of its children of part 0, or those of part 1 (which
+    // waits for the first half of the same day).
+    EPath ePath;
 };
 
 // The tasks, the costliest first (they are picked in this order among tasks
 // equally far behind): the file table, the path tree, the file day maps
 // and the visitors take most of a sum.
-const STaskParts kTasks[] = {
-    {{CDay::kAddFile, 0, 0}, false},
-    {{CDay::kAddPathTree, 0, 0}, true},
-    {{0, 0, CSet::kAddDailyFile}, false},
-    {{CDay::kAddClientHost, 0, 0}, false},
-    {{CDay::kAddReferrerURL, 0, 0}, false},
-    {{CDay::kAddHTTPError | CDay::kAddWin32Error, 0, CSet::kAddDailyHTTPError | CSet::kAddDailyDirectory}, false},
-    {{CDay::kAddReferrerSite, 0, CSet::kAddDailyReferrerURL | CSet::kAddDailyReferrerSite}, false},
+constexpr STaskParts kTasks[] = {
+    {{CDay::kAddFile, 0, 0}, EPath::kNone},
+    {{CDay::kAddPathTree, 0, 0}, EPath::kRootAndFirst},
+    {{0, 0, 0}, EPath::kSecond},
+    {{0, 0, CSet::kAddDailyFile}, EPath::kNone},
+    {{CDay::kAddClientHost, 0, 0}, EPath::kNone},
+    {{CDay::kAddReferrerURL, 0, 0}, EPath::kNone},
+    {{CDay::kAddHTTPError | CDay::kAddWin32Error, 0, CSet::kAddDailyHTTPError | CSet::kAddDailyDirectory}, EPath::kNone},
+    {{CDay::kAddReferrerSite, 0, CSet::kAddDailyReferrerURL | CSet::kAddDailyReferrerSite}, EPath::kNone},
     {{0, CEx::kAddSearchPhrase | CEx::kAddSearchKeyword, CSet::kAddDailySearchPhrase | CSet::kAddDailySearchKeyword},
-     false},
-    {{CDay::kAddFileReferrer, 0, 0}, false},
-    {{0, CEx::kAddClassANet | CEx::kAddClassBNet | CEx::kAddClassCNet, 0}, false},
+     EPath::kNone},
+    {{CDay::kAddFileReferrer, 0, 0}, EPath::kNone},
+    {{0, CEx::kAddClassANet | CEx::kAddClassBNet | CEx::kAddClassCNet, 0}, EPath::kNone},
     {{CDay::kAddRemoteHost | CDay::kAddUser | CDay::kAddDirectory | CDay::kAddFileExt | CDay::kAddAgent |
           CDay::kAddTrackedFile | CDay::kAddIPPort | CDay::kAddSiteName | CDay::kAddServerName |
           CDay::kAddComputerName | CDay::kAddHostName,
@@ -40,9 +46,14 @@ const STaskParts kTasks[] = {
       CSet::kAddDailyServerName | CSet::kAddDailySiteName | CSet::kAddDailyIPPort | CSet::kAddDailyComputerName |
           CSet::kAddDailyHostName | CSet::kAddDailyFileExt | CSet::kAddDailyTrackedFile | CSet::kAddDailyOS |
           CSet::kAddDailySpider | CSet::kAddDailyBrowser | CSet::kAddDailyDept},
-     false},
+     EPath::kNone},
 };
 constexpr size_t kTaskCount = std::size(kTasks);
+// The task that adds the root and part 0 of the path trees, and the one of
+// part 1, which takes a day only after the first has added it.
+constexpr size_t kPathFirstTask = 1;
+constexpr size_t kPathSecondTask = 2;
+static_assert(kTasks[kPathFirstTask].ePath == EPath::kRootAndFirst && kTasks[kPathSecondTask].ePath == EPath::kSecond);
 constexpr int kTables = IDayTableSizer::kDayFileTables;
 // Set in every day's word of table counts when the sum stops.
 constexpr uint64_t kSizesStop = uint64_t{1} << 32;
@@ -229,6 +240,7 @@ int CParallelPeriodSum::PickTask() const {
     int iBest = -1;
     for (size_t t = 0; t < kTaskCount; ++t) {
         if (m_vecTaskBusy[t] || m_vecTaskPos[t] >= m_vecAdd.size()) continue;
+        if (t == kPathSecondTask && m_vecTaskPos[kPathFirstTask] <= m_vecTaskPos[t]) continue;
         if (iBest < 0 || m_vecTaskPos[t] < m_vecTaskPos[static_cast<size_t>(iBest)]) iBest = static_cast<int>(t);
     }
     return iBest;
@@ -246,11 +258,14 @@ void CParallelPeriodSum::RunTask(std::unique_lock<std::mutex>& lock, int iTask) 
     const size_t s = k % m_vecSlots.size();
     m_vecTaskBusy[t] = 1;
     lock.unlock();
-    const SSlot& slot = *m_vecSlots[s];
+    SSlot& slot = *m_vecSlots[s];
     std::exception_ptr pError;
     try {
         m_Set.mfn_v_AddDayParts(slot.day, kTasks[t].parts);
-        if (kTasks[t].bPath) slot.path.mfn_v_AddTo(m_Set.m_PathTree);
+        if (kTasks[t].ePath == EPath::kRootAndFirst)
+            slot.path.mfn_v_AddRootAndFirstPart(m_Set.m_PathTree, slot.vecPathRoot);
+        else if (kTasks[t].ePath == EPath::kSecond)
+            slot.path.mfn_v_AddSecondPart(slot.vecPathRoot);
     } catch (...) {
         pError = std::current_exception();
     }

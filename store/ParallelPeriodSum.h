@@ -50,6 +50,9 @@ public:
     struct SSlot {
         CExDayStatData day;
         CPackedPathTree path;
+        // The period tree's nodes for the day's root children (the path
+        // tree's first task makes them, its second one reads them).
+        std::vector<CWebVisitPathItem*> vecPathRoot;
         EPeriodDay eRead = EPeriodDay::kNone;
         std::exception_ptr pError;
         // Lines the reading wrote (the archive's errors, debug lines), for

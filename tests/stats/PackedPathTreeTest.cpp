@@ -80,6 +80,38 @@ TEST(PackedPathTree, AddsDaysAsTheNodeReaderDoes) {
     }
 }
 
+// The two halves of an addition, the first half of each day run before the
+// second half of the day before (as two summing threads may run them), end
+// with the tree the whole additions give.
+TEST(PackedPathTree, HalvesOfAnAdditionGiveTheWholeOneInAnyOverlap) {
+    for (int nRoot : {0, 5, 170, 2000}) {
+        SCOPED_TRACE(nRoot);
+        std::mt19937 rng(static_cast<unsigned int>(nRoot) + 11);
+        CWebVisitPathItem whole, halves;
+        std::vector<CPackedPathTree> days(4);
+        std::vector<std::vector<CWebVisitPathItem*>> roots(days.size());
+        for (size_t d = 0; d < days.size(); ++d) {
+            ReadPacked(RandomNode(rng, 0, nRoot + static_cast<int>(d) * 3), days[d]);
+            days[d].mfn_v_AddTo(whole);
+        }
+        days[0].mfn_v_AddRootAndFirstPart(halves, roots[0]);
+        for (size_t d = 1; d < days.size(); ++d) {
+            days[d].mfn_v_AddRootAndFirstPart(halves, roots[d]);
+            days[d - 1].mfn_v_AddSecondPart(roots[d - 1]);
+        }
+        days.back().mfn_v_AddSecondPart(roots.back());
+        EXPECT_EQ(Dump(halves), Dump(whole));
+        // Both parts hold nodes where the root has children of either kind.
+        if (nRoot >= 170) {
+            size_t nFirst = 0;
+            for (auto* p = halves.m_ChildMap.mfn_p_GetFirstAssoc(); p; p = halves.m_ChildMap.mfn_p_GetNextAssoc(p))
+                nFirst += CPackedPathTree::fn_n_RootPart(p->value) == 0;
+            EXPECT_GT(nFirst, 0u);
+            EXPECT_LT(nFirst, halves.m_ChildMap.GetCount());
+        }
+    }
+}
+
 TEST(PackedPathTree, RepeatedPageReplacesItsSubtreeAndMovesToTheFront) {
     // A, B (bucket of its own), then A again with another subtree: the second
     // A wins, and adding it into an existing tree keeps the reader's order.
