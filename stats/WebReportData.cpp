@@ -15,13 +15,23 @@ void AddFileDaily(CKeyedDailyFileMap& table, const kfixed_stringmap<S, S&>& src,
         table.mfn_p_GetAssocLike(*p)->value[iDay] += static_cast<const CBaseWebFileStatData&>(p->value);
 }
 
+// Whether adding r changes nothing but the presence of an entry.
+bool AddsNothing(const CWebBaseStatData& r) {
+    return (r.m_i64Hits | r.m_i64Visits | r.m_i64Bandwidth | r.m_i64PageViews) == 0 && r.m_dwFlags == 0;
+}
+
 // Entry i of the day's vector goes to day map i of the period under iDay;
 // entries past the period's vector (a day file of an older option set) are
-// left out.
+// left out. An entry that adds nothing makes no day entry: every reader
+// takes a missing day as zero, and of the 243 countries a day mostly has
+// a few (a period of 500 small days made 121,500 entries, nearly all zero).
 template <class T>
 void AddVectorDaily(kvector<CDailyBaseMap>& dst, const kvector<T>& src, int iDay) {
     const size_t n = std::min(dst.size(), src.size());
-    for (size_t i = 0; i < n; ++i) dst[i][iDay] += static_cast<const CWebBaseStatData&>(src[i]);
+    for (size_t i = 0; i < n; ++i) {
+        const CWebBaseStatData& r = src[i];
+        if (!AddsNothing(r)) dst[i][iDay] += r;
+    }
 }
 
 // Every key of o's table added into t's day map of the same key.

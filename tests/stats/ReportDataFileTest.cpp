@@ -94,7 +94,8 @@ TEST(ReportDataFile, SaveAndLoadKeepsTheFlaggedPeriod) {
     ASSERT_EQ(back.m_vecDailyRegion.size(), 243u);
     EXPECT_EQ(back.m_vecDailyFileType[0].at(20240401).m_i64Hits, 7);
     EXPECT_EQ(back.m_vecDailyRegion[5].at(20240331).m_i64Hits, 1);
-    EXPECT_EQ(back.m_vecDailyRegion[4].size(), 3u);
+    EXPECT_EQ(back.m_vecDailyRegion[5].size(), 3u);
+    EXPECT_TRUE(back.m_vecDailyRegion[4].empty());  // no hits on any day: no day entries
 
     // Summed tables keep the flagged entries with hits; the daily tables the
     // flagged keys whatever their hits, with all their days.

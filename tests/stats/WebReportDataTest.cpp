@@ -75,7 +75,13 @@ TEST(WebReportData, ThreeDaysAddUpByDayMonthWeekdayAndKey) {
     EXPECT_EQ(p.set.m_mapDailyBrowser["Lynx"].at(20240401).m_i64Hits, 0);
     EXPECT_EQ(p.set.m_vecDailyFileType[0].at(20240401).m_i64Hits, 7);
     EXPECT_EQ(p.set.m_vecDailyRegion[5].size(), 3u);
-    EXPECT_EQ(p.set.m_vecDailyRegion[4].at(20240330).m_i64Hits, 0);  // every country, hits or not
+    // A country (file type, search engine) that adds nothing on a day has no
+    // entry for it: the daily charts read a missing day as zero.
+    for (size_t i = 0; i < p.set.m_vecDailyRegion.size(); ++i) {
+        if (i == 5) continue;
+        EXPECT_TRUE(p.set.m_vecDailyRegion[i].empty()) << i;
+    }
+    EXPECT_EQ(p.set.m_vecDailyFileType[1].count(20240330), 0u);
 
     // The same day again doubles under the same day, month and weekday.
     p.set += mon;
