@@ -33,6 +33,10 @@ public:
     // cannot be read; at least 1.
     void mfn_v_RefreshProcessors();
     unsigned int mfn_n_GetProcessors() const { return m_nProcessors; }
+
+    // Bytes of the process's memory resident now (/proc/self/statm), or 0
+    // when that cannot be read.
+    static uint64_t fn_u64_GetResidentBytes();
     // Replaces the measured figure (tests of the thread choices).
     void mfn_v_SetProcessors(unsigned int n) { m_nProcessors = n; }
 

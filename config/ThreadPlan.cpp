@@ -17,6 +17,8 @@ CThreadPlan::CThreadPlan(const SThreadMachine& m) {
         m_nReportSetThreads = std::clamp(static_cast<int>(m.nOnlineProcessors) - 1, 0, kMaxReportSetThreads);
     // The index thread counts itself: on an unknown count it runs alone.
     m_nLargeIndexThreads = std::clamp(m.nOnlineProcessors, 1U, kMaxVisitPathIndexThreads);
+    // The CPU limiter slows only the run's thread: no encoding beside it.
+    if (m_bHelperThreads) m_nDayWriteThreads = std::clamp(m.nOnlineProcessors, 1U, kMaxDayWriteThreads);
 }
 
 SThreadMachine CThreadPlan::mfn_x_Measure(double dCPUPercent) {

@@ -45,6 +45,9 @@ public:
     static constexpr unsigned int kMaxVisitPathIndexThreads = 6;
     // Threads (the caller's among them) that fsync a save point's files.
     static constexpr size_t kSyncThreads = 8;
+    // Threads at most (the caller's among them) that encode the parts of
+    // the run's last day file and open-day state side by side.
+    static constexpr unsigned int kMaxDayWriteThreads = 4;
     // Reading threads and summing threads (besides the caller) of a period
     // sum on several threads.
     static constexpr size_t kPeriodSumReaders = 3;
@@ -84,6 +87,9 @@ public:
         return i64PathHits >= kVisitPathIndexMinPathHits ? m_nLargeIndexThreads : 1;
     }
     size_t mfn_n_SyncThreads() const { return kSyncThreads; }
+    // Threads that encode the run's last day files: the online processors
+    // up to kMaxDayWriteThreads with the helper threads, else 1.
+    size_t mfn_n_DayWriteThreads() const { return m_nDayWriteThreads; }
 
     bool operator==(const CThreadPlan&) const = default;
 
@@ -94,4 +100,5 @@ private:
     bool m_bPeriodSumThreads = false;
     int m_nReportSetThreads = 0;
     unsigned int m_nLargeIndexThreads = 1;
+    size_t m_nDayWriteThreads = 1;
 };

@@ -1,9 +1,16 @@
 #include "stats/DayFile.h"
 
 #include <cerrno>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "app/EventLogManager.h"
+#include "base/CapturedLogLines.h"
 #include "base/ErrnoText.h"
+#include "base/ForkJoin.h"
 #include "base/Globals.h"
 #include "base/KException.h"
 #include "base/MapArchive.h"
@@ -33,29 +40,79 @@ private:
 }
 }  // namespace
 
+namespace {
+// The archive form of a day as pieces that follow each other: f(piece) for
+// each in file order, piece(ar) writing its part. The one list both for the
+// writers on one archive and for pieces written side by side (WriteDay); the
+// large tables are pieces of their own.
+template <class F>
+void DayPartPieces(const CDayStatData& d, F f) {
+    f([&d](CKArchive& ar) {
+        ar << d.m_tmFirst << d.m_tmLast << d.m_bHasData << d.m_iReserved << d.m_dwReferrerFlags << d.m_TotalData;
+        fn_v_SaveFixedStringMap(ar, d.m_mapClientHost);
+    });
+    f([&d](CKArchive& ar) {
+        fn_v_SaveFixedStringMap(ar, d.m_mapRemoteHost);
+        fn_v_SaveFixedStringMap(ar, d.m_mapUser);
+    });
+    f([&d](CKArchive& ar) { fn_v_SaveFixedStringMap(ar, d.m_mapFile); });
+    f([&d](CKArchive& ar) {
+        fn_v_SaveFixedStringMap(ar, d.m_mapDirectory);
+        fn_v_SaveFixedStringMap(ar, d.m_mapFileExt);
+        fn_v_SaveFixedStringMap(ar, d.m_mapAgent);
+        fn_v_SaveFixedStringMap(ar, d.m_mapHTTPError);
+        fn_v_SaveFixedStringMap(ar, d.m_mapWin32Error);
+        fn_v_SaveFixedStringMap(ar, d.m_mapFileReferrer);
+    });
+    f([&d](CKArchive& ar) { fn_v_SaveFixedStringMap(ar, d.m_mapReferrerURL); });
+    f([&d](CKArchive& ar) {
+        fn_v_SaveFixedStringMap(ar, d.m_mapReferrerSite);
+        fn_v_SaveFixedStringMap(ar, d.m_mapTrackedFile);
+        fn_v_SaveCounterPtrMap(ar, d.m_mapStayLength);
+        ar << d.m_vecSearchEngine;
+    });
+    f([&d](CKArchive& ar) {
+        ar << d.m_PathTree << d.m_vecServerAttack << d.m_vecAdvertising << d.m_vecHourData << d.m_vecFileType;
+        fn_v_SaveFixedStringMap(ar, d.m_mapServerName);
+        fn_v_SaveFixedStringMap(ar, d.m_mapSiteName);
+        fn_v_SaveFixedStringMap(ar, d.m_mapIPPort);
+        fn_v_SaveFixedStringMap(ar, d.m_mapComputerName);
+        fn_v_SaveFixedStringMap(ar, d.m_mapHostName);
+    });
+}
+
+template <class F>
+void DayPieces(const CExDayStatData& d, F f) {
+    DayPartPieces(d, f);
+    f([&d](CKArchive& ar) {
+        fn_v_SaveFixedStringMap(ar, d.m_mapSearchKeyword);
+        fn_v_SaveFixedStringMap(ar, d.m_mapSearchPhrase);
+        fn_v_SaveFixedStringMap(ar, d.m_mapOS);
+        fn_v_SaveFixedStringMap(ar, d.m_mapSpider);
+        fn_v_SaveFixedStringMap(ar, d.m_mapBrowser);
+        fn_v_SaveFixedStringMap(ar, d.m_mapTopDomain);
+        fn_v_SaveFixedStringMap(ar, d.m_mapDomain);
+        fn_v_SaveFixedStringMap(ar, d.m_mapISP);
+        fn_v_SaveFixedStringMap(ar, d.m_mapDept);
+    });
+    f([&d](CKArchive& ar) {
+        fn_v_SaveDwordPtrMap(ar, d.m_mapClassCNet);
+        fn_v_SaveDwordPtrMap(ar, d.m_mapClassBNet);
+        fn_v_SaveDwordPtrMap(ar, d.m_mapClassANet);
+        ar << d.m_vecVisitDepth << d.m_IPv4Data << d.m_IPv6Data << d.m_IPv6TunnelData << d.m_vecRegion;
+        if (d.m_vecRegion.size() != CExDayStatData::kRegionCount) KVSA_DEBUG_ERROR_HERE();
+        fn_v_SaveSimpleFixedStringMap(ar, d.m_mapUniqueVisitor);
+    });
+}
+
+// Writes each piece on ar at once.
+auto OnArchive(CKArchive& ar) {
+    return [&ar](auto&& piece) { piece(ar); };
+}
+}  // namespace
+
 CKArchive& operator<<(CKArchive& ar, const CDayStatData& d) {
-    ar << d.m_tmFirst << d.m_tmLast << d.m_bHasData << d.m_iReserved << d.m_dwReferrerFlags << d.m_TotalData;
-    fn_v_SaveFixedStringMap(ar, d.m_mapClientHost);
-    fn_v_SaveFixedStringMap(ar, d.m_mapRemoteHost);
-    fn_v_SaveFixedStringMap(ar, d.m_mapUser);
-    fn_v_SaveFixedStringMap(ar, d.m_mapFile);
-    fn_v_SaveFixedStringMap(ar, d.m_mapDirectory);
-    fn_v_SaveFixedStringMap(ar, d.m_mapFileExt);
-    fn_v_SaveFixedStringMap(ar, d.m_mapAgent);
-    fn_v_SaveFixedStringMap(ar, d.m_mapHTTPError);
-    fn_v_SaveFixedStringMap(ar, d.m_mapWin32Error);
-    fn_v_SaveFixedStringMap(ar, d.m_mapFileReferrer);
-    fn_v_SaveFixedStringMap(ar, d.m_mapReferrerURL);
-    fn_v_SaveFixedStringMap(ar, d.m_mapReferrerSite);
-    fn_v_SaveFixedStringMap(ar, d.m_mapTrackedFile);
-    fn_v_SaveCounterPtrMap(ar, d.m_mapStayLength);
-    ar << d.m_vecSearchEngine << d.m_PathTree << d.m_vecServerAttack << d.m_vecAdvertising << d.m_vecHourData
-       << d.m_vecFileType;
-    fn_v_SaveFixedStringMap(ar, d.m_mapServerName);
-    fn_v_SaveFixedStringMap(ar, d.m_mapSiteName);
-    fn_v_SaveFixedStringMap(ar, d.m_mapIPPort);
-    fn_v_SaveFixedStringMap(ar, d.m_mapComputerName);
-    fn_v_SaveFixedStringMap(ar, d.m_mapHostName);
+    DayPartPieces(d, OnArchive(ar));
     return ar;
 }
 
@@ -159,22 +216,7 @@ unsigned int fn_n_GetDayTableSize(const CExDayStatData& day, int iTable) {
 }
 
 CKArchive& operator<<(CKArchive& ar, const CExDayStatData& d) {
-    ar << static_cast<const CDayStatData&>(d);
-    fn_v_SaveFixedStringMap(ar, d.m_mapSearchKeyword);
-    fn_v_SaveFixedStringMap(ar, d.m_mapSearchPhrase);
-    fn_v_SaveFixedStringMap(ar, d.m_mapOS);
-    fn_v_SaveFixedStringMap(ar, d.m_mapSpider);
-    fn_v_SaveFixedStringMap(ar, d.m_mapBrowser);
-    fn_v_SaveFixedStringMap(ar, d.m_mapTopDomain);
-    fn_v_SaveFixedStringMap(ar, d.m_mapDomain);
-    fn_v_SaveFixedStringMap(ar, d.m_mapISP);
-    fn_v_SaveFixedStringMap(ar, d.m_mapDept);
-    fn_v_SaveDwordPtrMap(ar, d.m_mapClassCNet);
-    fn_v_SaveDwordPtrMap(ar, d.m_mapClassBNet);
-    fn_v_SaveDwordPtrMap(ar, d.m_mapClassANet);
-    ar << d.m_vecVisitDepth << d.m_IPv4Data << d.m_IPv6Data << d.m_IPv6TunnelData << d.m_vecRegion;
-    if (d.m_vecRegion.size() != CExDayStatData::kRegionCount) KVSA_DEBUG_ERROR_HERE();
-    fn_v_SaveSimpleFixedStringMap(ar, d.m_mapUniqueVisitor);
+    DayPieces(d, OnArchive(ar));
     return ar;
 }
 
@@ -302,35 +344,88 @@ CKArchive& operator>>(CKArchive& ar, CExDayStatData& d) {
 }
 
 namespace {
-// The version word and the day; an open-day state (bOpenState) goes on with
-// the sites it has not folded yet.
-void WriteDay(CKArchive& ar, const CExDayStatData& day, bool bOpenState) {
-    ar << g_dwProfileDatFileVer << day << day.m_AddressSet;
-    WriteDepthsCounted(ar, day);
-    if (bOpenState && day.m_bReferrerSitesOpen) WriteOpenSites(ar, day);
+// The pieces of a day file: the version word, the day, its address set and
+// depths; an open-day state (bOpenState) goes on with the sites it has not
+// folded yet.
+template <class F>
+void DayFilePieces(const CExDayStatData& day, bool bOpenState, F f) {
+    f([](CKArchive& ar) { ar << g_dwProfileDatFileVer; });
+    DayPieces(day, f);
+    f([&day, bOpenState](CKArchive& ar) {
+        ar << day.m_AddressSet;
+        WriteDepthsCounted(ar, day);
+        if (bOpenState && day.m_bReferrerSitesOpen) WriteOpenSites(ar, day);
+    });
+}
+
+// The bytes of each piece, encoded on up to nThreads threads into memory
+// archives of their own. The pieces only read the day. The lines of the
+// other threads (an archive's error) are written here, in piece order,
+// before the first failure is thrown; the calling thread's go out at once
+// (a thread has one capture at a time, and the caller may be in its own).
+std::vector<std::string> PieceBytes(const CExDayStatData& day, bool bOpenState, size_t nThreads,
+                                    const std::string& sPath) {
+    std::vector<std::function<void(CKArchive&)>> vecPieces;
+    DayFilePieces(day, bOpenState, [&vecPieces](auto&& piece) { vecPieces.emplace_back(piece); });
+    std::vector<std::string> vecBytes(vecPieces.size());
+    std::vector<CCapturedLogLines> vecLines(vecPieces.size());
+    std::exception_ptr pError;
+    try {
+        const std::thread::id caller = std::this_thread::get_id();
+        fn_v_ForEachIndex(vecPieces.size(), nThreads, [&](size_t i) {
+            std::optional<CCapturedLogLines::CCapture> capture;
+            if (std::this_thread::get_id() != caller) capture.emplace(vecLines[i]);
+            CKFile file;
+            if (!file.mfn_b_OpenMemoryWrite(sPath)) ThrowFileError("failed in creating", sPath, __LINE__, ENOMEM);
+            CKArchive ar(&file, CKArchive::store);
+            vecPieces[i](ar);
+            ar.Close();
+            vecBytes[i] = file.mfn_s_CloseMemoryWrite();
+        });
+    } catch (...) {
+        pError = std::current_exception();
+    }
+    for (CCapturedLogLines& lines : vecLines) lines.mfn_v_Replay();
+    if (pError) std::rethrow_exception(pError);
+    return vecBytes;
+}
+
+// The version word and the day, on one thread or (nThreads > 1) in pieces
+// side by side, appended in their order: the same bytes either way.
+void WriteDay(CKArchive& ar, const CExDayStatData& day, bool bOpenState, size_t nThreads, const std::string& sPath) {
+    if (nThreads <= 1) {
+        DayFilePieces(day, bOpenState, OnArchive(ar));
+    } else {
+        for (const std::string& s : PieceBytes(day, bOpenState, nThreads, sPath))
+            ar.Write(s.data(), static_cast<unsigned int>(s.size()));
+    }
     ar.Close();
 }
 
 // The day file of day at sPath through a safe write.
-void SaveDay(const std::string& sPath, const CExDayStatData& day, bool bOpenState) {
+void SaveDay(const std::string& sPath, const CExDayStatData& day, bool bOpenState, size_t nThreads) {
     CKFile file;
     if (!file.mfn_b_OpenSafeWrite(sPath, kStatFileMode))
         ThrowFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
     CKArchive ar(&file, CKArchive::store);
-    WriteDay(ar, day, bOpenState);
+    WriteDay(ar, day, bOpenState, nThreads, sPath);
     if (!file.mfn_b_CommitSafeWrite()) ThrowFileError("failed in writing", sPath, __LINE__, file.mfn_i_GetLastError());
 }
 }  // namespace
 
-void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day) { SaveDay(sPath, day, false); }
+void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day, size_t nThreads) {
+    SaveDay(sPath, day, false, nThreads);
+}
 
-void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day) { SaveDay(sPath, day, true); }
+void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day, size_t nThreads) {
+    SaveDay(sPath, day, true, nThreads);
+}
 
-std::string fn_s_GetDayFileBytes(const std::string& sPath, const CExDayStatData& day) {
+std::string fn_s_GetDayFileBytes(const std::string& sPath, const CExDayStatData& day, size_t nThreads) {
     CKFile file;
     if (!file.mfn_b_OpenMemoryWrite(sPath)) ThrowFileError("failed in creating", sPath, __LINE__, ENOMEM);
     CKArchive ar(&file, CKArchive::store);
-    WriteDay(ar, day, false);
+    WriteDay(ar, day, false, nThreads, sPath);
     return file.mfn_s_CloseMemoryWrite();
 }
 

@@ -22,6 +22,7 @@
 // g_dwReadProfileDatFileVer.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/KFile.h"
@@ -33,14 +34,19 @@ class CPackedPathTree;
 // to a temporary file first, so a failed save leaves the previous file as it
 // was. Throws CKException "failed in creating <path>" or "failed in writing
 // <path>".
-void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day);
+// With nThreads above 1 the file's parts are encoded side by side on that
+// many threads (the caller's among them) into memory first: the same bytes,
+// for a caller that has the processors to itself (the run's last day); day
+// must not change meanwhile. Lines of a failed part are written on the
+// calling thread.
+void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day, size_t nThreads = 1);
 
 // The bytes fn_v_SaveDayFile writes for day, so that another thread can write
 // them while day goes on being used (emptied for a later day). sPath names
 // the file in messages. Throws CKException "failed in creating <path>" or
 // "failed in writing <path>: Cannot allocate memory" when the memory runs
-// out.
-std::string fn_s_GetDayFileBytes(const std::string& sPath, const CExDayStatData& day);
+// out. nThreads as for fn_v_SaveDayFile.
+std::string fn_s_GetDayFileBytes(const std::string& sPath, const CExDayStatData& day, size_t nThreads = 1);
 // A day file written from such bytes in two steps, which may run on two
 // threads one after the other: the open creates the file at sPath itself
 // (CKFile::mfn_b_OpenNewInPlace: for pending files only, which count once a
@@ -66,8 +72,8 @@ void fn_v_LoadDayFile(const std::string& sPath, CExDayStatData& day);
 // search visits), so that the save that closes the day folds the sites once
 // over all its pieces. A state without them (every state of earlier
 // versions, and the day of a visit filter) is folded already. Throws as
-// fn_v_SaveDayFile.
-void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day);
+// fn_v_SaveDayFile (nThreads too).
+void fn_v_SaveOpenDayFile(const std::string& sPath, const CExDayStatData& day, size_t nThreads = 1);
 // Reads either form of the open-day state; sets m_bReferrerSitesOpen and the
 // sites' search visits for the unfolded one. Throws as fn_v_LoadDayFile
 // (other bytes after the day are damage).

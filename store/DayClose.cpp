@@ -205,13 +205,13 @@ bool CStatDataManager::KeepLiveDayWholeBeside() {
     return false;
 }
 
-bool CStatDataManager::WriteOpenDayBeside() {
+bool CStatDataManager::WriteOpenDayBeside(size_t nWriteThreads) {
     // The worker's close read the state stored before this run (the pending
     // name is written by this run's saves alone).
     const std::string sOpen = FolderFile(kOpenDay);
     if (!m_pClosing || m_pClosing->sOpenRead != sOpen) return false;
     try {
-        fn_v_SaveOpenDayFile(sOpen + kPendingSuffix, *m_pLiveDay);
+        fn_v_SaveOpenDayFile(sOpen + kPendingSuffix, *m_pLiveDay, nWriteThreads);
         return true;
     } catch (...) {
         KVSA_DEBUG_ERROR_MSG("exception catched");
@@ -439,7 +439,7 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
             // day file, for the save that adds to it.
             if (!job.bOpenWrittenBeside) {
                 if (!job.bKeptWhole) limits.mfn_i_ProcessDataKeepingAll(*m_pProfile, out);
-                fn_v_SaveOpenDayFile(job.sOpenWrite, out);
+                fn_v_SaveOpenDayFile(job.sOpenWrite, out, job.nWriteThreads);
             }
             job.bOpenWritten = true;
         }
@@ -456,9 +456,9 @@ void CStatDataManager::RunDayClose(SDayClose& job) {
         job.bTimesKnown = true;
         job.bWriteTried = true;
         if (job.bWriteOnWorker) {
-            job.sDayBytes = fn_s_GetDayFileBytes(job.sWrite, out);
+            job.sDayBytes = fn_s_GetDayFileBytes(job.sWrite, out, job.nWriteThreads);
         } else {
-            fn_v_SaveDayFile(job.sWrite, out);
+            fn_v_SaveDayFile(job.sWrite, out, job.nWriteThreads);
             job.bWritten = true;
         }
         job.bOk = true;

@@ -6,6 +6,7 @@
 // kept here until the store takes it on its own thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +74,10 @@ struct SDayClose {
     // to sWrite (a pending file) beside the next days.
     bool bWriteOnWorker = false;
     std::string sDayBytes;
+    // Threads that encode the day's files side by side (fn_v_SaveDayFile):
+    // more than 1 only for the run's last close on the store's thread, when
+    // the record loop is over and the processors are free.
+    size_t nWriteThreads = 1;
     // The close ran on the store's thread (its outcome is there at once).
     bool bRanHere = false;
 

@@ -12,6 +12,7 @@
 #include "base/Globals.h"
 #include "base/KException.h"
 #include "base/KFile.h"
+#include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
 #include "stats/DayFile.h"
@@ -185,7 +186,7 @@ bool CStatDataManager::mfn_b_SaveCurDayData(bool bKeepOpen) {
     return SaveLiveDay(bKeepOpen, 0, false);
 }
 
-bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole) {
+bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole, size_t nWriteThreads) {
     if (!m_bLiveStatus) return true;
     if (!LiveDayToSave()) {
         KVSA_DEBUG_ERROR_HERE();
@@ -198,9 +199,19 @@ bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhol
     SDayClose job = MakeDayClose(*m_pLiveDay, false, bKeepOpen);
     job.bLivePrepared = iPrepared != 0;
     job.bKeptWhole = bKeptWhole && bKeepOpen;
+    job.nWriteThreads = nWriteThreads;
     if (iPrepared < 0) return ApplyDayClose(job);
     if (PrepareDayClose(job, true)) RunDayClose(job);
     return ApplyDayClose(job);
+}
+
+size_t CStatDataManager::fn_n_LastDayWriteThreads(size_t nPlan, int64_t i64StoredState, uint64_t u64Resident) {
+    // Without a stored state the size of the parts is not known, and a
+    // first run ends at its peak: the parts of its 14.3 MB state in memory
+    // raised a 5M-line first run from 117 to 133-146 MiB.
+    if (nPlan <= 1 || i64StoredState <= 0 || u64Resident == 0 || u64Resident >= kSideBySideResidentCap) return 1;
+    const uint64_t nRoom = kSideBySideResidentCap - u64Resident;
+    return static_cast<uint64_t>(i64StoredState) <= nRoom / kSideBySideStateFactor ? nPlan : 1;
 }
 
 bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, bool bLast) {
@@ -239,6 +250,14 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     int iPrepared = 0;
     bool bKeptWhole = false;
     std::unique_ptr<SDayClose> pBeside;
+    // The run's last day is written while nothing else runs but a close on
+    // the worker: its files are encoded on several threads, where their
+    // parts fit beside the memory the run holds.
+    const size_t nWriteThreads =
+        bLast ? fn_n_LastDayWriteThreads(m_ThreadPlan.mfn_n_DayWriteThreads(),
+                                         fn_i64_ProbeFileSize(ReadPath(FolderFile("openday.dat")).c_str()),
+                                         CKSystemInfo::fn_u64_GetResidentBytes())
+              : 1;
     if (m_pClosing && m_pClosing->bNextRaised && LiveDayToSave()) {
         iPrepared = PrepareLiveTables(*m_pLiveDay, !UniqueVisitorStat()) ? 1 : -1;
         if (iPrepared > 0) bKeptWhole = KeepLiveDayWholeBeside();
@@ -247,10 +266,11 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
         // ends for the day before, nothing of the job depends on that close
         // (it writes this day's own pending files; they count once it is
         // taken, after the wait).
-        if (bKeptWhole && WriteOpenDayBeside()) {
+        if (bKeptWhole && WriteOpenDayBeside(nWriteThreads)) {
             pBeside = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, false, true));
             pBeside->bLivePrepared = pBeside->bKeptWhole = pBeside->bOpenWrittenBeside = true;
             pBeside->pLimits = &m_BesideLimitSizeProcessor;
+            pBeside->nWriteThreads = nWriteThreads;
             if (PrepareDayClose(*pBeside, true)) RunDayClose(*pBeside);
         }
     }
@@ -264,7 +284,7 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     // The day goes on: in this run after a flush, or in the next one.
     if (pBeside) {
         if (!ApplyDayClose(*pBeside)) m_bWriteFailed = true;
-    } else if (!SaveLiveDay(true, iPrepared, bKeptWhole)) {
+    } else if (!SaveLiveDay(true, iPrepared, bKeptWhole, nWriteThreads)) {
         m_bWriteFailed = true;
     }
     if (!UniqueVisitorStat()) {

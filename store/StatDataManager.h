@@ -475,7 +475,26 @@ private:
     // mfn_b_SaveCurDayData, where the save point's run-end save may have
     // built the live day's derived tables already (iPrepared 1), or failed
     // to (-1); 0: not tried. bKeptWhole: KeepLiveDayWholeBeside flagged it.
-    bool SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole);
+    // nWriteThreads: SDayClose::nWriteThreads.
+    bool SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhole, size_t nWriteThreads = 1);
+
+public:
+    // The run's last day is encoded side by side only where the resident
+    // memory now and kSideBySideStateFactor times the open-day state's
+    // bytes stay within kSideBySideResidentCap: the parts are held in
+    // memory strings that grow by doubling before they are written (a
+    // 14.3 MB state raised a first run's peak by 16-29 MiB).
+    static constexpr uint64_t kSideBySideResidentCap = 120ull << 20;
+    static constexpr uint64_t kSideBySideStateFactor = 3;
+    // The threads that encode the run's last day files: nPlan (the plan's
+    // count) where the parts fit beside the memory the run holds, else 1.
+    // i64StoredState is the size of the stored open-day state (0 or less:
+    // none, as in a first run, which is at its peak memory at that close;
+    // that size stands for the new state's), u64Resident the resident bytes
+    // now (0: unknown).
+    static size_t fn_n_LastDayWriteThreads(size_t nPlan, int64_t i64StoredState, uint64_t u64Resident);
+
+private:
     // Whether a day holds visit ends that its close gives to the day the
     // carried visits came from (AmendCarriedExits).
     static bool HoldsEndsOfCarriedVisits(CWebReportData& day);
@@ -489,8 +508,8 @@ private:
     // the rest of the live day's close then runs beside that close too,
     // through m_BesideLimitSizeProcessor.
     // True when written; false (nothing written) otherwise or on a failure,
-    // which the close meets again.
-    bool WriteOpenDayBeside();
+    // which the close meets again. nWriteThreads: SDayClose::nWriteThreads.
+    bool WriteOpenDayBeside(size_t nWriteThreads);
     // While the wait that follows WriteOpenDayBeside takes the worker's
     // close: the state that close was read from is replaced, not removed.
     bool m_bOpenDayAhead = false;

@@ -4,6 +4,7 @@
 #include <sys/sysinfo.h>
 
 #include <memory>
+#include <vector>
 
 #include "base/IDObj.h"
 #include "base/KSize.h"
@@ -66,6 +67,14 @@ TEST(SystemInfo, MemorySize) {
     struct sysinfo host {};
     ASSERT_EQ(sysinfo(&host), 0);
     EXPECT_EQ(g_SystemInfo.mfn_i64_GetPhyMemSize(), CKSystemInfo::mfn_i64_PhyMemSizeOf(&host));
+}
+
+TEST(SystemInfo, ResidentBytesGrowWithTouchedMemory) {
+    const uint64_t nBefore = CKSystemInfo::fn_u64_GetResidentBytes();
+    ASSERT_GT(nBefore, 0u);
+    std::vector<char> block(64u << 20);
+    for (size_t i = 0; i < block.size(); i += 4096) block[i] = 1;
+    EXPECT_GE(CKSystemInfo::fn_u64_GetResidentBytes(), nBefore + (32u << 20));
 }
 
 // The processors are those the process may run on (a taskset of the run),

@@ -15,26 +15,27 @@ struct SPlanCase {
     bool bHelpers, bLane, bPeriodSum;
     int nSets;  // report-set workers, and page workers of each set
     unsigned int nLargeIndex;  // threads of a large visit-path tree
+    size_t nDayWrite;  // threads that encode the run's last day files
 };
 
 }  // namespace
 
 TEST(ThreadPlan, DecisionsForEachMachineAndOption) {
     const SPlanCase cases[] = {
-        {"one processor", {1, 1, 1.0, -1, false}, true, false, false, 0, 1},
-        {"two", {2, 2, 1.0, -1, false}, true, false, false, 1, 2},
-        {"three", {3, 3, 1.0, -1, false}, true, false, false, 2, 3},
-        {"four", {4, 4, 1.0, -1, false}, true, true, true, 3, 4},
-        {"sixteen", {16, 16, 1.0, -1, false}, true, true, true, 3, 6},
+        {"one processor", {1, 1, 1.0, -1, false}, true, false, false, 0, 1, 1},
+        {"two", {2, 2, 1.0, -1, false}, true, false, false, 1, 2, 2},
+        {"three", {3, 3, 1.0, -1, false}, true, false, false, 2, 3, 3},
+        {"four", {4, 4, 1.0, -1, false}, true, true, true, 3, 4, 4},
+        {"sixteen", {16, 16, 1.0, -1, false}, true, true, true, 3, 6, 4},
         // A taskset of two on a large machine: the lane needs a core of its own.
-        {"taskset two of sixteen", {2, 16, 1.0, -1, false}, true, false, true, 3, 6},
-        {"online count unknown", {8, 0, 1.0, -1, false}, true, true, false, 0, 1},
+        {"taskset two of sixteen", {2, 16, 1.0, -1, false}, true, false, true, 3, 6, 4},
+        {"online count unknown", {8, 0, 1.0, -1, false}, true, true, false, 0, 1, 1},
         // The CPU limiter slows only the run's thread: no helpers, no sets aside.
-        {"cpu limited", {16, 16, 0.5, -1, false}, false, false, true, 0, 6},
-        {"test sets on a limited run", {16, 16, 0.5, 2, false}, false, false, true, 2, 6},
-        {"test sets none", {16, 16, 1.0, 0, false}, true, true, true, 0, 6},
-        {"test sets above the cores", {2, 2, 1.0, 5, false}, true, false, false, 5, 2},
-        {"test no lane", {16, 16, 1.0, -1, true}, true, false, true, 3, 6},
+        {"cpu limited", {16, 16, 0.5, -1, false}, false, false, true, 0, 6, 1},
+        {"test sets on a limited run", {16, 16, 0.5, 2, false}, false, false, true, 2, 6, 1},
+        {"test sets none", {16, 16, 1.0, 0, false}, true, true, true, 0, 6, 4},
+        {"test sets above the cores", {2, 2, 1.0, 5, false}, true, false, false, 5, 2, 2},
+        {"test no lane", {16, 16, 1.0, -1, true}, true, false, true, 3, 6, 4},
     };
     for (const SPlanCase& c : cases) {
         const CThreadPlan plan(c.machine);
@@ -47,6 +48,7 @@ TEST(ThreadPlan, DecisionsForEachMachineAndOption) {
             << c.pcszName;
         EXPECT_EQ(plan.mfn_n_VisitPathIndexThreads(CThreadPlan::kVisitPathIndexMinPathHits - 1), 1U) << c.pcszName;
         EXPECT_EQ(plan.mfn_n_SyncThreads(), 8U) << c.pcszName;
+        EXPECT_EQ(plan.mfn_n_DayWriteThreads(), c.nDayWrite) << c.pcszName;
     }
 }
 

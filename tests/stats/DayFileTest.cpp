@@ -336,6 +336,40 @@ TEST(DayFile, OpenDayStateKeepsUnfoldedSites) {
     }
 }
 
+// Encoded in pieces side by side, a day file and an open-day state are the
+// bytes one thread writes, for any thread count (more than the pieces too).
+TEST(DayFile, PartsEncodedSideBySideGiveTheOneThreadBytes) {
+    Fixture f;
+    CExDayStatData day;
+    f.Init(day);
+    Fill(day);
+    for (int i = 0; i < 300; ++i) {
+        const std::string k = "/p" + std::to_string(i);
+        Saved(day.m_mapFile, k.c_str(), i + 1);
+        Saved(day.m_mapClientHost, ("v" + std::to_string(i)).c_str(), 1);
+        Saved(day.m_mapReferrerURL, ("http://r/" + std::to_string(i)).c_str(), 2);
+    }
+    Saved(day.m_mapReferrerSite, "https://www.google.com", 3).m_iSiteType = 0;
+    day.m_mapReferrerSite["https://www.google.com"].m_iSearchVisits = 2;
+    day.m_bReferrerSitesOpen = true;
+    const std::string sDay = fn_s_GetDayFileBytes(f.path, day);
+    fn_v_SaveOpenDayFile(f.path, day);
+    const std::string sOpen = ReadFile(f.path);
+    ASSERT_GT(sOpen.size(), sDay.size());
+    for (size_t n : {2, 3, 4, 16}) {
+        EXPECT_EQ(fn_s_GetDayFileBytes(f.path, day, n), sDay) << n;
+        fn_v_SaveDayFile(f.path, day, n);
+        EXPECT_EQ(ReadFile(f.path), sDay) << n;
+        fn_v_SaveOpenDayFile(f.path, day, n);
+        EXPECT_EQ(ReadFile(f.path), sOpen) << n;
+    }
+    CExDayStatData back;
+    f.Init(back);
+    fn_v_LoadOpenDayFile(f.path, back);
+    ExpectFilled(back);
+    EXPECT_EQ(back.m_mapFile.GetCount(), 301u);
+}
+
 // Adding days unites their sets; a day without a known set makes the sum's
 // set not known.
 TEST(DayFile, AddedDaysUniteTheirAddressSets) {

@@ -4,6 +4,7 @@
 // damaged stored day file is kept aside rather than overwritten.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -267,6 +268,35 @@ TEST_F(LiveDayTest, DamagedStoredDayIsKeptAsideAndNothingIsWrittenOutsideAnAnaly
     run.Hit("10.0.0.1", LocalTime(12, 9, 0));
     EXPECT_TRUE(run.store.mfn_b_SaveCurDayData());
     EXPECT_FALSE(fn_b_IsFileExist(run.store.mfn_s_GetFileName(CKTime(LocalTime(12, 0, 0))).c_str()));
+}
+
+// The run's last day is encoded side by side only where its parts, taken
+// as three times the stored open-day state, fit below the resident cap.
+TEST(LastDayWriteThreads, SideBySideOnlyWithAStoredStateAndRoomForItsParts) {
+    constexpr uint64_t kMiB = 1u << 20;
+    const uint64_t cap = CStatDataManager::kSideBySideResidentCap;
+    struct Case {
+        const char* pcszName;
+        size_t nPlan;
+        int64_t i64State;
+        uint64_t u64Resident;
+        size_t nWant;
+    } kCases[] = {
+        {"room", 4, 5 * 1024 * 1024, 80 * kMiB, 4},
+        {"parts just fit", 4, 8 * 1024 * 1024, cap - 24 * kMiB, 4},
+        {"parts one byte over", 4, 8 * 1024 * 1024, cap - 24 * kMiB + 1, 1},
+        {"the appended run of the 5M bench", 4, 14344372, 71 * kMiB, 4},
+        {"at the cap", 4, 1, cap, 1},
+        {"far past the cap", 4, 1, 4 * cap, 1},
+        {"no stored state (a first run)", 4, 0, 40 * kMiB, 1},
+        {"state unreadable", 4, -1, 40 * kMiB, 1},
+        {"resident unknown", 4, 5 * 1024 * 1024, 0, 1},
+        {"one thread planned", 1, 5 * 1024 * 1024, 40 * kMiB, 1},
+        {"huge state", 4, INT64_MAX, 40 * kMiB, 1},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(CStatDataManager::fn_n_LastDayWriteThreads(c.nPlan, c.i64State, c.u64Resident), c.nWant)
+            << c.pcszName;
 }
 
 }  // namespace
