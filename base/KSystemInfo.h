@@ -33,12 +33,12 @@ public:
     // cannot be read; at least 1.
     void mfn_v_RefreshProcessors();
     unsigned int mfn_n_GetProcessors() const { return m_nProcessors; }
+    // Replaces the measured figure (tests of the thread choices).
+    void mfn_v_SetProcessors(unsigned int n) { m_nProcessors = n; }
 
     // Bytes of the process's memory resident now (/proc/self/statm), or 0
     // when that cannot be read.
     static uint64_t fn_u64_GetResidentBytes();
-    // Replaces the measured figure (tests of the thread choices).
-    void mfn_v_SetProcessors(unsigned int n) { m_nProcessors = n; }
 
 private:
     uint64_t m_u64PhyMemSize = kFallbackPhyMemSize;

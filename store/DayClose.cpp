@@ -29,11 +29,6 @@
 namespace {
 constexpr const char* kUnit = "StatDataManager";
 constexpr const char* kPendingSuffix = ".pending";
-// The open-day state: the day file of the day a run stopped in (or flushed),
-// with every table whole and its referring sites not yet folded, so that the
-// save that adds to the day trims and folds it once (DayFile.h). It stands
-// for its day only while that day's file was written with it.
-constexpr const char* kOpenDay = "openday.dat";
 // A day of fewer hits closes on the store's thread: its close is mostly
 // fixed costs (the day file created, written and named, the tables
 // emptied), about what handing it to the worker costs; a log of many small
@@ -96,7 +91,7 @@ SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter, 
     job.nSetCount = static_cast<int64_t>(m_mapUniqueIP.GetCount());
     job.bResetAfter = bResetAfter;
     job.bCarriedOnly = m_bCarriedDayReopened;
-    const std::string sOpen = FolderFile(kOpenDay);
+    const std::string sOpen = FolderFile(kOpenDayFile);
     job.sOpenRead = ReadPath(sOpen);
     if (bKeepOpen && m_bLiveStatus) job.sOpenWrite = sOpen + kPendingSuffix;
     return job;
@@ -208,7 +203,7 @@ bool CStatDataManager::KeepLiveDayWholeBeside() {
 bool CStatDataManager::WriteOpenDayBeside(size_t nWriteThreads) {
     // The worker's close read the state stored before this run (the pending
     // name is written by this run's saves alone).
-    const std::string sOpen = FolderFile(kOpenDay);
+    const std::string sOpen = FolderFile(kOpenDayFile);
     if (!m_pClosing || m_pClosing->sOpenRead != sOpen) return false;
     try {
         fn_v_SaveOpenDayFile(sOpen + kPendingSuffix, *m_pLiveDay, nWriteThreads);
@@ -493,7 +488,7 @@ bool CStatDataManager::ApplyDayClose(const SDayClose& job) {
     if (job.bFromWriteTried) WritePath(job.sFromTarget);
     // The open-day state goes with the day file it was written with; a day
     // closed for good out of it (or amended) leaves no state behind.
-    const std::string sOpen = FolderFile(kOpenDay);
+    const std::string sOpen = FolderFile(kOpenDayFile);
     if (job.bOpenWritten)
         WritePath(sOpen);
     else if (((job.bOpenBase && job.bWriteTried) || job.bFromOpenBase) && !m_bOpenDayAhead)

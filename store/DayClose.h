@@ -25,6 +25,12 @@ struct SAddressSetWrite {
     std::string sPath;  // where it is written (the save point's name)
 };
 
+// The open-day state: the day file of the day a run stopped in (or flushed),
+// with every table whole and its referring sites not yet folded, so that the
+// save that adds to the day trims and folds it once (DayFile.h). It stands
+// for its day only while that day's file was written with it.
+inline constexpr const char* kOpenDayFile = "openday.dat";
+
 struct SDayClose {
     CWebReportData* pDay = nullptr;  // not owned; the store's
     CKTime tDayStart;  // 00:00:00 of the day

@@ -255,7 +255,7 @@ bool CStatDataManager::mfn_b_SaveAnalyzingData(const CKTime& t, bool bCloseAll, 
     // parts fit beside the memory the run holds.
     const size_t nWriteThreads =
         bLast ? fn_n_LastDayWriteThreads(m_ThreadPlan.mfn_n_DayWriteThreads(),
-                                         fn_i64_ProbeFileSize(ReadPath(FolderFile("openday.dat")).c_str()),
+                                         fn_i64_ProbeFileSize(ReadPath(FolderFile(kOpenDayFile)).c_str()),
                                          CKSystemInfo::fn_u64_GetResidentBytes())
               : 1;
     if (m_pClosing && m_pClosing->bNextRaised && LiveDayToSave()) {
