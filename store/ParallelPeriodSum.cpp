@@ -1,5 +1,7 @@
 #include "store/ParallelPeriodSum.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 #include <system_error>
 
@@ -146,10 +148,11 @@ bool CParallelPeriodSum::fn_b_PartsCoverEveryStep() {
 }
 
 CParallelPeriodSum::CParallelPeriodSum(CWebReportData& set, std::vector<CKTime> vecDays, FnRead fnRead,
-                                       size_t nSlots, size_t nReaders, size_t nWorkers)
+                                       size_t nSlots, size_t nReaders, size_t nWorkers, size_t nTaskDays)
     : m_Set(set),
       m_vecDays(std::move(vecDays)),
       m_fnRead(std::move(fnRead)),
+      m_nTaskDays(std::clamp<size_t>(nTaskDays, 1, kMaxTaskDays)),
       m_vecSlotState(nSlots, ESlot::kFree),
       m_vecSlotDay(nSlots, 0),
       m_vecSlotLeft(nSlots, 0),
@@ -254,30 +257,49 @@ bool CParallelPeriodSum::AllAdded() const {
 
 void CParallelPeriodSum::RunTask(std::unique_lock<std::mutex>& lock, int iTask) {
     const auto t = static_cast<size_t>(iTask);
-    const size_t k = m_vecAdd[m_vecTaskPos[t]];
-    const size_t s = k % m_vecSlots.size();
+    // The task adds the days handed on to it so far, up to m_nTaskDays, in
+    // one go: a task's days go one after the other either way, and a run
+    // of small days costs one hand-over instead of one each.
+    const size_t nFirst = m_vecTaskPos[t];
+    size_t nEnd = std::min(m_vecAdd.size(), nFirst + m_nTaskDays);
+    if (t == kPathSecondTask) nEnd = std::min(nEnd, m_vecTaskPos[kPathFirstTask]);
+    // The days' numbers are copied under the mutex: the caller appends to
+    // m_vecAdd meanwhile.
+    std::array<size_t, kMaxTaskDays> aDays;
+    for (size_t i = nFirst; i < nEnd; ++i) aDays[i - nFirst] = m_vecAdd[i];
     m_vecTaskBusy[t] = 1;
     lock.unlock();
-    SSlot& slot = *m_vecSlots[s];
     std::exception_ptr pError;
-    try {
-        m_Set.mfn_v_AddDayParts(slot.day, kTasks[t].parts);
-        if (kTasks[t].ePath == EPath::kRootAndFirst)
-            slot.path.mfn_v_AddRootAndFirstPart(m_Set.m_PathTree, slot.vecPathRoot);
-        else if (kTasks[t].ePath == EPath::kSecond)
-            slot.path.mfn_v_AddSecondPart(slot.vecPathRoot);
-    } catch (...) {
-        pError = std::current_exception();
+    size_t nDone = nFirst;
+    while (nDone < nEnd) {
+        SSlot& slot = *m_vecSlots[aDays[nDone - nFirst] % m_vecSlots.size()];
+        ++nDone;
+        try {
+            m_Set.mfn_v_AddDayParts(slot.day, kTasks[t].parts);
+            if (kTasks[t].ePath == EPath::kRootAndFirst)
+                slot.path.mfn_v_AddRootAndFirstPart(m_Set.m_PathTree, slot.vecPathRoot);
+            else if (kTasks[t].ePath == EPath::kSecond)
+                slot.path.mfn_v_AddSecondPart(slot.vecPathRoot);
+        } catch (...) {
+            pError = std::current_exception();
+            break;
+        }
     }
     lock.lock();
     m_vecTaskBusy[t] = 0;
-    ++m_vecTaskPos[t];
+    m_vecTaskPos[t] = nDone;
     if (pError && !m_pTaskError) m_pTaskError = pError;
-    if (--m_vecSlotLeft[s] == 0) {
-        m_vecSlotState[s] = ESlot::kFree;
-        m_vecSlotDay[s] = k + m_vecSlots.size();
-        m_cvRead.notify_all();
+    bool bFreed = false;
+    for (size_t i = nFirst; i < nDone; ++i) {
+        const size_t k = m_vecAdd[i];
+        const size_t s = k % m_vecSlots.size();
+        if (--m_vecSlotLeft[s] == 0) {
+            m_vecSlotState[s] = ESlot::kFree;
+            m_vecSlotDay[s] = k + m_vecSlots.size();
+            bFreed = true;
+        }
     }
+    if (bFreed) m_cvRead.notify_all();
     // A waiter is woken when the sum may be over (or has failed), or when
     // this task may go on with its next day (the thread here may pick
     // another one).

@@ -69,11 +69,17 @@ public:
     // once (a check for tests).
     static bool fn_b_PartsCoverEveryStep();
 
+    // Days a task adds at most per take of the sum's mutex.
+    static constexpr size_t kMaxTaskDays = 16;
+
     // Starts nReaders reading threads and nWorkers summing threads (at
-    // least one of each). Throws std::system_error when a thread cannot be
-    // started (the ones started are stopped and joined).
+    // least one of each). A task adds the days handed on to it in runs of
+    // up to nTaskDays (1 to kMaxTaskDays; more is taken as kMaxTaskDays):
+    // small days cost less to add than a hand-over between threads. Throws
+    // std::system_error when a thread cannot be started (the ones started
+    // are stopped and joined).
     CParallelPeriodSum(CWebReportData& set, std::vector<CKTime> vecDays, FnRead fnRead, size_t nSlots,
-                       size_t nReaders, size_t nWorkers);
+                       size_t nReaders, size_t nWorkers, size_t nTaskDays);
     ~CParallelPeriodSum();
     CParallelPeriodSum(const CParallelPeriodSum&) = delete;
     CParallelPeriodSum& operator=(const CParallelPeriodSum&) = delete;
@@ -110,7 +116,8 @@ private:
     // The first task that may run, the one behind on the fewest days; -1
     // for none. Under the mutex.
     int PickTask() const;
-    // Runs task t on its next day; takes and gives back the lock.
+    // Runs task t on its next days (up to m_nTaskDays of those handed on);
+    // takes and gives back the lock.
     void RunTask(std::unique_lock<std::mutex>& lock, int t);
     bool AllAdded() const;
     // Runs tasks until every day handed on is added, or until a task has
@@ -120,6 +127,7 @@ private:
     CWebReportData& m_Set;
     const std::vector<CKTime> m_vecDays;
     const FnRead m_fnRead;
+    const size_t m_nTaskDays;
     std::vector<std::unique_ptr<SSlot>> m_vecSlots;
 
     // Stops the threads and joins them.

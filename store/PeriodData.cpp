@@ -38,6 +38,13 @@ constexpr long kDaySeconds = 86400;
 // Day slots of a sum on several threads: the reading threads' and a few
 // more, so that reading goes on while the slowest task finishes a day.
 constexpr size_t kSumSlots = CThreadPlan::kPeriodSumReaders + 5;
+// A sum of small days (below the read-ahead's day size) on several threads:
+// only over this many days at least (a month's stays on one thread), with
+// many slots and runs of days per task, so that a hand-over carries a run
+// of days rather than one.
+constexpr uint64_t kSmallDaySumMinDays = 64;
+constexpr size_t kSmallDaySumSlots = 32;
+constexpr size_t kSmallDayTaskDays = 16;
 // Days added between two trims before the guard may trim again.
 constexpr int kMinDaysBetweenTrims = 3;
 
@@ -204,8 +211,8 @@ void CStatDataManager::NotePeriodDayLeftOut(EPeriodDay eRead, const CKTime& t) {
     }
 }
 
-size_t CStatDataManager::ReadAheadRoom(const CKTime& tStart, const CKTime& tLast) const {
-    if (!m_bReadAhead || tLast.GetTime() - tStart.GetTime() < kDaySeconds) return 0;
+CStatDataManager::SSumRoom CStatDataManager::ReadAheadRoom(const CKTime& tStart, const CKTime& tLast) const {
+    if (!m_bReadAhead || tLast.GetTime() - tStart.GetTime() < kDaySeconds) return {};
     // Reading ahead holds days besides the sum on one thread, and the
     // period memory guard compares the arena's footprint, which never
     // shrinks, with a share of physical memory: the guard would fire
@@ -223,19 +230,28 @@ size_t CStatDataManager::ReadAheadRoom(const CKTime& tStart, const CKTime& tLast
             ++nFiles;
         }
     }
-    // Small days are read and added on this thread alone: each day's
-    // hand-overs between the readers, the summers and this thread (wake-ups,
-    // the day fetched into other cores) cost more than reading it (500 days
-    // of about 70 KB: a whole run took 0.8x the wall and 0.7x the processor
-    // time so).
-    if (nFiles == 0 || nFileBytes / nFiles < m_nReadAheadMinDayBytes) return 0;
+    if (nFiles == 0) return {};
+    // Small days are read and added on this thread alone, unless there are
+    // many of them and the sum may run on several threads: each day's
+    // hand-overs between the readers, the summers and this thread
+    // (wake-ups, the day fetched into other cores) cost more than reading
+    // it. One thread reading ahead did not pay (500 days of about 70 KB:
+    // 0.97x the wall, 1.09x the processor time), nor threads taking one
+    // day at a time (0.8x the wall the other way); threads adding runs of
+    // days from many slots took 0.77x the wall.
+    const bool bSmallDays = nFileBytes / nFiles < m_nReadAheadMinDayBytes;
+    if (bSmallDays && (nFiles < kSmallDaySumMinDays || !m_ThreadPlan.mfn_b_PeriodSumThreads())) return {};
+    const size_t nMaxRoom = bSmallDays ? kSmallDaySumSlots : kSumSlots;
     const uint64_t nGuard = g_SystemInfo.mfn_i64_GetPhyMemSize() / 3;
     const uint64_t nTaken = g_FixedStrMapAllocator.mfn_n_GetAllocSize();
     const uint64_t nPerDay = kArenaBytesPerFileByte * nFileBytes;
-    if (nTaken >= nGuard) return 0;
+    if (nTaken >= nGuard) return {};
     // Strictly below the guard: a room of n means nTaken + (1 + n) * nPerDay < nGuard.
-    const uint64_t nFit = nPerDay ? (nGuard - nTaken - 1) / nPerDay : kSumSlots + 1;
-    return nFit == 0 ? 0 : static_cast<size_t>(std::min<uint64_t>(nFit - 1, kSumSlots));
+    const uint64_t nFit = nPerDay ? (nGuard - nTaken - 1) / nPerDay : nMaxRoom + 1;
+    const size_t nRoom = nFit == 0 ? 0 : static_cast<size_t>(std::min<uint64_t>(nFit - 1, nMaxRoom));
+    // Small days never go to the one thread reading ahead.
+    if (bSmallDays && nRoom < kSumSlots) return {};
+    return {nRoom, bSmallDays};
 }
 
 CWebReportData* CStatDataManager::mfn_p_GetStatData(int iPeriodIdx, CProgressCallbackData& progress) {
@@ -329,12 +345,13 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
             vecDays.push_back(cur);
         return vecDays;
     };
-    const size_t nRoom = ReadAheadRoom(tStart, tLast);
+    const SSumRoom room = ReadAheadRoom(tStart, tLast);
+    const size_t nRoom = room.nDays;
     if (m_ThreadPlan.mfn_b_PeriodSumThreads() && nRoom >= kSumSlots) {
         std::optional<CParallelPeriodSum> sum;
         try {
-            sum.emplace(m_WebReportData, days(), fnRead, kSumSlots, CThreadPlan::kPeriodSumReaders,
-                        CThreadPlan::kPeriodSumWorkers);
+            sum.emplace(m_WebReportData, days(), fnRead, nRoom, CThreadPlan::kPeriodSumReaders,
+                        CThreadPlan::kPeriodSumWorkers, room.bSmallDays ? kSmallDayTaskDays : 1);
         } catch (const std::system_error&) {
             // No threads to be had: the days are summed as below.
         }

@@ -659,8 +659,14 @@ private:
     // The days the sum of tStart..tLast may hold besides the sum when it
     // reads ahead (mfn_v_SetReadAhead), at most those of the sum on several
     // threads; 0 for none, also where the days are so small that handing
-    // each to another thread costs more than reading and adding it here.
-    size_t ReadAheadRoom(const CKTime& tStart, const CKTime& tLast) const;
+    // them to other threads costs more than reading and adding them here.
+    // bSmallDays: the days are below m_nReadAheadMinDayBytes on average
+    // (their sum on several threads adds them in runs).
+    struct SSumRoom {
+        size_t nDays = 0;
+        bool bSmallDays = false;
+    };
+    SSumRoom ReadAheadRoom(const CKTime& tStart, const CKTime& tLast) const;
     // The period sum's steps around its days (PeriodData.cpp): the
     // unique-visitor cap after a day, the totals and progress at the end,
     // and the days summed on several threads.

@@ -76,18 +76,20 @@ struct Store : kvsatest::DayFixture {
     CStatDataManager store;
     CUnixProgressCallbackData progress;
 
-    explicit Store(bool bThreads) {
+    // bSmallDays: the days count as small ones, which the threads add in
+    // runs (and only in a sum of many days); otherwise as large ones, each
+    // handed to the threads on its own.
+    explicit Store(bool bThreads, bool bSmallDays = false) {
         profile.m_strDataFolder = dir.file("db") + "/";
         store.mfn_v_Init(project, profile);
         store.mfn_v_SetReadAhead(bThreads);
-        // These days are small: they are still handed to the threads.
-        store.mfn_v_SetReadAheadMinDayBytes(0);
+        store.mfn_v_SetReadAheadMinDayBytes(bSmallDays ? uint64_t{1} << 40 : 0);
     }
     // Day d of March 2024: a few hundred keys per table (the tables grow
     // past their first bucket counts), keys shared with other days met in
     // an order that turns with the day, and a path tree.
-    std::string AddDay(int iDay) {
-        const CKTime t(2024, 3, iDay, 12, 0, 0);
+    std::string AddDay(int iDay) { return AddDayAt(CKTime(2024, 3, iDay, 12, 0, 0), iDay); }
+    std::string AddDayAt(const CKTime& t, int iDay) {
         CExDayStatData day = Day(t, t + 60, iDay);
         for (int i = 0; i < 400; ++i) {
             const int k = (i * 7 + iDay * 53) % 600;
@@ -166,6 +168,27 @@ TEST(ParallelPeriodSum, SumEqualsTheOneThreadSumInWalkOrder) {
     const int iWeek = CKTime(2024, 3, 12, 0, 0, 0).GetWeekIdx();
     EXPECT_EQ(one.Sum(iWeek), many.Sum(iWeek));
     EXPECT_EQ(one.Sum(202403), many.Sum(202403));
+}
+
+// Many small days: the threads add them in runs of days, the runs cut by a
+// damaged and a missing day and by the days the readers have not reached.
+TEST(ParallelPeriodSum, SmallDaysInRunsEqualTheOneThreadSum) {
+    if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "the sum stays on one thread here";
+    Store one(false, true), many(true, true);
+    for (Store* s : {&one, &many}) {
+        const CKTime tFirst(2024, 3, 1, 12, 0, 0);
+        for (int d = 0; d < 90; ++d)
+            if (d != 40) s->AddDayAt(tFirst + CKTimeSpan(static_cast<long>(d) * 86400), d % 28 + 1);
+        const std::string sBad = s->store.mfn_s_GetFileName(tFirst + CKTimeSpan(17L * 86400));
+        const std::string bytes = kvsatest::ReadFile(sBad);
+        WriteFile(sBad, bytes.substr(0, bytes.size() / 2));
+    }
+    kvsatest::CapturedRunLog log(true);
+    const std::string sOne = one.Sum(0);
+    EXPECT_EQ(sOne, many.Sum(0));
+    EXPECT_NE(sOne.find("\n/f/599 "), std::string::npos);
+    // A month of them stays on one thread, with the same sum either way.
+    EXPECT_EQ(one.Sum(202404), many.Sum(202404));
 }
 
 }  // namespace
