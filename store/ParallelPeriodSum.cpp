@@ -291,7 +291,7 @@ void CParallelPeriodSum::RunTask(std::unique_lock<std::mutex>& lock, int iTask) 
     if (pError && !m_pTaskError) m_pTaskError = pError;
     bool bFreed = false;
     for (size_t i = nFirst; i < nDone; ++i) {
-        const size_t k = m_vecAdd[i];
+        const size_t k = aDays[i - nFirst];
         const size_t s = k % m_vecSlots.size();
         if (--m_vecSlotLeft[s] == 0) {
             m_vecSlotState[s] = ESlot::kFree;

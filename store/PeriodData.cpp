@@ -236,9 +236,9 @@ CStatDataManager::SSumRoom CStatDataManager::ReadAheadRoom(const CKTime& tStart,
     // hand-overs between the readers, the summers and this thread
     // (wake-ups, the day fetched into other cores) cost more than reading
     // it. One thread reading ahead did not pay (500 days of about 70 KB:
-    // 0.97x the wall, 1.09x the processor time), nor threads taking one
-    // day at a time (0.8x the wall the other way); threads adding runs of
-    // days from many slots took 0.77x the wall.
+    // 0.97x the wall, 1.09x the processor time), nor did the threads with
+    // one day per hand-over (one thread took 0.8x their wall); threads
+    // adding runs of days from many slots took 0.77x the wall.
     const bool bSmallDays = nFileBytes / nFiles < m_nReadAheadMinDayBytes;
     if (bSmallDays && (nFiles < kSmallDaySumMinDays || !m_ThreadPlan.mfn_b_PeriodSumThreads())) return {};
     const size_t nMaxRoom = bSmallDays ? kSmallDaySumSlots : kSumSlots;
