@@ -507,13 +507,16 @@ void CStatDataManager::RaiseDerivedTables(CWebReportData& day) {
 }
 
 void CStatDataManager::CloseLeftDay() {
-    // A handed-over address set goes with this close when it runs on the
-    // worker; otherwise it is written before the day, or by the caller.
+    // A handed-over address set waits for the save point or the next read
+    // of "ip.dat", wherever the day closes.
     WaitForDayClose();
     // After a close that failed no later day is written: the run fails at
     // the caller's next check.
     if (m_bWriteFailed) return;
     if (!m_bCloseWorker || !m_bLiveStatus) {
+        // The day's pending files are synced with the save point's, as a
+        // worker's are: one fsync group per save point, not one per day.
+        CKFile::CUnsyncedCommits unsynced(m_vecUnsyncedPending, kPendingSuffix);
         if (!mfn_b_SaveCurDayData()) m_bWriteFailed = true;
         return;
     }
@@ -720,6 +723,7 @@ void CStatDataManager::CloseHeldDay(std::unique_ptr<SDayClose> pJob) {
         return;
     }
     if (!m_bCloseWorker) {
+        CKFile::CUnsyncedCommits unsynced(m_vecUnsyncedPending, kPendingSuffix);
         if (PrepareDayClose(job, true)) RunDayClose(job);
         if (!ApplyDayClose(job)) m_bWriteFailed = true;
         if (!job.bWriteTried) job.pDay->mfn_v_Reset();

@@ -192,7 +192,11 @@ bool CStatDataManager::SaveLiveDay(bool bKeepOpen, int iPrepared, bool bKeptWhol
         KVSA_DEBUG_ERROR_HERE();
         return true;
     }
-    mfn_v_FinishDayClose();
+    // An address set handed over meanwhile waits for the save point or the
+    // next read of "ip.dat", as beside a worker's closes: one write per save
+    // point, not one per day.
+    WaitForDayClose();
+    WaitForDayFileWrite();
     // Built beside the close before, the derived tables took their sizes
     // when that close's day was left.
     if (iPrepared == 0) RaiseDerivedTables(*m_pLiveDay);

@@ -127,6 +127,36 @@ TEST_F(FailedWriteRun, AFailedStepNamesItsCauseOnceAndASaveNotMadeLeavesNothing)
         }
 }
 
+// A day file closed at the day switch is synced with the save point's
+// files, with the close worker and without it (a CPU limit runs the closes
+// on the run's thread): its fsync fails in the save point's sync, which
+// names the day file once, and the folder stays as the first run left it.
+TEST_F(FailedWriteRun, ADayFilesFsyncIsTheSavePointsWithOrWithoutTheCloseWorker) {
+    const std::string sRef = Path("ref");
+    ASSERT_EQ(FirstDayThenAll(sRef, "").status, 0);
+    const std::string sRefDays = kvsatest::DumpDayFiles(sRef);
+    const std::string sDb = Path("db");
+    const std::string sLine = "ERROR! failed in writing " + sDb + "/20250302.dat: No space left on device\n";
+    for (const std::string sCpu : {"", "--cpu=50 "}) {
+        SCOPED_TRACE(sCpu);
+        fs::remove_all(sDb);
+        WriteLog(kFirstDay, 200);
+        ASSERT_EQ(Analyse(sDb).status, 0);
+        const auto before = FolderFiles(sDb);
+        WriteLog(std::string(kFirstDay) + kLaterDays, 100);
+        const RunResult r = Run(sCpu + "-f '" + Path("a.log") + "' -d '" + sDb + "' -o '" + sDb +
+                                    ".out' -u https://example.org/",
+                                "KVSA_TEST_FAIL_AT=fsync:20250302.dat");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(Count(r.out, sLine), 1u) << r.out;
+        EXPECT_EQ(Count(r.out, "ERROR! failed in writing "), 1u) << r.out;
+        EXPECT_EQ(Leftovers(sDb), "") << r.out;
+        EXPECT_TRUE(FolderFiles(sDb) == before) << "the folder is as the first run left it";
+        ASSERT_EQ(Analyse(sDb).status, 0);
+        EXPECT_EQ(kvsatest::DumpDayFiles(sDb), sRefDays);
+    }
+}
+
 TEST_F(FailedWriteRun, AReportFileThatCannotBeWrittenSaysWhyOnce) {
     WriteLog(std::string(kFirstDay) + kLaterDays, 100);
     const std::string sDb = Path("db");
