@@ -27,6 +27,12 @@ bool CHTTPLogFileReader::mfn_b_CheckLogFileFormat(ELogFileFormat& eFormat) {
 }
 
 bool CHTTPLogFileReader::mfn_b_SkipComments(char*& p) {
+    // The file's position is the line after the last record handed out
+    // until a read state asks for it; a header block after that record may
+    // end the data read so far (a "#Fields:" line with no record behind it
+    // yet): the position is noted at the block's first line, so that a run
+    // that stops there resumes there, not where the buffer began.
+    if (p && *p == '#') mfn_v_UpdateCurItemPosition(p);
     for (;;) {
         if (!p) {
             if (!mfn_b_OpenNextFile()) return false;

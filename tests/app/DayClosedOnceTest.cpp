@@ -211,6 +211,49 @@ TEST_F(LogInPieces, ApacheLogCutAnywhereEqualsOneRun) {
     ExpectSameAsOneRun("pieces");
 }
 
+// An IIS file whose data so far ends in a header block (the server
+// restarted and wrote its "#Fields:" line, no record yet) is taken up again
+// after its last record, with the day's records and without (a CPU limit
+// reads the log on the run's thread): the grown file adds its new records
+// once. Before, a run on the run's thread stored the position where the
+// file's buffer began, and the next run counted the file's records again.
+TEST_F(LogInPieces, IisFileEndingInAHeaderBlockGoesOnAfterItsLastRecord) {
+    const std::string sHeader =
+        "#Software: Microsoft Internet Information Services 7.0\r\n#Version: 1.0\r\n"
+        "#Fields: date time s-ip cs-method cs-uri-stem cs-uri-query s-port cs-username c-ip cs(User-Agent) "
+        "sc-status sc-substatus sc-win32-status sc-bytes cs-bytes time-taken\r\n";
+    auto record = [](const char* pcszTime, const char* pcszPage, const char* pcszClient) {
+        return std::string("2010-07-21 ") + pcszTime + " 10.0.0.1 GET " + pcszPage + " - 80 - " + pcszClient +
+               " Mozilla/5.0 200 0 0 1000 300 15\r\n";
+    };
+    const std::string sFirst = sHeader + record("06:12:26", "/a.htm", "1.1.1.1") +
+                               record("16:18:01", "/b.htm", "2.2.2.2") + record("16:18:03", "/c.htm", "2.2.2.2") +
+                               sHeader;
+    const std::string sWhole = sFirst + record("17:24:31", "/d.htm", "3.3.3.3") +
+                               record("17:24:32", "/e.htm", "3.3.3.3") + sHeader +
+                               record("20:03:45", "/f.htm", "4.4.4.4");
+    for (const std::string sCpu : {"", "--cpu=50 "}) {
+        SCOPED_TRACE(sCpu);
+        for (const char* pcszName : {"one", "pieces"}) {
+            fs::remove_all(Path(std::string(pcszName) + ".db"));
+            fs::remove_all(Path(std::string(pcszName) + ".out"));
+        }
+        const std::string sLog = Path("u_ex100721.log");
+        kvsatest::WriteFile(sLog, sWhole);
+        fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(200));
+        ASSERT_EQ(RunOn(sLog, "one", sCpu).status, 0);
+        kvsatest::WriteFile(sLog, sFirst);
+        fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(200));
+        ASSERT_EQ(RunOn(sLog, "pieces", sCpu).status, 0);
+        kvsatest::WriteFile(sLog, sWhole);
+        fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+        ASSERT_EQ(RunOn(sLog, "pieces", sCpu).status, 0);
+        const std::string sDays = kvsatest::DumpDayFiles(Path("pieces.db"));
+        EXPECT_NE(sDays.find("hits=6\n"), std::string::npos) << sDays;
+        EXPECT_EQ(sDays, kvsatest::DumpDayFiles(Path("one.db")));
+    }
+}
+
 // The IIS set, one file a day, arriving in three batches of files, the last
 // file of each batch first half written.
 TEST_F(LogInPieces, IisSetInBatchesEqualsOneRun) {
