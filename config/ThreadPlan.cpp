@@ -7,7 +7,9 @@
 #include "base/KSystemInfo.h"
 
 CThreadPlan::CThreadPlan(const SThreadMachine& m) {
-    m_bHelperThreads = m.dCPUPercent >= 1.0;
+    // On one processor the helpers only take turns with the run's thread:
+    // the run took 1.1x to 1.2x the wall of one thread without them.
+    m_bHelperThreads = m.dCPUPercent >= 1.0 && m.nProcessors >= kHelperMinProcessors;
     m_bVisitLane = m_bHelperThreads && !m.bTestNoVisitLane && m.nProcessors >= kVisitLaneMinProcessors;
     m_bVisitLaneForAnyLog = m.bTestVisitLaneForAnyLog;
     m_bPeriodSumThreads = m.nOnlineProcessors >= kPeriodSumMinProcessors;

@@ -32,6 +32,9 @@ public:
     // Report sets in flight at most: each holds its summed period data, so
     // the count bounds the memory of the report run as much as the cores.
     static constexpr int kMaxReportSetThreads = 3;
+    // Processors in the affinity mask below which the run starts no helper
+    // threads (the reader, the day-close worker, the report-set workers).
+    static constexpr unsigned int kHelperMinProcessors = 2;
     // Processors below which the visitor side stays on the record thread:
     // the lane spends about a tenth more processor time than it takes off
     // the record thread, and with the reader and the day closes beside the
@@ -63,8 +66,9 @@ public:
     static SThreadMachine mfn_x_Measure(double dCPUPercent);
 
     // Helper threads of the analysis: the log reader of a single source, the
-    // stolen-object adder and the day-close worker. Off under a CPU limit:
-    // the limiter slows only the run's thread.
+    // stolen-object adder and the day-close worker. Off under a CPU limit
+    // (the limiter slows only the run's thread) and with fewer than
+    // kHelperMinProcessors in the affinity mask.
     bool mfn_b_HelperThreads() const { return m_bHelperThreads; }
     // Whether the visitor side may go to a lane of its own: with the helper
     // threads, and kVisitLaneMinProcessors in the affinity mask (the engine

@@ -22,7 +22,9 @@ struct SPlanCase {
 
 TEST(ThreadPlan, DecisionsForEachMachineAndOption) {
     const SPlanCase cases[] = {
-        {"one processor", {1, 1, 1.0, -1, false}, true, false, false, 0, 1, 1},
+        // One processor: the helpers would only take turns with the run's thread.
+        {"one processor", {1, 1, 1.0, -1, false}, false, false, false, 0, 1, 1},
+        {"taskset one of sixteen", {1, 16, 1.0, -1, false}, false, false, true, 0, 6, 1},
         {"two", {2, 2, 1.0, -1, false}, true, false, false, 1, 2, 2},
         {"three", {3, 3, 1.0, -1, false}, true, false, false, 2, 3, 3},
         {"four", {4, 4, 1.0, -1, false}, true, true, true, 3, 4, 4},
