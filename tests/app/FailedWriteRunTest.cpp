@@ -59,8 +59,10 @@ protected:
         kvsatest::WriteFile(Path("a.log"), sText);
         fs::last_write_time(Path("a.log"), fs::last_write_time(Path("a.log")) - std::chrono::seconds(iAgo));
     }
-    RunResult Analyse(const std::string& sDb, const std::string& sEnv = "") {
-        return Run("-f '" + Path("a.log") + "' -d '" + sDb + "' -o '" + sDb + ".out' -u https://example.org/", sEnv);
+    // sArgs: options before the common ones (each followed by a blank).
+    RunResult Analyse(const std::string& sDb, const std::string& sEnv = "", const std::string& sArgs = "") {
+        return Run(sArgs + "-f '" + Path("a.log") + "' -d '" + sDb + "' -o '" + sDb + ".out' -u https://example.org/",
+                   sEnv);
     }
     // Two runs, the first day then the whole log, into sDb; the second with
     // sEnv.
@@ -144,9 +146,7 @@ TEST_F(FailedWriteRun, ADayFilesFsyncIsTheSavePointsWithOrWithoutTheCloseWorker)
         ASSERT_EQ(Analyse(sDb).status, 0);
         const auto before = FolderFiles(sDb);
         WriteLog(std::string(kFirstDay) + kLaterDays, 100);
-        const RunResult r = Run(sCpu + "-f '" + Path("a.log") + "' -d '" + sDb + "' -o '" + sDb +
-                                    ".out' -u https://example.org/",
-                                "KVSA_TEST_FAIL_AT=fsync:20250302.dat");
+        const RunResult r = Analyse(sDb, "KVSA_TEST_FAIL_AT=fsync:20250302.dat", sCpu);
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_EQ(Count(r.out, sLine), 1u) << r.out;
         EXPECT_EQ(Count(r.out, "ERROR! failed in writing "), 1u) << r.out;
