@@ -36,7 +36,9 @@ std::string Names(const CProjectData& project, const CProfileData& profile) {
 // The lines of what the reading came to: an error for each file that could
 // not be read (named in aUnread too) and for each file none of whose lines is
 // a record while its source gave none, this run or before; a warning for a
-// file some of whose lines are not records. True when the input failed.
+// file some of whose lines are not records; a plain line for a file whose
+// last line has no line end yet (left for a later run). True when the input
+// failed.
 bool ReportInputOutcomes(const std::vector<SLogFileOutcome>& aOutcomes, std::vector<std::string>& aUnread) {
     std::vector<bool> aSourceRead;
     for (const SLogFileOutcome& o : aOutcomes) {
@@ -63,6 +65,10 @@ bool ReportInputOutcomes(const std::vector<SLogFileOutcome>& aOutcomes, std::vec
                                               : fn_s_Format("%lld lines of %s are not log records",
                                                             static_cast<long long>(o.nBadLines), o.sName.c_str()));
         }
+        // Not a fault: the line is being written. A plain line, so that a run
+        // from cron that catches a line half written sends no mail.
+        if (o.bUnendedLine)
+            LOG("The last line of %s has no line end yet: a later run reads it once it is complete", o.sName.c_str());
     }
     return bFailed;
 }

@@ -15,6 +15,9 @@ struct SLogFileOutcome {
     bool bOpened = false;  // the pass opened the file
     bool bUnknownFormat = false;  // opened, not empty, but its format could not be told: nothing read
     bool bReadBefore = false;  // reading resumed behind lines an earlier run read
+    // The file's data ends inside a line (one still being written): that
+    // line was left for a later run.
+    bool bUnendedLine = false;
     std::string sOpenError;  // not empty: the file (or source) could not be read, and why
     std::string sFirstLine;  // with no record: the file's first data line as fn_s_ShowLogLine shows it
 

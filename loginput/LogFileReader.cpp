@@ -132,6 +132,7 @@ void CLogFileReader::mfn_v_UpdateCurItemPosition(const char* p) {
 
 void CLogFileReader::mfn_v_ForgetFile() {
     m_i64BufStart = 0;
+    m_sHeadBeforeCut.clear();
     m_pCur = nullptr;
     m_iValidLen = 0;
     m_File.mfn_v_Close();  // ends a member; its archive stays open for the next one
@@ -182,6 +183,7 @@ char* CLogFileReader::mfn_pch_GetCurDataPointer() {
             return nullptr;
         }
         m_iValidLen = static_cast<int>(n);
+        if (m_iValidLen < m_iBufLen) HoldBackUnendedLine(0);
         pBuf[m_iValidLen] = '\n';
         pBuf[m_iValidLen + 1] = 0;
         m_pCur = pBuf;
@@ -217,10 +219,28 @@ char* CLogFileReader::mfn_pch_GetCurDataPointer() {
             return nullptr;
         }
         m_iValidLen = kCarryOver + static_cast<int>(n);
+        if (m_iValidLen < m_iBufLen) HoldBackUnendedLine(static_cast<int>(m_pCur - pBuf));
         pBuf[m_iValidLen] = '\n';
         pBuf[m_iValidLen + 1] = 0;
     }
     return m_pCur;
+}
+
+void CLogFileReader::HoldBackUnendedLine(int iFrom) {
+    if (m_File.mfn_dw_GetMode() != 0) return;
+    const char* pBuf = mfn_pch_Buf();
+    int i = m_iValidLen;
+    bool bText = false;
+    for (; i > iFrom && pBuf[i - 1] != '\n' && pBuf[i - 1] != '\r'; --i) bText = bText || pBuf[i - 1] != 0;
+    if (!bText) return;
+    // Without the seek the next read would go on behind the line and the
+    // stored position would pass it: the line is read as it stands then.
+    if (!m_File.mfn_b_Seek(m_i64BufStart + i, SEEK_SET)) return;
+    if (m_i64BufStart == 0 && i < kLogFileHeadDigestBytes)
+        m_sHeadBeforeCut.assign(pBuf, static_cast<size_t>(std::min(m_iValidLen, kLogFileHeadDigestBytes)));
+    m_iValidLen = i;
+    if (m_iCurFile >= 0 && static_cast<size_t>(m_iCurFile) < m_aOutcome.size())
+        m_aOutcome[static_cast<size_t>(m_iCurFile)].bUnendedLine = true;
 }
 
 char* CLogFileReader::mfn_pch_RefreshCurDataPointer(char* p, bool bRefill) {
@@ -322,7 +342,10 @@ bool CLogFileReader::mfn_b_OpenFile(int i) {
 
 bool CLogFileReader::mfn_b_ResumeAtOffset(CLogFileItem& item) {
     // The first buffer holds the file from offset 0.
-    const int64_t iOffset = fn_i64_GetResumeOffset(item, mfn_pch_Buf(), m_iValidLen);
+    const int64_t iOffset =
+        m_sHeadBeforeCut.empty()
+            ? fn_i64_GetResumeOffset(item, mfn_pch_Buf(), m_iValidLen)
+            : fn_i64_GetResumeOffset(item, m_sHeadBeforeCut.data(), static_cast<int64_t>(m_sHeadBeforeCut.size()));
     if (iOffset > 0) {
         if (m_iCurFile >= 0 && static_cast<size_t>(m_iCurFile) < m_aOutcome.size())
             m_aOutcome[static_cast<size_t>(m_iCurFile)].bReadBefore = true;

@@ -191,6 +191,15 @@ protected:
     // False when the offset cannot be reached.
     bool mfn_b_ResumeAtOffset(CLogFileItem& item);
     CLogFileItem* mfn_p_CurItem();
+    // After a read that reached the end of a plain file: data that ends
+    // inside a line (one the server is still writing) is cut back to the
+    // last line end at or after offset iFrom of the buffer, and the file is
+    // set back to the cut, so the file's data ends there for this run and
+    // its stored position is the line's start; the run after reads the line
+    // whole. A tail of zero bytes alone (padding after a crash) is left as
+    // it is. Members of archives and compressed files are never cut: their
+    // data does not grow.
+    void HoldBackUnendedLine(int iFrom);
 
     CKField m_Record;
     ELogFileFormat m_eFormat = emLFFUnknown;
@@ -208,6 +217,10 @@ protected:
     char* m_pCur = nullptr;
     int m_iValidLen = 0;
     int64_t m_i64BufStart = 0;
+    // The file's first bytes (up to the head digest's length) as read, when
+    // HoldBackUnendedLine cut the buffer that holds them: the digest that
+    // recognises the file in the next run covers them as they are.
+    std::string m_sHeadBeforeCut;
 
     CCompressedFileManager m_ArchiveManager;  // handlers of archive members
     CCFFile m_File;  // the open file or member

@@ -171,8 +171,15 @@ namespace fs = std::filesystem;
 class LogInPieces : public kvsatest::KvsaRun {
 protected:
     kvsatest::RunResult RunOn(const std::string& sSource, const std::string& sName, const std::string& sSets) {
-        return Run("--logfile='" + sSource + "' -d '" + Path(sName + ".db") + "' -o '" + Path(sName + ".out") +
-                   "' " + sSets);
+        return Run("--logfile='" + sSource + "' -d '" + Path(sName + ".db") + "' -o '" + Path(sName + ".out") + "' " +
+                   sSets);
+    }
+
+    // Writes a log file with a modification time iAge seconds back, so that
+    // each piece of a log has a time of its own.
+    static void WriteAged(const std::string& sPath, const std::string& sText, int iAge) {
+        kvsatest::WriteFile(sPath, sText);
+        fs::last_write_time(sPath, fs::last_write_time(sPath) - std::chrono::seconds(iAge));
     }
 
     void ExpectSameAsOneRun(const std::string& sName) {
@@ -202,9 +209,7 @@ TEST_F(LogInPieces, ApacheLogCutAnywhereEqualsOneRun) {
     const std::string sLog = Path("access.log");
     int iAge = 1000;
     for (const size_t n : {1500u, 3333u, 5000u, 6666u, 8200u, 10000u}) {
-        kvsatest::WriteFile(sLog, head(n));
-        // Each piece a file time of its own.
-        fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(iAge));
+        WriteAged(sLog, head(n), iAge);
         iAge -= 100;
         ASSERT_EQ(RunOn(sLog, "pieces", sSets).status, 0);
     }
@@ -239,18 +244,62 @@ TEST_F(LogInPieces, IisFileEndingInAHeaderBlockGoesOnAfterItsLastRecord) {
             fs::remove_all(Path(std::string(pcszName) + ".out"));
         }
         const std::string sLog = Path("u_ex100721.log");
-        kvsatest::WriteFile(sLog, sWhole);
-        fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(200));
+        WriteAged(sLog, sWhole, 200);
         ASSERT_EQ(RunOn(sLog, "one", sCpu).status, 0);
-        kvsatest::WriteFile(sLog, sFirst);
-        fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(200));
+        WriteAged(sLog, sFirst, 200);
         ASSERT_EQ(RunOn(sLog, "pieces", sCpu).status, 0);
-        kvsatest::WriteFile(sLog, sWhole);
-        fs::last_write_time(sLog, fs::last_write_time(sLog) - std::chrono::seconds(100));
+        WriteAged(sLog, sWhole, 100);
         ASSERT_EQ(RunOn(sLog, "pieces", sCpu).status, 0);
         const std::string sDays = kvsatest::DumpDayFiles(Path("pieces.db"));
         EXPECT_NE(sDays.find("hits=6\n"), std::string::npos) << sDays;
         EXPECT_EQ(sDays, kvsatest::DumpDayFiles(Path("one.db")));
+    }
+}
+
+// A log read while its server is writing a line: the file's data ends
+// inside that line. The run leaves the line for the run after, which reads
+// it whole once the file has grown, with and without a CPU limit (which
+// reads the log on the run's thread). Cuts inside the address (no record),
+// inside the quoted agent (a record as it stands, with a cut agent) and
+// between CR and LF (a whole line). Before, the first run read the cut line
+// as it stood and stored the position behind it, so the record was lost or
+// counted with a cut agent, and its rest read as a line of its own.
+TEST_F(LogInPieces, LineCutByTheEndOfTheDataIsReadWholeByTheNextRun) {
+    auto line = [](const char* pcszClient, const char* pcszTime, const char* pcszPage) {
+        return std::string(pcszClient) + " - - [" + pcszTime + " +0000] \"GET " + pcszPage +
+               " HTTP/1.1\" 200 512 \"http://www.example.org/start\" \"Mozilla/5.0 (X11; Linux x86_64) "
+               "Firefox/120.0\"\r\n";
+    };
+    const std::string sWhole =
+        line("10.0.0.1", "02/Mar/2024:08:00:00", "/a.html") + line("10.0.0.2", "02/Mar/2024:09:30:00", "/b.html") +
+        line("10.0.0.3", "02/Mar/2024:23:59:00", "/c.html") + line("10.0.0.4", "03/Mar/2024:10:00:00", "/d.html") +
+        line("10.0.0.5", "03/Mar/2024:11:00:00", "/e.html");
+    const size_t nFourth = sWhole.find("10.0.0.4");
+    const size_t nAgent = sWhole.find("Firefox", nFourth);
+    const size_t nCr = sWhole.find('\r', nFourth);
+    const std::string sLog = Path("access.log");
+    for (const std::string sCpu : {"", "--cpu=50 "}) {
+        for (const size_t nCut : {nFourth + 4, nAgent, nCr + 1}) {
+            SCOPED_TRACE(sCpu + "cut at " + std::to_string(nCut));
+            for (const char* pcszName : {"one", "pieces"}) {
+                fs::remove_all(Path(std::string(pcszName) + ".db"));
+                fs::remove_all(Path(std::string(pcszName) + ".out"));
+            }
+            WriteAged(sLog, sWhole, 200);
+            ASSERT_EQ(RunOn(sLog, "one", sCpu).status, 0);
+            WriteAged(sLog, sWhole.substr(0, nCut), 200);
+            const kvsatest::RunResult r = RunOn(sLog, "pieces", sCpu);
+            ASSERT_EQ(r.status, 0) << r.out;
+            const bool bUnended = sWhole[nCut - 1] != '\r';
+            EXPECT_EQ(r.out.find("The last line of " + sLog + " has no line end yet") != std::string::npos, bUnended)
+                << r.out;
+            EXPECT_EQ(r.out.find("not a log record"), std::string::npos) << r.out;
+            WriteAged(sLog, sWhole, 100);
+            ASSERT_EQ(RunOn(sLog, "pieces", sCpu).status, 0);
+            const std::string sDays = kvsatest::DumpDayFiles(Path("pieces.db"));
+            EXPECT_NE(sDays.find("hits=2\n"), std::string::npos) << sDays;
+            EXPECT_EQ(sDays, kvsatest::DumpDayFiles(Path("one.db")));
+        }
     }
 }
 
@@ -277,8 +326,7 @@ TEST_F(LogInPieces, IisSetInBatchesEqualsOneRun) {
         // The batch's last file half written, then whole.
         const std::string sLast = kvsatest::ReadFile(sReal + "/" + names[nEnd - 1]);
         const std::string sPath = sDir + "/" + names[nEnd - 1];
-        kvsatest::WriteFile(sPath, sLast.substr(0, sLast.find('\n', sLast.size() / 2) + 1));
-        fs::last_write_time(sPath, fs::last_write_time(sPath) - std::chrono::seconds(100));
+        WriteAged(sPath, sLast.substr(0, sLast.find('\n', sLast.size() / 2) + 1), 100);
         ASSERT_EQ(RunOn(sWild, "pieces", sSets).status, 0);
         kvsatest::WriteFile(sPath, sLast);
         ASSERT_EQ(RunOn(sWild, "pieces", sSets).status, 0);
@@ -286,7 +334,6 @@ TEST_F(LogInPieces, IisSetInBatchesEqualsOneRun) {
     ASSERT_EQ(RunOn(sWild, "pieces", sSets).status, 0);
     ExpectSameAsOneRun("pieces");
 }
-
 
 // A database written before the open-day state existed loads and goes on:
 // the day it stopped in is taken from its day file, as then, and gets the
@@ -298,7 +345,8 @@ TEST_F(LogInPieces, DatabaseWithoutOpenDayStateGoesOn) {
     const std::string sBefore = kvsatest::DumpDayFiles(Path("old.db"));
     ASSERT_EQ(RunOn(sData + "/rest.log", "old", "").status, 0);
     EXPECT_TRUE(fs::exists(Path("old.db/openday.dat")));
-    kvsatest::WriteFile(Path("whole.log"), kvsatest::ReadFile(sData + "/first.log") + kvsatest::ReadFile(sData + "/rest.log"));
+    kvsatest::WriteFile(Path("whole.log"),
+                        kvsatest::ReadFile(sData + "/first.log") + kvsatest::ReadFile(sData + "/rest.log"));
     ASSERT_EQ(RunOn(Path("whole.log"), "one", "").status, 0);
     const std::string sGot = kvsatest::DumpDayFiles(Path("old.db")), sWant = kvsatest::DumpDayFiles(Path("one.db"));
     const size_t nDay2 = sWant.find("== 20240302.dat");
