@@ -34,8 +34,10 @@ std::string Names(const CProjectData& project, const CProfileData& profile) {
 }
 
 // The lines of what the reading came to: an error for each file that could
-// not be read (named in aUnread too) and for each file none of whose lines is
-// a record while its source gave none, this run or before; a warning for a
+// not be read (named in aUnread too), for each file a read of which failed
+// part way (damaged compressed data, a device error) and for each file none
+// of whose lines is a record while its source gave none, this run or before;
+// a warning for a
 // file some of whose lines are not records; a plain line for a file whose
 // last line has no line end yet (left for a later run). True when the input
 // failed.
@@ -64,6 +66,13 @@ bool ReportInputOutcomes(const std::vector<SLogFileOutcome>& aOutcomes, std::vec
             KVSA_LOG_WARNING(o.nBadLines == 1 ? fn_s_Format("1 line of %s is not a log record", o.sName.c_str())
                                               : fn_s_Format("%lld lines of %s are not log records",
                                                             static_cast<long long>(o.nBadLines), o.sName.c_str()));
+        }
+        if (o.bReadError) {
+            KVSA_LOG_ERROR(
+                fn_s_Format("log file %s could not be read to its end: only its records before the "
+                            "fault are analysed",
+                            o.sName.c_str()));
+            bFailed = true;
         }
         // Not a fault: the line is being written. A plain line, so that a run
         // from cron that catches a line half written sends no mail.

@@ -18,6 +18,9 @@ struct SLogFileOutcome {
     // The file's data ends inside a line (one still being written): that
     // line was left for a later run.
     bool bUnendedLine = false;
+    // A read of the file failed (damaged compressed data, a device error):
+    // its records before that point were read, the rest not.
+    bool bReadError = false;
     std::string sOpenError;  // not empty: the file (or source) could not be read, and why
     std::string sFirstLine;  // with no record: the file's first data line as fn_s_ShowLogLine shows it
 

@@ -133,6 +133,8 @@ void CLogFileReader::mfn_v_UpdateCurItemPosition(const char* p) {
 void CLogFileReader::mfn_v_ForgetFile() {
     m_i64BufStart = 0;
     m_sHeadBeforeCut.clear();
+    m_bDataEnded = false;
+    m_i64DataEnd = 0;
     m_pCur = nullptr;
     m_iValidLen = 0;
     m_File.mfn_v_Close();  // ends a member; its archive stays open for the next one
@@ -174,12 +176,15 @@ char* CLogFileReader::mfn_pch_GetCurDataPointer() {
     }
     char* pBuf = mfn_pch_Buf();
     if (!m_pCur) {
-        m_i64BufStart = m_File.mfn_i64_GetPosition();
+        // A member whose data broke off is not read again: its data ends
+        // where its last whole line did.
+        m_i64BufStart = m_bDataEnded ? m_i64DataEnd : m_File.mfn_i64_GetPosition();
         if (CLogFileItem* pItem = mfn_p_CurItem()) pItem->m_i64Position = m_i64BufStart;
-        uint32_t n = m_File.mfn_n_Read(pBuf, static_cast<uint32_t>(m_iBufLen));
+        uint32_t n = m_bDataEnded ? 0 : m_File.mfn_n_Read(pBuf, static_cast<uint32_t>(m_iBufLen));
         if (n == 0xFFFFFFFFu) {
             m_iValidLen = -1;
             DebugMessage("Buffer length is invalid");
+            NoteReadError();
             return nullptr;
         }
         m_iValidLen = static_cast<int>(n);
@@ -216,6 +221,7 @@ char* CLogFileReader::mfn_pch_GetCurDataPointer() {
             pBuf[m_iValidLen + 1] = 0;
             m_pCur = nullptr;
             DebugMessage("Failed in reading files");
+            NoteReadError();
             return nullptr;
         }
         m_iValidLen = kCarryOver + static_cast<int>(n);
@@ -227,20 +233,42 @@ char* CLogFileReader::mfn_pch_GetCurDataPointer() {
 }
 
 void CLogFileReader::HoldBackUnendedLine(int iFrom) {
-    if (m_File.mfn_dw_GetMode() != 0) return;
-    const char* pBuf = mfn_pch_Buf();
+    char* pBuf = mfn_pch_Buf();
     int i = m_iValidLen;
     bool bText = false;
     for (; i > iFrom && pBuf[i - 1] != '\n' && pBuf[i - 1] != '\r'; --i) bText = bText || pBuf[i - 1] != 0;
     if (!bText) return;
-    // Without the seek the next read would go on behind the line and the
-    // stored position would pass it: the line is read as it stands then.
-    if (!m_File.mfn_b_Seek(m_i64BufStart + i, SEEK_SET)) return;
+    if (m_File.mfn_dw_GetMode() != 0) {
+        // A member's data does not grow: its last line counts as it stands,
+        // unless the data broke off inside it (the next read fails). The
+        // probe reads one byte into the room behind the data.
+        const unsigned int n = m_File.mfn_n_Read(pBuf + m_iValidLen, 1);
+        if (n == 0) return;
+        if (n != 0xFFFFFFFFu) {
+            ++m_iValidLen;  // a short read that was not the end: read as before
+            return;
+        }
+        NoteReadError();
+        m_bDataEnded = true;
+        m_i64DataEnd = m_i64BufStart + i;
+    } else {
+        // Without the seek the next read would go on behind the line and the
+        // stored position would pass it: the line is read as it stands then.
+        if (!m_File.mfn_b_Seek(m_i64BufStart + i, SEEK_SET)) return;
+        if (SLogFileOutcome* pOutcome = CurOutcome()) pOutcome->bUnendedLine = true;
+    }
     if (m_i64BufStart == 0 && i < kLogFileHeadDigestBytes)
         m_sHeadBeforeCut.assign(pBuf, static_cast<size_t>(std::min(m_iValidLen, kLogFileHeadDigestBytes)));
     m_iValidLen = i;
-    if (m_iCurFile >= 0 && static_cast<size_t>(m_iCurFile) < m_aOutcome.size())
-        m_aOutcome[static_cast<size_t>(m_iCurFile)].bUnendedLine = true;
+}
+
+SLogFileOutcome* CLogFileReader::CurOutcome() {
+    if (m_iCurFile < 0 || static_cast<size_t>(m_iCurFile) >= m_aOutcome.size()) return nullptr;
+    return &m_aOutcome[static_cast<size_t>(m_iCurFile)];
+}
+
+void CLogFileReader::NoteReadError() {
+    if (SLogFileOutcome* pOutcome = CurOutcome()) pOutcome->bReadError = true;
 }
 
 char* CLogFileReader::mfn_pch_RefreshCurDataPointer(char* p, bool bRefill) {

@@ -191,15 +191,25 @@ protected:
     // False when the offset cannot be reached.
     bool mfn_b_ResumeAtOffset(CLogFileItem& item);
     CLogFileItem* mfn_p_CurItem();
-    // After a read that reached the end of a plain file: data that ends
-    // inside a line (one the server is still writing) is cut back to the
-    // last line end at or after offset iFrom of the buffer, and the file is
-    // set back to the cut, so the file's data ends there for this run and
-    // its stored position is the line's start; the run after reads the line
-    // whole. A tail of zero bytes alone (padding after a crash) is left as
-    // it is. Members of archives and compressed files are never cut: their
-    // data does not grow.
+    // After a read that reached the end of the data: data that ends inside
+    // a line is cut back to the last line end at or after offset iFrom of
+    // the buffer, so the file's data ends there for this run and its stored
+    // position is the line's start.
+    // - A plain file: the line is one the server is still writing; the file
+    //   is set back to the cut, and the run after reads the line whole.
+    // - A member of an archive or a compressed file does not grow: its last
+    //   line counts as it stands, unless a probe read finds that the data
+    //   broke off there (damaged or cut short): then the line is a fragment
+    //   of the fault, the member is not read further, and the read error is
+    //   noted; once the whole member is there, a later run reads on at the
+    //   line.
+    // A tail of zero bytes alone (padding after a crash) is left as it is.
     void HoldBackUnendedLine(int iFrom);
+    // The open file's outcome (null before the pass opens files), and the
+    // note on it that a read failed: damaged compressed data or an error of
+    // the device, after which the file's records are not read.
+    SLogFileOutcome* CurOutcome();
+    void NoteReadError();
 
     CKField m_Record;
     ELogFileFormat m_eFormat = emLFFUnknown;
@@ -221,6 +231,10 @@ protected:
     // HoldBackUnendedLine cut the buffer that holds them: the digest that
     // recognises the file in the next run covers them as they are.
     std::string m_sHeadBeforeCut;
+    // A member whose data broke off inside a line: its data ends at
+    // m_i64DataEnd for this pass, and it is not read again.
+    bool m_bDataEnded = false;
+    int64_t m_i64DataEnd = 0;
 
     CCompressedFileManager m_ArchiveManager;  // handlers of archive members
     CCFFile m_File;  // the open file or member

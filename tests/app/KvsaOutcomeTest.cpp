@@ -152,6 +152,43 @@ TEST_F(KvsaRun, GzipOfAGzipHoldsNoRecord) {
         << r.out;
 }
 
+// A compressed log whose data breaks off (cut short while logrotate was
+// still writing it, damaged in a copy) ends the run with 1 and a closing
+// line, after its records before the fault are analysed and reported; once
+// the whole file is there, the next run reads on from where the cut one
+// stopped. One that gives nothing fails the same way. Before, the run said
+// what zlib found and then ended 0, or with "No new log records".
+TEST_F(KvsaRun, CompressedLogThatBreaksOffFailsTheRun) {
+    WriteAged(Path("a.log"), GoodLog(3000));
+    const std::string sCmd = "gzip -c '" + Path("a.log") + "' > '" + Path("whole.gz") + "'";
+    if (std::system(sCmd.c_str()) != 0) GTEST_SKIP() << "no gzip";
+    const std::string sWhole = kvsatest::ReadFile(Path("whole.gz"));
+    const std::string sGz = Path("a.log.gz");
+    const std::string sLine = "ERROR! log file " + sGz +
+                              " -> a.log could not be read to its end: only its records "
+                              "before the fault are analysed";
+    const std::string sArgs = "-f '" + sGz + "' -d '" + Path("db") + "' -o '" + Path("out") + "'";
+    WriteAged(sGz, sWhole.substr(0, sWhole.size() * 6 / 10));
+    RunResult cut = Run(sArgs);
+    EXPECT_EQ(cut.status, 1) << cut.out;
+    EXPECT_TRUE(HasLine(cut.out, sLine)) << cut.out;
+    EXPECT_TRUE(HasLine(cut.out, "Succeeded in generating report. report location: " + Path("out") + "/, time taken: "))
+        << cut.out;
+    const std::string sCutDays = kvsatest::DumpDayFiles(Path("db"));
+    EXPECT_NE(sCutDays.find("hits="), std::string::npos) << sCutDays;
+
+    kvsatest::WriteFile(sGz, sWhole);
+    RunResult rest = Run(sArgs);
+    EXPECT_EQ(rest.status, 0) << rest.out;
+    ASSERT_EQ(Run("-f '" + Path("whole.gz") + "' -d '" + Path("one.db") + "' -o '" + Path("one.out") + "'").status, 0);
+    EXPECT_EQ(kvsatest::DumpDayFiles(Path("db")), kvsatest::DumpDayFiles(Path("one.db")));
+
+    WriteAged(Path("junk.log.gz"), sWhole.substr(0, 10) + std::string(200, '\xa5'));
+    RunResult junk = Run("-f '" + Path("junk.log.gz") + "'");
+    EXPECT_EQ(junk.status, 1) << junk.out;
+    EXPECT_EQ(junk.out.find("No new log records"), std::string::npos) << junk.out;
+}
+
 // What an earlier run read is no failure: a rerun over the same file says
 // "No new log records" and ends 0; bad lines appended behind it are a warning.
 TEST_F(KvsaRun, ReadBeforeIsNoFailure) {
