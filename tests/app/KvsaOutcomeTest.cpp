@@ -187,6 +187,18 @@ TEST_F(KvsaRun, CompressedLogThatBreaksOffFailsTheRun) {
     RunResult junk = Run("-f '" + Path("junk.log.gz") + "'");
     EXPECT_EQ(junk.status, 1) << junk.out;
     EXPECT_EQ(junk.out.find("No new log records"), std::string::npos) << junk.out;
+
+    // The same for a member of a tar archive cut short.
+    const std::string sTar = "tar -C '" + Path("") + "' -cf '" + Path("a.tar") + "' a.log";
+    if (std::system(sTar.c_str()) != 0) GTEST_SKIP() << "no tar";
+    const std::string sTarBytes = kvsatest::ReadFile(Path("a.tar"));
+    WriteAged(Path("cut.tar"), sTarBytes.substr(0, sTarBytes.size() / 2));
+    RunResult tar = Run("-f '" + Path("cut.tar") + "'");
+    EXPECT_EQ(tar.status, 1) << tar.out;
+    EXPECT_TRUE(HasLine(tar.out, "ERROR! log file " + Path("cut.tar") +
+                                     " -> a.log could not be read to its end: only its records before the fault are "
+                                     "analysed"))
+        << tar.out;
 }
 
 // What an earlier run read is no failure: a rerun over the same file says
