@@ -37,10 +37,9 @@ std::string Names(const CProjectData& project, const CProfileData& profile) {
 // not be read (named in aUnread too), for each file a read of which failed
 // part way (damaged compressed data, a device error) and for each file none
 // of whose lines is a record while its source gave none, this run or before;
-// a warning for a
-// file some of whose lines are not records; a plain line for a file whose
-// last line has no line end yet (left for a later run). True when the input
-// failed.
+// a warning for a file some of whose lines are not records; a plain line for
+// a file whose last line has no line end yet (left for a later run). True
+// when the input failed.
 bool ReportInputOutcomes(const std::vector<SLogFileOutcome>& aOutcomes, std::vector<std::string>& aUnread) {
     std::vector<bool> aSourceRead;
     for (const SLogFileOutcome& o : aOutcomes) {
