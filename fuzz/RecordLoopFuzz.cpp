@@ -1,9 +1,13 @@
 // Log lines in, day tables out: each input is written as one log file and
 // analysed into a fresh database folder by the whole record loop (reader,
 // day switches, visits, saves). Nothing may crash, and every record read
-// must reach exactly one stored day.
+// must reach exactly one stored day. The first byte picks the file's form:
+// bit 0 clear, the rest as a plain log; set, the rest gzip-compressed, and
+// with bit 1 set too the compressed bytes cut to (byte >> 2) / 64 of their
+// length, so that the reader meets data that breaks off.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -48,10 +52,27 @@ std::string Folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_bQuiteMode = true;
-    const std::string sLog = Folder() + "/access.log";
+    if (size == 0) return 0;
+    const uint8_t form = data[0];
+    ++data;
+    --size;
+    const bool bGzip = (form & 1) != 0;
+    const std::string sLog = Folder() + (bGzip ? "/access.log.gz" : "/access.log");
     const std::string sDb = Folder() + "/db";
     std::filesystem::remove_all(sDb);
-    if (FILE* f = std::fopen(sLog.c_str(), "wb")) {
+    std::filesystem::remove(Folder() + "/access.log");
+    std::filesystem::remove(Folder() + "/access.log.gz");
+    if (bGzip) {
+        if (gzFile gz = gzopen(sLog.c_str(), "wb1")) {
+            if (size) gzwrite(gz, data, static_cast<unsigned>(size));
+            gzclose(gz);
+        }
+        if (form & 2) {
+            std::error_code ec;
+            const auto n = std::filesystem::file_size(sLog, ec);
+            if (!ec) std::filesystem::resize_file(sLog, n * (form >> 2) / 64, ec);
+        }
+    } else if (FILE* f = std::fopen(sLog.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
