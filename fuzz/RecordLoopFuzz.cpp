@@ -60,8 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string sLog = Folder() + (bGzip ? "/access.log.gz" : "/access.log");
     const std::string sDb = Folder() + "/db";
     std::filesystem::remove_all(sDb);
-    std::filesystem::remove(Folder() + "/access.log");
-    std::filesystem::remove(Folder() + "/access.log.gz");
     if (bGzip) {
         if (gzFile gz = gzopen(sLog.c_str(), "wb1")) {
             if (size) gzwrite(gz, data, static_cast<unsigned>(size));

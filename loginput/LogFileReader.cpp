@@ -375,8 +375,7 @@ bool CLogFileReader::mfn_b_ResumeAtOffset(CLogFileItem& item) {
             ? fn_i64_GetResumeOffset(item, mfn_pch_Buf(), m_iValidLen)
             : fn_i64_GetResumeOffset(item, m_sHeadBeforeCut.data(), static_cast<int64_t>(m_sHeadBeforeCut.size()));
     if (iOffset > 0) {
-        if (m_iCurFile >= 0 && static_cast<size_t>(m_iCurFile) < m_aOutcome.size())
-            m_aOutcome[static_cast<size_t>(m_iCurFile)].bReadBefore = true;
+        if (SLogFileOutcome* pOutcome = CurOutcome()) pOutcome->bReadBefore = true;
         if (iOffset < m_i64BufStart + m_iValidLen) {
             m_pCur = mfn_pch_Buf() + (iOffset - m_i64BufStart);
         } else if (m_File.mfn_b_Seek(iOffset, SEEK_SET)) {

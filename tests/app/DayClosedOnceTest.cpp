@@ -182,6 +182,25 @@ protected:
         fs::last_write_time(sPath, fs::last_write_time(sPath) - std::chrono::seconds(iAge));
     }
 
+    // One run over sWhole into fresh "one" folders; into fresh "pieces"
+    // folders a run over sFirst (its result in *pFirst when given), then one
+    // over sWhole, the file grown.
+    void RunFirstThenWhole(const std::string& sLog, const std::string& sFirst, const std::string& sWhole,
+                           const std::string& sOpts, kvsatest::RunResult* pFirst = nullptr) {
+        for (const char* pcszName : {"one", "pieces"}) {
+            fs::remove_all(Path(std::string(pcszName) + ".db"));
+            fs::remove_all(Path(std::string(pcszName) + ".out"));
+        }
+        WriteAged(sLog, sWhole, 200);
+        ASSERT_EQ(RunOn(sLog, "one", sOpts).status, 0);
+        WriteAged(sLog, sFirst, 200);
+        const kvsatest::RunResult r = RunOn(sLog, "pieces", sOpts);
+        ASSERT_EQ(r.status, 0) << r.out;
+        if (pFirst) *pFirst = r;
+        WriteAged(sLog, sWhole, 100);
+        ASSERT_EQ(RunOn(sLog, "pieces", sOpts).status, 0);
+    }
+
     void ExpectSameAsOneRun(const std::string& sName) {
         EXPECT_EQ(kvsatest::DumpDayFiles(Path(sName + ".db")), kvsatest::DumpDayFiles(Path("one.db")));
         EXPECT_TRUE(kvsatest::ReportFolderText(Path(sName + ".out")) == kvsatest::ReportFolderText(Path("one.out")))
@@ -239,17 +258,7 @@ TEST_F(LogInPieces, IisFileEndingInAHeaderBlockGoesOnAfterItsLastRecord) {
                                record("20:03:45", "/f.htm", "4.4.4.4");
     for (const std::string sCpu : {"", "--cpu=50 "}) {
         SCOPED_TRACE(sCpu);
-        for (const char* pcszName : {"one", "pieces"}) {
-            fs::remove_all(Path(std::string(pcszName) + ".db"));
-            fs::remove_all(Path(std::string(pcszName) + ".out"));
-        }
-        const std::string sLog = Path("u_ex100721.log");
-        WriteAged(sLog, sWhole, 200);
-        ASSERT_EQ(RunOn(sLog, "one", sCpu).status, 0);
-        WriteAged(sLog, sFirst, 200);
-        ASSERT_EQ(RunOn(sLog, "pieces", sCpu).status, 0);
-        WriteAged(sLog, sWhole, 100);
-        ASSERT_EQ(RunOn(sLog, "pieces", sCpu).status, 0);
+        ASSERT_NO_FATAL_FAILURE(RunFirstThenWhole(Path("u_ex100721.log"), sFirst, sWhole, sCpu));
         const std::string sDays = kvsatest::DumpDayFiles(Path("pieces.db"));
         EXPECT_NE(sDays.find("hits=6\n"), std::string::npos) << sDays;
         EXPECT_EQ(sDays, kvsatest::DumpDayFiles(Path("one.db")));
@@ -281,21 +290,12 @@ TEST_F(LogInPieces, LineCutByTheEndOfTheDataIsReadWholeByTheNextRun) {
     for (const std::string sCpu : {"", "--cpu=50 "}) {
         for (const size_t nCut : {nFourth + 4, nAgent, nCr + 1}) {
             SCOPED_TRACE(sCpu + "cut at " + std::to_string(nCut));
-            for (const char* pcszName : {"one", "pieces"}) {
-                fs::remove_all(Path(std::string(pcszName) + ".db"));
-                fs::remove_all(Path(std::string(pcszName) + ".out"));
-            }
-            WriteAged(sLog, sWhole, 200);
-            ASSERT_EQ(RunOn(sLog, "one", sCpu).status, 0);
-            WriteAged(sLog, sWhole.substr(0, nCut), 200);
-            const kvsatest::RunResult r = RunOn(sLog, "pieces", sCpu);
-            ASSERT_EQ(r.status, 0) << r.out;
+            kvsatest::RunResult r;
+            ASSERT_NO_FATAL_FAILURE(RunFirstThenWhole(sLog, sWhole.substr(0, nCut), sWhole, sCpu, &r));
             const bool bUnended = sWhole[nCut - 1] != '\r';
             EXPECT_EQ(r.out.find("The last line of " + sLog + " has no line end yet") != std::string::npos, bUnended)
                 << r.out;
             EXPECT_EQ(r.out.find("not a log record"), std::string::npos) << r.out;
-            WriteAged(sLog, sWhole, 100);
-            ASSERT_EQ(RunOn(sLog, "pieces", sCpu).status, 0);
             const std::string sDays = kvsatest::DumpDayFiles(Path("pieces.db"));
             EXPECT_NE(sDays.find("hits=2\n"), std::string::npos) << sDays;
             EXPECT_EQ(sDays, kvsatest::DumpDayFiles(Path("one.db")));
