@@ -20,7 +20,7 @@ constexpr unsigned kBlockSize = 4096;
 }  // namespace
 
 int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                                CProgressCallbackData& progress) {
+                                CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched) {
     vecPaths.clear();
     if (cfg.m_iType != emSLTFTP) {
         KVSA_DEBUG_ERROR_HERE();
@@ -30,6 +30,10 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
     const CDownloadCacheInfo& cache = cfg.m_DownloadCacheInfo;
     const std::string sHost = fn_s_HideAccount(info.m_strServer);
     const int iPort = info.m_iPort;
+    auto shown = [&sHost, iPort](const std::string& sRemote) {
+        return fn_s_Format(sRemote.starts_with("/") ? "ftp://%s:%d%s" : "ftp://%s:%d/%s", sHost.c_str(), iPort,
+                           sRemote.c_str());
+    };
 
     progress.mfn_v_SetRange64(0, static_cast<long long>(cfg.m_vecFiles.size()) + 1);
     progress.mfn_v_SetPos(0);
@@ -52,6 +56,10 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
     }
     if (vecRemote.empty()) {
         ftp.mfn_v_Release();
+        // As for a local source that finds no file: each pattern is named.
+        if (!progress.mfn_b_IsCanceled())
+            for (const std::string& sPattern : cfg.m_vecFiles)
+                fn_v_NoteUnread(paUnfetched, shown(sPattern), "no file matches the pattern");
         return 0;
     }
 
@@ -107,9 +115,7 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
 
         progress.mfn_v_SetRange64(0, iSize);
         progress.mfn_v_SetPos(0);
-        progress.mfn_v_SetStatusText(
-            fn_s_Format(sRemote.starts_with("/") ? "downloading ftp://%s:%d%s" : "downloading ftp://%s:%d/%s",
-                        sHost.c_str(), iPort, sRemote.c_str()));
+        progress.mfn_v_SetStatusText("downloading " + shown(sRemote));
         uint64_t u64Got = 0;
         bool bCanceled = false;
         for (;;) {
@@ -132,11 +138,13 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
         if (!bComplete) {
             target.mfn_v_Abandon();
             if (bCanceled) break;
-            KVSA_DEBUG_ERROR_MSG(bTimedOut
-                                     ? fn_s_Format("no data for %d s", g_NetTimeouts.iIdleSec).c_str()
-                                     : fn_s_Format("%llu of %u bytes received", static_cast<unsigned long long>(u64Got),
-                                                   static_cast<unsigned>(iSize)));
+            const std::string sWhy =
+                bTimedOut ? fn_s_Format("no data for %d s", g_NetTimeouts.iIdleSec)
+                          : fn_s_Format("%llu of %u bytes received", static_cast<unsigned long long>(u64Got),
+                                        static_cast<unsigned>(iSize));
+            KVSA_DEBUG_ERROR_MSG(sWhy);
             KVSA_LOG_ERROR(fn_s_Format("Failed in downloading %s", sRemote.c_str()));
+            fn_v_NoteUnread(paUnfetched, shown(sRemote), sWhy);
             continue;
         }
         if (!target.mfn_b_Commit(tRemote)) KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
@@ -147,6 +155,6 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
 }
 
 int fn_i_DownloadFTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                             CProgressCallbackData& progress) {
-    return CFTPManager().mfn_i_Download(cfg, vecPaths, progress);
+                             CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched) {
+    return CFTPManager().mfn_i_Download(cfg, vecPaths, progress, paUnfetched);
 }

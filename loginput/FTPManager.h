@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/KVector.h"
+#include "loginput/LogFileOutcome.h"
 
 class CServerLogCfgData;
 class CProgressCallbackData;
@@ -37,9 +39,14 @@ public:
     // be listed, a file whose time or size cannot be asked, a local copy that
     // cannot be created and a remote file that cannot be opened; the paths
     // appended so far stay in vecPaths then.
-    int mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths, CProgressCallbackData& progress);
+    //
+    // A transfer that breaks off, and every pattern when none of them
+    // matches a file, go to paUnfetched when it is not null: the address
+    // shown without a password, and why.
+    int mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths, CProgressCallbackData& progress,
+                       std::vector<SLogFileOutcome>* paUnfetched = nullptr);
 };
 
 // The FTP downloader of the log file discovery: one CFTPManager for the call.
 int fn_i_DownloadFTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                             CProgressCallbackData& progress);
+                             CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched);

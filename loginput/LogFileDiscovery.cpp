@@ -37,8 +37,8 @@ void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn) {
     if (iType == emSLTHTTP) gs_pfnHTTPDownload = pfn;
 }
 
-bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>& out,
-                              CProgressCallbackData& progress) {
+bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>& out, CProgressCallbackData& progress,
+                              std::vector<SLogFileOutcome>* paUnfetched) {
     out.clear();
     switch (src.m_iType) {
         case emSLTLocal: {
@@ -53,7 +53,7 @@ bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>
         case emSLTFTP:
         case emSLTHTTP: {
             PFN_LogFileDownload pfn = src.m_iType == emSLTFTP ? gs_pfnFTPDownload : gs_pfnHTTPDownload;
-            const int r = pfn ? pfn(src, out, progress) : -1;
+            const int r = pfn ? pfn(src, out, progress, paUnfetched) : -1;
             if (r != 0) {
                 KVSA_DEBUG_ERROR_HERE();
                 return false;
@@ -97,10 +97,10 @@ bool fn_b_AddLogFile(const std::string& sGiven, CCompressedFileManager& archives
 }
 
 int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& archives, kvector<CLogFileItem>& aItems,
-                          CProgressCallbackData& progress) {
+                          CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched) {
     aItems.clear();
     kvector<std::string> asPaths;
-    if (!fn_b_CollectLogFilePaths(src, asPaths, progress)) {
+    if (!fn_b_CollectLogFilePaths(src, asPaths, progress, paUnfetched)) {
         KVSA_DEBUG_ERROR_HERE();
         return -1;
     }

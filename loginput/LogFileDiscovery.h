@@ -6,7 +6,8 @@
 // A source is read as its settings (CServerLogCfgData) say: its kind, and
 // its file patterns (local paths with "*" and "?"; for remote kinds the
 // paths the downloader fetches). Relative paths and patterns resolve against
-// the program folder (g_sAppDir), never the working folder.
+// the program folder (g_sAppDir), never the working folder; the command line
+// makes the paths it is given absolute from the working folder first.
 #pragma once
 
 #include <string>
@@ -14,16 +15,21 @@
 #include "base/KVector.h"
 #include "config/ServerLogCfgData.h"
 #include "loginput/LogFileItem.h"
+#include "loginput/LogFileOutcome.h"
 
 class CCFFile;
 class CCompressedFileManager;
 class CProgressCallbackData;
 
 // Fetches the files of a remote source into local copies and appends their
-// local paths; 0 on success, anything else is a failure. May throw
-// CKException, which passes to the caller of the discovery unchanged.
+// local paths; 0 on success, anything else is a failure. A file the source
+// names that is not fetched (a refused request, a transfer that broke off,
+// a pattern that matches nothing) is appended to paUnfetched when it is not
+// null: its shown name (no password) and why, in sOpenError; the download
+// goes on with the next. May throw CKException, which passes to the caller
+// of the discovery unchanged.
 using PFN_LogFileDownload = int (*)(const CServerLogCfgData& src, kvector<std::string>& asLocalPaths,
-                                    CProgressCallbackData& progress);
+                                    CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched);
 
 // Installs the downloader of FTP (type 1) or HTTP (type 2) sources; null
 // removes it. Without one, a source of that kind fails to list its files.
@@ -36,8 +42,10 @@ void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn);
 // before; a pattern matching nothing adds nothing. A pattern whose folder
 // cannot be read writes "failed in opening file <pattern>" (also outside
 // debug mode) and throws CKException with that message. Remote kinds go to
-// their downloader (false when it is missing or fails); ODBC lists nothing.
-bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>& out, CProgressCallbackData& progress);
+// their downloader (false when it is missing or fails), which notes the
+// files it could not fetch in paUnfetched; ODBC lists nothing.
+bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>& out, CProgressCallbackData& progress,
+                              std::vector<SLogFileOutcome>* paUnfetched = nullptr);
 
 // Appends the entries of one path: every member of an archive that a handler
 // of the manager opens (path, member name, size and time of the member), or
@@ -51,8 +59,10 @@ bool fn_b_AddLogFile(const std::string& sPath, CCompressedFileManager& archives,
 // when the paths cannot be collected. A path that cannot be added writes
 // "failed in loading <path>" (also outside debug mode) and throws
 // CKException with that message; so does a pattern that cannot be expanded.
+// Remote files that could not be fetched go to paUnfetched (see
+// PFN_LogFileDownload).
 int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& archives, kvector<CLogFileItem>& aItems,
-                          CProgressCallbackData& progress);
+                          CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched = nullptr);
 
 // Opens an item on file: a member through the archive manager, a plain file
 // directly. False after a debug message.

@@ -65,12 +65,23 @@ bool fn_b_HasDataLine(const char* p, size_t n) {
 }
 
 std::string fn_s_FirstDataLine(const std::string& sHead) {
+    // Header lines and blank ones are passed over, as the reader does.
     size_t at = 0;
-    while (at < sHead.size() && sHead[at] == '#') {
+    while (at < sHead.size()) {
         const size_t nl = sHead.find('\n', at);
         if (nl == std::string::npos) break;
+        const bool bComment = sHead[at] == '#';
+        if (!bComment && sHead.find_first_not_of(" \t\r", at) != nl) break;
         at = nl + 1;
     }
     if (at >= sHead.size()) at = 0;
     return fn_s_ShowLogLine(sHead.data() + at, sHead.size() - at);
+}
+
+void fn_v_NoteUnread(std::vector<SLogFileOutcome>* pa, const std::string& sName, const std::string& sWhy) {
+    if (!pa) return;
+    SLogFileOutcome o;
+    o.sName = sName;
+    o.sOpenError = sWhy;
+    pa->push_back(std::move(o));
 }

@@ -1,11 +1,13 @@
 // What the reading of one log file came to in a pass, for the run's closing
 // lines: the records it gave, the lines that were not records, and whether it
 // could be opened and its format told. Never stored; one per listed file of a
-// reader, plus one per local source that found no file at all.
+// reader, plus one per local source that found no file at all and one per
+// remote file that could not be fetched.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SLogFileOutcome {
     std::string sName;  // the path, "<archive> -> <member>" for a member, or the source's pattern
@@ -38,6 +40,10 @@ std::string fn_s_ShowLogLine(const char* p, size_t n);
 // line that could be a record.
 bool fn_b_HasDataLine(const char* p, size_t n);
 
-// The first line of a file head that is not a '#' comment (else its first
-// line) as fn_s_ShowLogLine shows it.
+// The first line of a file head that is neither a '#' comment nor blank
+// (else its first line) as fn_s_ShowLogLine shows it.
 std::string fn_s_FirstDataLine(const std::string& sHead);
+
+// Appends to *pa (when pa is not null) the outcome of a file that could not
+// be had: its shown name and why (sOpenError).
+void fn_v_NoteUnread(std::vector<SLogFileOutcome>* pa, const std::string& sName, const std::string& sWhy);

@@ -60,7 +60,8 @@ bool CLogFileReader::mfn_b_Init(const CLogFormatCfg& rCfg, const CServerLogCfgDa
     mfn_v_InitFormatChar();
     fn_v_ResetValue(&m_Record);
     m_aStartFileList.clear();
-    if (fn_i_BuildLogFileList(m_Source, m_ArchiveManager, m_aFileList, progress) != 0) {
+    m_aUnfetched.clear();
+    if (fn_i_BuildLogFileList(m_Source, m_ArchiveManager, m_aFileList, progress, &m_aUnfetched) != 0) {
         KVSA_DEBUG_ERROR_HERE();
         return false;
     }
@@ -343,11 +344,9 @@ bool CLogFileReader::mfn_b_OpenFile(int i) {
         return unknownFormat("Failed in checking file format");
     m_eFormat = eFormat;
     mfn_v_InitFormatChar();
-    if (!mfn_b_BuildFieldArray()) {
-        DebugMessage("Failed in building field array");
-        mfn_v_ForgetFile();
-        return false;
-    }
+    // A file whose lines no layout fits (many fields and no bracketed time)
+    // holds no record: the run names it at its end.
+    if (!mfn_b_BuildFieldArray()) return unknownFormat("Failed in building field array");
     if (!mfn_pch_GetCurDataPointer()) {
         mfn_v_ForgetFile();
         return false;
@@ -487,6 +486,10 @@ void CLogFileReader::mfn_v_AppendOutcomes(size_t iSource, std::vector<SLogFileOu
         if (out.mfn_b_HoldsNoRecord() && fn_b_ReadLogFileHead(m_ArchiveManager, item, sHead))
             out.sFirstLine = fn_s_FirstDataLine(sHead);
         aOut.push_back(std::move(out));
+    }
+    for (SLogFileOutcome o : m_aUnfetched) {
+        o.iSource = iSource;
+        aOut.push_back(std::move(o));
     }
 }
 

@@ -152,8 +152,8 @@ public:
 
     // Appends what the pass since the last rewind came to for each file it
     // tried to open or skipped as read before (in list order, named and
-    // tagged with iSource); a file
-    // that gave no record gets its first data line. Reads file heads: call
+    // tagged with iSource), then each remote file that could not be fetched;
+    // a file that gave no record gets its first data line. Reads file heads: call
     // it only while the reader is the caller's (no read-ahead pass running).
     void mfn_v_AppendOutcomes(size_t iSource, std::vector<SLogFileOutcome>& aOut);
 
@@ -257,6 +257,9 @@ protected:
     // m_pOutcome is the open file's, null while none is open.
     std::vector<SLogFileOutcome> m_aOutcome;
     SLogFileOutcome* m_pOutcome = nullptr;
+    // The remote files the source names that its download could not fetch
+    // (set by mfn_b_Init; a rewind keeps them): they are not in the list.
+    std::vector<SLogFileOutcome> m_aUnfetched;
     bool m_bRecordInFile = false;  // the open file gave a record (reset when it is closed)
     // Out of the line path: the first record of the open file, and a line
     // that is not a record.

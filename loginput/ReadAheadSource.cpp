@@ -47,8 +47,11 @@ void CReadAheadSource::SBatch::mfn_v_Clear() {
 }
 
 CReadAheadSource::CReadAheadSource(CLogFileReader& reader, const CRecordPreWork* pPreWork)
-    : m_aFileList(reader.mfn_x_GetFileList()), m_iStatus(reader.mfn_i_GetStatus()),
-      m_iFile(reader.mfn_i_GetCurFileIndex()), m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()), m_Reader(reader),
+    : m_aFileList(reader.mfn_x_GetFileList()),
+      m_iStatus(reader.mfn_i_GetStatus()),
+      m_iFile(reader.mfn_i_GetCurFileIndex()),
+      m_i64InFile(reader.mfn_i64_AnalyzePosInCurFile()),
+      m_Reader(reader),
       m_pPreWork(pPreWork) {
     m_iSynced = std::max(m_iFile, 0);
 }

@@ -60,7 +60,7 @@ private:
 }  // namespace
 
 int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                                CProgressCallbackData& progress) {
+                                CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched) {
     CHTTPURLStream stream;
     try {
         if (cfg.m_iType != emSLTHTTP) {
@@ -103,11 +103,13 @@ int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
                 case emHGRFailed:
                     KVSA_DEBUG_ERROR_MSG(
                         fn_s_Format("Failed in requesting %s: %s", sShown.c_str(), stream.mfn_s_GetError().c_str()));
+                    fn_v_NoteUnread(paUnfetched, sShown, stream.mfn_s_GetError());
                     break;
                 case emHGRBroken:
                     sink.mfn_x_Target().mfn_v_Abandon();
                     KVSA_DEBUG_ERROR_MSG(stream.mfn_s_GetError());
                     KVSA_LOG_ERROR(fn_s_Format("Failed in downloading %s", sShown.c_str()));
+                    fn_v_NoteUnread(paUnfetched, sShown, stream.mfn_s_GetError());
                     break;
                 case emHGRDone:
                     if (!sink.mfn_x_Target().mfn_b_Commit(stream.mfn_x_GetHeaderInfo().m_tLastModified))
@@ -127,7 +129,7 @@ int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
 }
 
 int fn_i_DownloadHTTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                              CProgressCallbackData& progress) {
+                              CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched) {
     vecPaths.clear();
-    return CURLFetcher().mfn_i_Download(cfg, vecPaths, progress);
+    return CURLFetcher().mfn_i_Download(cfg, vecPaths, progress, paUnfetched);
 }

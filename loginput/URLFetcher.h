@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/KVector.h"
+#include "loginput/LogFileOutcome.h"
 
 class CServerLogCfgData;
 class CProgressCallbackData;
@@ -28,16 +30,18 @@ public:
     // A request without a 2xx response skips the file. A body that breaks off
     // or stalls (or is shorter than "Content-Length") logs "Failed in
     // downloading <URL>", leaves any earlier copy as it was, and the file is
-    // not listed.
+    // not listed. Either way the file, its URL shown without a password, and
+    // the cause go to paUnfetched when it is not null.
     //
     // Appends (the caller empties it first) the absolute local path of every
     // file fetched or found current, in configuration order. Result 0; -6
     // for a source that is not an HTTP source; -1 when the download folder
     // or a local copy cannot be made, or on an exception.
-    int mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths, CProgressCallbackData& progress);
+    int mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths, CProgressCallbackData& progress,
+                       std::vector<SLogFileOutcome>* paUnfetched = nullptr);
 };
 
 // The HTTP downloader of the log file discovery: empties vecPaths, then one
 // CURLFetcher for the call.
 int fn_i_DownloadHTTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                              CProgressCallbackData& progress);
+                              CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched);

@@ -54,6 +54,9 @@ TEST_F(KvsaRun, OutcomeLinesAndExitStatuses) {
     // Control bytes show as '?', and the line is cut after 80 characters.
     WriteAged(Path("ctl.log"), "\x01\x1b[31mred\t" + std::string(100, 'x') + "\nmore\n");
     const std::string sCtlShown = "??[31mred?" + std::string(70, 'x') + "...";
+    // Lines of many words that no layout fits; the quoted line is the first
+    // one after the heading and the blank line.
+    WriteAged(Path("notes.md"), "# Notes\n\n \nThe site moved to the new host on the first of March.\n");
     WriteAged(Path("empty.log"), "");
     // A W3C log just begun: its header lines alone.
     WriteAged(Path("header.log"),
@@ -87,6 +90,10 @@ TEST_F(KvsaRun, OutcomeLinesAndExitStatuses) {
          1},
         {"-f '" + Path("ctl.log") + "'",
          "ERROR! no line of " + Path("ctl.log") + " is a log record; the first one reads: " + sCtlShown, 1},
+        {"-f '" + Path("notes.md") + "'",
+         "ERROR! no line of " + Path("notes.md") +
+             " is a log record; the first one reads: The site moved to the new host on the first of March.",
+         1},
         // Among records of the same source, a file without any is a warning.
         {"-f '" + Path("*.log") + "'",
          "WARNING! no line of " + Path("dpkg.log") +

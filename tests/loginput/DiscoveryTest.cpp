@@ -100,9 +100,16 @@ namespace {
 
 std::string gs_sDownloaded;
 
-int FakeDownload(const CServerLogCfgData& src, kvector<std::string>& out, CProgressCallbackData&) {
+int FakeDownload(const CServerLogCfgData& src, kvector<std::string>& out, CProgressCallbackData&,
+                 std::vector<SLogFileOutcome>* paUnfetched) {
     if (src.m_vecFiles.empty()) return -1;
     out.push_back(gs_sDownloaded);
+    if (paUnfetched) {
+        SLogFileOutcome o;
+        o.sName = "ftp://host:21/logs/gone.log";
+        o.sOpenError = "refused";
+        paUnfetched->push_back(o);
+    }
     return 0;
 }
 
@@ -124,6 +131,17 @@ TEST(Discovery, RemoteSourcesGoThroughTheInstalledDownloader) {
     EXPECT_TRUE(reader.mfn_b_Init(CLogFormatCfg(), remote, progress));
     ASSERT_EQ(reader.mfn_x_GetFileList().size(), 1u);
     EXPECT_EQ(reader.mfn_x_GetFileList()[0].m_sPath, gs_sDownloaded);
+    // A file the download could not fetch is an outcome of the source, in
+    // every pass.
+    for (int iPass = 0; iPass < 2; ++iPass) {
+        std::vector<SLogFileOutcome> a;
+        reader.mfn_v_AppendOutcomes(3, a);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].sName, "ftp://host:21/logs/gone.log");
+        EXPECT_EQ(a[0].sOpenError, "refused");
+        EXPECT_EQ(a[0].iSource, 3u);
+        reader.mfn_v_ResetPointer();
+    }
     remote.m_vecFiles.clear();  // the downloader fails
     EXPECT_FALSE(reader.mfn_b_Init(CLogFormatCfg(), remote, progress));
     fn_v_SetLogFileDownloader(emSLTFTP, fn_i_DownloadFTPLogFiles);

@@ -195,6 +195,19 @@ TEST_F(FTPDownloadTest, DiscoveryListsTheDownloadedCopies) {
     EXPECT_EQ(items[0].m_sPath.rfind(work.path() + "/tmp/", 0), 0u) << items[0].m_sPath;
     EXPECT_EQ(items[0].m_i64Size, static_cast<int64_t>(line.size()));
     EXPECT_EQ(items[0].m_ModTime.GetTime(), ExpectedCopyTime());
+
+    // Patterns that match nothing are named as files that could not be
+    // fetched, as a local source that finds no file is.
+    std::vector<SLogFileOutcome> unfetched;
+    ASSERT_EQ(fn_i_BuildLogFileList(Source(server.port(), {"/logs/*.gz", "/logs/old-*.log"}, 0), archives, items,
+                                    progress, &unfetched),
+              0);
+    EXPECT_TRUE(items.empty());
+    ASSERT_EQ(unfetched.size(), 2u);
+    const std::string base = "ftp://127.0.0.1:" + std::to_string(server.port());
+    EXPECT_EQ(unfetched[0].sName, base + "/logs/*.gz");
+    EXPECT_EQ(unfetched[1].sName, base + "/logs/old-*.log");
+    EXPECT_EQ(unfetched[1].sOpenError, "no file matches the pattern");
 }
 
 TEST_F(FTPDownloadTest, ListingKeepsOnlySafeMatchingNames) {
@@ -320,7 +333,8 @@ TEST_F(FTPDownloadTest, StalledTransferTimesOutAndKeepsThePreviousCopy) {
 
     kvector<std::string> paths;
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(CFTPManager().mfn_i_Download(Source(server.port(), {"/logs/big.log"}), paths, progress), 0);
+    std::vector<SLogFileOutcome> unfetched;
+    EXPECT_EQ(CFTPManager().mfn_i_Download(Source(server.port(), {"/logs/big.log"}), paths, progress, &unfetched), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
     EXPECT_TRUE(paths.empty());
     EXPECT_EQ(ReadFile(copy), "previous complete copy\n");
@@ -328,6 +342,9 @@ TEST_F(FTPDownloadTest, StalledTransferTimesOutAndKeepsThePreviousCopy) {
     const std::string text = log.Text();
     EXPECT_NE(text.find("ERROR! Failed in downloading /logs/big.log"), std::string::npos) << text;
     EXPECT_NE(text.find("no data for 1 s"), std::string::npos) << text;
+    ASSERT_EQ(unfetched.size(), 1u);
+    EXPECT_EQ(unfetched[0].sName, "ftp://127.0.0.1:" + std::to_string(server.port()) + "/logs/big.log");
+    EXPECT_EQ(unfetched[0].sOpenError, "no data for 1 s");
     const auto dir = std::filesystem::directory_iterator(std::filesystem::path(copy).parent_path());
     EXPECT_EQ(std::distance(std::filesystem::begin(dir), std::filesystem::end(dir)), 1) << "no partial file left";
 }

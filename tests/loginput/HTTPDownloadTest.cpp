@@ -93,8 +93,13 @@ TEST_F(HTTPDownloadTest, MissingFileIsSkippedAndCopiesGetLastModified) {
     CServerLogCfgData cfg = Source(port, {"/a.log", "/missing.log", "b.log"});
     cfg.m_HttpServerInfo.m_strServerURL = "http://127.0.0.1";
     kvector<std::string> paths;
-    ASSERT_EQ(CURLFetcher().mfn_i_Download(cfg, paths, progress), 0);
+    std::vector<SLogFileOutcome> unfetched;
+    ASSERT_EQ(CURLFetcher().mfn_i_Download(cfg, paths, progress, &unfetched), 0);
     ASSERT_EQ(paths.size(), 2u);
+    // The skipped file is named with its cause, for the run's closing lines.
+    ASSERT_EQ(unfetched.size(), 1u);
+    EXPECT_EQ(unfetched[0].sName, "http://127.0.0.1:" + std::to_string(port) + "/missing.log");
+    EXPECT_EQ(unfetched[0].sOpenError, "HTTP status 404");
     const std::string folder = cache + "/" + fn_s_SourceFolderName("http", "http://127.0.0.1", port, "") + "/";
     EXPECT_EQ(paths[0], folder + "a.log");
     EXPECT_EQ(paths[1], folder + "b.log");
@@ -136,8 +141,14 @@ TEST_F(HTTPDownloadTest, BasicAuthenticationOnlyWithAUserName) {
     EXPECT_EQ(ReadFile(paths[0]), "secret log\n");
 
     paths.clear();
-    ASSERT_EQ(CURLFetcher().mfn_i_Download(Source(guarded.port(), {"/a.log"}, "alice", "wrong"), paths, progress), 0);
+    std::vector<SLogFileOutcome> unfetched;
+    ASSERT_EQ(
+        CURLFetcher().mfn_i_Download(Source(guarded.port(), {"/a.log"}, "alice", "wrong"), paths, progress, &unfetched),
+        0);
     EXPECT_TRUE(paths.empty());  // refused: skipped like any failed request
+    ASSERT_EQ(unfetched.size(), 1u);
+    EXPECT_EQ(unfetched[0].sOpenError, "HTTP status 401");
+    EXPECT_EQ(unfetched[0].sName.find("alice"), std::string::npos) << unfetched[0].sName;
 
     const std::string text = log.Text();
     EXPECT_EQ(text.find("pw-Secret-7"), std::string::npos) << text;
@@ -182,10 +193,11 @@ TEST_F(HTTPDownloadTest, BrokenBodiesAreReportedAndNotListed) {
     WriteFile(cut, "previous complete copy\n");
 
     kvector<std::string> paths;
+    std::vector<SLogFileOutcome> unfetched;
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(CURLFetcher().mfn_i_Download(
                   Source(port, {"/cut/a.log", "/stall/b.log", "/x/access.log", "/y/access.log", "/x/access.log"}),
-                  paths, progress),
+                  paths, progress, &unfetched),
               0);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
     ASSERT_EQ(paths, (kvector<std::string>{CopyPath(port, "x_access.log"), CopyPath(port, "y_access.log")}));
@@ -198,6 +210,10 @@ TEST_F(HTTPDownloadTest, BrokenBodiesAreReportedAndNotListed) {
     EXPECT_NE(text.find("ERROR! Failed in downloading " + base + "/cut/a.log"), std::string::npos) << text;
     EXPECT_NE(text.find("ERROR! Failed in downloading " + base + "/stall/b.log"), std::string::npos) << text;
     EXPECT_NE(text.find("no data for 1 s"), std::string::npos) << text;  // the stall ended in the idle limit
+    ASSERT_EQ(unfetched.size(), 2u);
+    EXPECT_EQ(unfetched[0].sName, base + "/cut/a.log");
+    EXPECT_EQ(unfetched[1].sName, base + "/stall/b.log");
+    EXPECT_FALSE(unfetched[1].sOpenError.empty());
 }
 
 }  // namespace

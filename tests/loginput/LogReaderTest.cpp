@@ -329,6 +329,7 @@ TEST(LogReader, ShownLogLines) {
     for (const Case& c : cases) EXPECT_EQ(fn_s_ShowLogLine(c.in.data(), c.in.size()), c.shown) << c.in;
     EXPECT_EQ(fn_s_FirstDataLine("#Fields: x\n#b\nfirst\nsecond\n"), "first");
     EXPECT_EQ(fn_s_FirstDataLine("#only"), "#only");
+    EXPECT_EQ(fn_s_FirstDataLine("# Notes\n\n \t\r\nfirst\n"), "first");
     for (const char* pcsz : {"", "\n \r\n\t\n", "#a\n#b", "#Fields: x y\n\n"})
         EXPECT_FALSE(fn_b_HasDataLine(pcsz, strlen(pcsz))) << pcsz;
     for (const char* pcsz : {"x", "#a\n b", "\n\nx#\n"}) EXPECT_TRUE(fn_b_HasDataLine(pcsz, strlen(pcsz))) << pcsz;
