@@ -25,6 +25,19 @@ void EraseFirstWww(std::string& s) {
     const size_t pos = s.find("www.");
     if (pos != std::string::npos) s.erase(pos, 4);
 }
+
+// Whether the site address s (with its scheme) names the referrer's site
+// sRef, one "www." on either side ignored.
+bool SameSite(std::string s, const std::string& sRef) {
+    if (EqualsNoCase(s, sRef)) return true;
+    if (s.find("www.") != std::string::npos) {
+        EraseFirstWww(s);
+        return EqualsNoCase(s, sRef);
+    }
+    std::string sCopy = sRef;
+    EraseFirstWww(sCopy);
+    return EqualsNoCase(s, sCopy);
+}
 }  // namespace
 
 CReferrerStatData& CReferrerStatData::operator+=(const CClientHostStatData& v) {
@@ -92,26 +105,14 @@ CReferrerSiteStatData& CReferrerSiteStatData::operator+=(const CReferrerSiteStat
 
 void CReferrerSiteStatData::mfn_v_CheckIsInternalSite(const std::string& sSiteURL, const char* pszRefSite) {
     const std::string sRef = pszRefSite ? pszRefSite : "";
-    std::string s = sSiteURL.find("://") != std::string::npos ? sSiteURL : "http://" + sSiteURL;
-    if (EqualsNoCase(s, sRef)) {
-        m_iSiteType = kInternalSite;
-        return;
-    }
-    if (s.find("www.") != std::string::npos) {
-        EraseFirstWww(s);
-        if (EqualsNoCase(s, sRef)) {
-            m_iSiteType = kInternalSite;
-            return;
-        }
-    } else {
-        std::string sCopy = sRef;
-        EraseFirstWww(sCopy);
-        if (EqualsNoCase(s, sCopy)) {
-            m_iSiteType = kInternalSite;
-            return;
-        }
-    }
-    m_iSiteType = kOtherSite;
+    // A site named by its host alone is the site whichever scheme the
+    // referrer used: most sites are served over https now, and "example.com"
+    // matching only "http://example.com" made the site's own pages its
+    // largest referrer and its own images stolen ones.
+    const bool bSame = sSiteURL.find("://") != std::string::npos
+                           ? SameSite(sSiteURL, sRef)
+                           : SameSite("http://" + sSiteURL, sRef) || SameSite("https://" + sSiteURL, sRef);
+    m_iSiteType = bSame ? kInternalSite : kOtherSite;
 }
 
 CKArchive& operator<<(CKArchive& ar, const CReferrerSiteStatData& r) {

@@ -76,8 +76,8 @@ public:
     // engine entry are taken unless this type is the larger.
     CReferrerSiteStatData& operator+=(const CReferrerSiteStatData& o);
     // Sets m_iSiteType to -2 when pszRefSite (scheme and host) is the project
-    // site sSiteURL (a bare host counts as "http://" host; one "www." on
-    // either side is ignored; ASCII case ignored), else to -1.
+    // site sSiteURL (a bare host counts as "http://" and as "https://" host;
+    // one "www." on either side is ignored; ASCII case ignored), else to -1.
     void mfn_v_CheckIsInternalSite(const std::string& sSiteURL, const char* pszRefSite);
 
     int m_iSiteType = kNotClassified;

@@ -178,7 +178,13 @@ TEST(Referrer, InternalSiteMatch) {
         {"example.com", "http://EXAMPLE.com", -2},
         {"http://www.example.com", "http://example.com", -2},
         {"example.com", "http://example.com:8080", -1},
-        {"example.com", "https://example.com", -1},
+        // A bare host is the site under either scheme; a given scheme holds.
+        {"example.com", "https://example.com", -2},
+        {"www.example.com", "https://example.com", -2},
+        {"example.com", "HTTPS://www.example.com", -2},
+        {"http://example.com", "https://example.com", -1},
+        {"https://example.com", "http://example.com", -1},
+        {"example.com", "ftp://example.com", -1},
         {"example.com/shop", "http://example.com", -1},
         {"example.com", "http://other.com", -1},
     };
