@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "app/EventLogManager.h"
 #include "base/Buffer.h"
@@ -41,14 +42,19 @@ bool WriteAll(int fd, const char* p, size_t n) {
     return true;
 }
 
-// The file names the store writes into a profile's folder: its four fixed
-// files and the day files "YYYYMMDD.dat" (eight digits, a day index of the
-// years 1000-2999 with month 01-12 and day 01-31).
+// The file names the store writes into a profile's folder: its fixed files
+// and the day files "YYYYMMDD.dat" (eight digits, a day index of the years
+// 1000-2999 with month 01-12 and day 01-31), each also with ".pending".
 bool IsStoreFileName(const char* pcszName) {
-    static const char* const kFixed[] = {"main.dat", "live.dat", "tmp.dat", "ip.dat"};
+    static const char* const kFixed[] = {"main.dat",    "live.dat", "tmp.dat",     "ip.dat",
+                                         "openday.dat", "sums.dat", "journal.dat", "unreported.dat"};
+    // A file written for the next save point (a run that stopped before it)
+    // is the store's as well.
+    std::string_view sName(pcszName);
+    if (sName.ends_with(".pending")) sName.remove_suffix(8);
     for (const char* f : kFixed)
-        if (strcmp(pcszName, f) == 0) return true;
-    if (strlen(pcszName) != 12 || strcmp(pcszName + 8, ".dat") != 0) return false;
+        if (sName == f) return true;
+    if (sName.size() != 12 || !sName.ends_with(".dat")) return false;
     for (int k = 0; k < 8; ++k)
         if (pcszName[k] < '0' || pcszName[k] > '9') return false;
     if (pcszName[0] != '1' && pcszName[0] != '2') return false;
@@ -259,8 +265,8 @@ bool SameBytes(const std::string& sSrc, const std::string& sDst) {
     std::unique_ptr<char[]> a(new char[kChunk]), b(new char[kChunk]);
     for (off_t nLeft = stSrc.st_size; bSame && nLeft > 0;) {
         const size_t n = static_cast<size_t>(std::min<off_t>(nLeft, kChunk));
-        bSame = read(fdSrc, a.get(), n) == static_cast<ssize_t>(n) && read(fdDst, b.get(), n) == static_cast<ssize_t>(n) &&
-                std::memcmp(a.get(), b.get(), n) == 0;
+        bSame = read(fdSrc, a.get(), n) == static_cast<ssize_t>(n) &&
+                read(fdDst, b.get(), n) == static_cast<ssize_t>(n) && std::memcmp(a.get(), b.get(), n) == 0;
         nLeft -= static_cast<off_t>(n);
     }
     if (fdSrc >= 0) close(fdSrc);

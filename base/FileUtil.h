@@ -54,9 +54,11 @@ bool fn_b_CopyFile(const std::string& sSrc, const std::string& sDst, bool bFailI
 bool fn_b_CopyFileUnlessSame(const std::string& sSrc, const std::string& sDst);
 
 // Removes a profile's store folder: deletes only the plain files the store
-// writes ("main.dat", "live.dat", "tmp.dat", "ip.dat" and the day files
-// "YYYYMMDD.dat"), then removes the folder, which stays when anything else
-// is left in it. Never follows a symbolic link (a linked folder is refused,
+// writes ("main.dat", "live.dat", "tmp.dat", "ip.dat", "openday.dat",
+// "sums.dat", "journal.dat", "unreported.dat", the day files "YYYYMMDD.dat",
+// and any of them with ".pending" behind it), then removes the folder, which
+// stays when anything else is left in it (a damaged file set aside as
+// "<name>.bad" among them). Never follows a symbolic link (a linked folder is refused,
 // linked entries stay) and never recurses. False for an empty path or a
 // folder that cannot be opened.
 bool fn_b_RemoveDir(const std::string& sFolder);

@@ -200,17 +200,27 @@ TEST_F(KvsaRun, AnalysesAGeneratedLogAndResumes) {
 }
 
 TEST_F(KvsaRun, EmptyLogIsNoFailureAndLeavesNoRunFolder) {
+    auto runFolders = [this] {
+        std::vector<std::string> left;
+        if (fs::exists(Path("data")))
+            for (auto& e : fs::directory_iterator(Path("data")))
+                if (e.is_directory()) left.push_back(e.path().string());
+        return left;
+    };
     kvsatest::WriteFile(Path("empty.log"), "");
     RunResult r = Run("-f '" + Path("empty.log") + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("No new log records"), std::string::npos);
     EXPECT_NE(r.out.find("Done."), std::string::npos);
     // The run-only database folder under data/ is gone.
-    std::vector<std::string> left;
-    if (fs::exists(Path("data")))
-        for (auto& e : fs::directory_iterator(Path("data")))
-            if (e.is_directory()) left.push_back(e.path().string());
-    EXPECT_TRUE(left.empty());
+    EXPECT_TRUE(runFolders().empty());
+
+    // So it is after a run that stored days, an open one and the checksums.
+    kvsatest::WriteFile(Path("a.log"),
+                        kvsatest::CombinedLog(kvsatest::SpreadHits(300, CKTime(2024, 3, 1, 0, 0, 0), 2, 20)));
+    r = Run("-f '" + Path("a.log") + "' --siteurl=example.com -o '" + Path("out") + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(runFolders().empty());
 }
 
 TEST_F(KvsaRun, FailedStoreWriteExitsWithAnErrorLine) {

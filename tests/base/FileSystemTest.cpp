@@ -208,9 +208,12 @@ TEST(FileSystem, RemoveDirDeletesOnlyStoreFiles) {
     TempDir dir;
     const std::string store = dir.file("store");
     ASSERT_EQ(mkdir(store.c_str(), 0700), 0);
-    const char* ours[] = {"main.dat", "live.dat", "tmp.dat", "ip.dat", "20090315.dat", "19991231.dat"};
-    const char* theirs[] = {"notes.txt",   "data.dat",     "2019-notes.dat", "1.dat",       "200903150.dat",
-                            "2009031.dat", "20091301.dat", "30090315.dat",   "main.dat.bak"};
+    const char* ours[] = {
+        "main.dat",    "live.dat",       "tmp.dat",      "ip.dat",       "openday.dat",          "sums.dat",
+        "journal.dat", "unreported.dat", "20090315.dat", "19991231.dat", "20090314.dat.pending", "openday.dat.pending"};
+    const char* theirs[] = {"notes.txt",     "data.dat",         "2019-notes.dat", "1.dat",
+                            "200903150.dat", "2009031.dat",      "20091301.dat",   "30090315.dat",
+                            "main.dat.bak",  "20090313.dat.bad", "notes.pending",  ".pending"};
     for (const char* f : ours) WriteFile(store + "/" + f, "x");
     for (const char* f : theirs) WriteFile(store + "/" + f, "user");
     // A folder and a link with day-file names: never entered, never followed.
