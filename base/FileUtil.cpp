@@ -124,8 +124,11 @@ bool EnsureDir(const std::string& sPath, std::vector<std::string>* pCreated) {
     if (fn_b_IsDir(sPath)) return true;
     const char* pcsz = sPath.c_str();
     const std::string sParent(pcsz, static_cast<size_t>(fn_cp_cfPathFindFileName(pcsz) - pcsz));
+    // The failures keep mkdir's errno for the caller's message.
     if (!EnsureDir(sParent, pCreated)) {
+        const int iErr = errno;
         KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in creating %s", sParent.c_str()));
+        errno = iErr;
         return false;
     }
     if (mkdir(pcsz, 0777) == 0) {
@@ -134,8 +137,10 @@ bool EnsureDir(const std::string& sPath, std::vector<std::string>* pCreated) {
     }
     // An existing name is fine only when it is a folder (a plain file of
     // that name is a failure).
-    if (errno == EEXIST && fn_b_IsDir(sPath)) return true;
+    const int iErr = errno;
+    if (iErr == EEXIST && fn_b_IsDir(sPath)) return true;
     KVSA_DEBUG_ERROR_MSG(fn_s_Format("failed in creating %s", pcsz));
+    errno = iErr;
     return false;
 }
 

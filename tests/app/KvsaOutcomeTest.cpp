@@ -94,6 +94,9 @@ TEST_F(KvsaRun, OutcomeLinesAndExitStatuses) {
          "ERROR! no line of " + Path("notes.md") +
              " is a log record; the first one reads: The site moved to the new host on the first of March.",
          1},
+        // A folder that cannot be had says why.
+        {"-f " + sGood + " -d '" + Path("empty.log") + "'",
+         "ERROR! failed in opening the data folder " + Path("empty.log") + ": Not a directory", 1},
         // Among records of the same source, a file without any is a warning.
         {"-f '" + Path("*.log") + "'",
          "WARNING! no line of " + Path("dpkg.log") +
@@ -134,6 +137,12 @@ TEST_F(KvsaRun, OutcomeLinesAndExitStatuses) {
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
         EXPECT_TRUE(HasLine(r.out, c.line)) << c.args << "\nwanted: " << c.line << "\n" << r.out;
     }
+
+    RunResult noFolder = Run("-f " + sGood + " -o '" + Path("empty.log") + "/x'");
+    EXPECT_EQ(noFolder.status, 1);
+    EXPECT_TRUE(HasLine(noFolder.out,
+                        "ERROR! failed in opening the report folder " + Path("empty.log") + "/x: Not a directory"))
+        << noFolder.out;
 
     // A failed input never ends in "No new log records" or "Done.".
     RunResult dpkg = Run("-f '" + Path("dpkg.log") + "'");
