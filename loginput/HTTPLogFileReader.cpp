@@ -39,7 +39,17 @@ bool CHTTPLogFileReader::mfn_b_SkipComments(char*& p) {
             p = mfn_pch_RefreshCurDataPointer(mfn_pch_GetCurDataPointer(), true);
             continue;
         }
-        if (*p != '#') return true;
+        if (*p != '#') {
+            // A UTF-8 byte-order mark before a header line (a log saved by a
+            // Windows tool) is passed over with it, not read as a line that
+            // is no record. The buffer's data ends in an LF, so the look
+            // ahead stops inside it.
+            if (p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF' && p[3] == '#') {
+                p += 3;
+                continue;
+            }
+            return true;
+        }
         int n = mfn_i_GetValidDataLenFromCurPointer();
         if (std::strncmp(p, "#Fields:", 8) == 0) {
             fn_b_BuildFieldArrayFromIISLogFile(p, n, m_aLayout);

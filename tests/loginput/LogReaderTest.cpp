@@ -77,6 +77,20 @@ TEST(LogReader, W3CFieldsChangeMidFile) {
     EXPECT_EQ(res.aFiles, (std::vector<std::string>{"/a", "/b"}));
     EXPECT_EQ(res.mStatus["404"], 1);
     EXPECT_EQ(res.iBytes, 77);
+
+    // With a byte-order mark before the first header line: the same records
+    // and no line that is not one.
+    kvsatest::WriteFile(dir.file("bom.log"), "\xEF\xBB\xBF" + kvsatest::ReadFile(dir.file("ex.log")));
+    CHTTPLogFileReader reader;
+    reader.mfn_b_Init(sLogFormatSettings(), {dir.file("bom.log")});
+    std::vector<std::string> aFiles;
+    while (reader.mfn_b_ReadNormalizedRecord())
+        aFiles.push_back(reader.mfn_x_GetRecord().mfn_pcsz_GetText(emLFFTFileName));
+    EXPECT_EQ(aFiles, res.aFiles);
+    std::vector<SLogFileOutcome> a;
+    reader.mfn_v_AppendOutcomes(0, a);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].nBadLines, 0);
 }
 
 TEST(LogReader, TimeWindowAndOffset) {
