@@ -74,8 +74,10 @@ bool ReportInputOutcomes(const std::vector<SLogFileOutcome>& aOutcomes, std::vec
             bFailed = true;
         }
         // Not a fault: the line is being written. A plain line, so that a run
-        // from cron that catches a line half written sends no mail.
-        if (o.bUnendedLine)
+        // from cron that catches a line half written sends no mail. A file
+        // none of whose lines is a record (a gzip without its extension) is
+        // no log being written: its error line says all.
+        if (o.bUnendedLine && !o.mfn_b_HoldsNoRecord())
             LOG("The last line of %s has no line end yet: a later run reads it once it is complete", o.sName.c_str());
     }
     return bFailed;

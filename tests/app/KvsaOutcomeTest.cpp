@@ -166,6 +166,15 @@ TEST_F(KvsaRun, GzipOfAGzipHoldsNoRecord) {
     EXPECT_NE(r.out.find("ERROR! no line of " + Path("a.log.gz") + " -> a.log is a log record; the first one reads: "),
               std::string::npos)
         << r.out;
+
+    // Compressed bytes in a file named without its extension, just written,
+    // end inside a line: the error alone, not also a line "still being
+    // written".
+    kvsatest::WriteFile(Path("packed.log"), std::string("\x1f\x8b\x08\x00\x12\x34\n\x9c\x00\xff\x7f\x01", 12));
+    r = Run("-f '" + Path("packed.log") + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ERROR! no line of " + Path("packed.log") + " is a log record"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("has no line end yet"), std::string::npos) << r.out;
 }
 
 // A compressed log whose data breaks off (cut short while logrotate was
