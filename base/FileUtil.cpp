@@ -154,6 +154,15 @@ bool fn_b_CheckDirectory(const char* pcszPath) {
     return EnsureDir(pcszPath, nullptr);
 }
 
+int fn_i_OpenFolderMade(const std::string& sDir, bool* pbCreated) {
+    const bool bNew = !fn_b_IsFileExist(sDir.c_str());
+    const int iMakeErr = fn_b_CheckDirectory(sDir.c_str()) ? 0 : errno;
+    const int fd = open(sDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && iMakeErr != 0) errno = iMakeErr;
+    if (pbCreated) *pbCreated = bNew && fd >= 0;
+    return fd;
+}
+
 int CheckDirectory(const char* pcszPath, std::vector<std::string>& vecCreated) {
     if (!pcszPath || !*pcszPath) return 0;
     return EnsureDir(pcszPath, &vecCreated) ? 0 : -1;

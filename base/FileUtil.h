@@ -33,6 +33,12 @@ bool fn_b_CheckDirectory(const char* pcszPath);
 // The same, appending every folder it creates to vecCreated; 0 on success,
 // -1 on failure.
 int CheckDirectory(const char* pcszPath, std::vector<std::string>& vecCreated);
+// Makes sure the folder exists as fn_b_CheckDirectory does, then opens it
+// read-only (close-on-exec), as a lock is taken on it; *pbCreated (when not
+// null) says whether this call made it. The descriptor, or -1 with errno
+// the cause: mkdir's when the folder could not be made (a parent the user
+// may not write), not the open's "No such file or directory" after it.
+int fn_i_OpenFolderMade(const std::string& sDir, bool* pbCreated = nullptr);
 
 // Empties out, then appends folder + name for every entry of the pattern's
 // folder whose name matches one of the patterns of its last component
@@ -58,9 +64,9 @@ bool fn_b_CopyFileUnlessSame(const std::string& sSrc, const std::string& sDst);
 // "sums.dat", "journal.dat", "unreported.dat", the day files "YYYYMMDD.dat",
 // and any of them with ".pending" behind it), then removes the folder, which
 // stays when anything else is left in it (a damaged file set aside as
-// "<name>.bad" among them). Never follows a symbolic link (a linked folder is refused,
-// linked entries stay) and never recurses. False for an empty path or a
-// folder that cannot be opened.
+// "<name>.bad" among them). Never follows a symbolic link (a linked folder
+// is refused, linked entries stay) and never recurses. False for an empty
+// path or a folder that cannot be opened.
 bool fn_b_RemoveDir(const std::string& sFolder);
 
 // Creates a new sub-folder of parent (created too when missing) named after

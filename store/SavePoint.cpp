@@ -639,18 +639,13 @@ void CStatDataManager::mfn_v_LockFolder(const std::string& sFolder) {
     std::string sDir = sFolder;
     while (sDir.size() > 1 && sDir.back() == '/') sDir.pop_back();
     if (sDir.empty()) return;
-    const bool bNew = !fn_b_IsFileExist(sDir.c_str());
-    // Why a folder could not be made (a parent the user may not write, say)
-    // says more than the open's "No such file or directory" after it.
-    const int iMakeErr = fn_b_CheckDirectory(sDir.c_str()) ? 0 : errno;
-    if (bNew) chmod(sDir.c_str(), kStatFolderMode);
     // The lock is on the folder itself, so the folder holds no extra file;
     // the kernel drops it with the process, however the process ends.
-    const int fd = open(sDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const int iErr = errno == ENOENT && iMakeErr != 0 ? iMakeErr : errno;
-        throw CKException(fn_s_Format("failed in opening the data folder %s: %s", sDir.c_str(), std::strerror(iErr)));
-    }
+    bool bNew = false;
+    const int fd = fn_i_OpenFolderMade(sDir, &bNew);
+    if (fd < 0)
+        throw CKException(fn_s_Format("failed in opening the data folder %s: %s", sDir.c_str(), std::strerror(errno)));
+    if (bNew) fchmod(fd, kStatFolderMode);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int iErr = errno;
         close(fd);

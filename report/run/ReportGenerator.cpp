@@ -106,15 +106,10 @@ public:
     CReportFolderLock(std::string sDir, const std::string& sDataFolder) {
         while (sDir.size() > 1 && sDir.back() == '/') sDir.pop_back();
         if (sDir.empty()) return;
-        // A folder that could not be made says why (mkdir's cause), not the
-        // open's "No such file or directory" after it.
-        const int iMakeErr = fn_b_CheckDirectory(sDir.c_str()) ? 0 : errno;
-        m_fd = open(sDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0) {
-            const int iErr = errno == ENOENT && iMakeErr != 0 ? iMakeErr : errno;
+        m_fd = fn_i_OpenFolderMade(sDir);
+        if (m_fd < 0)
             fn_v_LogErrorAndThrow(kUnit, __LINE__,
-                                  "failed in opening the report folder " + sDir + ": " + std::strerror(iErr));
-        }
+                                  "failed in opening the report folder " + sDir + ": " + std::strerror(errno));
         struct stat stOut, stData;
         if (!sDataFolder.empty() && fstat(m_fd, &stOut) == 0 && stat(sDataFolder.c_str(), &stData) == 0 &&
             stOut.st_dev == stData.st_dev && stOut.st_ino == stData.st_ino)
