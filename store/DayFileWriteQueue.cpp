@@ -5,6 +5,7 @@
 
 #include "app/EventLogManager.h"
 #include "base/KException.h"
+#include "base/KFile.h"
 #include "stats/DayFile.h"
 #include "store/DayCloseWorker.h"
 
@@ -17,7 +18,6 @@ bool CDayFileWriteQueue::mfn_b_Add(const std::string& sPath, std::string& sBytes
     if (m_bFailed) return false;
     auto pItem = std::make_unique<SItem>();
     pItem->sPath = sPath;
-    fn_v_OpenDayFileInPlace(pItem->file, sPath);
     pItem->sBytes.swap(sBytes);
     m_vecInWriting.push_back(sPath);
     size_t nQueued = 0;
@@ -60,7 +60,9 @@ void CDayFileWriteQueue::Drain() {
             m_Queue.pop_front();
         }
         try {
-            fn_v_FinishDayFileWrite(pItem->file, pItem->sBytes);
+            CKFile file;
+            fn_v_OpenDayFileInPlace(file, pItem->sPath);
+            fn_v_FinishDayFileWrite(file, pItem->sBytes);
         } catch (const CKException& e) {
             KVSA_DEBUG_ERROR_MSG("exception catched");
             KVSA_DEBUG_ERROR_MSG(e.what());

@@ -1,11 +1,11 @@
 // CDayFileWriteQueue: the pending day files that closes on the store's
 // thread leave to the close worker to write, so that the bytes go to disk
-// beside the next days' records. Each file is created on the store's thread
-// (the folder's entries change on that thread alone, and its lookups never
-// wait for the worker's) and written and committed on the worker, in order,
-// by one job that takes files until none is left, started once a few files
-// wait; the store's thread waits only when the queue is full or when it
-// needs the files whole.
+// beside the next days' records. Each file is created, written and
+// committed on the worker, in order, by one job that takes files until none
+// is left, started once a few files wait (the create is a tenth of a small
+// day's close); the store's thread waits only when the queue is full or
+// when it needs the files whole. A file queued and not yet written may not
+// be there at all: whoever looks for one asks mfn_b_Holds first.
 //
 // Threads: every call is the owner's (the store's thread). The worker must
 // run no other job while files are queued: the owner waits (mfn_b_WaitAll)
@@ -19,8 +19,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "base/KFile.h"
 
 class CDayCloseWorker;
 
@@ -36,9 +34,10 @@ public:
     CDayFileWriteQueue(const CDayFileWriteQueue&) = delete;
     CDayFileWriteQueue& operator=(const CDayFileWriteQueue&) = delete;
 
-    // Creates the pending file at sPath (fn_v_OpenDayFileInPlace: throws as
-    // that, logged) and queues sBytes, taken from the caller, to be written
-    // to it. False, with nothing created, when a write before failed.
+    // Queues sBytes, taken from the caller, to be written to a pending file
+    // created at sPath (fn_v_OpenDayFileInPlace; a failed create is a failed
+    // write). False, with the bytes left to the caller, when a write before
+    // failed; throws only std::bad_alloc.
     bool mfn_b_Add(const std::string& sPath, std::string& sBytes);
     // Files handed to the worker and not yet written.
     size_t mfn_n_Queued();
@@ -53,7 +52,6 @@ private:
     struct SItem {
         std::string sPath;
         std::string sBytes;
-        CKFile file;  // created by the owner, written and committed by the worker
         bool bFailed = false;
     };
     // The worker's job: writes queued files until none is left.

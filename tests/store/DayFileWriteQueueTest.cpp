@@ -62,13 +62,19 @@ TEST(DayFileWriteQueue, AFileThatCannotBeMadeOrWrittenIsReportedAndLeavesNothing
     kvsatest::TempDir dir;
     CDayCloseWorker worker(".pending");
     CDayFileWriteQueue queue(worker);
+    // A file that cannot be created fails on the worker as a write does:
+    // the wait says so, and the next file is taken only after it.
     std::string bytes = "day";
     const std::string missing = dir.file("no/such/20240101.dat.pending");
-    std::string what;
-    kvsatest::CaptureStdout([&] { what = kvsatest::ThrownText([&] { queue.mfn_b_Add(missing, bytes); }); });
-    EXPECT_EQ(what.rfind("failed in creating " + missing, 0), 0u) << what;
-    EXPECT_EQ(bytes, "day") << "kept by the caller";
-    EXPECT_TRUE(queue.mfn_b_WaitAll()) << "nothing was queued";
+    bool bMade = true;
+    const std::string made = kvsatest::CaptureStdout([&] {
+        ASSERT_TRUE(queue.mfn_b_Add(missing, bytes));
+        EXPECT_TRUE(queue.mfn_b_Holds(missing));
+        bMade = queue.mfn_b_WaitAll();
+    });
+    EXPECT_FALSE(bMade);
+    EXPECT_NE(made.find("ERROR! failed in creating " + missing), std::string::npos) << made;
+    EXPECT_TRUE(Names(dir.path()).empty());
 
     // A write past the file size limit fails on the worker.
     const std::string path = dir.file("20240102.dat.pending");
