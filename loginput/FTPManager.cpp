@@ -20,8 +20,10 @@ constexpr unsigned kBlockSize = 4096;
 }  // namespace
 
 int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                                CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched) {
+                                CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched,
+                                kvector<std::string>* pasShown) {
     vecPaths.clear();
+    if (pasShown) pasShown->clear();
     if (cfg.m_iType != emSLTFTP) {
         KVSA_DEBUG_ERROR_HERE();
         return -1;
@@ -33,6 +35,10 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
     auto shown = [&sHost, iPort](const std::string& sRemote) {
         return fn_s_Format(sRemote.starts_with("/") ? "ftp://%s:%d%s" : "ftp://%s:%d/%s", sHost.c_str(), iPort,
                            sRemote.c_str());
+    };
+    auto listed = [&vecPaths, pasShown, &shown](const std::string& sLocal, const std::string& sRemote) {
+        vecPaths.push_back(sLocal);
+        if (pasShown) pasShown->push_back(shown(sRemote));
     };
 
     progress.mfn_v_SetRange64(0, static_cast<long long>(cfg.m_vecFiles.size()) + 1);
@@ -90,7 +96,7 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
 
         if (cache.m_iType == 1) {
             if (fn_b_IsCurrentCopy(sLocal, tRemote, static_cast<long long>(iSize))) {
-                vecPaths.push_back(sLocal);
+                listed(sLocal, sRemote);
                 continue;
             }
             if (g_bDebugMode) {
@@ -148,13 +154,14 @@ int CFTPManager::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
             continue;
         }
         if (!target.mfn_b_Commit(tRemote)) KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
-        vecPaths.push_back(sLocal);
+        listed(sLocal, sRemote);
     }
     ftp.mfn_v_Release();
     return 0;
 }
 
 int fn_i_DownloadFTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                             CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched) {
-    return CFTPManager().mfn_i_Download(cfg, vecPaths, progress, paUnfetched);
+                             CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched,
+                             kvector<std::string>* pasShown) {
+    return CFTPManager().mfn_i_Download(cfg, vecPaths, progress, paUnfetched, pasShown);
 }

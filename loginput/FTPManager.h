@@ -42,11 +42,14 @@ public:
     //
     // A transfer that breaks off, and every pattern when none of them
     // matches a file, go to paUnfetched when it is not null: the address
-    // shown without a password, and why.
+    // shown without a password, and why. pasShown, when not null, is
+    // emptied and gets each appended path's address (without a password)
+    // at the same index.
     int mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths, CProgressCallbackData& progress,
-                       std::vector<SLogFileOutcome>* paUnfetched = nullptr);
+                       std::vector<SLogFileOutcome>* paUnfetched = nullptr, kvector<std::string>* pasShown = nullptr);
 };
 
 // The FTP downloader of the log file discovery: one CFTPManager for the call.
 int fn_i_DownloadFTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                             CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched);
+                             CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched,
+                             kvector<std::string>* pasShown = nullptr);

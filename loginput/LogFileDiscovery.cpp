@@ -38,8 +38,9 @@ void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn) {
 }
 
 bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>& out, CProgressCallbackData& progress,
-                              std::vector<SLogFileOutcome>* paUnfetched) {
+                              std::vector<SLogFileOutcome>* paUnfetched, kvector<std::string>* pasShown) {
     out.clear();
+    if (pasShown) pasShown->clear();
     switch (src.m_iType) {
         case emSLTLocal: {
             std::vector<std::string> asFound;
@@ -53,7 +54,7 @@ bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>
         case emSLTFTP:
         case emSLTHTTP: {
             PFN_LogFileDownload pfn = src.m_iType == emSLTFTP ? gs_pfnFTPDownload : gs_pfnHTTPDownload;
-            const int r = pfn ? pfn(src, out, progress, paUnfetched) : -1;
+            const int r = pfn ? pfn(src, out, progress, paUnfetched, pasShown) : -1;
             if (r != 0) {
                 KVSA_DEBUG_ERROR_HERE();
                 return false;
@@ -99,15 +100,19 @@ bool fn_b_AddLogFile(const std::string& sGiven, CCompressedFileManager& archives
 int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& archives, kvector<CLogFileItem>& aItems,
                           CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched) {
     aItems.clear();
-    kvector<std::string> asPaths;
-    if (!fn_b_CollectLogFilePaths(src, asPaths, progress, paUnfetched)) {
+    kvector<std::string> asPaths, asShown;
+    if (!fn_b_CollectLogFilePaths(src, asPaths, progress, paUnfetched, &asShown)) {
         KVSA_DEBUG_ERROR_HERE();
         return -1;
     }
     aItems.reserve(asPaths.size() * 100);
-    for (const std::string& sPath : asPaths)
-        if (!fn_b_AddLogFile(sPath, archives, aItems))
-            KVSA_THROW_ERROR(fn_s_Format("failed in loading %s", sPath.c_str()));
+    for (size_t i = 0; i < asPaths.size(); ++i) {
+        const size_t nBefore = aItems.size();
+        if (!fn_b_AddLogFile(asPaths[i], archives, aItems))
+            KVSA_THROW_ERROR(fn_s_Format("failed in loading %s", asPaths[i].c_str()));
+        if (i < asShown.size())
+            for (size_t j = nBefore; j < aItems.size(); ++j) aItems[j].m_sShownName = asShown[i];
+    }
     fn_v_SortLogFileItems(aItems);
     return 0;
 }

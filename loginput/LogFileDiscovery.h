@@ -26,10 +26,13 @@ class CProgressCallbackData;
 // names that is not fetched (a refused request, a transfer that broke off,
 // a pattern that matches nothing) is appended to paUnfetched when it is not
 // null: its shown name (no password) and why, in sOpenError; the download
-// goes on with the next. May throw CKException, which passes to the caller
-// of the discovery unchanged.
+// goes on with the next. When pasShown is not null, each local path
+// appended gets the name its file is shown by (the address without a
+// password) at the same index there. May throw CKException, which passes
+// to the caller of the discovery unchanged.
 using PFN_LogFileDownload = int (*)(const CServerLogCfgData& src, kvector<std::string>& asLocalPaths,
-                                    CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched);
+                                    CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched,
+                                    kvector<std::string>* pasShown);
 
 // Installs the downloader of FTP (type 1) or HTTP (type 2) sources; null
 // removes it. Without one, a source of that kind fails to list its files.
@@ -43,9 +46,12 @@ void fn_v_SetLogFileDownloader(int iType, PFN_LogFileDownload pfn);
 // cannot be read writes "failed in opening file <pattern>" (also outside
 // debug mode) and throws CKException with that message. Remote kinds go to
 // their downloader (false when it is missing or fails), which notes the
-// files it could not fetch in paUnfetched; ODBC lists nothing.
+// files it could not fetch in paUnfetched and, in pasShown (emptied first),
+// the shown name of each path it lists; ODBC lists nothing. A local path
+// has no shown name: pasShown stays empty for a local source.
 bool fn_b_CollectLogFilePaths(const CServerLogCfgData& src, kvector<std::string>& out, CProgressCallbackData& progress,
-                              std::vector<SLogFileOutcome>* paUnfetched = nullptr);
+                              std::vector<SLogFileOutcome>* paUnfetched = nullptr,
+                              kvector<std::string>* pasShown = nullptr);
 
 // Appends the entries of one path: every member of an archive that a handler
 // of the manager opens (path, member name, size and time of the member), or
@@ -60,7 +66,7 @@ bool fn_b_AddLogFile(const std::string& sPath, CCompressedFileManager& archives,
 // "failed in loading <path>" (also outside debug mode) and throws
 // CKException with that message; so does a pattern that cannot be expanded.
 // Remote files that could not be fetched go to paUnfetched (see
-// PFN_LogFileDownload).
+// PFN_LogFileDownload); the items of a fetched file carry its shown name.
 int fn_i_BuildLogFileList(const CServerLogCfgData& src, CCompressedFileManager& archives, kvector<CLogFileItem>& aItems,
                           CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched = nullptr);
 

@@ -26,6 +26,9 @@ public:
     int64_t m_i64Offset = 0;  // offset at which reading resumes when opened
     bool m_bFinished = false;  // the reader went past the end of this file
     std::string m_sBaseName;  // text after the last '/' of the path (set by sorting)
+    // Not stored: a downloaded file's address (no password), by which the
+    // run's lines name it beside its local copy; "" for a local file.
+    std::string m_sShownName;
 
     // Not stored: the size the previous run recorded (-1 when there was no
     // stored item). A head digest covers min(4096, that size) bytes, which

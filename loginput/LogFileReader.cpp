@@ -481,7 +481,9 @@ void CLogFileReader::mfn_v_AppendOutcomes(size_t iSource, std::vector<SLogFileOu
         const CLogFileItem& item = m_aFileList[i];
         SLogFileOutcome out = o;
         out.iSource = iSource;
-        out.sName = item.m_sMember.empty() ? item.m_sPath : item.m_sPath + " -> " + item.m_sMember;
+        out.sName =
+            item.m_sShownName.empty() ? item.m_sPath : item.m_sShownName + " (downloaded to " + item.m_sPath + ")";
+        if (!item.m_sMember.empty()) out.sName += " -> " + item.m_sMember;
         std::string sHead;
         if (out.mfn_b_HoldsNoRecord() && fn_b_ReadLogFileHead(m_ArchiveManager, item, sHead))
             out.sFirstLine = fn_s_FirstDataLine(sHead);

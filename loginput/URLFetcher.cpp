@@ -60,8 +60,13 @@ private:
 }  // namespace
 
 int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                                CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched) {
+                                CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched,
+                                kvector<std::string>* pasShown) {
     CHTTPURLStream stream;
+    auto listed = [&vecPaths, pasShown](const std::string& sLocal, const std::string& sShown) {
+        vecPaths.push_back(sLocal);
+        if (pasShown) pasShown->push_back(sShown);
+    };
     try {
         if (cfg.m_iType != emSLTHTTP) {
             KVSA_DEBUG_ERROR_MSG("Invalid parameter");
@@ -98,7 +103,7 @@ int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
                 case emHGRDeclined:
                     if (sink.mfn_b_CreateFailed())
                         KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
-                    vecPaths.push_back(sLocal);  // the cached copy is current
+                    listed(sLocal, sShown);  // the cached copy is current
                     break;
                 case emHGRFailed:
                     KVSA_DEBUG_ERROR_MSG(
@@ -114,7 +119,7 @@ int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
                 case emHGRDone:
                     if (!sink.mfn_x_Target().mfn_b_Commit(stream.mfn_x_GetHeaderInfo().m_tLastModified))
                         KVSA_THROW_ERROR(fn_s_Format("Failed in creating file %s", sLocal.c_str()));
-                    vecPaths.push_back(sLocal);
+                    listed(sLocal, sShown);
                     break;
             }
         }
@@ -129,7 +134,9 @@ int CURLFetcher::mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::strin
 }
 
 int fn_i_DownloadHTTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                              CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched) {
+                              CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched,
+                              kvector<std::string>* pasShown) {
     vecPaths.clear();
-    return CURLFetcher().mfn_i_Download(cfg, vecPaths, progress, paUnfetched);
+    if (pasShown) pasShown->clear();
+    return CURLFetcher().mfn_i_Download(cfg, vecPaths, progress, paUnfetched, pasShown);
 }

@@ -37,11 +37,14 @@ public:
     // file fetched or found current, in configuration order. Result 0; -6
     // for a source that is not an HTTP source; -1 when the download folder
     // or a local copy cannot be made, or on an exception.
+    // pasShown, when not null, gets each appended path's address (without
+    // a password) at the same index.
     int mfn_i_Download(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths, CProgressCallbackData& progress,
-                       std::vector<SLogFileOutcome>* paUnfetched = nullptr);
+                       std::vector<SLogFileOutcome>* paUnfetched = nullptr, kvector<std::string>* pasShown = nullptr);
 };
 
 // The HTTP downloader of the log file discovery: empties vecPaths, then one
 // CURLFetcher for the call.
 int fn_i_DownloadHTTPLogFiles(const CServerLogCfgData& cfg, kvector<std::string>& vecPaths,
-                              CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched);
+                              CProgressCallbackData& progress, std::vector<SLogFileOutcome>* paUnfetched,
+                              kvector<std::string>* pasShown = nullptr);

@@ -101,9 +101,10 @@ namespace {
 std::string gs_sDownloaded;
 
 int FakeDownload(const CServerLogCfgData& src, kvector<std::string>& out, CProgressCallbackData&,
-                 std::vector<SLogFileOutcome>* paUnfetched) {
+                 std::vector<SLogFileOutcome>* paUnfetched, kvector<std::string>* pasShown) {
     if (src.m_vecFiles.empty()) return -1;
     out.push_back(gs_sDownloaded);
+    if (pasShown) pasShown->push_back("ftp://host:21/logs/copy.log");
     if (paUnfetched) {
         SLogFileOutcome o;
         o.sName = "ftp://host:21/logs/gone.log";
@@ -131,6 +132,7 @@ TEST(Discovery, RemoteSourcesGoThroughTheInstalledDownloader) {
     EXPECT_TRUE(reader.mfn_b_Init(CLogFormatCfg(), remote, progress));
     ASSERT_EQ(reader.mfn_x_GetFileList().size(), 1u);
     EXPECT_EQ(reader.mfn_x_GetFileList()[0].m_sPath, gs_sDownloaded);
+    EXPECT_EQ(reader.mfn_x_GetFileList()[0].m_sShownName, "ftp://host:21/logs/copy.log");
     // A file the download could not fetch is an outcome of the source, in
     // every pass.
     for (int iPass = 0; iPass < 2; ++iPass) {
@@ -142,6 +144,19 @@ TEST(Discovery, RemoteSourcesGoThroughTheInstalledDownloader) {
         EXPECT_EQ(a[0].iSource, 3u);
         reader.mfn_v_ResetPointer();
     }
+    // A fetched file that holds no record (a server's HTML page) is named
+    // by its address, beside the copy that was read.
+    kvsatest::WriteFile(gs_sDownloaded, "<html><body>Please log in</body></html>\n");
+    ASSERT_TRUE(reader.mfn_b_Init(CLogFormatCfg(), remote, progress));
+    while (reader.mfn_b_ReadNormalizedRecord()) {
+    }
+    std::vector<SLogFileOutcome> a;
+    reader.mfn_v_AppendOutcomes(0, a);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].sName, "ftp://host:21/logs/copy.log (downloaded to " + gs_sDownloaded + ")");
+    EXPECT_TRUE(a[0].mfn_b_HoldsNoRecord());
+    EXPECT_EQ(a[0].sFirstLine, "<html><body>Please log in</body></html>");
+
     remote.m_vecFiles.clear();  // the downloader fails
     EXPECT_FALSE(reader.mfn_b_Init(CLogFormatCfg(), remote, progress));
     fn_v_SetLogFileDownloader(emSLTFTP, fn_i_DownloadFTPLogFiles);

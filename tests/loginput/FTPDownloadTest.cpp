@@ -195,6 +195,7 @@ TEST_F(FTPDownloadTest, DiscoveryListsTheDownloadedCopies) {
     EXPECT_EQ(items[0].m_sPath.rfind(work.path() + "/tmp/", 0), 0u) << items[0].m_sPath;
     EXPECT_EQ(items[0].m_i64Size, static_cast<int64_t>(line.size()));
     EXPECT_EQ(items[0].m_ModTime.GetTime(), ExpectedCopyTime());
+    EXPECT_EQ(items[0].m_sShownName, "ftp://127.0.0.1:" + std::to_string(server.port()) + "/logs/access.log");
 
     // Patterns that match nothing are named as files that could not be
     // fetched, as a local source that finds no file is.

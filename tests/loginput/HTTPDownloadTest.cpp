@@ -92,10 +92,12 @@ TEST_F(HTTPDownloadTest, MissingFileIsSkippedAndCopiesGetLastModified) {
     // without "/" gets one.
     CServerLogCfgData cfg = Source(port, {"/a.log", "/missing.log", "b.log"});
     cfg.m_HttpServerInfo.m_strServerURL = "http://127.0.0.1";
-    kvector<std::string> paths;
+    kvector<std::string> paths, shown;
     std::vector<SLogFileOutcome> unfetched;
-    ASSERT_EQ(CURLFetcher().mfn_i_Download(cfg, paths, progress, &unfetched), 0);
+    ASSERT_EQ(CURLFetcher().mfn_i_Download(cfg, paths, progress, &unfetched, &shown), 0);
     ASSERT_EQ(paths.size(), 2u);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(shown, (kvector<std::string>{url + "/a.log", url + "/b.log"}));
     // The skipped file is named with its cause, for the run's closing lines.
     ASSERT_EQ(unfetched.size(), 1u);
     EXPECT_EQ(unfetched[0].sName, "http://127.0.0.1:" + std::to_string(port) + "/missing.log");
@@ -115,6 +117,8 @@ TEST_F(HTTPDownloadTest, MissingFileIsSkippedAndCopiesGetLastModified) {
     ASSERT_EQ(fn_i_BuildLogFileList(cfg, archives, items, progress), 0);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].m_ModTime.GetTime(), http_dateparse(kLastModified));
+    EXPECT_EQ(items[0].m_sShownName, url + "/a.log");
+    EXPECT_EQ(items[1].m_sShownName, url + "/b.log");
 
     CServerLogCfgData notHttp = cfg;
     notHttp.m_iType = emSLTFTP;
