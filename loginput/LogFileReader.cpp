@@ -136,6 +136,7 @@ void CLogFileReader::mfn_v_ForgetFile() {
     m_sHeadBeforeCut.clear();
     m_bDataEnded = false;
     m_i64DataEnd = 0;
+    m_bInCutLine = false;
     m_pCur = nullptr;
     m_iValidLen = 0;
     m_File.mfn_v_Close();  // ends a member; its archive stays open for the next one
@@ -177,22 +178,25 @@ char* CLogFileReader::mfn_pch_GetCurDataPointer() {
     }
     char* pBuf = mfn_pch_Buf();
     if (!m_pCur) {
-        // A member whose data broke off is not read again: its data ends
-        // where its last whole line did.
-        m_i64BufStart = m_bDataEnded ? m_i64DataEnd : m_File.mfn_i64_GetPosition();
-        if (CLogFileItem* pItem = mfn_p_CurItem()) pItem->m_i64Position = m_i64BufStart;
-        uint32_t n = m_bDataEnded ? 0 : m_File.mfn_n_Read(pBuf, static_cast<uint32_t>(m_iBufLen));
-        if (n == 0xFFFFFFFFu) {
-            m_iValidLen = -1;
-            DebugMessage("Buffer length is invalid");
-            NoteReadError();
-            return nullptr;
+        while (!m_pCur) {
+            // A member whose data broke off is not read again: its data ends
+            // where its last whole line did.
+            m_i64BufStart = m_bDataEnded ? m_i64DataEnd : m_File.mfn_i64_GetPosition();
+            if (CLogFileItem* pItem = mfn_p_CurItem()) pItem->m_i64Position = m_i64BufStart;
+            uint32_t n = m_bDataEnded ? 0 : m_File.mfn_n_Read(pBuf, static_cast<uint32_t>(m_iBufLen));
+            if (n == 0xFFFFFFFFu) {
+                m_iValidLen = -1;
+                DebugMessage("Buffer length is invalid");
+                NoteReadError();
+                return nullptr;
+            }
+            m_iValidLen = static_cast<int>(n);
+            if (m_iValidLen < m_iBufLen) HoldBackUnendedLine(0);
+            pBuf[m_iValidLen] = '\n';
+            pBuf[m_iValidLen + 1] = 0;
+            m_pCur = pBuf;
+            if (m_bInCutLine) PassCutLineRest();
         }
-        m_iValidLen = static_cast<int>(n);
-        if (m_iValidLen < m_iBufLen) HoldBackUnendedLine(0);
-        pBuf[m_iValidLen] = '\n';
-        pBuf[m_iValidLen + 1] = 0;
-        m_pCur = pBuf;
         return m_pCur;
     }
     if (m_iValidLen == m_iBufLen && m_pCur >= pBuf + m_iValidLen - kCarryOver) {
@@ -231,6 +235,20 @@ char* CLogFileReader::mfn_pch_GetCurDataPointer() {
         pBuf[m_iValidLen + 1] = 0;
     }
     return m_pCur;
+}
+
+void CLogFileReader::PassCutLineRest() {
+    char* pBuf = mfn_pch_Buf();
+    char* pEnd = pBuf + m_iValidLen;
+    char* pLf =
+        m_iValidLen > 0 ? static_cast<char*>(std::memchr(pBuf, '\n', static_cast<size_t>(m_iValidLen))) : nullptr;
+    if (pLf) m_bInCutLine = false;
+    char* pFrom = pLf ? pLf + 1 : pEnd;
+    // Lines follow in this buffer, or the data ends (a rest held back as a
+    // line still being written is read by the run that finds it ended).
+    // Otherwise the whole buffer lies inside the line, or the line ends
+    // with it: the next buffer is read.
+    m_pCur = pFrom < pEnd || m_iValidLen < m_iBufLen ? pFrom : nullptr;
 }
 
 void CLogFileReader::HoldBackUnendedLine(int iFrom) {
@@ -436,6 +454,12 @@ bool CLogFileReader::mfn_b_ReadRecord() {
         const char* pLimit = mfn_pch_Buf() + m_pBlock->mfn_i_GetBufferSize();
         char* pNext = fn_pch_SplitLogLineOnePass(p, pLimit, m_Program, m_SplitState, m_Record);
         while (*pNext == '\r' || *pNext == '\n') ++pNext;
+        // A line that runs past the end of a full buffer is cut there by the
+        // LF behind the data (its last data byte is no line end): it is read
+        // as far as it goes, and the rest of it is passed over.
+        const char* pDataEnd = mfn_pch_Buf() + m_iValidLen;
+        if (pNext > pDataEnd && m_iValidLen == m_iBufLen && pDataEnd[-1] != '\n' && pDataEnd[-1] != '\r')
+            m_bInCutLine = true;
         mfn_pch_RefreshCurDataPointer(pNext, false);
         fn_v_CombineValue(&m_Record);
         int64_t& t = m_Record.m_aValue[emLFFTCLFTime].m_i64;

@@ -205,6 +205,11 @@ protected:
     //   line.
     // A tail of zero bytes alone (padding after a crash) is left as it is.
     void HoldBackUnendedLine(int iFrom);
+    // After a fresh read with m_bInCutLine: points m_pCur behind the first LF
+    // (clearing the flag), at the data's end when the data ends inside the
+    // line, or null when the next buffer must be read on (the line goes on
+    // past this one, or ends with it).
+    void PassCutLineRest();
     // The open file's outcome (null before the pass opens files), and the
     // note on it that a read failed: damaged compressed data or an error of
     // the device, after which the file's records are not read.
@@ -235,6 +240,11 @@ protected:
     // m_i64DataEnd for this pass, and it is not read again.
     bool m_bDataEnded = false;
     int64_t m_i64DataEnd = 0;
+    // The last line split ran past the end of a full buffer and was cut
+    // there by the LF behind the data: the next read passes over the rest of
+    // it, up to its line end, so that a line's tail is never read as a line
+    // of its own (a hostile request could carry a whole log line there).
+    bool m_bInCutLine = false;
 
     CCompressedFileManager m_ArchiveManager;  // handlers of archive members
     CCFFile m_File;  // the open file or member

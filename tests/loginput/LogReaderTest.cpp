@@ -113,24 +113,35 @@ TEST(LogReader, TimeWindowAndOffset) {
 
 TEST(LogReader, LongLinesAtTheBufferEnd) {
     // A full first buffer is 1 MiB; lines starting in its last 16 KiB are
-    // moved to the front before they are split, so they are read whole.
+    // moved to the front before they are split, so they are read whole. A
+    // longer line that starts before them is cut at the buffer's end: it is
+    // one line all the same, and its rest is never read as a line, even when
+    // it reads as a whole record (a request that carries one) or fills more
+    // buffers.
+    const std::string sForged = "10.6.6.6 - - [10/Oct/2020:13:55:39 +0000] \"GET /forged";
+    constexpr int kUrlInLine = 47;  // where CombinedLine's URL starts
     struct Case {
         int iStartBeforeEnd;
-        int64_t nWant;
-    } cases[] = {{8 * 1024, 3}, {50 * 1024, 4}};
+        size_t nMore;  // URL bytes behind the forged line
+    } cases[] = {{8 * 1024, 0}, {50 * 1024, 0}, {50 * 1024, 2500 * 1024}};
     for (const Case& c : cases) {
+        const int iStartBeforeEnd = c.iStartBeforeEnd;
         kvsatest::TempDir dir;
         std::string data;
         std::string filler = CombinedLine("10/Oct/2020:13:55:36", "/" + std::string(200, 'f'));
-        int iStart = CLogFileReader::kDefaultBufLen - c.iStartBeforeEnd;
+        int iStart = CLogFileReader::kDefaultBufLen - iStartBeforeEnd;
         while (static_cast<int>(data.size() + filler.size()) <= iStart - 200) data += filler;
         int64_t nFill = static_cast<int64_t>(data.size() / filler.size());
         std::string pad = CombinedLine("10/Oct/2020:13:55:36", "/p");
         pad.insert(pad.find("/p") + 2, static_cast<size_t>(iStart) - data.size() - pad.size(), 'p');
         data += pad;
         ASSERT_EQ(static_cast<int>(data.size()), iStart);
-        std::string sLongUrl = "/" + std::string(100 * 1024, 'L');
-        data += CombinedLine("10/Oct/2020:13:55:37", sLongUrl) + CombinedLine("10/Oct/2020:13:55:38", "/after");
+        // The forged line starts where the buffer ends (for the cut line).
+        std::string sLongUrl = "/" + std::string(static_cast<size_t>(iStartBeforeEnd - kUrlInLine - 1), 'L') + sForged +
+                               std::string(c.nMore, 'M');
+        data += CombinedLine("10/Oct/2020:13:55:37", sLongUrl);
+        ASSERT_EQ(data.compare(CLogFileReader::kDefaultBufLen, sForged.size(), sForged), 0);
+        data += CombinedLine("10/Oct/2020:13:55:38", "/after");
         kvsatest::WriteFile(dir.file("long.log"), data);
 
         sLogFormatSettings cfg;
@@ -146,11 +157,11 @@ TEST(LogReader, LongLinesAtTheBufferEnd) {
                 tail.push_back(f ? f : "");
             }
         }
-        EXPECT_EQ(n - nFill, c.nWant) << c.iStartBeforeEnd;
-        ASSERT_GE(tail.size(), 2u);
-        if (c.nWant == 3) {
-            EXPECT_EQ(tail[1], sLongUrl);  // read whole
-        }
+        ASSERT_EQ(tail.size(), 3u) << iStartBeforeEnd;  // the pad, the long line, "/after"
+        // Whole, the URL runs to the first blank; cut, to the buffer's end.
+        const bool bWhole = iStartBeforeEnd < CLogFileReader::kCarryOver;
+        EXPECT_EQ(tail[1], sLongUrl.substr(0, sLongUrl.find(bWhole ? " " : sForged))) << iStartBeforeEnd;
+        for (const std::string& f : tail) EXPECT_EQ(f.find("/forged"), std::string::npos) << iStartBeforeEnd;
         EXPECT_EQ(tail.back(), "/after");
     }
 }
