@@ -10,7 +10,9 @@
 #include <vector>
 
 struct SLogFileOutcome {
-    std::string sName;  // the path, "<archive> -> <member>" for a member, or the source's pattern
+    // The path ("<address> (downloaded to <path>)" for a fetched file),
+    // "<that> -> <member>" for a member, or the source's pattern.
+    std::string sName;
     size_t iSource = 0;  // index of the log source (0-based)
     bool bHasRecord = false;  // a line was read as a record (inside the time window)
     int64_t nBadLines = 0;  // lines read that are not records

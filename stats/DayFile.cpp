@@ -13,6 +13,7 @@
 #include "base/ForkJoin.h"
 #include "base/Globals.h"
 #include "base/KException.h"
+#include "base/KFile.h"
 #include "base/MapArchive.h"
 #include "stats/PackedPathTree.h"
 
@@ -429,14 +430,11 @@ std::string fn_s_GetDayFileBytes(const std::string& sPath, const CExDayStatData&
     return file.mfn_s_CloseMemoryWrite();
 }
 
-void fn_v_OpenDayFileInPlace(CKFile& file, const std::string& sPath) {
+void fn_v_WriteDayFileInPlace(const std::string& sPath, const std::string& sBytes) {
+    CKFile file;
     if (!file.mfn_b_OpenNewInPlace(sPath, kStatFileMode))
         ThrowFileError("failed in creating", sPath, __LINE__, file.mfn_i_GetLastError());
-}
-
-void fn_v_FinishDayFileWrite(CKFile& file, const std::string& sBytes) {
     const auto n = static_cast<unsigned int>(sBytes.size());
-    const std::string sPath = file.mfn_s_GetFileName();
     if (file.Write(sBytes.data(), n) != n || !file.mfn_b_CommitSafeWrite())
         ThrowFileError("failed in writing", sPath, __LINE__, file.mfn_i_GetLastError());
 }

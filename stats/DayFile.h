@@ -25,7 +25,6 @@
 #include <cstddef>
 #include <string>
 
-#include "base/KFile.h"
 #include "stats/ExDayStatData.h"
 
 class CPackedPathTree;
@@ -47,14 +46,11 @@ void fn_v_SaveDayFile(const std::string& sPath, const CExDayStatData& day, size_
 // "failed in writing <path>: Cannot allocate memory" when the memory runs
 // out. nThreads as for fn_v_SaveDayFile.
 std::string fn_s_GetDayFileBytes(const std::string& sPath, const CExDayStatData& day, size_t nThreads = 1);
-// A day file written from such bytes in two steps, which may run on two
-// threads one after the other: the open creates the file at sPath itself
+// A day file written from such bytes: creates the file at sPath itself
 // (CKFile::mfn_b_OpenNewInPlace: for pending files only, which count once a
-// save point's journal names them), the finish writes the bytes and commits.
-// The file removes itself when the finish fails or never comes. Throw as
-// fn_v_SaveDayFile.
-void fn_v_OpenDayFileInPlace(CKFile& file, const std::string& sPath);
-void fn_v_FinishDayFileWrite(CKFile& file, const std::string& sBytes);
+// save point's journal names them), writes the bytes and commits; the file
+// removes itself when the write fails. Throws as fn_v_SaveDayFile.
+void fn_v_WriteDayFileInPlace(const std::string& sPath, const std::string& sBytes);
 
 // Reads the day file at sPath into day, which the caller has reset and
 // initialised. The file's version word is g_dwReadProfileDatFileVer while the

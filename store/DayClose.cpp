@@ -17,6 +17,7 @@
 #include "base/FileUtil.h"
 #include "base/FixedStrMapAllocator.h"
 #include "base/KException.h"
+#include "base/KFile.h"
 #include "base/KSystemInfo.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"

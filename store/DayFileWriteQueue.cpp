@@ -5,7 +5,6 @@
 
 #include "app/EventLogManager.h"
 #include "base/KException.h"
-#include "base/KFile.h"
 #include "stats/DayFile.h"
 #include "store/DayCloseWorker.h"
 
@@ -60,9 +59,7 @@ void CDayFileWriteQueue::Drain() {
             m_Queue.pop_front();
         }
         try {
-            CKFile file;
-            fn_v_OpenDayFileInPlace(file, pItem->sPath);
-            fn_v_FinishDayFileWrite(file, pItem->sBytes);
+            fn_v_WriteDayFileInPlace(pItem->sPath, pItem->sBytes);
         } catch (const CKException& e) {
             KVSA_DEBUG_ERROR_MSG("exception catched");
             KVSA_DEBUG_ERROR_MSG(e.what());

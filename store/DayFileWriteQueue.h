@@ -35,7 +35,7 @@ public:
     CDayFileWriteQueue& operator=(const CDayFileWriteQueue&) = delete;
 
     // Queues sBytes, taken from the caller, to be written to a pending file
-    // created at sPath (fn_v_OpenDayFileInPlace; a failed create is a failed
+    // created at sPath (fn_v_WriteDayFileInPlace; a failed create is a failed
     // write). False, with the bytes left to the caller, when a write before
     // failed; throws only std::bad_alloc.
     bool mfn_b_Add(const std::string& sPath, std::string& sBytes);
