@@ -79,6 +79,7 @@ SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter, 
     // The name WritePath gives; it is entered in the save point when the
     // close's outcome is taken.
     job.sWrite = m_bLiveStatus ? job.sTarget + kPendingSuffix : job.sTarget;
+    m_DayFilePresence.mfn_v_NoteWritten(job.iDay);
     job.iCarriedFromDay = m_iCarriedFromDay;
     CKTime tFrom, tFromLast;
     if (m_iCarriedFromDay != 0 && m_iCarriedFromDay != job.iDay &&
@@ -86,6 +87,7 @@ SDayClose CStatDataManager::MakeDayClose(CWebReportData& day, bool bResetAfter, 
         job.sFromTarget = mfn_s_GetFileName(tFrom);
         job.sFromRead = ReadPath(job.sFromTarget);
         job.sFromWrite = m_bLiveStatus ? job.sFromTarget + kPendingSuffix : job.sFromTarget;
+        m_DayFilePresence.mfn_v_NoteWritten(m_iCarriedFromDay);
     }
     job.bAddressSet = !UniqueVisitorStat();
     job.bSetIsOfDay = m_iUniqueIPDayIdx == job.iDay;
@@ -522,6 +524,10 @@ void CStatDataManager::CloseLeftDay() {
         return;
     }
     RaiseDerivedTables(*m_pLiveDay);
+    // Asked before the job notes the day as one it may write. Only the
+    // store writes in its folder while it holds the folder's lock.
+    const bool bSurelyNoStored =
+        m_iFolderLockFd >= 0 && m_DayFilePresence.mfn_b_SurelyAbsent(m_strDataFolder, m_tmDataStart.GetDayIdx());
     auto pClose = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, true));
     // Its stored day is looked for and read here.
     WaitForDayFileWriteOf(pClose->sRead);
@@ -531,7 +537,7 @@ void CStatDataManager::CloseLeftDay() {
     // once (DayTableSizes.h). The close before is done and nothing else
     // writes the day's file, so a file missing now is missing when the
     // close runs.
-    const bool bWithStored = fn_b_IsFileExist(pClose->sRead.c_str());
+    const bool bWithStored = !bSurelyNoStored && fn_b_IsFileExist(pClose->sRead.c_str());
     const bool bBaseOnWorker = bWithStored && ReadBaseOnWorker(*pClose);
     if (bWithStored && !PrepareDayClose(*pClose, !bBaseOnWorker)) {
         ApplyDayClose(*pClose);

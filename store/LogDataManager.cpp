@@ -326,6 +326,7 @@ bool CLogDataManager::mfn_b_LoadIPInfo(const char* pcszPath, CProgressCallbackDa
 void CLogDataManager::mfn_v_BuildAgentSearchTree() {
     fn_v_BuildAgentSearchTree(m_AgentSearchTree, m_WebLogOption.mfn_x_GetOSArray(),
                               m_WebLogOption.mfn_x_GetSpiderArray(), m_WebLogOption.mfn_x_GetBrowserArray());
+    ++m_u64AgentTreeGeneration;
 }
 
 void CLogDataManager::mfn_v_BuildSearchEngineSearchTree() {

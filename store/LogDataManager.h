@@ -13,6 +13,7 @@
 // safely and is readable by its owner only (mode 0600).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/KHashMap.h"
@@ -130,6 +131,9 @@ public:
     // ---- agent and search-engine tries ----
     // Rebuild a trie from the option set's current lists.
     void mfn_v_BuildAgentSearchTree();
+    // Counts the agent trie's builds: names kept from an earlier build are
+    // stale once it moves (CAgentKindCache).
+    uint64_t mfn_u64_GetAgentTreeGeneration() const { return m_u64AgentTreeGeneration; }
     void mfn_v_BuildSearchEngineSearchTree();
     const CAsciiStrSearchTreeItem& mfn_x_GetAgentSearchTree() const { return m_AgentSearchTree; }
     const CAsciiStrSearchTreeItem& mfn_x_GetSearchEngineSearchTree() const { return m_SearchEngineSearchTree; }
@@ -158,6 +162,7 @@ private:
     CWebLogOption m_WebLogOption;
     CIPInfo m_IPInfo;
     CAsciiStrSearchTreeItem m_AgentSearchTree;
+    uint64_t m_u64AgentTreeGeneration = 0;
     CAsciiStrSearchTreeItem m_SearchEngineSearchTree;
     std::string m_sDataDir;
     std::string m_sAppDir;

@@ -37,6 +37,7 @@ void CStatDataManager::mfn_v_Init(CProjectData& project, CProfileData& profile) 
     fn_b_CheckDirectory(m_strDataFolder.c_str());
     if (bNew) chmod(m_strDataFolder.c_str(), kStatFolderMode);
     m_MainFile = SMainFileState();
+    m_DayFilePresence.mfn_v_Reset();
     RecoverSavePoint();
     mfn_b_LoadInfoData();
 }
@@ -60,6 +61,7 @@ void CStatDataManager::mfn_v_Reset() {
 
 void CStatDataManager::mfn_v_SetDataFolder(const std::string& sPath) {
     m_strDataFolder = WithoutTrailingSlash(sPath);
+    m_DayFilePresence.mfn_v_Reset();
     fn_b_CheckDirectory(m_strDataFolder.c_str());
 }
 

@@ -45,6 +45,7 @@
 #include "stats/WebReportData.h"
 #include "store/DayClose.h"
 #include "store/DayCloseWorker.h"
+#include "store/DayFilePresence.h"
 #include "store/DayFileWriteQueue.h"
 #include "store/FileSums.h"
 #include "store/StatKindLimits.h"
@@ -444,6 +445,9 @@ private:
     // save point.
     std::map<std::string, std::string> m_mapPending;
     int m_iFolderLockFd = -1;
+    // Which days may have a file in the folder: a close of a day that
+    // cannot skips the look-up (CloseLeftDay).
+    CDayFilePresence m_DayFilePresence;
 
     // ---- day close (DayClose.cpp) ----
     // The close of day (the live day), with the names and figures of the

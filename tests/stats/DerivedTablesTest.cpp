@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -248,6 +249,39 @@ TEST(DerivedTables, PhrasesKeywordsAndAgents) {
     EXPECT_EQ(Hits(x.m_mapBrowser, "Firefox"), 4);
     EXPECT_EQ(Hits(x.m_mapBrowser, std::string(CExDayStatData::kMaxAgentScanLength, 'x').c_str()), 1);
     EXPECT_EQ(x.m_mapBrowser.GetCount(), 2u);
+}
+
+// A close names its agents as the trie of the moment does: a later day
+// with the same agents (named from what the earlier close kept) gets the
+// same tables, and a trie rebuilt from other lists names them anew.
+TEST(DerivedTables, AgentNamesFollowTheTrieFromDayToDay) {
+    ProgramData data;
+    auto names = [] {
+        Day d;
+        d.day.m_mapAgent["Mozilla/5.0 (Windows NT 10.0) Firefox/1"].m_i64Hits = 4;
+        d.day.m_mapAgent["Googlebot/2.1"].m_i64Hits = 2;
+        d.day.m_mapAgent[(std::string(600, 'x') + " Firefox").c_str()].m_i64Hits = 1;
+        d.day.mfn_v_GenerateExData(d.profile);
+        std::vector<std::string> v;
+        for (auto* m : {&d.day.m_mapOS, &d.day.m_mapSpider, &d.day.m_mapBrowser}) {
+            for (auto& a : *m) v.push_back(std::string(a.key.c_str()) + "=" + std::to_string(a.value.m_i64Hits));
+            v.push_back("|");
+        }
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const std::vector<std::string> first = names();
+    EXPECT_NE(std::find(first.begin(), first.end(), "Firefox=4"), first.end());
+    EXPECT_EQ(names(), first);
+    {
+        ScopedValue<kvector<CAgentSpecialData>> renamed{Options().mfn_x_GetBrowserArray(), {Agent("Fox", "Firefox")}};
+        DM().mfn_v_BuildAgentSearchTree();
+        const std::vector<std::string> other = names();
+        EXPECT_NE(std::find(other.begin(), other.end(), "Fox=4"), other.end());
+        EXPECT_EQ(std::find(other.begin(), other.end(), "Firefox=4"), other.end());
+    }
+    DM().mfn_v_BuildAgentSearchTree();
+    EXPECT_EQ(names(), first);
 }
 
 TEST(DerivedTables, SumsAddTheTablesIntoTheDayTotals) {
