@@ -654,12 +654,14 @@ void CStatDataManager::mfn_v_LockFolder(const std::string& sFolder) {
         throw CKException(fn_s_Format("failed in locking the data folder %s: %s", sDir.c_str(), std::strerror(iErr)));
     }
     m_iFolderLockFd = fd;
+    m_sLockedFolder = sDir;
 }
 
 void CStatDataManager::mfn_v_UnlockFolder() {
     if (m_iFolderLockFd < 0) return;
     close(m_iFolderLockFd);
     m_iFolderLockFd = -1;
+    m_sLockedFolder.clear();
 }
 
 CStatDataManager::~CStatDataManager() { mfn_v_LetGo(); }
