@@ -55,6 +55,12 @@ public:
     // sum on several threads.
     static constexpr size_t kPeriodSumReaders = 3;
     static constexpr size_t kPeriodSumWorkers = 4;
+    // Summing threads of a sum of small days, which the tasks add in runs:
+    // a run costs less to add than its hand-over between four summers. On
+    // 500 days of about 55 KB one summer beside the caller took 0.8x the
+    // sum's time of four (the whole run 0.95x the wall, 0.90x the processor
+    // time, 21 rounds), and fewer threads lose less to a busy host.
+    static constexpr size_t kPeriodSumSmallDayWorkers = 1;
 
     // The plan of a default run on this machine (a store made outside a
     // run, the tests).
@@ -79,6 +85,7 @@ public:
     // keeps the visitor side of a small log on the record thread.
     bool mfn_b_VisitLaneForAnyLog() const { return m_bVisitLaneForAnyLog; }
     // Whether a period is summed on kPeriodSumReaders and kPeriodSumWorkers
+    // (kPeriodSumSmallDayWorkers for small days)
     // threads (the store also needs the memory room for their days);
     // otherwise one thread reads the next day ahead where two days fit.
     bool mfn_b_PeriodSumThreads() const { return m_bPeriodSumThreads; }

@@ -351,7 +351,8 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
         std::optional<CParallelPeriodSum> sum;
         try {
             sum.emplace(m_WebReportData, days(), fnRead, nRoom, CThreadPlan::kPeriodSumReaders,
-                        CThreadPlan::kPeriodSumWorkers, room.bSmallDays ? kSmallDayTaskDays : 1);
+                        room.bSmallDays ? CThreadPlan::kPeriodSumSmallDayWorkers : CThreadPlan::kPeriodSumWorkers,
+                        room.bSmallDays ? kSmallDayTaskDays : 1);
         } catch (const std::system_error&) {
             // No threads to be had: the days are summed as below.
         }
