@@ -16,7 +16,6 @@
 #include "analysis/VisitSteps.h"
 #include "config/ProfileData.h"
 #include "config/ProjectData.h"
-#include "stats/AgentKindCache.h"
 #include "stats/ExDayStatData.h"
 #include "store/LogDataManager.h"
 
@@ -364,17 +363,9 @@ unsigned int CLogFileAnalyzer::mfn_dw_GetAgentFlags(const char* pcszAgent) {
         szCapped[kMax] = '\0';
         pcszScan = szCapped;
     }
-    // The thread's named agents are shared with the day closes that run
-    // here (a small day's), which name each of its agents again.
-    CAgentKindCache& kinds = CAgentKindCache::mfn_x_ForThisThread();
-    kinds.mfn_v_Follow(dm.mfn_u64_GetAgentTreeGeneration());
-    const CAgentKindCache::SKinds* pKinds = kinds.mfn_p_Find(svKey);
-    if (!pKinds) {
-        dm.mfn_v_ParseAgentStr(pcszScan, m_AgentNames);
-        pKinds = kinds.mfn_p_Add(svKey, m_AgentNames);
-    }
-    if (pKinds->abHas[emAKSpider]) {
-        const auto it = m_mapSpiderName2Idx.find(pKinds->asName[emAKSpider]);
+    dm.mfn_v_ParseAgentStr(pcszScan, m_AgentNames);
+    if (m_AgentNames.mfn_b_Has(emAKSpider)) {
+        const auto it = m_mapSpiderName2Idx.find(std::string(m_AgentNames.mfn_sv_Get(emAKSpider)));
         dwFlags = fn_dw_SpiderAgentFlags(it == m_mapSpiderName2Idx.end() ? -1 : it->second);
     } else {
         dwFlags = kAgentFlagNoSpider;

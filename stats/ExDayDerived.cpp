@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
 #include "classify/IPAddr.h"
 #include "classify/IntranetOption.h"
 #include "config/ProfileData.h"
-#include "stats/AgentKindCache.h"
 #include "stats/ExDayStatData.h"
 #include "store/LogDataManager.h"
 
@@ -188,25 +186,20 @@ void CExDayStatData::mfn_v_GenerateAgentsMap() {
     apTarget[emAKBrowser] = &m_mapBrowser;
     char szCapped[kMaxAgentScanLength + 1];
     CAgentNames names;
-    // Most agents of a day were named at an earlier day's close.
-    CAgentKindCache& cache = CAgentKindCache::mfn_x_ForThisThread();
-    cache.mfn_v_Follow(dm.mfn_u64_GetAgentTreeGeneration());
+    std::string sName;
     for (auto& a : m_mapAgent) {
         const char* pcszAgent = a.key.c_str();
-        // The text as the trie reads it: up to its first NUL, capped.
-        const std::string_view svScan(pcszAgent, strnlen(pcszAgent, kMaxAgentScanLength));
-        const CAgentKindCache::SKinds* pKinds = cache.mfn_p_Find(svScan);
-        if (!pKinds) {
-            if (svScan.size() == kMaxAgentScanLength) {
-                std::memcpy(szCapped, pcszAgent, kMaxAgentScanLength);
-                szCapped[kMaxAgentScanLength] = '\0';
-                pcszAgent = szCapped;
-            }
-            dm.mfn_v_ParseAgentStr(pcszAgent, names);
-            pKinds = cache.mfn_p_Add(svScan, names);
+        if (a.key.mfn_n_GetLength() > kMaxAgentScanLength) {
+            std::memcpy(szCapped, pcszAgent, kMaxAgentScanLength);
+            szCapped[kMaxAgentScanLength] = '\0';
+            pcszAgent = szCapped;
         }
-        for (int k = 0; k < kAgentKindCount; ++k)
-            if (pKinds->abHas[k]) (*apTarget[k])[pKinds->asName[k].c_str()] += a.value;
+        dm.mfn_v_ParseAgentStr(pcszAgent, names);
+        for (int k = 0; k < kAgentKindCount; ++k) {
+            if (!names.mfn_b_Has(k)) continue;
+            sName.assign(names.mfn_sv_Get(k));
+            (*apTarget[k])[sName.c_str()] += a.value;
+        }
     }
 }
 

@@ -526,8 +526,7 @@ void CStatDataManager::CloseLeftDay() {
     RaiseDerivedTables(*m_pLiveDay);
     // Asked before the job notes the day as one it may write. Only the
     // store writes in its folder while it holds the folder's lock.
-    const bool bSurelyNoStored = m_iFolderLockFd >= 0 && !m_strDataFolder.empty() &&
-                                 m_sLockedFolder == m_strDataFolder &&
+    const bool bSurelyNoStored = !m_strDataFolder.empty() && m_sLockedFolder == m_strDataFolder &&
                                  m_DayFilePresence.mfn_b_SurelyAbsent(m_strDataFolder, m_tmDataStart.GetDayIdx());
     auto pClose = std::make_unique<SDayClose>(MakeDayClose(*m_pLiveDay, true));
     // Its stored day is looked for and read here.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "app/EventLogManager.h"
 #include "base/FileUtil.h"
@@ -17,6 +18,7 @@
 #include "config/ProjectData.h"
 #include "config/SysIDGenerator.h"
 #include "report/ReportID.h"
+#include "store/AgentNamesCache.h"
 
 CLogDataManager* g_pDataManager = &CLogDataManager::X();
 
@@ -335,12 +337,23 @@ void CLogDataManager::mfn_v_BuildSearchEngineSearchTree() {
 
 void CLogDataManager::mfn_v_ParseAgentStr(const char* pcszAgent, khash_map<int, std::string>& mapOut) const {
     CAgentNames names;
-    fn_v_ParseAgentStr(m_AgentSearchTree, pcszAgent, names);
+    mfn_v_ParseAgentStr(pcszAgent, names);
     names.mfn_v_CopyTo(mapOut);
 }
 
 void CLogDataManager::mfn_v_ParseAgentStr(const char* pcszAgent, CAgentNames& out) const {
-    fn_v_ParseAgentStr(m_AgentSearchTree, pcszAgent, out);
+    CAgentNamesCache& cache = CAgentNamesCache::mfn_x_ForThisThread();
+    cache.mfn_v_Follow(m_u64AgentTreeGeneration);
+    const std::string_view svAgent(pcszAgent ? pcszAgent : "");
+    const CAgentNamesCache::SNames* pNames = cache.mfn_p_Find(svAgent);
+    if (!pNames) {
+        CAgentNames walked;
+        fn_v_ParseAgentStr(m_AgentSearchTree, pcszAgent, walked);
+        pNames = cache.mfn_p_Add(svAgent, walked);
+    }
+    out.mfn_v_Reset();
+    for (int k = 0; k < kAgentKindCount; ++k)
+        if (pNames->abHas[k]) out.mfn_v_Set(k, pNames->asName[k]);
 }
 
 void CLogDataManager::mfn_v_ParseSearchEngineStr(const char* pcszHost, int& iEngine, int& iEntry) const {

@@ -131,16 +131,16 @@ public:
     // ---- agent and search-engine tries ----
     // Rebuild a trie from the option set's current lists.
     void mfn_v_BuildAgentSearchTree();
-    // Counts the agent trie's builds: names kept from an earlier build are
-    // stale once it moves (CAgentKindCache).
-    uint64_t mfn_u64_GetAgentTreeGeneration() const { return m_u64AgentTreeGeneration; }
     void mfn_v_BuildSearchEngineSearchTree();
     const CAsciiStrSearchTreeItem& mfn_x_GetAgentSearchTree() const { return m_AgentSearchTree; }
     const CAsciiStrSearchTreeItem& mfn_x_GetSearchEngineSearchTree() const { return m_SearchEngineSearchTree; }
     // Names an agent text: the map is emptied, then holds at most one name
     // per agent kind (0 operating system, 1 spider, 2 browser).
     void mfn_v_ParseAgentStr(const char* pcszAgent, khash_map<int, std::string>& mapOut) const;
-    // The same without allocation, for the per-record loop.
+    // The same without allocation, for the per-record loop. A text this
+    // thread named before since the trie was built is not walked again
+    // (CAgentNamesCache); the names in out hold until the next call on
+    // this thread or the trie's rebuild.
     void mfn_v_ParseAgentStr(const char* pcszAgent, CAgentNames& out) const;
     // Engine index of a lower-cased referrer host, or -1; iEntry is the host
     // entry within the engine on a match, unchanged otherwise.
@@ -162,7 +162,7 @@ private:
     CWebLogOption m_WebLogOption;
     CIPInfo m_IPInfo;
     CAsciiStrSearchTreeItem m_AgentSearchTree;
-    uint64_t m_u64AgentTreeGeneration = 0;
+    uint64_t m_u64AgentTreeGeneration = 0;  // moved by each build: the names cache follows it
     CAsciiStrSearchTreeItem m_SearchEngineSearchTree;
     std::string m_sDataDir;
     std::string m_sAppDir;

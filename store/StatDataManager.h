@@ -445,7 +445,7 @@ private:
     // save point.
     std::map<std::string, std::string> m_mapPending;
     int m_iFolderLockFd = -1;
-    std::string m_sLockedFolder;  // the folder m_iFolderLockFd locks, without a trailing '/'
+    std::string m_sLockedFolder;  // the folder m_iFolderLockFd locks, without a trailing '/'; "" unlocked
     // Which days may have a file in the folder: a close of a day that
     // cannot skips the look-up (CloseLeftDay).
     CDayFilePresence m_DayFilePresence;
