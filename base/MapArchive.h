@@ -22,7 +22,7 @@
 //   pair until an empty key with hits <= 0.
 // - List form (fn_b_Save/LoadDailyStringMapData, per-key day series): for
 //   each chosen entry the bool true, the key in the string form and the series
-//   (khash_map form); closed by false.
+//   (the khash_map form, which CDaySeries shares); closed by false.
 // Keys read from a file are bounded like every archive string (length word
 // 0..4096); counts are checked before use. Bad input throws CKException; the
 // map then holds what was read before the fault.
@@ -196,8 +196,8 @@ void fn_v_LoadCounterPtrMap(CKArchive& ar, CPtrMap<unsigned int, unsigned int, u
 // Writes the series of every key of `daily` whose key is present in
 // `summed` with its save bit set; a key missing there is skipped (logged in
 // debug mode). Returns true.
-template <class T, class A, class S, class ARGD, class ARGS>
-bool fn_b_SaveDailyStringMapData(CKArchive& ar, const kfixed_stringmap<khash_map<int, T, A>, ARGD>& daily,
+template <class SERIES, class S, class ARGD, class ARGS>
+bool fn_b_SaveDailyStringMapData(CKArchive& ar, const kfixed_stringmap<SERIES, ARGD>& daily,
                                  kfixed_stringmap<S, ARGS>& summed) {
     for (auto* p = daily.mfn_p_GetFirstAssoc(); p; p = daily.mfn_p_GetNextAssoc(p)) {
         auto* pSum = summed.IsEmpty() ? nullptr : summed.mfn_p_Lookup(p->key.c_str());
@@ -220,8 +220,8 @@ bool fn_b_SaveDailyStringMapData(CKArchive& ar, const kfixed_stringmap<khash_map
 }
 
 // Empties `daily`, then reads each key and its series until false.
-template <class T, class A, class ARGD>
-bool fn_b_LoadDailyStringMapData(CKArchive& ar, kfixed_stringmap<khash_map<int, T, A>, ARGD>& daily) {
+template <class SERIES, class ARGD>
+bool fn_b_LoadDailyStringMapData(CKArchive& ar, kfixed_stringmap<SERIES, ARGD>& daily) {
     daily.RemoveAll();
     if (!ar.GetFile()) return true;
     for (;;) {

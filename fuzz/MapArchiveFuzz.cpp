@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/DaySeries.h"
 #include "base/KException.h"
 #include "base/KVector.h"
 #include "base/MapArchive.h"
@@ -63,7 +64,7 @@ void Read(int iKind, CKArchive& ar) {
             break;
         }
         default: {
-            kfixed_stringmap<khash_map<int, CFuzzStat>, khash_map<int, CFuzzStat>&> m;
+            kfixed_stringmap<CDaySeries<CFuzzStat>, CDaySeries<CFuzzStat>&> m;
             fn_b_LoadDailyStringMapData(ar, m);
             break;
         }

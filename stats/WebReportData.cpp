@@ -63,29 +63,8 @@ void ForEachKeyedDaily(A& a, B& b, F f) {
     f(a.m_mapDailyDept, b.m_mapDailyDept);
 }
 
-// Empties the day maps of v, then v. Day d's nodes of neighbouring maps lie
-// side by side (each day adds one to every map, in order), while one map's
-// nodes lie a day's worth of nodes apart: freeing one map after the other
-// waits for memory at every node. The maps are walked a group at a time,
-// in step, so that the group's waits overlap, and then freed from the cache.
-void ClearDayMaps(kvector<CDailyBaseMap>& v) {
-    constexpr size_t kGroup = 8;
-    for (size_t i = 0; i < v.size(); i += kGroup) {
-        const size_t n = std::min(kGroup, v.size() - i);
-        CDailyBaseMap::const_iterator at[kGroup];
-        for (size_t k = 0; k < n; ++k) at[k] = v[i + k].cbegin();
-        for (bool bMore = true; bMore;) {
-            bMore = false;
-            for (size_t k = 0; k < n; ++k) {
-                if (at[k] == v[i + k].cend()) continue;
-                ++at[k];
-                bMore = true;
-            }
-        }
-        for (size_t k = 0; k < n; ++k) v[i + k].clear();
-    }
-    v.clear();
-}
+// Empties v, each day map's array freed with it.
+void ClearDayMaps(kvector<CDailyBaseMap>& v) { v.clear(); }
 
 template <class A, class B, class F>
 void ForEachDailyVector(A& a, B& b, F f) {
@@ -139,12 +118,6 @@ void CWebReportData::mfn_v_Init(const CProjectData& project, const CProfileData&
     m_vecDailyFileType.resize(m_vecFileType.size());
     m_vecDailySearchEngine.resize(m_vecSearchEngine.size());
     m_vecDayOfWeekData.resize(kDayOfWeekCount);
-}
-
-void CWebReportData::mfn_v_ReserveDays(size_t nDays) {
-    nDays = std::min(nDays, kReservedDays);
-    for (kvector<CDailyBaseMap>* pVec : {&m_vecDailyRegion, &m_vecDailyFileType, &m_vecDailySearchEngine})
-        for (CDailyBaseMap& m : *pVec) m.reserve(nDays);
 }
 
 CWebReportData& CWebReportData::operator+=(const CExDayStatData& day) {

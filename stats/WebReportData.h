@@ -9,8 +9,8 @@
 //
 // A "day map" maps a day index (YYYYMMDD) to the counters of that day; a
 // keyed daily table maps a key of a day table to the key's day map. Keys of
-// the keyed daily tables come from g_FixedStrMapAllocator; the nodes of the day maps
-// come from a node pool (base/NodePool.h). A keyed daily table grows with keys times days.
+// the keyed daily tables come from g_FixedStrMapAllocator; a day map is an
+// array on the general heap. A keyed daily table grows with keys times days.
 //
 // Use: mfn_v_Reset, mfn_v_Init, then operator+= once per day. Days may only
 // be added to a sized object (mfn_v_Init sizes the weekday vector and the
@@ -24,16 +24,15 @@
 #include <string>
 
 #include "base/KHashMap.h"
-#include "base/NodePool.h"
+#include "base/DaySeries.h"
 #include "config/ProfileData.h"
 #include "stats/ExDayStatData.h"
 
-// Day index -> counters of that day. A long period holds a node per day in
-// each of some hundreds of these maps, all freed at the next reset: the
-// nodes come from a pool of fixed-size blocks rather than the general heap.
-using CDailyBaseMap = khash_map<int, CWebBaseStatData, CNodePoolAllocator<std::pair<const int, CWebBaseStatData>>>;
-using CDailyFileMap =
-    khash_map<int, CBaseWebFileStatData, CNodePoolAllocator<std::pair<const int, CBaseWebFileStatData>>>;
+// Day index -> counters of that day, sorted by day (base/DaySeries.h): a
+// period is summed in day order, so a day's addition to a key's series is
+// nearly always an append.
+using CDailyBaseMap = CDaySeries<CWebBaseStatData>;
+using CDailyFileMap = CDaySeries<CBaseWebFileStatData>;
 // Key text -> the key's day map.
 using CKeyedDailyMap = kfixed_stringmap<CDailyBaseMap, CDailyBaseMap&>;
 using CKeyedDailyFileMap = kfixed_stringmap<CDailyFileMap, CDailyFileMap&>;
@@ -69,13 +68,6 @@ public:
     // weekday totals. Existing entries are kept; calling it twice changes
     // nothing.
     void mfn_v_Init(const CProjectData& project, const CProfileData& profile) override;
-    // Sizes the bucket tables of the country, file-type and search-engine
-    // day maps (after mfn_v_Init) for a period of nDays days, at most
-    // kReservedDays: every stored day adds an entry to each of those few
-    // hundred maps, which would otherwise be rehashed about ten times each
-    // over a long period. Their entries are only looked up by day.
-    void mfn_v_ReserveDays(size_t nDays);
-    static constexpr size_t kReservedDays = 1024;
 
     // Adds one stored day under the day, month and weekday of its first
     // record (a day whose last record falls on another day is logged in

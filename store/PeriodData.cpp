@@ -333,7 +333,6 @@ CWebReportData* CStatDataManager::mfn_p_GetStatData(EStatDataMode eMode, const C
     if (m_pProject && m_pProfile) m_WebReportData.mfn_v_Init(*m_pProject, *m_pProfile);
 
     const long long llDays = (tLast.GetTime() - tStart.GetTime()) / kDaySeconds + 1;
-    if (llDays > 1) m_WebReportData.mfn_v_ReserveDays(static_cast<size_t>(llDays));
     if (pProgress) {
         pProgress->mfn_v_SetRange64(0, llDays);
         pProgress->mfn_v_SetStatusText("Loading Data...");

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "base/DaySeries.h"
 #include "base/KException.h"
 #include "base/KVector.h"
 #include "base/MapArchive.h"
@@ -18,7 +19,7 @@ namespace {
 using StatMap = kfixed_stringmap<CTestStat, CTestStat&>;
 using StatPtrMap = CPtrMap<unsigned int, unsigned int, CTestStat, CTestStat&>;
 using CounterMap = CPtrMap<unsigned int, unsigned int, unsigned int, unsigned int&>;
-using SeriesMap = kfixed_stringmap<khash_map<int, CTestStat>, khash_map<int, CTestStat>&>;
+using SeriesMap = kfixed_stringmap<CDaySeries<CTestStat>, CDaySeries<CTestStat>&>;
 
 const char* const kZeroRecord = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
@@ -185,6 +186,16 @@ TEST(MapArchiveErrors, BadInputThrows) {
          [](CKArchive& ar) {
              khash_map<int, CTestStat> m;
              ar >> m;
+         }},
+        {"day series huge count", huge,
+         [](CKArchive& ar) {
+             CDaySeries<CTestStat> s;
+             ar >> s;
+         }},
+        {"day series truncated", Le32(2) + Le32(20240301) + Record(1) + Le32(20240302),
+         [](CKArchive& ar) {
+             CDaySeries<CTestStat> s;
+             ar >> s;
          }},
         {"kstringhash_map huge count", huge,
          [](CKArchive& ar) {

@@ -15,6 +15,12 @@ struct CTestStat {
     CTestStat() = default;
     CTestStat(int64_t hits, unsigned int flags, int64_t visits = 0)
         : m_i64Hits(hits), m_i64Visits(visits), m_dwFlags(flags) {}
+    CTestStat& operator+=(const CTestStat& o) {
+        m_i64Hits += o.m_i64Hits;
+        m_i64Visits += o.m_i64Visits;
+        m_dwFlags |= o.m_dwFlags;
+        return *this;
+    }
 };
 
 inline CKArchive& operator<<(CKArchive& ar, const CTestStat& r) {

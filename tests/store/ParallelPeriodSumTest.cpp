@@ -24,8 +24,8 @@ void Put(std::string& out, const CWebBaseStatData& v) {
     out += ' ' + std::to_string(v.m_i64Hits) + ' ' + std::to_string(v.m_i64Visits);
 }
 void Put(std::string& out, const CKInt& v) { out += ' ' + std::to_string(v.m_iValue); }
-template <class V, class A>
-void Put(std::string& out, const khash_map<int, V, A>& m) {
+template <class V>
+void Put(std::string& out, const CDaySeries<V>& m) {
     for (const auto& [iDay, v] : m) {
         out += " d" + std::to_string(iDay);
         Put(out, static_cast<const CWebBaseStatData&>(v));
