@@ -16,9 +16,9 @@ CChartDays::CChartDays(const CWebReportData& data) {
     const CKTime tmLastMoment(e.GetYear(), e.GetMonth(), e.GetDay(), 23, 59, 59, 0);
     const long nDays = (tmLastMoment - m_tmFirstDay).GetDays() + 1;
     m_nDays = nDays > 0 ? static_cast<int>(nDays) : 0;
+    m_vecDayIdx.reserve(static_cast<size_t>(m_nDays));
+    for (int j = 0; j < m_nDays; ++j) m_vecDayIdx.push_back(DayAt(m_tmFirstDay, j).GetDayIdx());
 }
-
-int CChartDays::mfn_i_GetDayIdx(int j) const { return DayAt(m_tmFirstDay, j).GetDayIdx(); }
 
 void CChartDays::mfn_v_SetXAxis(CChartGenerator& chart) const {
     chart.mfn_v_SetXCount(m_nDays);

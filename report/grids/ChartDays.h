@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/KTime.h"
 
@@ -17,12 +18,15 @@ public:
     explicit CChartDays(const CWebReportData& data);
 
     int mfn_i_GetCount() const { return m_nDays; }
-    // The day index (YYYYMMDD) of point j.
-    int mfn_i_GetDayIdx(int j) const;
+    // The day index (YYYYMMDD) of point j (0 <= j < the count), worked out
+    // once per point when the axis is made: a chart looks it up for every
+    // series.
+    int mfn_i_GetDayIdx(int j) const { return m_vecDayIdx[static_cast<size_t>(j)]; }
     // X count, chart type and the date label of every point.
     void mfn_v_SetXAxis(CChartGenerator& chart) const;
 
 private:
     CKTime m_tmFirstDay;  // 00:00:00 of the first date
     int m_nDays = 0;
+    std::vector<int> m_vecDayIdx;  // of each point
 };
