@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <utility>
 
 #include "app/EventLogManager.h"
 #include "base/Globals.h"
@@ -224,7 +226,10 @@ void CFixedStrMapAllocator::PushFree(SPool& pool, char* p, unsigned int nCapacit
     if (nCapacity <= kSmallSlotMax) {
         const unsigned int a = bAligned ? 1 : 0, i = nCapacity / 4 - 2;
         ppHead = &pool.apSmallFree[a][i];
-        if (!*ppHead && &pool != &m_Shared) pool.apSmallTail[a][i] = p;
+        if (!*ppHead && &pool != &m_Shared) {
+            pool.apSmallTail[a][i] = p;
+            pool.aSmallMarked[a][i / 64] |= uint64_t{1} << (i % 64);
+        }
     } else {
         ppHead = LargeHead(nCapacity + (bAligned ? 0 : 1), true);
         // No room for a new capacity: the slot stays unused until the full
@@ -380,17 +385,21 @@ CFixedStrMapAllocator::CPoolScope::~CPoolScope() {
 void CFixedStrMapAllocator::GiveBackPool(SPool& pool) {
     // The pool's bump block stays its own for its next owner; its slots go
     // in front of the shared lists of their classes.
+    // Only the lists marked can hold slots (a marked one may be empty again).
     for (int a = 0; a < 2; ++a) {
-        for (unsigned int i = 0; i < kSmallClasses; ++i) {
-            char* pHead = pool.apSmallFree[a][i];
-            if (!pHead) continue;
-            const unsigned int nCapacity = (i + 2) * 4;
-            char* pTail = pool.apSmallTail[a][i];
-            Unpoison(pTail, nCapacity);
-            std::memcpy(pTail, &m_Shared.apSmallFree[a][i], sizeof(char*));
-            Poison(pTail, nCapacity);
-            m_Shared.apSmallFree[a][i] = pHead;
-            pool.apSmallFree[a][i] = nullptr;
+        for (unsigned int w = 0; w < std::size(pool.aSmallMarked[a]); ++w) {
+            for (uint64_t bits = std::exchange(pool.aSmallMarked[a][w], 0); bits; bits &= bits - 1) {
+                const unsigned int i = w * 64 + static_cast<unsigned int>(__builtin_ctzll(bits));
+                char* pHead = pool.apSmallFree[a][i];
+                if (!pHead) continue;
+                const unsigned int nCapacity = (i + 2) * 4;
+                char* pTail = pool.apSmallTail[a][i];
+                Unpoison(pTail, nCapacity);
+                std::memcpy(pTail, &m_Shared.apSmallFree[a][i], sizeof(char*));
+                Poison(pTail, nCapacity);
+                m_Shared.apSmallFree[a][i] = pHead;
+                pool.apSmallFree[a][i] = nullptr;
+            }
         }
     }
     uint64_t nFree = pool.nFreeSlots.Get() - pool.nTinyFree;
@@ -431,6 +440,7 @@ void CFixedStrMapAllocator::ReturnBlocks() {
         p.pCursor = p.pBlockEnd = nullptr;
         if (p.nFreeSlots.Get()) {
             std::memset(p.apSmallFree, 0, sizeof(p.apSmallFree));
+            std::memset(p.aSmallMarked, 0, sizeof(p.aSmallMarked));
             p.nTinyFree = 0;
         }
         for (CCount SPool::* pField : {&SPool::nItemsTaken, &SPool::nBytesTaken, &SPool::nItemsFreed,

@@ -219,6 +219,10 @@ private:
         // A pool's last slot of each small list (pushed first), so that the
         // list joins a shared one in one step; the shared lists keep none.
         char* apSmallTail[2][kSmallClasses] = {};
+        // A pool's small lists that may hold slots, one bit each (set when a
+        // slot goes onto an empty list), so that handing the pool's slots
+        // over looks only at those rather than at all 2 x 1023 heads.
+        uint64_t aSmallMarked[2][(kSmallClasses + 63) / 64] = {};
         char** ppTinyFree = nullptr;
         size_t nTinyFree = 0;
         size_t nTinyRoom = 0;
