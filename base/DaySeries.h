@@ -3,17 +3,16 @@
 //
 // A period is summed day after day, so nearly every addition is to the last
 // day or a new day after it: an append, where a hashed map paid a division,
-// a node and, as the series grew, its rehashes. Lookups are a binary search;
-// an addition out of day order (a merge of two periods) inserts in place, so
-// the order never depends on the order of the additions. A series of one day
-// is one array element, and clear() frees the array.
+// a node and, as the series grew, its rehashes. Lookups are a binary search.
+// An addition out of day order inserts in place and += merges two series in
+// one pass, so the order never depends on the order of the additions. A
+// series of one day is one array element, and clear() frees the array.
 //
 // The interface is the part of a std::unordered_map<int, V> the period
 // tables use: operator[] inserts a default value, find/count/at look up,
-// erase removes a day,
-// iteration visits the days in ascending order, entries are named first
-// (the day) and second (the counters). Pointers and iterators are
-// invalidated by any insertion or clear().
+// erase removes a day, and iteration visits the days in ascending order;
+// entries are named first (the day) and second (the counters). Pointers and
+// iterators are invalidated by any insertion, erase or clear().
 //
 // Archive form (CKArchive, as khash_map's): signed 32-bit count, then per
 // entry the day and the value, written in day order. Reading clears the
