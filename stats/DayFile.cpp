@@ -239,7 +239,9 @@ void ReadDay(CKArchive& ar, CExDayStatData& d, CPackedPathTree* pPath) {
     net(d.m_mapClassCNet);
     net(d.m_mapClassBNet);
     net(d.m_mapClassANet);
-    ar >> d.m_vecVisitDepth >> d.m_IPv4Data >> d.m_IPv6Data >> d.m_IPv6TunnelData >> d.m_vecRegion;
+    ar >> d.m_vecVisitDepth >> d.m_IPv4Data >> d.m_IPv6Data >> d.m_IPv6TunnelData;
+    // Read into the records the day already has (each is made new first).
+    fn_v_LoadVector(ar, d.m_vecRegion);
     d.m_mapUniqueVisitor.RemoveAll();
     LoadTable(i++, d.m_mapUniqueVisitor, [&] {
         if (g_dwReadProfileDatFileVer > 0x100FF) fn_v_LoadSimpleFixedStringMap(ar, d.m_mapUniqueVisitor);

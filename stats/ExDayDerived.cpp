@@ -227,7 +227,10 @@ void CExDayStatData::mfn_v_GenerateTopDomainsMap() {
 
 void CExDayStatData::mfn_v_GenerateRegionMap() {
     const CIPInfo& info = CLogDataManager::X().mfn_x_GetIPInfo();
-    m_vecRegion.clear();
+    // The records of the day's start are made new in place, not torn down
+    // and built again: a small day's close would otherwise do that for every
+    // country each time.
+    for (CRegionData& r : m_vecRegion) r.mfn_v_Reset();
     m_vecRegion.resize(kRegionCount);
     for (auto& a : m_mapClientHost) {
         if (!CountsVisitEndAndKey(a)) continue;

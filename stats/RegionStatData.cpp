@@ -4,19 +4,20 @@
 #include "base/FixedStrMapKeyString.h"
 #include "base/Globals.h"
 #include "base/KException.h"
+#include "base/MapSizing.h"
 
 namespace {
 const char* const kUnit = "RegionStatData";
 
-// Reads one region form into r; iDepth counts the levels above r. A child's
-// name is taken into the map before the child is read.
+// Reads one region form into r (a used record is first made a new one);
+// iDepth counts the levels above r. A child's name is taken into the map
+// before the child is read.
 void ReadRegion(CKArchive& ar, CRegionData& r, int iDepth) {
     if (iDepth > CRegionData::kMaxReadDepth) {
         KVSA_LOG_ERROR("invalid region nesting");
         throw CKException("invalid region nesting");
     }
-    r.CReferrerStatData::mfn_v_Reset();
-    r.m_mapChild.RemoveAll();
+    r.mfn_v_Reset();
     ar >> static_cast<CReferrerStatData&>(r);
     for (;;) {
         bool bChild = false;
@@ -51,6 +52,7 @@ CRegionData& CRegionData::operator+=(const CRegionData& o) {
 void CRegionData::mfn_v_Reset() {
     CReferrerStatData::mfn_v_Reset();
     m_mapChild.RemoveAll();
+    m_mapChild.mfn_v_SetEmptyTableSize(kMapInitialHashSize);
 }
 
 void CRegionData::mfn_v_CalcSum() {

@@ -33,6 +33,9 @@ public:
     // Referrer part added; every child of o found or created by name and
     // added recursively.
     CRegionData& operator+=(const CRegionData& o);
+    // The record as a new one: counters and flags zero, no children, and the
+    // child map at a new map's bucket count, so a record used again walks
+    // (and stores) its children in the order a new one would.
     void mfn_v_Reset();
     // Referrer part becomes the sum of the direct children's.
     void mfn_v_CalcSum();

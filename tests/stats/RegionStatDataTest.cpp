@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <string>
 
 #include "base/KException.h"
 #include "base/KVector.h"
@@ -61,6 +62,33 @@ TEST(Region, AddCreatesMissingRegionsAndCities) {
     EXPECT_EQ(a.m_i64Hits, 5);
     CRegionData c = a;
     EXPECT_EQ(c.m_mapChild["South"].m_mapChild["Harbour"].m_i64Hits, 4);
+}
+
+TEST(Region, AUsedRecordMadeNewStoresItsChildrenAsANewOneDoes) {
+    // Enough names to grow a new child map once; a used map had grown far more.
+    auto fill = [](CRegionData& r, int n) {
+        r.m_dwFlags = kStatFlagSave;
+        for (int i = 0; i < n; ++i) Set(r.m_mapChild[("place " + std::to_string(i)).c_str()], i + 1);
+    };
+    CRegionData fresh;
+    fill(fresh, 40);
+    const std::string bytes = Bytes(fresh);
+
+    CRegionData used;
+    fill(used, 5000);
+    ASSERT_GT(used.m_mapChild.GetHashTableSize(), fresh.m_mapChild.GetHashTableSize());
+    used.mfn_v_Reset();
+    EXPECT_EQ(used.m_mapChild.GetHashTableSize(), CRegionData().m_mapChild.GetHashTableSize());
+    fill(used, 40);
+    EXPECT_EQ(Hex(Bytes(used)), Hex(bytes));
+
+    // Reading into a used record, as a day read into the records of the
+    // day before does.
+    CRegionData reread;
+    fill(reread, 5000);
+    Load(bytes, reread);
+    reread.m_dwFlags = kStatFlagSave;
+    EXPECT_EQ(Hex(Bytes(reread)), Hex(bytes));
 }
 
 TEST(Region, DeepOrHugeInputIsRefused) {
