@@ -63,9 +63,6 @@ void ForEachKeyedDaily(A& a, B& b, F f) {
     f(a.m_mapDailyDept, b.m_mapDailyDept);
 }
 
-// Empties v, each day map's array freed with it.
-void ClearDayMaps(kvector<CDailyBaseMap>& v) { v.clear(); }
-
 template <class A, class B, class F>
 void ForEachDailyVector(A& a, B& b, F f) {
     f(a.m_vecDailyFileType, b.m_vecDailyFileType);
@@ -74,9 +71,7 @@ void ForEachDailyVector(A& a, B& b, F f) {
 }
 }  // namespace
 
-CWebReportData::~CWebReportData() {
-    ForEachDailyVector(*this, *this, [](auto& v, auto&) { ClearDayMaps(v); });
-}
+CWebReportData::~CWebReportData() = default;
 
 void CWebReportData::ResetSummary() {
     m_i64WeekdayAvgVisits = 0;
@@ -104,7 +99,7 @@ void CWebReportData::mfn_v_Reset() {
     m_vecDayOfWeekData.clear();
     ForEachKeyedDaily(*this, *this, [](auto& t, auto&) { t.RemoveAll(); });
     m_mapDailyFile.RemoveAll();
-    ForEachDailyVector(*this, *this, [](auto& v, auto&) { ClearDayMaps(v); });
+    ForEachDailyVector(*this, *this, [](auto& v, auto&) { v.clear(); });
     m_vecTrackedFile.clear();
     m_vecNumberOfVisit.clear();
     ResetSummary();

@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/KHashMap.h"
 #include "base/DaySeries.h"
+#include "base/KHashMap.h"
 #include "config/ProfileData.h"
 #include "stats/ExDayStatData.h"
 

@@ -17,7 +17,7 @@ class CChartDays {
 public:
     explicit CChartDays(const CWebReportData& data);
 
-    int mfn_i_GetCount() const { return m_nDays; }
+    int mfn_i_GetCount() const { return static_cast<int>(m_vecDayIdx.size()); }
     // The day index (YYYYMMDD) of point j (0 <= j < the count), worked out
     // once per point when the axis is made: a chart looks it up for every
     // series.
@@ -27,6 +27,5 @@ public:
 
 private:
     CKTime m_tmFirstDay;  // 00:00:00 of the first date
-    int m_nDays = 0;
-    std::vector<int> m_vecDayIdx;  // of each point
+    std::vector<int> m_vecDayIdx;  // of each point, one per day of the range
 };
