@@ -22,11 +22,15 @@ void CLogFileAnalyzer::StartLane(CLogFileManager& logManager) {
     // A small log is read in a fraction of a second whatever its days: the
     // lane cannot gain much there, and over many small days it lost (each
     // day switch waits for it and wakes it again; 500 days of 44 hits took
-    // a tenth longer with it and a tenth more processor time). A log whose
-    // size is not known keeps it.
+    // a tenth longer with it and a tenth more processor time). What counts
+    // is what is left to read from the first record on: a run that goes on
+    // near the end of a large log, as a scheduled run does, reads little
+    // (1% appended to a 5M-line log: no longer without the lane, and 3% to
+    // 7% less processor time). A log whose size is not known keeps it.
     if (!plan.mfn_b_VisitLaneForAnyLog()) {
         const int64_t nLogBytes = logManager.mfn_i64_GetTotalLength();
-        if (nLogBytes > 0 && nLogBytes < m_i64LaneMinLogBytes) return;
+        const int64_t nLeft = nLogBytes - logManager.mfn_i64_AnalyzePos();
+        if (nLogBytes > 0 && nLeft < m_i64LaneMinLogBytes) return;
     }
     if (!logManager.mfn_b_HoldRecords()) return;
     if (!m_aLaneSlot) m_aLaneSlot = std::make_unique<CLaneSlot[]>(kLaneSlots);

@@ -316,8 +316,9 @@ public:
     // Records the memory guard waits for between two flushes (settable so
     // that tests need not read half a million records).
     int64_t m_i64FlushRecordMinimum = 500000;
-    // Log bytes (the sources' files together) below which the visitor side
-    // stays on the record thread (see StartLane); settable so that tests
+    // Log bytes left to read (the sources' files together, from the first
+    // record on) below which the visitor side stays on the record thread
+    // (see StartLane); settable so that tests
     // put small logs through the lane. KVSA_TEST_VISIT_LANE=1 does the same
     // for whole runs.
     int64_t m_i64LaneMinLogBytes = int64_t{32} << 20;

@@ -104,8 +104,9 @@ protected:
         Outcome o;
         try {
             CLogFileAnalyzer engine;
-            // The logs here are small: the lane is not left out for that.
-            if (m_bLaneForAnySize) engine.m_i64LaneMinLogBytes = 0;
+            // The logs here are small: the lane is not left out for that,
+            // or only below a size a test sets.
+            if (m_bLaneForAnySize) engine.m_i64LaneMinLogBytes = m_i64LaneMinBytes;
             if (m_nFlushEvery > 0) engine.m_i64FlushRecordMinimum = m_nFlushEvery;
             CancelingProgress progress(nCancelAt);
             o.status = engine.mfn_i_Analyze(*project, *profile, progress);
@@ -147,6 +148,7 @@ protected:
 
     int64_t m_nFlushEvery = 0;
     bool m_bLaneForAnySize = true;
+    int64_t m_i64LaneMinBytes = 0;
 };
 
 TEST_F(CloseWorkerTest, SameFilesForDaysInSequenceAndBackInTime) {
@@ -255,6 +257,31 @@ TEST_F(CloseWorkerTest, VisitorLaneOnlyWithFourProcessorsOrMore) {
     EXPECT_EQ(small.files.size(), one.files.size());
     for (const auto& [name, bytes] : one.files)
         EXPECT_TRUE(small.files.count(name) && small.files.at(name) == bytes) << "small log: " << name;
+}
+
+// The lane is left out by what a run has left to read, not by the log's
+// size: a run that goes on near the end of a large log reads little.
+TEST_F(CloseWorkerTest, VisitorLaneLeftOutWhenLittleIsLeftToRead) {
+    const std::vector<LogHit> all = MidnightLog();
+    const size_t nFirst = all.size() * 9 / 10;
+    WriteLog(std::vector<LogHit>(all.begin(), all.begin() + static_cast<long>(nFirst)));
+    // Half the first part's bytes: the first run reads more, the second
+    // (the last tenth) less.
+    m_i64LaneMinBytes = static_cast<int64_t>(fs::file_size(LogPath())) / 2;
+    const Outcome firstOne = RunInto("one", false);
+    const Outcome firstTwo = RunInto("two", true);
+    EXPECT_EQ(firstOne.status, 0);
+    EXPECT_EQ(firstTwo.status, 0);
+    EXPECT_TRUE(firstTwo.bLane) << "first run";
+    AppendLog(std::vector<LogHit>(all.begin() + static_cast<long>(nFirst), all.end()));
+    const Outcome one = RunInto("one", false);
+    const Outcome two = RunInto("two", true);
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(two.status, 0);
+    EXPECT_FALSE(two.bLane) << "continued run";
+    EXPECT_EQ(one.files.size(), two.files.size());
+    for (const auto& [name, bytes] : one.files)
+        EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << "continued run: " << name;
 }
 
 TEST_F(CloseWorkerTest, SameFilesWhenRunsContinueStoredDays) {
