@@ -15,13 +15,18 @@
 # Environment: WORK (scratch folder, default /tmp/kvsa-e2e), RUNS (runs of
 # each, default 3: best and median are printed), KEEP_LOG=1 reuses a log of
 # the same line count, CHECK_APPEND=0 skips the check of the appended run,
-# PERIODS=0 the daily+monthly run and analog.
+# PERIODS=0 the daily+monthly run and analog. SITEURL is kvsa's --siteurl
+# (default the generated site's own address, https://www.example.com/; empty
+# for a run without one, where no hot link is counted).
 set -euo pipefail
 
 BUILD=${1:-build}
 LINES=${2:-5000000}
 WORK=${WORK:-/tmp/kvsa-e2e}
 RUNS=${RUNS:-3}
+SITEURL=${SITEURL-https://www.example.com/}
+SITE=()
+[[ -n $SITEURL ]] && SITE=(--siteurl="$SITEURL")
 BUILD=$(cd "$BUILD" && pwd)
 mkdir -p "$WORK"
 LOG=$WORK/access-$LINES.log
@@ -60,8 +65,8 @@ prepare_kvsa_default() { rm -rf "$WORK/db" "$WORK/out"; }
 prepare_kvsa_periods() { rm -rf "$WORK/db" "$WORK/out"; }
 prepare_kvsa_rerun() { :; }
 
-measure kvsa_default "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out"
-measure kvsa_rerun "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out"
+measure kvsa_default "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out" "${SITE[@]}"
+measure kvsa_rerun "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out" "${SITE[@]}"
 
 # Appended lines: a copy of the log analysed once (db0, out0), then for each
 # run the folders are restored and 1% more lines, all on 2024-04-01, are put
@@ -73,7 +78,7 @@ SLICE=$WORK/slice-$LINES.log
 cp "$LOG" "$GROW"
 BASE_SIZE=$(stat -L -c %s "$LOG")
 rm -rf "$WORK/grow-db0" "$WORK/grow-out0"
-"$BUILD/kvsa" -q -f "$GROW" -d "$WORK/grow-db0" -o "$WORK/grow-out0" >"$WORK/grow0.out" 2>&1
+"$BUILD/kvsa" -q -f "$GROW" -d "$WORK/grow-db0" -o "$WORK/grow-out0" "${SITE[@]}" >"$WORK/grow0.out" 2>&1
 prepare_kvsa_append() {
     rm -rf "$WORK/grow-db" "$WORK/grow-out"
     cp -a "$WORK/grow-db0" "$WORK/grow-db"
@@ -81,11 +86,11 @@ prepare_kvsa_append() {
     truncate -s "$BASE_SIZE" "$GROW"
     cat "$SLICE" >>"$GROW"
 }
-measure kvsa_append "$BUILD/kvsa" -q -f "$GROW" -d "$WORK/grow-db" -o "$WORK/grow-out"
+measure kvsa_append "$BUILD/kvsa" -q -f "$GROW" -d "$WORK/grow-db" -o "$WORK/grow-out" "${SITE[@]}"
 if [[ ${CHECK_APPEND:-1} != 0 ]]; then
     # One run over the whole appended log; the day files and pages must match.
     rm -rf "$WORK/whole-db" "$WORK/whole-out"
-    "$BUILD/kvsa" -q -f "$GROW" -d "$WORK/whole-db" -o "$WORK/whole-out" >"$WORK/whole.out" 2>&1
+    "$BUILD/kvsa" -q -f "$GROW" -d "$WORK/whole-db" -o "$WORK/whole-out" "${SITE[@]}" >"$WORK/whole.out" 2>&1
     append_check=same
     for f in "$WORK/whole-db"/*.dat; do
         n=$(basename "$f")
@@ -106,7 +111,7 @@ if [[ ${CHECK_APPEND:-1} != 0 ]]; then
     echo "appended run against one run over the whole appended log: $append_check"
 fi
 if [[ ${PERIODS:-1} != 0 ]]; then
-    measure kvsa_periods "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out" --dailyreport --monthlyreport
+    measure kvsa_periods "$BUILD/kvsa" -q -f "$LOG" -d "$WORK/db" -o "$WORK/out" "${SITE[@]}" --dailyreport --monthlyreport
 else
     cp "$WORK/kvsa_default.times" "$WORK/kvsa_periods.times"
 fi
