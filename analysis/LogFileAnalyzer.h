@@ -318,9 +318,8 @@ public:
     int64_t m_i64FlushRecordMinimum = 500000;
     // Log bytes left to read (the sources' files together, from the first
     // record on) below which the visitor side stays on the record thread
-    // (see StartLane); settable so that tests
-    // put small logs through the lane. KVSA_TEST_VISIT_LANE=1 does the same
-    // for whole runs.
+    // (see StartLane); settable so that tests put small logs through the
+    // lane. KVSA_TEST_VISIT_LANE=1 does the same for whole runs.
     int64_t m_i64LaneMinLogBytes = int64_t{32} << 20;
     // Session length in minutes, cached at the start of a run.
     int64_t m_i64SessionMinutes = 30;

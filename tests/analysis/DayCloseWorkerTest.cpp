@@ -4,6 +4,7 @@
 // day, runs continuing stored days, and a day file that cannot be written.
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "base/KException.h"
 #include "base/KSystemInfo.h"
@@ -94,9 +95,13 @@ protected:
         EXPECT_EQ(two.status, -2);
         EXPECT_EQ(two.sError, one.sError);
         EXPECT_EQ(two.files.count("main.dat"), 0u);
-        EXPECT_EQ(one.files.size(), two.files.size());
-        for (const auto& [name, bytes] : one.files)
-            EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << name;
+        ExpectSameFiles(one, two, "");
+    }
+    // b left the files of a, byte for byte, and no others.
+    static void ExpectSameFiles(const Outcome& a, const Outcome& b, const std::string& sWhat) {
+        EXPECT_EQ(a.files.size(), b.files.size()) << sWhat;
+        for (const auto& [name, bytes] : a.files)
+            EXPECT_TRUE(b.files.count(name) && b.files.at(name) == bytes) << sWhat << ": " << name;
     }
     Outcome RunInto(const std::string& name, bool bWorker, size_t nCancelAt = 0) {
         ScopedValue<double> cpu{option.m_AnalyzeOption.m_dCPUPercent, bWorker ? 1.0 : 0.5};
@@ -104,9 +109,7 @@ protected:
         Outcome o;
         try {
             CLogFileAnalyzer engine;
-            // The logs here are small: the lane is not left out for that,
-            // or only below a size a test sets.
-            if (m_bLaneForAnySize) engine.m_i64LaneMinLogBytes = m_i64LaneMinBytes;
+            if (m_oLaneMinBytes) engine.m_i64LaneMinLogBytes = *m_oLaneMinBytes;
             if (m_nFlushEvery > 0) engine.m_i64FlushRecordMinimum = m_nFlushEvery;
             CancelingProgress progress(nCancelAt);
             o.status = engine.mfn_i_Analyze(*project, *profile, progress);
@@ -147,8 +150,9 @@ protected:
     }
 
     int64_t m_nFlushEvery = 0;
-    bool m_bLaneForAnySize = true;
-    int64_t m_i64LaneMinBytes = 0;
+    // What must be left to read for the lane; the logs here are small, so
+    // none by default (empty: the engine's own bound).
+    std::optional<int64_t> m_oLaneMinBytes = 0;
 };
 
 TEST_F(CloseWorkerTest, SameFilesForDaysInSequenceAndBackInTime) {
@@ -244,19 +248,15 @@ TEST_F(CloseWorkerTest, VisitorLaneOnlyWithFourProcessorsOrMore) {
         EXPECT_EQ(two.status, 0) << sName;
         EXPECT_EQ(two.bLane, c.bLane) << sName;
         EXPECT_EQ(two.plan.mfn_b_VisitLane(), c.bLane) << sName;
-        EXPECT_EQ(two.files.size(), one.files.size()) << sName;
-        for (const auto& [name, bytes] : one.files)
-            EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << sName << ": " << name;
+        ExpectSameFiles(one, two, sName);
     }
     // A log this small keeps the visitor side on the record thread unless
     // a test asks otherwise; the files are the same.
-    m_bLaneForAnySize = false;
+    m_oLaneMinBytes.reset();
     const Outcome small = RunInto("p16", true);
     EXPECT_EQ(small.status, 0);
     EXPECT_FALSE(small.bLane) << "a small log";
-    EXPECT_EQ(small.files.size(), one.files.size());
-    for (const auto& [name, bytes] : one.files)
-        EXPECT_TRUE(small.files.count(name) && small.files.at(name) == bytes) << "small log: " << name;
+    ExpectSameFiles(one, small, "small log");
 }
 
 // The lane is left out by what a run has left to read, not by the log's
@@ -267,7 +267,7 @@ TEST_F(CloseWorkerTest, VisitorLaneLeftOutWhenLittleIsLeftToRead) {
     WriteLog(std::vector<LogHit>(all.begin(), all.begin() + static_cast<long>(nFirst)));
     // Half the first part's bytes: the first run reads more, the second
     // (the last tenth) less.
-    m_i64LaneMinBytes = static_cast<int64_t>(fs::file_size(LogPath())) / 2;
+    m_oLaneMinBytes = static_cast<int64_t>(fs::file_size(LogPath())) / 2;
     const Outcome firstOne = RunInto("one", false);
     const Outcome firstTwo = RunInto("two", true);
     EXPECT_EQ(firstOne.status, 0);
@@ -279,9 +279,7 @@ TEST_F(CloseWorkerTest, VisitorLaneLeftOutWhenLittleIsLeftToRead) {
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(two.status, 0);
     EXPECT_FALSE(two.bLane) << "continued run";
-    EXPECT_EQ(one.files.size(), two.files.size());
-    for (const auto& [name, bytes] : one.files)
-        EXPECT_TRUE(two.files.count(name) && two.files.at(name) == bytes) << "continued run: " << name;
+    ExpectSameFiles(one, two, "continued run");
 }
 
 TEST_F(CloseWorkerTest, SameFilesWhenRunsContinueStoredDays) {
