@@ -14,6 +14,7 @@
 #include "base/Globals.h"
 #include "base/KException.h"
 #include "base/PathUtil.h"
+#include "loginput/LineBlockPool.h"
 
 namespace {
 constexpr const char* kUnit = "LogFileReader";
@@ -166,15 +167,23 @@ bool CLogFileReader::mfn_b_Close() {
     return true;
 }
 
+std::shared_ptr<CBuffer> CLogFileReader::NewBlock(int nSize) {
+    if (!m_pBlockPool) m_pBlockPool = std::make_shared<CLineBlockPool>();
+    return CLineBlockPool::mfn_p_Take(m_pBlockPool, nSize);
+}
+
 char* CLogFileReader::mfn_pch_GetCurDataPointer() {
     // A block whose records are still held elsewhere (read-ahead) is never
-    // read into again: a new read goes to a fresh block.
+    // read into again: a new read goes to another block, one that no batch
+    // holds (from the pool).
     if (!m_pCur && m_pBlock.use_count() > 1) m_pBlock.reset();
     if (!mfn_pch_Buf()) {
         if (m_iBufLen <= 0) m_iBufLen = kDefaultBufLen;
         m_iBufLen = std::max(m_iBufLen, kMinBufLen);
-        if (!m_pBlock) m_pBlock = std::make_shared<CBuffer>();
-        m_pBlock->mfn_v_SetBufferSize(m_iBufLen + kCarryOver);
+        if (m_pBlock)
+            m_pBlock->mfn_v_SetBufferSize(m_iBufLen + kCarryOver);
+        else
+            m_pBlock = NewBlock(m_iBufLen + kCarryOver);
     }
     char* pBuf = mfn_pch_Buf();
     if (!m_pCur) {
@@ -203,11 +212,10 @@ char* CLogFileReader::mfn_pch_GetCurDataPointer() {
         char* pTail = pBuf + m_iValidLen - kCarryOver;
         if (m_pBlock.use_count() > 1) {
             // Records of this block are still held elsewhere (read-ahead):
-            // the unread rest of the carry-over goes to a fresh block, at the
+            // the unread rest of the carry-over goes to another block, at the
             // offset a move would give it, and this block is left untouched
             // (its owner may be writing into the records already read).
-            auto pNew = std::make_shared<CBuffer>();
-            pNew->mfn_v_SetBufferSize(m_pBlock->mfn_i_GetBufferSize());
+            std::shared_ptr<CBuffer> pNew = NewBlock(m_pBlock->mfn_i_GetBufferSize());
             const ptrdiff_t iSkip = m_pCur - pTail;
             std::memcpy(pNew->pch() + iSkip, m_pCur, static_cast<size_t>(kCarryOver - iSkip));
             m_pBlock = std::move(pNew);

@@ -34,6 +34,7 @@
 #include "loginput/LogLineProgram.h"
 #include "loginput/LogLineSplitter.h"
 
+class CLineBlockPool;
 class CPerformanceCounter;
 class CProgressCallbackData;
 
@@ -135,7 +136,7 @@ public:
     int64_t mfn_i64_AnalyzePosInCurFile();
     // The block the record's texts point into (null before the first read).
     // Whoever keeps a copy keeps the texts valid: while a copy is held, the
-    // reader moves on to a fresh block instead of reusing this one.
+    // reader moves on to another block instead of reusing this one.
     const std::shared_ptr<CBuffer>& mfn_p_GetBlock() const { return m_pBlock; }
 
     // Buffer length of later buffers (values below 32 KiB are raised to it,
@@ -228,6 +229,11 @@ protected:
 
     // The line buffer; shared only with read-ahead batches (see mfn_p_GetBlock).
     std::shared_ptr<CBuffer> m_pBlock;
+    // Blocks the batches let go of, taken again oldest first (made at the
+    // first block).
+    std::shared_ptr<CLineBlockPool> m_pBlockPool;
+    // A block of nSize bytes from the pool. Throws std::bad_alloc.
+    std::shared_ptr<CBuffer> NewBlock(int nSize);
     int m_iBufLen = kDefaultBufLen;
     char* m_pCur = nullptr;
     int m_iValidLen = 0;

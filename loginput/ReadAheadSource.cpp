@@ -199,8 +199,8 @@ std::unique_ptr<CReadAheadSource::SBatch> CReadAheadSource::mfn_p_TakeFree() {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (!m_aFree.empty()) {
-            std::unique_ptr<SBatch> b = std::move(m_aFree.back());
-            m_aFree.pop_back();
+            std::unique_ptr<SBatch> b = std::move(m_aFree.front());
+            m_aFree.pop_front();
             return b;
         }
     }

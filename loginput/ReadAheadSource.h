@@ -144,7 +144,8 @@ private:
     // hint word (0 when the hook threw: the record is left to the engine,
     // which prepares what the hook did not mark done).
     uint64_t Prepare(CKField& rRecord, bool bLean) const;
-    // Worker: a cleared batch (reused when one is free).
+    // Worker: a cleared batch: the one given back longest ago when one is
+    // free, as the reader's line blocks are (loginput/LineBlockPool.h).
     std::unique_ptr<SBatch> mfn_p_TakeFree();
     // Worker: copies the items from m_iSynced to the current file into b.
     void mfn_v_SnapshotItems(SBatch& b);
@@ -201,7 +202,10 @@ private:
     alignas(64) std::mutex m_Mutex;
     std::condition_variable m_cvReady, m_cvRoom;
     std::deque<std::unique_ptr<SBatch>> m_aReady;
-    std::vector<std::unique_ptr<SBatch>> m_aFree;
+    // Batches the engine gave back, oldest first: the worker takes the
+    // oldest, whose record array the engine's cores have had the longest to
+    // let go of (see mfn_p_TakeFree).
+    std::deque<std::unique_ptr<SBatch>> m_aFree;
     bool m_bStop = false;
     std::thread m_Thread;
 };
