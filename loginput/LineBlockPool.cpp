@@ -4,16 +4,12 @@
 
 #include "base/Buffer.h"
 
-CLineBlockPool::~CLineBlockPool() {
-    for (CBuffer* p : m_aFree) delete p;
-}
-
 std::shared_ptr<CBuffer> CLineBlockPool::mfn_p_Take(const std::shared_ptr<CLineBlockPool>& pPool, int nSize) {
     std::unique_ptr<CBuffer> pBlock;
     {
         std::lock_guard<std::mutex> lock(pPool->m_Mutex);
         if (!pPool->m_aFree.empty()) {
-            pBlock.reset(pPool->m_aFree.front());
+            pBlock = std::move(pPool->m_aFree.front());
             pPool->m_aFree.pop_front();
         }
     }
@@ -29,16 +25,12 @@ size_t CLineBlockPool::mfn_n_GetFreeCount() const {
 }
 
 void CLineBlockPool::GiveBack(CBuffer* p) {
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_aFree.size() < kMaxFree) {
-            try {
-                m_aFree.push_back(p);
-                return;
-            } catch (...) {
-                // No room for the entry: the block is freed instead.
-            }
-        }
+    std::unique_ptr<CBuffer> pBlock(p);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_aFree.size() >= kMaxFree) return;
+    try {
+        m_aFree.push_back(std::move(pBlock));
+    } catch (...) {
+        // No room for the entry: the block is freed instead.
     }
-    delete p;
 }

@@ -30,7 +30,6 @@ public:
     static constexpr size_t kMaxFree = 8;
 
     CLineBlockPool() = default;
-    ~CLineBlockPool();
     CLineBlockPool(const CLineBlockPool&) = delete;
     CLineBlockPool& operator=(const CLineBlockPool&) = delete;
 
@@ -46,5 +45,5 @@ private:
     void GiveBack(CBuffer* p);
 
     mutable std::mutex m_Mutex;
-    std::deque<CBuffer*> m_aFree;  // oldest first, owned
+    std::deque<std::unique_ptr<CBuffer>> m_aFree;  // oldest first
 };
