@@ -93,6 +93,18 @@ CVisitLane::~CVisitLane() {
     m_pWorker->m_StolenObjectBatch.mfn_v_SetWorker(false);
 }
 
+// The two sides wake each other without a lock. A sleeper raises its flag,
+// then reads what it waits for, and sleeps on a value read before the check
+// (the lane on the signal, the engine on the done count); a waker stores
+// first, then reads the flag: with both sequentially consistent, one of them
+// sees the other. Only the sleeper takes its flag down. A waker that took
+// the engine's flag down with its wake could spend that one wake on a done
+// count the engine had already read, and leave it asleep for good (a run
+// hung so). While a woken side is still on its way, more wakes come (some
+// twenty per lane sleep on a virtual host): taking the lane's flag down with
+// the wake, which is safe there, cut a 5M-line run's futex calls from 37,000
+// to 13,000 but changed neither its time nor the wake path's share of a
+// profile, the first wake of a sleeper being the one that costs.
 void CVisitLane::mfn_v_Publish(bool bForce) {
     m_nPublished.store(m_nWrite);
     if (m_bLaneAsleep.load() && (bForce || m_nWrite >= m_nLaneWakeAt.load(std::memory_order_relaxed))) {
